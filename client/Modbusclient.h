@@ -1,0 +1,118 @@
+#pragma once
+// The Modbus client: builds requests, queues them on its link, checks and
+// decodes the completed transactions and raises the event of their function.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Component.h"
+#include "Modbusconnection.h"
+#include "Modbusfile.h"
+#include "Modbustransaction.h"
+
+using TRegValues = std::array<uint16_t, 128>;
+using TBitValues = std::array<bool, 2000>;  // named by the coil and input events only
+enum TDiagnosticAction : uint16_t { daReturnQueryData = 0 };
+using TDeviceId = uint8_t;
+using TObjectId = uint8_t;
+
+struct TObjectResponseInfo {
+  uint8_t MeiType = 0;
+  uint8_t ReadDevIdCode = 0;
+  uint8_t ConformityLevel = 0;
+  uint8_t MoreFollows = 0;
+  uint8_t NextObjectId = 0;
+  uint8_t NumberOfObjects = 0;
+};
+
+struct TDeviceIdObject {
+  uint8_t ObjectId = 0;
+  uint8_t Length = 0;
+  char* Value = nullptr;  // Length bytes plus a terminating zero, owned by the client
+};
+
+using TDeviceIdObjectList = std::vector<TDeviceIdObject*>;
+
+using TBitsEvent = std::function<void(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartBit,
+                                      uint16_t BitCount, const TBitValues& BitValues)>;
+using TDiagnosticsEvent = std::function<void(TComponent* Sender, const TTransactionInfo& Info,
+                                             TDiagnosticAction Action, uint16_t Result)>;
+using TFileRecordEvent = std::function<void(TComponent* Sender, const TTransactionInfo& Info,
+                                            TModbusFileRecordList* FileRecList)>;
+using TRegistersEvent = std::function<void(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
+                                           uint16_t RegCount, const TRegValues& RegValues)>;
+using TSingleCoilEvent =
+    std::function<void(TComponent* Sender, const TTransactionInfo& Info, uint16_t BitAddr, bool BitValue)>;
+using TMaskWriteEvent = std::function<void(TComponent* Sender, const TTransactionInfo& Info, uint16_t RegAddr,
+                                           uint16_t AndMask, uint16_t OrMask)>;
+using TSingleRegisterEvent =
+    std::function<void(TComponent* Sender, const TTransactionInfo& Info, uint16_t RegAddr, uint16_t RegValue)>;
+using TDeviceIdentificationEvent =
+    std::function<void(TComponent* Sender, const TTransactionInfo& Info, const TDeviceIdObjectList& ObjectList,
+                       TObjectResponseInfo& ResponseInfo)>;
+using TTranslateExceptionEvent =
+    std::function<void(TComponent* Sender, uint8_t ExceptionCode, const std::string& Description)>;
+
+class TCustomModbusClient : public TComponent {
+ public:
+  explicit TCustomModbusClient(TComponent* owner);
+  ~TCustomModbusClient() override;
+
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+  TModbusConnection* LinkedConnection() const { return FLinkedConnection; }
+  void SetLinkedConnection(TModbusConnection* link);  // does not register
+  uint8_t ServerAddress() const { return FServerAddress; }
+  void SetServerAddress(uint8_t value) { FServerAddress = value; }
+
+  // Request operations: the transaction id, or -1 no link, -2 link closed,
+  // -3 request too long or the link's queue full.
+  int32_t ReadHoldingRegisters(uint16_t StartReg, uint16_t RegCount, void* UserData);
+  int32_t WriteSingleRegister(uint16_t RegAddr, uint16_t RegValue, void* UserData);
+  int32_t WriteMultipleRegisters(uint16_t StartReg, const uint16_t* Values, uint16_t RegCount, void* UserData);
+  int32_t ReadFileRecord(const TModbusFileRecordList& FileRecList, void* UserData);
+  int32_t WriteFileRecord(const TModbusFileRecordList& FileRecList, void* UserData);
+  int32_t ReadDeviceIdentification(TDeviceId ReadDevId, TObjectId ObjectId, void* UserData);
+
+  // The link offers every completed transaction here.
+  void DoneTransaction(TModbusTransaction transaction);
+  void CheckReciveFrame(TModbusTransaction transaction);
+
+  static int32_t GetNextUniqueID();
+  static std::string ExceptionCodeToStr(uint8_t code);
+  static void ByteTab2WordTab(uint16_t* dest, const uint8_t* source, uint8_t count);
+
+  TBitsEvent OnCoilsRead;
+  TDiagnosticsEvent OnDiagnostics;
+  TBitsEvent OnDiscreteInputsRead;
+  TFileRecordEvent OnFileRecordRead;
+  TFileRecordEvent OnFileRecordWrite;
+  TRegistersEvent OnHoldingRegistersRead;
+  TRegistersEvent OnInputRegistersRead;
+  TBitsEvent OnMultipleCoilsWrite;
+  TRegistersEvent OnMultipleRegistersWrite;
+  TSingleCoilEvent OnSingleCoilWrite;
+  TMaskWriteEvent OnSingleRegisterMaskWrite;
+  TSingleRegisterEvent OnSingleRegisterWrite;
+  TDeviceIdentificationEvent OnReadDeviceIdentification;
+  TTranslateExceptionEvent OnTranslateExceptionCode;
+
+ protected:
+  // Fills the outgoing transaction for a frame of `length` bytes in `frame`
+  // (CRC included) and hands it to the link.
+  int32_t Submit(uint8_t* frame, int length, void* UserData);
+
+ private:
+  TModbusConnection* FLinkedConnection = nullptr;
+  uint8_t FServerAddress = 1;
+  TModbusTransaction FOutgoing{};
+};
+
+class TModbusClient : public TCustomModbusClient {
+ public:
+  using TCustomModbusClient::TCustomModbusClient;
+};

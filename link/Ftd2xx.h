@@ -1,0 +1,60 @@
+#pragma once
+// The adapter library interface the link is written against: the calls of the
+// FTDI D2XX library that the link makes, with status 0 for success. This is
+// our own declaration of them; on Linux and other POSIX systems they are
+// implemented over termios (Ftd2xxPosix.cpp). Adapters are addressed by their
+// index in the list that FT_CreateDeviceInfoList builds.
+//
+// The adapter list is every tty whose USB device has FTDI's vendor id, found
+// in sysfs and ordered by port name, unless the environment variable
+// QUARNEL_PORTS is set: then the list is exactly the paths it names,
+// separated by ':', in that order, and nothing is enumerated.
+
+#include <cstdint>
+#include <string>
+
+using FT_HANDLE = void*;
+using FT_STATUS = uint32_t;
+
+// Status values. Only FT_OK has a meaning the link relies on; the rest name
+// the reason of a failure so that a front end can tell the user what to do.
+enum : FT_STATUS {
+  FT_OK = 0,
+  FT_INVALID_HANDLE = 1,     // not a handle this library gave out
+  FT_DEVICE_NOT_FOUND = 2,   // no such index, or the port does not exist
+  FT_DEVICE_BUSY = 3,        // another program or link holds the port
+  FT_PERMISSION_DENIED = 4,  // the user may not open the port (dialout group)
+  FT_IO_ERROR = 5,           // the port failed: unplugged, hung up, EIO
+  FT_INVALID_PARAMETER = 6,  // a value the port cannot take (for example 1.5 stop bits)
+  FT_INVALID_BAUD_RATE = 7,
+  FT_NOT_SUPPORTED = 8,
+  FT_OTHER_ERROR = 9,
+};
+
+constexpr uint32_t FT_PURGE_RX = 1;
+constexpr uint32_t FT_PURGE_TX = 2;
+
+FT_STATUS FT_CreateDeviceInfoList(uint32_t* count);
+FT_STATUS FT_Open(int32_t index, FT_HANDLE* handle);
+FT_STATUS FT_Close(FT_HANDLE handle);
+FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, uint8_t milliseconds);
+FT_STATUS FT_SetBaudRate(FT_HANDLE handle, uint32_t bitsPerSecond);
+FT_STATUS FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLength, uint8_t stopBits, uint8_t parity);
+FT_STATUS FT_SetUSBParameters(FT_HANDLE handle, uint32_t inTransferSize, uint32_t outTransferSize);
+FT_STATUS FT_SetTimeouts(FT_HANDLE handle, uint32_t readTimeoutMs, uint32_t writeTimeoutMs);
+FT_STATUS FT_Purge(FT_HANDLE handle, uint32_t mask);
+FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, uint32_t bytesToWrite, uint32_t* bytesWritten);
+FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, uint32_t bytesToRead, uint32_t* bytesReturned);
+
+// What the list knows of one adapter, for front ends that show the list.
+struct FT_PortInfo {
+  std::string Path;          // the serial device path as listed (before symlinks are resolved)
+  std::string SerialNumber;  // USB serial number where known, else empty
+  int LatencyTimerMs = -1;   // the FTDI latency timer read from sysfs; -1 where the port has none
+};
+
+// Describes entry `index` of the list last built by FT_CreateDeviceInfoList.
+FT_STATUS FT_GetPortInfo(int32_t index, FT_PortInfo* info);
+
+// A short English text for a status ("permission denied", "port is busy", ...).
+const char* FT_StatusText(FT_STATUS status);

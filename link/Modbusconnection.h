@@ -1,0 +1,144 @@
+#pragma once
+// The Modbus RTU link: one adapter, its line settings and time-outs, the queue
+// of pending transactions, the worker thread that puts them on the line, and
+// the dispatch of completed transactions to the registered clients on the
+// thread that owns the link.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "Component.h"
+#include "Ftd2xx.h"
+#include "Modbustransaction.h"
+
+class TCustomModbusClient;
+class TModbusConnection;
+
+enum FtBaud_t : uint8_t {
+  br300, br600, br1200, br2400, br4800, br9600, br14400, br19200,
+  br38400, br57600, br115200, br230400, br460800, br921600,
+};
+enum ParityBits_t : uint8_t { prNone, prOdd, prEven, prMark, prSpace };
+enum StopBits_t : uint8_t { sbOneStopBit, sbOne5StopBits, sbTwoStopBits };
+enum DataBits_t : uint8_t { dbFive, dbSix, dbSeven, dbEight };
+
+// Bits per second of each FtBaud_t ordinal.
+uint32_t BaudRateValue(FtBaud_t rate);
+
+class EModbusConnection : public std::runtime_error {
+ public:
+  explicit EModbusConnection(int32_t messageIndex);
+  int32_t ErrorCode = -1;  // no system error
+  int32_t MessageIndex = 0;
+};
+
+// Read and write time-outs of a link, in milliseconds.
+class TTimeouts : public TPersistent {
+ public:
+  TTimeouts() = default;
+  void SetOwnerLink(TModbusConnection* owner) { FOwner = owner; }
+  TModbusConnection* OwnerLink() const { return FOwner; }
+
+  int32_t MinReadInterval() const;
+  int32_t MaxReadInterval() const;
+  int32_t WriteTotalConstant() const;
+  // Raise EModbusConnection ("Invalid property - out of range") when the value
+  // would break MinReadInterval <= MaxReadInterval; an equal value does nothing.
+  void SetMinReadInterval(int32_t value);
+  void SetMaxReadInterval(int32_t value);
+  void SetWriteTotalConstant(int32_t value);
+
+  void AssignTo(TPersistent& dest) const override;
+  const char* ClassName() const override { return "TTimeouts"; }
+
+ private:
+  friend class TModbusConnection;
+  TModbusConnection* FOwner = nullptr;
+  // Read by the worker thread while the window thread may set them.
+  std::atomic<int32_t> FMinReadInterval{10};
+  std::atomic<int32_t> FMaxReadInterval{50};
+  std::atomic<int32_t> FWriteTotalConstant{1000};
+};
+
+using TFrameEvent = std::function<void(TComponent* Sender, const uint8_t* Data)>;
+
+class TModbusConnection : public TComponent {
+ public:
+  explicit TModbusConnection(TComponent* owner);
+  ~TModbusConnection() override;
+
+  void Loaded() override;
+
+  // Published properties.
+  bool Connected() const;
+  void SetConnected(bool value);
+  uint16_t QueueDepth() const;
+  void SetQueueDepth(uint16_t value);
+  uint16_t MaxRetries() const;
+  void SetMaxRetries(uint16_t value);  // 0 is ignored
+  int32_t ClientCount() const { return GetClientCount(); }
+  uint16_t LatencyTimer() const;
+  void SetLatencyTimer(uint16_t value);
+  uint16_t DeviceId() const;
+  void SetDeviceId(uint16_t value);
+  FtBaud_t BaudRate() const;
+  void SetBaudRate(int ordinal);  // clamped to br300..br921600
+  ParityBits_t Parity() const;
+  void SetParity(ParityBits_t value);
+  StopBits_t StopBits() const;
+  void SetStopBits(StopBits_t value);
+  DataBits_t DataBits() const;
+  void SetDataBits(DataBits_t value);
+  TTimeouts& Timeouts();
+  const TTimeouts& Timeouts() const;
+  void SetTimeouts(const TTimeouts& value);
+
+  TNotifyEvent OnAfterOpen;
+  TNotifyEvent OnAfterClose;
+  TNotifyEvent OnBeforeOpen;
+  TNotifyEvent OnBeforeClose;
+  TFrameEvent OnFrameReceive;
+  TFrameEvent OnFrameSend;  // a handler slot only: nothing raises it
+
+  // Binding to the adapter. A failing adapter call throws its FT_STATUS.
+  void Open();
+  void Close();
+  virtual void ApplyTimeouts();
+  void SetDataParams();
+  void SetBuffersSize(uint16_t inSize, uint16_t outSize);
+  void SetReadTimeout(uint16_t ms);
+  void SetWriteTimeout(uint16_t ms);
+  int32_t CountConnectedDevices();
+
+  // Transaction queue (window thread).
+  int32_t EnqueueTransaction(TModbusTransaction transaction);  // 0, -2 closed, -3 full
+  int32_t CountPendingTransactions(TCustomModbusClient* client);
+  void DiscardPendingTransactions();
+  static void DeleteTransaction(TModbusTransaction transaction);
+  void RegisterClient(TCustomModbusClient* client);
+  void UnregisterClient(TCustomModbusClient* client);
+  int32_t GetClientCount() const;
+  // Takes the oldest pending transaction out unsent into the remote slot,
+  // which owns it from then on (a later take releases the previous one).
+  int32_t RemoteTransaction();  // 0, -2 closed, -3 empty
+  const TModbusTransaction& RemoteSlot() const;
+
+  // Completion side (window thread).
+  void ProcessRemoteTransaction(TModbusTransaction transaction);
+  int32_t PopRxTransaction(TModbusTransaction* transaction);  // 0, -3 empty
+  void DiscardRxTransactions();
+  void WindowMethod(TMessage& message);
+  void DoReadComplete();
+
+  static void CheckReciveFrame(TModbusTransaction* transaction);
+  static int32_t GetNextUniqueID();
+
+  struct Private;
+
+ private:
+  std::unique_ptr<Private> d;
+};
