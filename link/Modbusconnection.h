@@ -13,6 +13,7 @@
 
 #include "Component.h"
 #include "Ftd2xx.h"
+#include "Messagewindow.h"
 #include "Modbustransaction.h"
 
 class TCustomModbusClient;
