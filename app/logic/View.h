@@ -1,0 +1,50 @@
+#pragma once
+// What the application logic needs of a window: captions, enabled flags,
+// progress positions, status panels, message boxes with the operator's
+// answer, the file dialog, and modal showing. Controls are named as in the
+// window's form (Button1, ButtonWrite, Label14, ProgressBar1, ...), so the Qt
+// windows map names to widgets from their .ui files, the command line maps
+// them to its own output, and tests record them.
+//
+// Everything is called on the thread that runs Qt's event loop.
+
+#include <QString>
+#include <optional>
+
+enum class TMsgIcon { None, Information, Warning, Error, Question };
+
+enum TMsgButton : unsigned { mbOK = 1u << 0, mbYes = 1u << 1, mbNo = 1u << 2, mbCancel = 1u << 3 };
+
+enum class TModalResult { mrNone, mrOk, mrCancel, mrYes, mrNo };
+
+enum class TCursor { crDefault, crHourGlass };
+
+class IFormView {
+ public:
+  virtual ~IFormView() = default;
+
+  virtual void SetCaption(const QString& control, const QString& text) = 0;
+  virtual void SetEnabled(const QString& control, bool enabled) = 0;
+  // Progress bars: range and position.
+  virtual void SetProgressRange(const QString& bar, int minimum, int maximum) = 0;
+  virtual void SetProgressPosition(const QString& bar, int position) = 0;
+  // Status bar panel text (the main window has panels 0 and 1).
+  virtual void SetStatusText(int panel, const QString& text) = 0;
+  virtual void SetCursor(TCursor cursor) = 0;
+  virtual void SetActiveControl(const QString& control) = 0;
+
+  // A modal message box; returns the button the operator pressed. The event
+  // loop keeps running while it is open (completions and timers go on).
+  // `caption` empty means the application's title.
+  virtual TModalResult MessageBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
+                                  TMsgButton defaultButton) = 0;
+  // The file-open dialog: the chosen path, or nothing when cancelled.
+  virtual std::optional<QString> ExecuteOpenDialog(const QString& fileName, const QString& filter) = 0;
+
+  // Modal showing of this window: returns when the logic calls Close().
+  // The view calls the logic's FormActivate handler when the window becomes
+  // active.
+  virtual void ShowModal() = 0;
+  virtual void Close() = 0;
+  virtual bool IsVisible() const = 0;
+};
