@@ -56,7 +56,7 @@ using TDeviceIdentificationEvent =
 using TTranslateExceptionEvent =
     std::function<void(TComponent* Sender, uint8_t ExceptionCode, const std::string& Description)>;
 
-class TCustomModbusClient : public TComponent {
+class TCustomModbusClient : public TComponent, public TModbusTransactionSink {
  public:
   explicit TCustomModbusClient(TComponent* owner);
   ~TCustomModbusClient() override;
@@ -79,7 +79,7 @@ class TCustomModbusClient : public TComponent {
   int32_t ReadDeviceIdentification(TDeviceId ReadDevId, TObjectId ObjectId, void* UserData);
 
   // The link offers every completed transaction here.
-  void DoneTransaction(TModbusTransaction transaction);
+  void DoneTransaction(TModbusTransaction transaction) override;
   void CheckReciveFrame(TModbusTransaction transaction);
 
   static int32_t GetNextUniqueID();

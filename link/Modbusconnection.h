@@ -15,6 +15,7 @@
 #include "Ftd2xx.h"
 #include "Messagewindow.h"
 #include "Modbustransaction.h"
+#include "Transactionsink.h"
 
 class TCustomModbusClient;
 class TModbusConnection;
@@ -117,11 +118,12 @@ class TModbusConnection : public TComponent {
 
   // Transaction queue (window thread).
   int32_t EnqueueTransaction(TModbusTransaction transaction);  // 0, -2 closed, -3 full
-  int32_t CountPendingTransactions(TCustomModbusClient* client);
+  int32_t CountPendingTransactions(TModbusTransactionSink* client);
   void DiscardPendingTransactions();
   static void DeleteTransaction(TModbusTransaction transaction);
-  void RegisterClient(TCustomModbusClient* client);
-  void UnregisterClient(TCustomModbusClient* client);
+  // Clients register in their Loaded step; a client unregisters before it is destroyed.
+  void RegisterClient(TModbusTransactionSink* client);
+  void UnregisterClient(TModbusTransactionSink* client);
   int32_t GetClientCount() const;
   // Takes the oldest pending transaction out unsent into the remote slot,
   // which owns it from then on (a later take releases the previous one).
