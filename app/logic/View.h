@@ -9,6 +9,7 @@
 // Everything is called on the thread that runs Qt's event loop.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 enum class TMsgIcon { None, Information, Warning, Error, Question };
@@ -45,6 +46,18 @@ class IFormView {
   // The view calls the logic's FormActivate handler when the window becomes
   // active.
   virtual void ShowModal() = 0;
+  // Closes the window. Whatever closes a window (this call, its close box),
+  // the view then calls the logic's FormClose handler where the form has one.
   virtual void Close() = 0;
   virtual bool IsVisible() const = 0;
+
+  // The items of a list control (ComboBox1) and its selected index.
+  virtual void SetItems(const QString& control, const QStringList& items, int itemIndex) {
+    (void)control; (void)items; (void)itemIndex;
+  }
+  // Opens an address with the system's default handler; false when that failed.
+  virtual bool OpenUrl(const QString& url) {
+    (void)url;
+    return false;
+  }
 };

@@ -1,0 +1,31 @@
+#pragma once
+// The built-in device simulator for trying the tool without hardware: a
+// simulated bootloader device served on a pseudo-terminal in this process,
+// whose port is added to the adapter list.
+
+#include <memory>
+#include <string>
+
+
+class TBuiltInSimulator {
+ public:
+  ~TBuiltInSimulator();
+  TBuiltInSimulator(const TBuiltInSimulator&) = delete;
+  TBuiltInSimulator& operator=(const TBuiltInSimulator&) = delete;
+
+  // The pseudo-terminal's slave path, as listed among the adapters.
+  const std::string& PortPath() const;
+
+  struct Impl;
+  Impl& Internals() { return *d; }
+
+ private:
+  friend std::unique_ptr<TBuiltInSimulator> StartBuiltInSimulator(bool lineTiming);
+  TBuiltInSimulator();
+  std::unique_ptr<Impl> d;
+};
+
+// Starts the simulated device and appends its port to the adapter list
+// (after the machine's own adapters). Null when it could not be started.
+// The port leaves the list again when the returned object is destroyed.
+std::unique_ptr<TBuiltInSimulator> StartBuiltInSimulator(bool lineTiming = true);

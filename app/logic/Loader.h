@@ -1,0 +1,205 @@
+#pragma once
+// The main window's logic (unit Loader): start-up of the window, the
+// connection lifecycle and its status bar, the device identification and
+// bootloader handshake, and the programming procedure. The window itself is
+// an IFormView; the view calls the handlers below on the widgets' signals.
+//
+// Split by job: Loader.cpp (construction, lifecycle, UpdateStatus, errors),
+// Handshake.cpp (register dispatch, identification, bootloader check,
+// direct commands), Programming.cpp (the four write and verify steps).
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "Component.h"
+#include "Formstate.h"
+#include "Modbusclientext.h"
+#include "Modbusconnection.h"
+#include "View.h"
+
+class QTimer;
+class TMemSection;
+class TPortSearchForm;
+class TAboutForm;
+
+// Holding registers of the device as the tool uses them.
+namespace DeviceRegisters {
+constexpr uint16_t RunApplicationRegister = 14;
+constexpr uint16_t IdentificationBlock = 4112;  // 16 registers, 4112-4127
+constexpr uint16_t IdentificationLast = 4127;
+constexpr uint16_t BootStatusBlock = 4128;  // 4 registers; 4129 is 1 in the bootloader
+constexpr uint16_t BootFlagRegister = 4129;
+constexpr uint16_t BootloaderVersionRegister = 4161;
+constexpr uint16_t ResultRegister = 4165;  // with 4166
+constexpr uint16_t PageCommandBlock = 4168;  // 7 registers, 4168-4174
+constexpr uint16_t PageCommandTrailer = 4174;
+constexpr uint16_t FlashDescriptorBlock = 4368;   // 13 registers
+constexpr uint16_t EepromDescriptorBlock = 4384;  // 13 registers
+constexpr uint16_t DescriptorLength = 13;
+constexpr uint16_t EraseAllRegister = 20558;
+constexpr uint16_t HighestBootloaderVersion = 10;
+}  // namespace DeviceRegisters
+
+constexpr int kPageBufferSize = 16384;
+constexpr int kSectionSlots = 16;
+
+class TMainForm : public QObject, public TComponent {
+  Q_OBJECT
+
+ public:
+  explicit TMainForm(QObject* parent = nullptr);
+  ~TMainForm() override;
+
+  void SetView(IFormView* view);
+  IFormView* View() const { return FView; }
+  // The other windows this one opens (ConnectDevice, About1Click).
+  void SetPortSearchForm(TPortSearchForm* form) { FPortSearchForm = form; }
+  void SetAboutForm(TAboutForm* form) { FAboutForm = form; }
+  // FormCreate reads ./setup.ini unless another path is given here.
+  void SetProfilePath(const QString& path) { FProfilePath = path; }
+
+  // Handlers of the window's controls and events.
+  void FormCreate();
+  void ApplicationEvents1Activate();
+  void Button1Click();
+  void ButtonWriteClick();
+  void Button4Click();   // hidden "Verify"
+  void Button11Click();  // hidden "EraseAll"
+  void Button12Click();  // hidden "Goto app."
+  void Open1Click();
+  void About1Click();
+  void ComboBox1Change(int index);
+  void FormClose();
+  void FormDestroy();
+  void Timer2Timer();
+  void TimerCloseTimer();
+
+  // Operations of the window.
+  TConnectionState GetState() const { return FState; }
+  void ConnectDevice();
+  void DisconnectDevice();
+  void UpdateStatus();
+  void ResetProgress();
+  void ClrForm();
+  void ResetView();
+  void ReportTransactionError(const TTransactionInfo& Info);
+
+  // Identification and bootloader handshake.
+  void EvaluateIdentification();
+  int CheckDevice();
+  void CheckBootloader();
+
+  // Programming procedure.
+  void StartStep(int index, TProgramMode mode);
+  int LoadSection(int index);
+  void SendNextPage();
+  void SendPageCommand(uint16_t command, uint16_t trailer);
+  void StepDone(bool success);
+  void ReportResult();
+
+  // Client events.
+  void ModbusClient1HoldingRegistersRead(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
+                                         uint16_t RegCount, const TRegValues& RegValues);
+  void ModbusClient1MultipleRegistersWrite(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
+                                           uint16_t RegCount, const TRegValues& RegValues);
+  void ModbusClient1ReadDeviceIdentification(TComponent* Sender, const TTransactionInfo& Info,
+                                             const TDeviceIdObjectList& ObjectList,
+                                             TObjectResponseInfo& ResponseInfo);
+  void ModbusClient2TranslateExceptionCode(TComponent* Sender, uint8_t ExceptionCode,
+                                           const std::string& Description);
+  void ModbusClient1FileWriteDone(TComponent* Sender, const TTransactionInfo& Info, int32_t TransactionId,
+                                  uint8_t* Buffer, int32_t Size, int32_t FileNo, int32_t RegIndex);
+  void ModbusClientExt1HoldingRegistersRead(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
+                                            uint16_t RegCount, const TRegValues& RegValues);
+
+  // Components and state, for the front ends and tests.
+  TModbusConnection* ModbusConnection1() const { return FModbusConnection1; }
+  TModbusClientExt* ModbusClient1() const { return FModbusClient1; }
+  TModbusClientExt* ModbusClientExt1() const { return FModbusClientExt1; }
+  QTimer* Timer2() const { return FTimer2; }
+  QTimer* TimerClose() const { return FTimerClose; }
+  TMemSection* FlashSection() const { return FFlashSection; }
+  TMemSection* EepromSection() const { return FEepromSection; }
+  TMemSection* Section(int slot) const;
+  QString HexFileName() const { return FHexFileName; }
+  void SetHexFileName(const QString& name) { FHexFileName = name; }
+  bool FirstActivation() const { return FFirstActivation; }
+  TProgramMode Mode() const { return FMode; }
+  int Step() const { return FStep; }
+  bool FlashWriteOk() const { return FFlashWriteOk; }
+  bool EepromWriteOk() const { return FEepromWriteOk; }
+  bool FlashVerifyOk() const { return FFlashVerifyOk; }
+  bool EepromVerifyOk() const { return FEepromVerifyOk; }
+  const std::array<uint16_t, 16>& DeviceInfo() const { return FDeviceInfo; }
+  const std::array<uint16_t, 4>& BootStatus() const { return FBootStatus; }
+  uint16_t BootloaderVersion() const { return FBootloaderVersion; }
+  // Pages sent in each step of the last run (0 flash write, 1 EEPROM write,
+  // 2 flash verify, 3 EEPROM verify).
+  int PagesSent(int step) const;
+  // The texts of the identification objects 0-6 last read.
+  QString IdentificationText(int objectId) const;
+
+ signals:
+  void StateChanged(TConnectionState state);  // emitted when the status bar changes
+  void RunStarted();
+  void StepStarted(int step, int pageCount);
+  void PageDone(int step, int pageIndex);
+  void RunEnded(TRunOutcome outcome);
+
+ private:
+  // Handshake helpers.
+  void StoreDescriptorWord(TMemSection* section, int offset, uint16_t value);
+  void ReadFailed(const TTransactionInfo& Info);
+  void WriteRegister(uint16_t reg, uint16_t value);
+  // Programming helpers.
+  int StepNumber(int index, TProgramMode mode) const;
+  void ShowStepResult(bool success);
+  void EndRun(TRunOutcome outcome);
+  void SetFileMenuAndWrite(bool enabled);
+  TModalResult Ask(const QString& text, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton);
+  void Message(const QString& text, TMsgIcon icon = TMsgIcon::None);
+  bool Guard(const std::function<void()>& action);
+
+  IFormView* FView = nullptr;
+  TPortSearchForm* FPortSearchForm = nullptr;
+  TAboutForm* FAboutForm = nullptr;
+  QString FProfilePath;
+
+  TModbusConnection* FModbusConnection1 = nullptr;  // owned as components
+  TModbusClientExt* FModbusClient1 = nullptr;
+  TModbusClientExt* FModbusClientExt1 = nullptr;
+  QTimer* FTimer2 = nullptr;  // children of this object
+  QTimer* FTimerClose = nullptr;
+
+  TConnectionState FState = csDisconnected;
+  TConnectionState FPrevState = csConnecting;  // so the first tick writes "Disconnected"
+  bool FFirstActivation = true;
+  bool FReportBusy = false;
+  QString FHexFileName;
+  int FComboBox1ItemIndex = 247;
+
+  std::array<uint16_t, 16> FDeviceInfo{};
+  std::array<uint16_t, 4> FBootStatus{};
+  uint16_t FBootloaderVersion = 0;
+  std::array<QString, 7> FIdentificationTexts;
+
+  TMemSection* FFlashSection = nullptr;  // owned
+  TMemSection* FEepromSection = nullptr;
+  std::array<TMemSection*, kSectionSlots> FSections{};
+  TMemSection* FCurrentSection = nullptr;
+  QString FCurrentBar;
+  QString FCurrentResultLabel;
+  int FStep = 0;
+  TProgramMode FMode = pmIdle;
+  bool FRunActive = false;
+  bool FAnyDataInRun = false;
+  std::array<int, 4> FPagesSent{};
+  bool FFlashWriteOk = false;
+  bool FEepromWriteOk = false;
+  bool FFlashVerifyOk = false;
+  bool FEepromVerifyOk = false;
+  std::unique_ptr<uint8_t[]> PageBuffer;
+};

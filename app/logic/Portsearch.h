@@ -1,0 +1,86 @@
+#pragma once
+// The port search window's logic (unit Portsearch): tries every adapter the
+// adapter library lists, asks the device behind it for its identification
+// registers, and accepts the first whose device matches the device profile;
+// then counts down five seconds and closes. The main window reads FFound and
+// the DeviceId of this window's link afterwards.
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "Component.h"
+#include "Modbusclientext.h"
+#include "Modbusconnection.h"
+#include "View.h"
+
+class QTimer;
+class TMainForm;
+
+class TPortSearchForm : public QObject, public TComponent {
+  Q_OBJECT
+
+ public:
+  explicit TPortSearchForm(QObject* parent = nullptr);
+  ~TPortSearchForm() override;
+
+  void SetView(IFormView* view);
+  IFormView* View() const { return FView; }
+  void SetMainForm(TMainForm* form) { FMainForm = form; }
+
+  // Shows the window modally; returns when it has closed.
+  void ShowModal();
+  bool IsVisible() const;
+
+  // Handlers.
+  void FormActivate();
+  void FormClose();  // the window closed, whatever closed it
+  void Button1Click();
+  void Button2Click();
+  void Timer1Timer();
+
+  // Operations.
+  void StartSearch();
+  void TryNextAdapter();
+  void RequestIdentification();
+  void ModbusClientExt1HoldingRegistersRead(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
+                                            uint16_t RegCount, const TRegValues& RegValues);
+  void ReportMismatch(uint16_t mask);
+  void ShowFound();
+  void ShowNotFound();
+
+  // Results and components.
+  bool FFound = false;
+  bool Found() const { return FFound; }
+  bool Searching() const { return FSearching; }
+  int32_t AdapterIndex() const { return FAdapterIndex; }
+  int32_t AdapterCount() const { return FAdapterCount; }
+  int32_t Countdown() const { return FCountdown; }
+  TModbusConnection* ModbusConnection1() const { return FModbusConnection1; }
+  TModbusClientExt* ModbusClientExt1() const { return FModbusClientExt1; }
+  QTimer* Timer1() const { return FTimer1; }
+
+ signals:
+  void SearchFinished(bool found);
+
+ private:
+  void CloseWindow();
+  bool Guard(const std::function<void()>& action);
+
+  IFormView* FView = nullptr;
+  TMainForm* FMainForm = nullptr;
+  TModbusConnection* FModbusConnection1 = nullptr;  // owned as components
+  TModbusClientExt* FModbusClientExt1 = nullptr;
+  QTimer* FTimer1 = nullptr;
+
+  int32_t FAdapterIndex = 0;
+  int32_t FAdapterCount = 256;
+  std::array<uint16_t, 16> FDeviceInfo{};
+  int32_t FCountdown = 0;
+  // A search runs from StartSearch until Found or Not found; activations
+  // meanwhile start nothing.
+  bool FSearching = false;
+  // The identification read in flight; completions of any other are stale.
+  int32_t FPendingRequest = -1;
+};
