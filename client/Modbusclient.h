@@ -102,12 +102,25 @@ class TCustomModbusClient : public TComponent, public TModbusTransactionSink {
   TTranslateExceptionEvent OnTranslateExceptionCode;
 
  protected:
-  // Fills the outgoing transaction for a frame of `length` bytes in `frame`
-  // (CRC included) and hands it to the link.
+  // 0 when a request may be built, otherwise -1 (no link) or -2 (link closed).
+  int32_t CheckLink() const;
+  // Appends the CRC to the `length` bytes in `frame`, fills the outgoing
+  // transaction and hands it to the link.
   int32_t Submit(uint8_t* frame, int length, void* UserData);
 
  private:
+  // Reply decoders, one per function code; each reads only inside the
+  // reply's and the request's lengths.
+  void DecodeHoldingRegisters(const TModbusTransaction& t);
+  void DecodeMultipleRegistersWrite(const TModbusTransaction& t);
+  void DecodeFileRecordRead(const TModbusTransaction& t);
+  void DecodeFileRecordWrite(const TModbusTransaction& t);
+  void DecodeDeviceIdentification(const TModbusTransaction& t);
+
   TModbusConnection* FLinkedConnection = nullptr;
+  // The link this client registered with in Loaded; it may differ from
+  // LinkedConnection when that was reassigned later.
+  TModbusConnection* FRegisteredWith = nullptr;
   uint8_t FServerAddress = 1;
   TModbusTransaction FOutgoing{};
 };

@@ -26,7 +26,8 @@ class TCustomModbusClientExt : public TCustomModbusClient {
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
 
-  // First chunk's transaction id; -1 busy (or no link), -2 link closed, -3 no memory or queue full.
+  // First chunk's transaction id; -1 busy (or no link), -2 link closed,
+  // -3 no memory, a negative size or no source bytes, or the link's queue full.
   int32_t SendFile(int32_t FileNo, int32_t RecordNo, const uint8_t* Source, int32_t Size, void* UserData);
   int32_t ReadFile(int32_t FileNo, int32_t RecordNo, uint8_t* Destination, int32_t Size, void* UserData);
 
@@ -58,6 +59,7 @@ class TCustomModbusClientExt : public TCustomModbusClient {
   void* FUserData = nullptr;
   int32_t FFirstTransactionId = 0;
   int32_t FChunkRegisters = 0;  // registers asked for by the chunk in flight
+  int32_t FChunkTransactionId = -1;  // id of the chunk in flight
 };
 
 class TModbusClientExt : public TCustomModbusClientExt {

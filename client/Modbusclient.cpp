@@ -1,0 +1,71 @@
+#include "Modbusclient.h"
+
+#include <limits>
+
+TCustomModbusClient::TCustomModbusClient(TComponent* owner) : TComponent(owner) {}
+
+TCustomModbusClient::~TCustomModbusClient() {
+  // Leave the link's list first, so no completion is offered to a client that
+  // is going away.
+  if (FRegisteredWith) {
+    FRegisteredWith->UnregisterClient(this);
+    RemoveFreeNotification(FRegisteredWith);
+  }
+  if (FLinkedConnection) RemoveFreeNotification(FLinkedConnection);
+}
+
+void TCustomModbusClient::Loaded() {
+  TComponent::Loaded();
+  if (IsDesigning() || !FLinkedConnection || FRegisteredWith == FLinkedConnection) return;
+  FLinkedConnection->RegisterClient(this);
+  FRegisteredWith = FLinkedConnection;
+}
+
+void TCustomModbusClient::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation != opRemove || component == nullptr) return;
+  if (component == FLinkedConnection) FLinkedConnection = nullptr;
+  if (component == FRegisteredWith) FRegisteredWith = nullptr;
+}
+
+void TCustomModbusClient::SetLinkedConnection(TModbusConnection* link) {
+  if (link == FLinkedConnection) return;
+  // Keep hearing about the link we are registered with: the destructor still
+  // has to leave its list.
+  if (FLinkedConnection && FLinkedConnection != FRegisteredWith) RemoveFreeNotification(FLinkedConnection);
+  FLinkedConnection = link;
+  if (FLinkedConnection) FreeNotification(FLinkedConnection);
+}
+
+void TCustomModbusClient::DoneTransaction(TModbusTransaction transaction) {
+  if (transaction.Client != this) return;
+  CheckReciveFrame(transaction);
+}
+
+int32_t TCustomModbusClient::GetNextUniqueID() {
+  static int32_t counter = 0;  // shared by all clients; window thread only
+  counter = counter == std::numeric_limits<int32_t>::max() ? 0 : counter + 1;
+  return counter;
+}
+
+std::string TCustomModbusClient::ExceptionCodeToStr(uint8_t code) {
+  switch (code) {
+    case 1: return "ILLEGAL FUNCTION";
+    case 2: return "ILLEGAL DATA ADDRESS";
+    case 3: return "ILLEGAL DATA VALUE";
+    case 4: return "SLAVE DEVICE FAILURE";
+    case 5: return "ACKNOWLEDGE";
+    case 6: return "SLAVE DEVICE BUSY";
+    case 8: return "MEMORY PARITY ERROR";
+    case 10: return "GATEWAY PATH UNAVAILABLE";
+    case 11: return "GATEWAY TARGET DEVICE FAILED TO RESPOND";
+    default: return {};
+  }
+}
+
+void TCustomModbusClient::ByteTab2WordTab(uint16_t* dest, const uint8_t* source, uint8_t count) {
+  int i = 0;
+  for (; i + 1 < count; i += 2) dest[i / 2] = static_cast<uint16_t>(source[i] << 8 | source[i + 1]);
+  // An odd last byte fills the high half; nothing at or past `count` is read.
+  if (i < count) dest[i / 2] = static_cast<uint16_t>(source[i] << 8);
+}
