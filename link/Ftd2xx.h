@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using FT_HANDLE = void*;
 using FT_STATUS = uint32_t;
@@ -58,3 +59,8 @@ FT_STATUS FT_GetPortInfo(int32_t index, FT_PortInfo* info);
 
 // A short English text for a status ("permission denied", "port is busy", ...).
 const char* FT_StatusText(FT_STATUS status);
+
+// Serial device paths appended after the enumerated (or QUARNEL_PORTS) list by
+// every later FT_CreateDeviceInfoList and FT_Open: how a built-in simulator's
+// pseudo-terminal joins the machine's adapters. Thread-safe, process-wide.
+void FT_SetExtraPorts(const std::vector<std::string>& paths);

@@ -19,6 +19,7 @@
 
 class TCustomModbusClient;
 class TModbusConnection;
+class TModbusThreadRead;
 
 enum FtBaud_t : uint8_t {
   br300, br600, br1200, br2400, br4800, br9600, br14400, br19200,
@@ -117,7 +118,8 @@ class TModbusConnection : public TComponent {
   int32_t CountConnectedDevices();
 
   // Transaction queue (window thread).
-  int32_t EnqueueTransaction(TModbusTransaction transaction);  // 0, -2 closed, -3 full
+  // 0 queued, -2 closed, -3 full, -1 a request that is not there (null with a length).
+  int32_t EnqueueTransaction(TModbusTransaction transaction);
   int32_t CountPendingTransactions(TModbusTransactionSink* client);
   void DiscardPendingTransactions();
   static void DeleteTransaction(TModbusTransaction transaction);
@@ -140,8 +142,14 @@ class TModbusConnection : public TComponent {
   static void CheckReciveFrame(TModbusTransaction* transaction);
   static int32_t GetNextUniqueID();
 
+  // Worker side: the oldest pending transaction (0, -2 closed, -3 empty), and
+  // the hand-over of a finished one to the completed queue (always 0).
+  int32_t PopPendingTransaction(TModbusTransaction* transaction);
+  int32_t EnqueueRxTransaction(TModbusTransaction* transaction);
+
   struct Private;
 
  private:
+  friend class TModbusThreadRead;
   std::unique_ptr<Private> d;
 };

@@ -13,3 +13,9 @@ void CheckFrame(TModbusTransaction& t) {
   const uint16_t computed = Crc16(t.Reply, static_cast<uint8_t>(n - 2));
   t.Info.Status = received == computed ? tsOk : tsBadFrame;
 }
+
+int32_t NextTransactionId(int32_t previous) {
+  // Wrap in unsigned arithmetic: signed overflow is undefined.
+  const auto next = static_cast<int32_t>(static_cast<uint32_t>(previous) + 1u);
+  return next < 0 ? 0 : next;
+}

@@ -43,3 +43,7 @@ constexpr int kMaxReplyLength = 256;
 // last two bytes must equal Crc16 of the rest (tsOk), otherwise tsBadFrame.
 // Neither the address nor the function code is looked at here.
 void CheckFrame(TModbusTransaction& transaction);
+
+// The id that follows `previous` in the link's numbering: 1, 2, ...,
+// 2147483647, then 0 and on again.
+int32_t NextTransactionId(int32_t previous);

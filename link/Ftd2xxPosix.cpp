@@ -1,0 +1,150 @@
+// The adapter calls over POSIX serial ports. Handles are the addresses of our
+// own port objects; a call with an address this layer did not give out (or
+// one already closed) gets FT_INVALID_HANDLE.
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "Ftd2xx.h"
+#include "Portlist.h"
+#include "Serialport.h"
+
+using ftd2xx_posix::SerialPort;
+
+namespace {
+
+// The adapter library is one per process, as is the machine's list of ports.
+struct Library {
+  std::mutex mutex;
+  std::map<FT_HANDLE, std::shared_ptr<SerialPort>> open;
+  std::vector<FT_PortInfo> lastList;
+};
+
+Library& Lib() {
+  static Library lib;
+  return lib;
+}
+
+// Keeps the port alive for the duration of one call, even against an FT_Close
+// on another thread (which then waits for the call on the port's mutex).
+std::shared_ptr<SerialPort> Find(FT_HANDLE handle) {
+  Library& lib = Lib();
+  std::lock_guard lock(lib.mutex);
+  const auto it = lib.open.find(handle);
+  return it == lib.open.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+void FT_SetExtraPorts(const std::vector<std::string>& paths) { ftd2xx_posix::SetExtraPorts(paths); }
+
+FT_STATUS FT_CreateDeviceInfoList(uint32_t* count) {
+  auto list = ftd2xx_posix::BuildPortList();
+  Library& lib = Lib();
+  std::lock_guard lock(lib.mutex);
+  lib.lastList = std::move(list);
+  if (count) *count = static_cast<uint32_t>(lib.lastList.size());
+  return FT_OK;
+}
+
+FT_STATUS FT_GetPortInfo(int32_t index, FT_PortInfo* info) {
+  Library& lib = Lib();
+  std::lock_guard lock(lib.mutex);
+  if (index < 0 || static_cast<size_t>(index) >= lib.lastList.size()) return FT_DEVICE_NOT_FOUND;
+  if (info) *info = lib.lastList[static_cast<size_t>(index)];
+  return FT_OK;
+}
+
+FT_STATUS FT_Open(int32_t index, FT_HANDLE* handle) {
+  if (!handle) return FT_INVALID_PARAMETER;
+  // The list as the machine is now, like the library's open by index.
+  const auto list = ftd2xx_posix::BuildPortList();
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) return FT_DEVICE_NOT_FOUND;
+  SerialPort* raw = nullptr;
+  const FT_STATUS status = SerialPort::Open(list[static_cast<size_t>(index)].Path, &raw);
+  if (status != FT_OK) return status;
+  std::shared_ptr<SerialPort> port(raw);
+  Library& lib = Lib();
+  std::lock_guard lock(lib.mutex);
+  lib.open[raw] = std::move(port);
+  *handle = raw;
+  return FT_OK;
+}
+
+FT_STATUS FT_Close(FT_HANDLE handle) {
+  std::shared_ptr<SerialPort> port;
+  {
+    Library& lib = Lib();
+    std::lock_guard lock(lib.mutex);
+    const auto it = lib.open.find(handle);
+    if (it == lib.open.end()) return FT_INVALID_HANDLE;
+    port = std::move(it->second);
+    lib.open.erase(it);
+  }
+  return port->Close();
+}
+
+#define WITH_PORT(handle)                 \
+  const auto port = Find(handle);         \
+  if (!port) return FT_INVALID_HANDLE
+
+FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, uint8_t milliseconds) {
+  WITH_PORT(handle);
+  return port->SetLatencyTimer(milliseconds);
+}
+
+FT_STATUS FT_SetBaudRate(FT_HANDLE handle, uint32_t bitsPerSecond) {
+  WITH_PORT(handle);
+  return port->SetBaudRate(bitsPerSecond);
+}
+
+FT_STATUS FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLength, uint8_t stopBits, uint8_t parity) {
+  WITH_PORT(handle);
+  return port->SetDataCharacteristics(wordLength, stopBits, parity);
+}
+
+FT_STATUS FT_SetUSBParameters(FT_HANDLE handle, uint32_t, uint32_t) {
+  // USB transfer sizes are the kernel driver's business on this platform.
+  WITH_PORT(handle);
+  return FT_OK;
+}
+
+FT_STATUS FT_SetTimeouts(FT_HANDLE handle, uint32_t readTimeoutMs, uint32_t writeTimeoutMs) {
+  WITH_PORT(handle);
+  return port->SetTimeouts(readTimeoutMs, writeTimeoutMs);
+}
+
+FT_STATUS FT_Purge(FT_HANDLE handle, uint32_t mask) {
+  WITH_PORT(handle);
+  return port->Purge(mask);
+}
+
+FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, uint32_t bytesToWrite, uint32_t* bytesWritten) {
+  if (bytesWritten) *bytesWritten = 0;
+  WITH_PORT(handle);
+  if (!buffer && bytesToWrite) return FT_INVALID_PARAMETER;
+  return port->Write(buffer, bytesToWrite, bytesWritten);
+}
+
+FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, uint32_t bytesToRead, uint32_t* bytesReturned) {
+  if (bytesReturned) *bytesReturned = 0;
+  WITH_PORT(handle);
+  if (!buffer && bytesToRead) return FT_INVALID_PARAMETER;
+  return port->Read(buffer, bytesToRead, bytesReturned);
+}
+
+const char* FT_StatusText(FT_STATUS status) {
+  switch (status) {
+    case FT_OK: return "ok";
+    case FT_INVALID_HANDLE: return "invalid handle";
+    case FT_DEVICE_NOT_FOUND: return "device not found";
+    case FT_DEVICE_BUSY: return "port is busy";
+    case FT_PERMISSION_DENIED: return "permission denied";
+    case FT_IO_ERROR: return "input/output error (adapter unplugged?)";
+    case FT_INVALID_PARAMETER: return "invalid parameter";
+    case FT_INVALID_BAUD_RATE: return "invalid baud rate";
+    case FT_NOT_SUPPORTED: return "not supported by the port";
+    case FT_OTHER_ERROR: return "other error";
+    default: return "unknown status";
+  }
+}

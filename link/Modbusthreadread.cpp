@@ -1,0 +1,109 @@
+#include "Modbusthreadread.h"
+
+#include <cstring>
+
+#include "Modbusconnectionprivate.h"
+
+using namespace std::chrono_literals;
+
+TModbusThreadRead::TModbusThreadRead(TModbusConnection& connection) : FConnection(connection) {}
+
+TModbusThreadRead::~TModbusThreadRead() {
+  Terminate();
+  WaitFor();
+}
+
+void TModbusThreadRead::Resume() {
+  if (!FThread.joinable()) FThread = std::thread([this] { Execute(); });
+}
+
+void TModbusThreadRead::Terminate() {
+  FTerminated = true;
+  // Wake the idle wait and cut a pause short, so that stopping never waits
+  // for a MaxReadInterval set very long.
+  FConnection.d->WorkEvent.Set();
+  FPauseEvent.Set();
+}
+
+void TModbusThreadRead::WaitFor() {
+  if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
+}
+
+void TModbusThreadRead::Execute() {
+  auto& d = *FConnection.d;
+  while (!Terminated()) {
+    if (FConnection.PopPendingTransaction(&FTransaction) != 0) {
+      d.WorkEvent.WaitFor(10ms);
+      d.WorkEvent.Reset();
+      continue;
+    }
+    RunAttempts(FTransaction);
+    CompleteTransaction(FTransaction);
+    FTransaction = {};
+  }
+}
+
+void TModbusThreadRead::RunAttempts(TModbusTransaction& t) {
+  auto& d = *FConnection.d;
+  try {
+    while (t.Info.Attempts < d.MaxRetries.load()) {
+      if (Terminated()) break;
+      SendRequest(t);
+      ReceiveReply(0, t);
+      CheckFrame(t);
+      if (t.Info.Status == tsOk) break;
+      const int32_t pause = d.Timeouts.MaxReadInterval();
+      if (pause > 0) FPauseEvent.WaitFor(std::chrono::milliseconds(pause));
+      ReceiveReply(t.ReplyLength, t);
+      CheckFrame(t);
+      if (t.Info.Status == tsOk) break;
+    }
+  } catch (...) {
+    // An adapter that refuses its time-outs (unplugged) ends this transaction
+    // as unanswered; the worker goes on serving the queue.
+    t.Info.Status = tsNoReply;
+  }
+}
+
+void TModbusThreadRead::SendRequest(TModbusTransaction& t) {
+  auto& d = *FConnection.d;
+  const int32_t timeout = t.Info.Attempts == 0 ? d.Timeouts.MinReadInterval() : d.Timeouts.MaxReadInterval();
+  std::lock_guard lock(d.AdapterMutex);
+  FConnection.SetReadTimeout(static_cast<uint16_t>(timeout & 0xFFFF));
+  ++t.Info.Attempts;
+  const FT_HANDLE handle = d.Handle;
+  // A failed purge or write only leads to a missing reply.
+  FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX);
+  uint32_t written = 0;
+  FT_Write(handle, t.Request, t.RequestLength, &written);
+}
+
+int32_t TModbusThreadRead::ReceiveReply(int start, TModbusTransaction& t) {
+  auto& d = *FConnection.d;
+  int pos = start;
+  uint8_t chunk[kMaxReplyLength];
+  for (;;) {
+    uint32_t n = 0;
+    FT_STATUS status;
+    {
+      std::lock_guard lock(d.AdapterMutex);
+      status = FT_Read(d.Handle, chunk, sizeof chunk, &n);
+    }
+    if (status != FT_OK) return -4;
+    // A chunk that would not fit is dropped whole; the reply is then judged
+    // on what it holds (normally a bad frame).
+    if (n == 0 || pos + static_cast<int>(n) > kMaxReplyLength) break;
+    std::memcpy(FRxBuffer + pos, chunk, n);
+    pos += static_cast<int>(n);
+    if (Terminated()) return -5;
+  }
+  t.Reply = FRxBuffer;
+  // A full 256-byte buffer keeps its real length (16 bits), see ReplyLength.
+  t.ReplyLength = static_cast<uint16_t>(pos);
+  return 0;
+}
+
+void TModbusThreadRead::CompleteTransaction(TModbusTransaction& t) {
+  FConnection.EnqueueRxTransaction(&t);
+  if (FConnection.d->Window) FConnection.d->Window->PostMessage(WM_COMPLETION, 0, 0);
+}

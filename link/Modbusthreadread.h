@@ -1,0 +1,44 @@
+#pragma once
+// The link's worker: takes pending transactions one at a time, puts each on
+// the line with its attempts, and hands every one back completed.
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "Autoresetevent.h"
+#include "Modbustransaction.h"
+
+class TModbusConnection;
+
+class TModbusThreadRead {
+ public:
+  // Created suspended: the thread runs from Resume on.
+  explicit TModbusThreadRead(TModbusConnection& connection);
+  // Requests termination and waits for the body to return.
+  ~TModbusThreadRead();
+  TModbusThreadRead(const TModbusThreadRead&) = delete;
+  TModbusThreadRead& operator=(const TModbusThreadRead&) = delete;
+
+  void Resume();
+  void Terminate();
+  bool Terminated() const { return FTerminated.load(); }
+  void WaitFor();
+
+  // Reads until one whole read time-out passes without a byte, from `start`
+  // in the receive buffer. 0 done, -4 adapter read failed, -5 told to stop.
+  int32_t ReceiveReply(int start, TModbusTransaction& transaction);
+
+ private:
+  void Execute();
+  void RunAttempts(TModbusTransaction& transaction);
+  void SendRequest(TModbusTransaction& transaction);
+  void CompleteTransaction(TModbusTransaction& transaction);
+
+  TModbusConnection& FConnection;
+  TModbusTransaction FTransaction;
+  uint8_t FRxBuffer[kMaxReplyLength] = {};
+  TAutoResetEvent FPauseEvent;  // only Terminate sets it, to cut a pause short
+  std::atomic<bool> FTerminated{false};
+  std::thread FThread;
+};

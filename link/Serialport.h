@@ -1,0 +1,55 @@
+#pragma once
+// One open serial port of the adapter layer: the file descriptor, its lock
+// and the settings the D2XX-shaped calls act on. Every call holds the port's
+// mutex, so a close waits for a read in progress (bounded by its time-out).
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "Ftd2xx.h"
+
+namespace ftd2xx_posix {
+
+class SerialPort {
+ public:
+  // Opens `path` exclusively; on failure returns the reason and sets nothing.
+  static FT_STATUS Open(const std::string& path, SerialPort** port);
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  FT_STATUS Close();
+  FT_STATUS SetLatencyTimer(uint8_t ms);
+  FT_STATUS SetBaudRate(uint32_t bitsPerSecond);
+  FT_STATUS SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity);
+  FT_STATUS SetTimeouts(uint32_t readMs, uint32_t writeMs);
+  FT_STATUS Purge(uint32_t mask);
+  FT_STATUS Write(const void* buffer, uint32_t count, uint32_t* written);
+  FT_STATUS Read(void* buffer, uint32_t count, uint32_t* got);
+
+ private:
+  SerialPort(int fd, std::string path, dev_t rdev);
+  // A port that hung up stays failed; a node that vanished counts as one.
+  bool CheckAlive();
+  // Microseconds one byte takes on the wire with the current frame.
+  double ByteMicros() const;
+
+  std::mutex FMutex;
+  int FFd = -1;
+  std::string FPath;  // resolved
+  dev_t FRdev = 0;
+  bool FFailed = false;
+  uint32_t FReadTimeoutMs = 0;
+  uint32_t FWriteTimeoutMs = 0;
+  uint32_t FBaud = 9600;
+  unsigned FBitsPerByte = 10;  // start + data + parity + stop
+};
+
+// Sets a rate that has no B-constant (14400, ...) where the platform can.
+FT_STATUS SetCustomBaudRate(int fd, uint32_t bitsPerSecond);
+
+}  // namespace ftd2xx_posix
