@@ -1,0 +1,349 @@
+#include "Devicesimulator.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include "Framelength.h"
+
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+microseconds Us(double us) { return microseconds(static_cast<int64_t>(std::llround(us))); }
+
+// Settings a frame was sent with that the device's UART cannot read.
+bool LineMismatch(const TSimLine& device, const TLineSettings& host) {
+  return host.BaudRate != device.BaudRate || host.DataBits != device.DataBits || host.Parity != device.Parity;
+}
+
+}  // namespace
+
+TDeviceSimulator::TDeviceSimulator(const TDeviceConfig& config, const TDeviceFaults& faults)
+    : FModel(config), FFaults(faults) {}
+
+TDeviceSimulator::~TDeviceSimulator() { Stop(); }
+
+bool TDeviceSimulator::Start(std::string* error) {
+  if (FThread.joinable()) return true;
+  if (!FPty.Open(error)) return false;
+  FStartTime = Clock::now();
+  FStopping = false;
+  FThread = std::thread([this] { Run(); });
+  return true;
+}
+
+void TDeviceSimulator::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(FStopMutex);
+    FStopping = true;
+  }
+  FStopCv.notify_all();
+  if (FThread.joinable()) FThread.join();
+  FPty.Close();
+}
+
+TDeviceFaults TDeviceSimulator::Faults() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FFaults;
+}
+
+void TDeviceSimulator::SetFaults(const TDeviceFaults& faults) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FFaults = faults;
+}
+
+void TDeviceSimulator::UpdateFaults(const std::function<void(TDeviceFaults&)>& change) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  change(FFaults);
+}
+
+TDeviceCounters TDeviceSimulator::Counters() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FModel.Counters();
+}
+
+std::vector<uint8_t> TDeviceSimulator::Flash() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FModel.Flash();
+}
+
+std::vector<uint8_t> TDeviceSimulator::Eeprom() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FModel.Eeprom();
+}
+
+std::vector<uint8_t> TDeviceSimulator::PageBuffer() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FModel.PageBuffer();
+}
+
+uint16_t TDeviceSimulator::ResultValue(int index) const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FModel.ResultValue(index);
+}
+
+void TDeviceSimulator::WithModel(const std::function<void(TDeviceModel&)>& action) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  action(FModel);
+}
+
+bool TDeviceSimulator::CurrentLineSettings(TLineSettings* settings) const {
+  if (FHungUp.load() || FPty.MasterFd() < 0) return false;
+  return ReadLineSettings(FPty.MasterFd(), settings);
+}
+
+bool TDeviceSimulator::WaitFor(const std::function<bool(const TDeviceCounters&)>& condition,
+                               std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(FMutex);
+  return FChanged.wait_for(lock, timeout, [&] { return condition(FModel.Counters()); });
+}
+
+int64_t TDeviceSimulator::NowMs() const {
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - FStartTime).count();
+}
+
+bool TDeviceSimulator::SleepUntil(Clock::time_point when) {
+  std::unique_lock<std::mutex> lock(FStopMutex);
+  return !FStopCv.wait_until(lock, when, [this] { return FStopping; });
+}
+
+void TDeviceSimulator::Trace(char direction, const uint8_t* bytes, size_t count, const std::string& note) {
+  if (!FTrace) return;
+  TTraceEvent e;
+  e.TimeUs = std::chrono::duration_cast<microseconds>(Clock::now() - FStartTime).count();
+  e.Direction = direction;
+  e.Bytes.assign(bytes, bytes + count);
+  e.Note = note;
+  FTrace(e);
+}
+
+std::chrono::microseconds TDeviceSimulator::SilenceInterval(const TLineSettings& line) const {
+  // 3.5 characters; above 19200 bit/s Modbus fixes the gap at 1.75 ms, which
+  // also serves when the line is not timed.
+  const double fixedUs = 1750.0;
+  if (!FModel.Config().LineTiming || line.BaudRate == 0 || line.BaudRate > 19200) return Us(fixedUs);
+  return Us(std::max(fixedUs, line.WireTimeUs(1) * 3.5));
+}
+
+void TDeviceSimulator::HangUp() {
+  Trace('!', nullptr, 0, "hang-up");
+  FPty.Close();
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FModel.MutableCounters().HungUp = true;
+  }
+  FHungUp = true;
+  FChanged.notify_all();
+}
+
+bool TDeviceSimulator::WriteAll(const uint8_t* bytes, size_t count) {
+  size_t done = 0;
+  const auto giveUp = Clock::now() + std::chrono::seconds(2);
+  while (done < count) {
+    const ssize_t n = ::write(FPty.MasterFd(), bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    // The host's input queue is full: wait for it to read, but not forever.
+    if (Clock::now() > giveUp) return false;
+    pollfd p{FPty.MasterFd(), POLLOUT, 0};
+    ::poll(&p, 1, 10);
+    std::lock_guard<std::mutex> lock(FStopMutex);
+    if (FStopping) return false;
+  }
+  return true;
+}
+
+bool TDeviceSimulator::WritePaced(const uint8_t* bytes, size_t count, const TLineSettings& line) {
+  if (!FModel.Config().LineTiming || line.BaudRate == 0) return WriteAll(bytes, count);
+  // Each byte is handed over when the line would have finished sending it,
+  // in slices of about a millisecond.
+  const double charUs = line.WireTimeUs(1);
+  const size_t slice = std::max<size_t>(1, static_cast<size_t>(1000.0 / charUs));
+  const Clock::time_point start = Clock::now();
+  for (size_t sent = 0; sent < count;) {
+    const size_t n = std::min(slice, count - sent);
+    if (!SleepUntil(start + Us(charUs * static_cast<double>(sent + n)))) return false;
+    if (!WriteAll(bytes + sent, n)) return false;
+    sent += n;
+  }
+  return true;
+}
+
+void TDeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::time_point firstByte,
+                                   Clock::time_point* busyUntil) {
+  Trace('<', frame.data(), frame.size(), "");
+  TLineSettings line;
+  const bool haveLine = ReadLineSettings(FPty.MasterFd(), &line);
+  TDeviceFaults faults;
+  TRequestOutcome outcome;
+  bool reset = false;
+  bool hangUp = false;
+  uint64_t replyNumber = 0;
+  {
+    std::unique_lock<std::mutex> lock(FMutex);
+    TDeviceCounters& c = FModel.MutableCounters();
+    ++c.FramesIn;
+    if (haveLine && (c.LineSettingsSeen.empty() || !(c.LineSettingsSeen.back() == line))) {
+      if (std::find(c.LineSettingsSeen.begin(), c.LineSettingsSeen.end(), line) == c.LineSettingsSeen.end())
+        c.LineSettingsSeen.push_back(line);
+    }
+    faults = FFaults;
+    const TDeviceConfig& config = FModel.Config();
+    if (config.RequireLineSettings && haveLine && LineMismatch(config.Line, line)) {
+      // What a UART at another rate or framing makes of these bytes is noise.
+      ++c.LineMismatches;
+      lock.unlock();
+      FChanged.notify_all();
+      return;
+    }
+    ++FRequestsSeen;
+    if (faults.NeverAnswer ||
+        (faults.DropEveryNthRequest > 0 && FRequestsSeen % static_cast<uint64_t>(faults.DropEveryNthRequest) == 0)) {
+      ++c.DroppedRequests;
+      lock.unlock();
+      FChanged.notify_all();
+      return;
+    }
+    outcome = FModel.Handle(frame.data(), frame.size(), faults, NowMs());
+    if (outcome.PageProgrammed) {
+      const uint64_t pages = FModel.Counters().PagesProgrammed;
+      if (faults.ResetAfterPages > 0 && pages == static_cast<uint64_t>(faults.ResetAfterPages)) {
+        reset = true;
+        // The bootloader comes back after the silence and reads "not running"
+        // for as long again while it starts up.
+        FModel.Reset(NowMs() + 2 * std::max(faults.ResetSilenceMs, 0));
+      }
+      if (faults.HangUpAfterPages > 0 && pages >= static_cast<uint64_t>(faults.HangUpAfterPages)) hangUp = true;
+    }
+    if (outcome.Answered()) replyNumber = ++FRepliesMade;
+  }
+  FChanged.notify_all();
+  if (reset) {
+    // The device resets while it programs: no acknowledgement, then silence.
+    *busyUntil = Clock::now() + milliseconds(std::max(faults.ResetSilenceMs, 0));
+    Trace('!', nullptr, 0, "reset");
+    return;
+  }
+  if (!outcome.Answered()) {
+    if (hangUp) HangUp();
+    return;
+  }
+
+  const TDeviceConfig& config = FModel.Config();
+  Clock::time_point replyAt = Clock::now();
+  if (config.LineTiming && haveLine) {
+    // React only once the request would have finished arriving on the wire.
+    replyAt = std::max(replyAt, firstByte + Us(line.WireTimeUs(frame.size()) + config.TurnaroundMs * 1000.0));
+  }
+  replyAt += milliseconds(std::max(faults.AnswerLateMs, 0));
+  if (!SleepUntil(replyAt)) return;
+
+  std::vector<uint8_t> reply = outcome.Reply;
+  if (faults.CorruptEveryNthReply > 0 && replyNumber % static_cast<uint64_t>(faults.CorruptEveryNthReply) == 0)
+    reply.back() ^= 0x5A;
+  std::vector<uint8_t> wire;
+  for (int i = 0; i < faults.GarbageBytesBeforeReply; ++i) wire.push_back(static_cast<uint8_t>(0xA5 ^ (i * 37)));
+  wire.insert(wire.end(), reply.begin(), reply.end());
+
+  bool written;
+  if (faults.SplitReplyGapMs > 0 && wire.size() > 1) {
+    const size_t half = wire.size() / 2;
+    written = WritePaced(wire.data(), half, line) && SleepUntil(Clock::now() + milliseconds(faults.SplitReplyGapMs)) &&
+              WritePaced(wire.data() + half, wire.size() - half, line);
+  } else {
+    written = WritePaced(wire.data(), wire.size(), line);
+  }
+  if (written) {
+    Trace('>', wire.data(), wire.size(), "");
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      ++FModel.MutableCounters().FramesOut;
+    }
+    FChanged.notify_all();
+  }
+  if (outcome.PageProgrammed && config.LineTiming)
+    *busyUntil = Clock::now() + Us(config.PageProgramMs * 1000.0);
+  if (hangUp) HangUp();
+}
+
+void TDeviceSimulator::Run() {
+  std::vector<uint8_t> rx;
+  Clock::time_point firstByte{};
+  Clock::time_point lastByte{};
+  Clock::time_point busyUntil{};
+  bool discarding = false;  // a bad frame: drop everything up to the next silence
+  uint8_t chunk[512];
+  TLineSettings line;
+
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(FStopMutex);
+      if (FStopping) break;
+    }
+    if (FHungUp) break;
+    ReadLineSettings(FPty.MasterFd(), &line);
+    const microseconds silence = SilenceInterval(line);
+    int timeoutMs = 20;
+    if (!rx.empty() || discarding) {
+      const auto left = std::chrono::duration_cast<microseconds>(lastByte + silence - Clock::now()).count();
+      timeoutMs = static_cast<int>(std::clamp<int64_t>((left + 999) / 1000, 0, 20));
+    }
+    pollfd p{FPty.MasterFd(), POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeoutMs);
+    const Clock::time_point now = Clock::now();
+    if (ready > 0 && (p.revents & POLLIN)) {
+      const ssize_t n = ::read(FPty.MasterFd(), chunk, sizeof chunk);
+      if (n > 0) {
+        if (now < busyUntil) {
+          Trace('!', chunk, static_cast<size_t>(n), "busy");
+          {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FModel.MutableCounters().IgnoredWhileBusy += static_cast<uint64_t>(n);
+          }
+          FChanged.notify_all();
+          continue;
+        }
+        lastByte = now;
+        if (!discarding) {
+          if (rx.empty()) firstByte = now;
+          rx.insert(rx.end(), chunk, chunk + n);
+        }
+      }
+    } else if (ready > 0 && (p.revents & (POLLHUP | POLLERR))) {
+      SleepUntil(Clock::now() + milliseconds(5));
+    }
+    const bool silent = Clock::now() - lastByte >= silence;
+    if (discarding && silent) discarding = false;
+    while (!rx.empty()) {
+      const int implied = ImpliedRequestLength(rx.data(), rx.size());
+      std::vector<uint8_t> frame;
+      if (implied > 0 && rx.size() >= static_cast<size_t>(implied)) {
+        frame.assign(rx.begin(), rx.begin() + implied);
+        rx.erase(rx.begin(), rx.begin() + implied);
+      } else if (silent || rx.size() > 2 * kMaxRtuFrame) {
+        frame.swap(rx);
+        rx.clear();
+      } else {
+        break;
+      }
+      const uint64_t badBefore = Counters().BadFrames;
+      HandleFrame(frame, firstByte, &busyUntil);
+      if (FHungUp) return;
+      if (Counters().BadFrames != badBefore && !rx.empty()) {
+        // Once a frame is broken its neighbours cannot be trusted either.
+        Trace('!', rx.data(), rx.size(), "after bad frame");
+        rx.clear();
+        discarding = !silent;
+      }
+      firstByte = Clock::now();
+    }
+  }
+}
