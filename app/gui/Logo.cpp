@@ -1,0 +1,89 @@
+#include "Logo.h"
+
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+const QColor kInk(0x1f, 0x3a, 0x5f);     // dark slate blue
+const QColor kAccent(0x2f, 0x80, 0xc0);  // the arrow
+const QColor kPaper(0xf4, 0xf6, 0xf9);
+
+// Draws the mark into the square `box`.
+void DrawMark(QPainter& p, const QRectF& box) {
+  const qreal u = box.width() / 16.0;  // the mark is laid out on a 16 x 16 grid
+  const QRectF body(box.left() + 4 * u, box.top() + 5 * u, 8 * u, 8 * u);
+
+  // Pins on the left and right of the chip body.
+  p.setPen(Qt::NoPen);
+  p.setBrush(kInk);
+  for (int i = 0; i < 3; ++i) {
+    const qreal y = body.top() + (1.5 + 2.5 * i) * u;
+    p.drawRect(QRectF(body.left() - 2 * u, y, 2 * u, u));
+    p.drawRect(QRectF(body.right(), y, 2 * u, u));
+  }
+  p.drawRoundedRect(body, u, u);
+
+  // A notch-free face with a lighter square: the memory being written.
+  p.setBrush(kPaper);
+  p.drawRect(body.adjusted(2 * u, 2.5 * u, -2 * u, -1.5 * u));
+
+  // The arrow from above into the chip.
+  QPainterPath arrow;
+  const qreal cx = body.center().x();
+  arrow.moveTo(cx - u, box.top());
+  arrow.lineTo(cx + u, box.top());
+  arrow.lineTo(cx + u, body.top() + 2 * u);
+  arrow.lineTo(cx + 2.5 * u, body.top() + 2 * u);
+  arrow.lineTo(cx, body.top() + 5 * u);
+  arrow.lineTo(cx - 2.5 * u, body.top() + 2 * u);
+  arrow.lineTo(cx - u, body.top() + 2 * u);
+  arrow.closeSubpath();
+  p.setBrush(kAccent);
+  p.drawPath(arrow);
+}
+
+}  // namespace
+
+QPixmap DrawLogo(QSize size) {
+  QPixmap pixmap(size);
+  pixmap.fill(Qt::white);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+
+  QLinearGradient band(0, 0, 0, size.height());
+  band.setColorAt(0, Qt::white);
+  band.setColorAt(1, kPaper);
+  p.fillRect(pixmap.rect(), band);
+  p.fillRect(QRectF(0, size.height() - 3, size.width(), 3), kInk);
+
+  const qreal side = size.height() * 0.7;
+  const QRectF markBox(size.height() * 0.25, (size.height() - 3 - side) / 2, side, side);
+  DrawMark(p, markBox);
+
+  QFont name(QStringLiteral("Arial"));
+  name.setPixelSize(qRound(size.height() * 0.38));
+  name.setBold(true);
+  name.setLetterSpacing(QFont::PercentageSpacing, 108);
+  p.setFont(name);
+  p.setPen(kInk);
+  const QRectF textBox(markBox.right() + size.height() * 0.2, 0, size.width(), size.height() - 3);
+  p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("QUARNEL"));
+  return pixmap;
+}
+
+QIcon DrawWindowIcon() {
+  QIcon icon;
+  for (int side : {16, 32, 64}) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawMark(p, QRectF(0, 0, side, side));
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}

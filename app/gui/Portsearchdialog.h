@@ -1,0 +1,25 @@
+#pragma once
+// The port search window as the operator sees it (PortSearchForm.ui).
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class PortSearchForm;
+}
+
+class PortSearchDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit PortSearchDialog(QWidget* parent = nullptr);
+  ~PortSearchDialog() override;
+
+  Ui::PortSearchForm& Form() { return *FUi; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  std::unique_ptr<Ui::PortSearchForm> FUi;
+};

@@ -1,0 +1,183 @@
+#include "Qtformview.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QUrl>
+
+#include "Dialogfilter.h"
+
+namespace {
+
+QMessageBox::Icon ToQtIcon(TMsgIcon icon) {
+  switch (icon) {
+    case TMsgIcon::Information:
+      return QMessageBox::Information;
+    case TMsgIcon::Warning:
+      return QMessageBox::Warning;
+    case TMsgIcon::Error:
+      return QMessageBox::Critical;
+    case TMsgIcon::Question:
+      return QMessageBox::Question;
+    case TMsgIcon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+struct ButtonPair {
+  TMsgButton Ours;
+  QMessageBox::StandardButton Qt;
+  TModalResult Result;
+};
+
+constexpr ButtonPair kButtons[] = {
+    {mbOK, QMessageBox::Ok, TModalResult::mrOk},
+    {mbYes, QMessageBox::Yes, TModalResult::mrYes},
+    {mbNo, QMessageBox::No, TModalResult::mrNo},
+    {mbCancel, QMessageBox::Cancel, TModalResult::mrCancel},
+};
+
+}  // namespace
+
+QtFormView::QtFormView(QWidget* window) : FWindow(window) {}
+
+QString QtFormView::StatusPanelName(int panel) { return QStringLiteral("StatusPanel%1").arg(panel); }
+
+QObject* QtFormView::Find(const QString& control) {
+  if (!FWindow) return nullptr;
+  if (control == FWindow->objectName()) return FWindow;
+  if (QObject* found = FWindow->findChild<QObject*>(control)) return found;
+  if (!FUnknownControls.contains(control)) {
+    FUnknownControls.insert(control);
+    qWarning("Window %s has no control named %s", qPrintable(FWindow->objectName()), qPrintable(control));
+  }
+  return nullptr;
+}
+
+void QtFormView::SetCaption(const QString& control, const QString& text) {
+  QObject* target = Find(control);
+  if (target == FWindow) {
+    FWindow->setWindowTitle(text);
+  } else if (auto* label = qobject_cast<QLabel*>(target)) {
+    label->setText(text);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+    button->setText(text);
+  } else if (auto* action = qobject_cast<QAction*>(target)) {
+    action->setText(text);
+  } else if (auto* menu = qobject_cast<QMenu*>(target)) {
+    menu->setTitle(text);
+  }
+}
+
+void QtFormView::SetEnabled(const QString& control, bool enabled) {
+  QObject* target = Find(control);
+  if (auto* menu = qobject_cast<QMenu*>(target)) {
+    // A disabled menu must also refuse to open from the menu bar.
+    menu->menuAction()->setEnabled(enabled);
+    menu->setEnabled(enabled);
+  } else if (auto* action = qobject_cast<QAction*>(target)) {
+    action->setEnabled(enabled);
+  } else if (auto* widget = qobject_cast<QWidget*>(target)) {
+    widget->setEnabled(enabled);
+  }
+}
+
+void QtFormView::SetProgressRange(const QString& bar, int minimum, int maximum) {
+  if (auto* progress = qobject_cast<QProgressBar*>(Find(bar))) progress->setRange(minimum, maximum);
+}
+
+void QtFormView::SetProgressPosition(const QString& bar, int position) {
+  if (auto* progress = qobject_cast<QProgressBar*>(Find(bar))) progress->setValue(position);
+}
+
+void QtFormView::SetStatusText(int panel, const QString& text) {
+  auto* label = qobject_cast<QLabel*>(Find(StatusPanelName(panel)));
+  if (!label) return;
+  // The file panel reads from the right: a long path keeps its file name.
+  label->setToolTip(text);
+  if (label->alignment() & Qt::AlignRight)
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideLeft, label->width() - 4));
+  else
+    label->setText(text);
+}
+
+void QtFormView::SetCursor(TCursor cursor) {
+  if (!FWindow) return;
+  if (cursor == TCursor::crHourGlass)
+    FWindow->setCursor(Qt::WaitCursor);
+  else
+    FWindow->unsetCursor();
+}
+
+void QtFormView::SetActiveControl(const QString& control) {
+  if (auto* widget = qobject_cast<QWidget*>(Find(control))) {
+    widget->setFocus(Qt::OtherFocusReason);
+    // A default push button also answers Enter, as the active button does.
+    if (auto* button = qobject_cast<QPushButton*>(widget)) button->setDefault(true);
+  }
+}
+
+TModalResult QtFormView::MessageBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
+                                    TMsgButton defaultButton) {
+  QMessageBox::StandardButtons qtButtons;
+  for (const ButtonPair& pair : kButtons)
+    if (buttons & pair.Ours) qtButtons |= pair.Qt;
+  if (!qtButtons) qtButtons = QMessageBox::Ok;
+
+  QWidget* parent = FWindow && FWindow->isVisible() ? FWindow.data() : QApplication::activeWindow();
+  QMessageBox box(ToQtIcon(icon), caption.isEmpty() ? QStringLiteral("Quarnel") : caption, text, qtButtons, parent);
+  for (const ButtonPair& pair : kButtons)
+    if (pair.Ours == defaultButton && (qtButtons & pair.Qt)) box.setDefaultButton(pair.Qt);
+  // exec() runs a nested event loop, so completions and timers go on.
+  const int answer = box.exec();
+  for (const ButtonPair& pair : kButtons)
+    if (answer == pair.Qt) return pair.Result;
+  return TModalResult::mrCancel;  // closed without a button: Escape or the close box
+}
+
+std::optional<QString> QtFormView::ExecuteOpenDialog(const QString& fileName, const QString& filter) {
+  const QString start = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
+  const QString chosen = QFileDialog::getOpenFileName(FWindow, QString(), start, ToQtFileFilter(filter));
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen;
+}
+
+void QtFormView::ShowModal() {
+  if (auto* dialog = qobject_cast<QDialog*>(FWindow.data())) {
+    dialog->exec();
+  } else if (FWindow) {
+    FWindow->setWindowModality(Qt::ApplicationModal);
+    FWindow->show();
+  }
+}
+
+void QtFormView::Close() {
+  if (FWindow) FWindow->close();
+}
+
+bool QtFormView::IsVisible() const { return FWindow && FWindow->isVisible(); }
+
+void QtFormView::SetItems(const QString& control, const QStringList& items, int itemIndex) {
+  auto* combo = qobject_cast<QComboBox*>(Find(control));
+  if (!combo) return;
+  // Filling the list is not the operator's choice: no change handler runs.
+  const QSignalBlocker quiet(combo);
+  combo->clear();
+  combo->addItems(items);
+  combo->setCurrentIndex(itemIndex);
+}
+
+bool QtFormView::OpenUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }

@@ -1,0 +1,119 @@
+#include "Qtwindows.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPushButton>
+
+#include "Activationwatcher.h"
+#include "Quarnelapplication.h"
+#include "Windowframe.h"
+#include "ui_AboutForm.h"
+#include "ui_MainForm.h"
+#include "ui_PortSearchForm.h"
+
+namespace {
+
+// The logic guards its own handlers; this keeps an error that slips past
+// them from unwinding through Qt's signal code.
+template <typename Handler>
+void RunGuarded(const Handler& handler) {
+  try {
+    handler();
+  } catch (...) {
+    QuarnelApplication::ShowEscapedError(std::current_exception());
+  }
+}
+
+// Takes no arguments, so signals of any signature can call it.
+template <typename Handler>
+auto Guarded(Handler handler) {
+  return [handler] { RunGuarded(handler); };
+}
+
+}  // namespace
+
+QtWindows::QtWindows(const QString& profilePath) : FForms(std::make_unique<TApplicationForms>()) {
+  // Created in the application's order: main window, About, port search.
+  FMainWindow = std::make_unique<MainWindow>();
+  FMainView = std::make_unique<QtFormView>(FMainWindow.get());
+  FAboutDialog = std::make_unique<AboutDialog>(FMainWindow.get());
+  FAboutView = std::make_unique<QtFormView>(FAboutDialog.get());
+  FPortSearchDialog = std::make_unique<PortSearchDialog>(FMainWindow.get());
+  FPortSearchView = std::make_unique<QtFormView>(FPortSearchDialog.get());
+
+  TMainForm& mainForm = *FForms->MainForm;
+  if (!profilePath.isEmpty()) mainForm.SetProfilePath(profilePath);
+  mainForm.SetView(FMainView.get());
+  FForms->AboutForm->SetWebAddress(FAboutDialog->Form().Label1->text());
+  FForms->AboutForm->SetView(FAboutView.get());
+  FForms->PortSearchForm->SetView(FPortSearchView.get());
+
+  BindMainWindow();
+  BindAbout();
+  BindPortSearch();
+  RunGuarded([&mainForm] { mainForm.FormCreate(); });
+}
+
+QtWindows::~QtWindows() {
+  if (FForms && FForms->MainForm) RunGuarded([this] { FForms->MainForm->FormDestroy(); });
+  // Windows go first, so no widget signal reaches the logic while it goes;
+  // the views outlive the logic that holds them and do nothing without windows.
+  FPortSearchDialog.reset();
+  FAboutDialog.reset();
+  FMainWindow.reset();
+  FForms.reset();
+}
+
+void QtWindows::Show() {
+  CentreOnScreen(FMainWindow.get());
+  FMainWindow->show();
+}
+
+void QtWindows::BindMainWindow() {
+  TMainForm* form = FForms->MainForm.get();
+  Ui::MainForm& ui = FMainWindow->Form();
+  const struct {
+    QPushButton* Button;
+    void (TMainForm::*Handler)();
+  } buttons[] = {
+      {ui.Button1, &TMainForm::Button1Click},   {ui.ButtonWrite, &TMainForm::ButtonWriteClick},
+      {ui.Button4, &TMainForm::Button4Click},   {ui.Button11, &TMainForm::Button11Click},
+      {ui.Button12, &TMainForm::Button12Click},
+  };
+  for (const auto& b : buttons) {
+    auto handler = b.Handler;
+    connect(b.Button, &QPushButton::clicked, this, Guarded([form, handler] { (form->*handler)(); }));
+  }
+  connect(ui.Open1, &QAction::triggered, this, Guarded([form] { form->Open1Click(); }));
+  connect(ui.About1, &QAction::triggered, this, Guarded([form] { form->About1Click(); }));
+  connect(ui.ComboBox1, &QComboBox::currentIndexChanged, this,
+          [form](int index) { RunGuarded([form, index] { form->ComboBox1Change(index); }); });
+  connect(FMainWindow.get(), &MainWindow::Closing, this, Guarded([form] { form->FormClose(); }));
+
+  // The application counts as activated when its main window first shows,
+  // whether or not a window manager hands it the focus.
+  auto activate = Guarded([form] { form->ApplicationEvents1Activate(); });
+  new ActivationWatcher(FMainWindow.get(), activate);
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [activate](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) activate();
+  });
+}
+
+void QtWindows::BindPortSearch() {
+  TPortSearchForm* form = FForms->PortSearchForm.get();
+  Ui::PortSearchForm& ui = FPortSearchDialog->Form();
+  connect(ui.Button1, &QPushButton::clicked, this, Guarded([form] { form->Button1Click(); }));
+  connect(ui.Button2, &QPushButton::clicked, this, Guarded([form] { form->Button2Click(); }));
+  // Every way of closing the window ends in finished(): Close(), the close box, Escape.
+  connect(FPortSearchDialog.get(), &QDialog::finished, this, Guarded([form] { form->FormClose(); }));
+  new ActivationWatcher(FPortSearchDialog.get(), Guarded([form] { form->FormActivate(); }));
+}
+
+void QtWindows::BindAbout() {
+  TAboutForm* form = FForms->AboutForm.get();
+  Ui::AboutForm& ui = FAboutDialog->Form();
+  connect(ui.Button1, &QPushButton::clicked, this, Guarded([form] { form->Button1Click(); }));
+  connect(FAboutDialog.get(), &AboutDialog::AddressClicked, this, Guarded([form] { form->Label1Click(); }));
+  new ActivationWatcher(FAboutDialog.get(), Guarded([form] { form->FormActivate(); }));
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The application's three Qt windows, each with its view, bound to the logic
+// of TApplicationForms: widget signals call the logic's handlers, window
+// activation calls its activation handler, closing calls FormClose.
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "Aboutdialog.h"
+#include "Application.h"
+#include "Mainwindow.h"
+#include "Portsearchdialog.h"
+#include "Qtformview.h"
+
+class ActivationWatcher;
+
+class QtWindows : public QObject {
+ public:
+  // `profilePath` empty reads ./setup.ini.
+  explicit QtWindows(const QString& profilePath = QString());
+  ~QtWindows() override;
+
+  // Shows the main window; its first activation opens the port search.
+  void Show();
+
+  TApplicationForms& Forms() { return *FForms; }
+  MainWindow& Main() { return *FMainWindow; }
+  AboutDialog& About() { return *FAboutDialog; }
+  PortSearchDialog& PortSearch() { return *FPortSearchDialog; }
+  QtFormView& MainView() { return *FMainView; }
+  QtFormView& AboutView() { return *FAboutView; }
+  QtFormView& PortSearchView() { return *FPortSearchView; }
+
+ private:
+  void BindMainWindow();
+  void BindPortSearch();
+  void BindAbout();
+
+  std::unique_ptr<TApplicationForms> FForms;
+  std::unique_ptr<MainWindow> FMainWindow;
+  std::unique_ptr<AboutDialog> FAboutDialog;
+  std::unique_ptr<PortSearchDialog> FPortSearchDialog;
+  // Views are declared apart from their windows: see the destructor for the order.
+  std::unique_ptr<QtFormView> FMainView;
+  std::unique_ptr<QtFormView> FAboutView;
+  std::unique_ptr<QtFormView> FPortSearchView;
+};

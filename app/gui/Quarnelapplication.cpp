@@ -1,0 +1,29 @@
+#include "Quarnelapplication.h"
+
+#include <QMessageBox>
+
+#include "Errorboundary.h"
+
+QuarnelApplication::QuarnelApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QStringLiteral("Quarnel"));
+}
+
+bool QuarnelApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    ShowEscapedError(std::current_exception());
+  }
+  return false;
+}
+
+void QuarnelApplication::ShowEscapedError(std::exception_ptr error) {
+  QString text;
+  try {
+    text = DescribeError(error);
+  } catch (...) {
+    // Describing must not raise again from inside the display.
+  }
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Quarnel"), text, QMessageBox::Ok, activeWindow());
+  box.exec();
+}

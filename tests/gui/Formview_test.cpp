@@ -1,0 +1,241 @@
+// The Qt view of a window: the logic's control names reach the widgets of the
+// .ui file; message boxes are modal, answer with the button pressed and keep
+// the event loop running; file dialog filters; activation on show.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include "Activationwatcher.h"
+#include "Dialogfilter.h"
+#include "Mainwindow.h"
+#include "Messageboxanswerer.h"
+#include "Qtformview.h"
+#include "Waitfor.h"
+
+namespace {
+
+using quarnel_gui_test::MessageBoxAnswerer;
+using quarnel_gui_test::ShownBox;
+using quarnel_gui_test::WaitFor;
+
+class FormViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.show();
+    ASSERT_TRUE(WaitFor([this] { return window.isVisible(); }));
+  }
+  template <typename T>
+  T* Control(const char* name) {
+    return window.findChild<T*>(QString::fromLatin1(name));
+  }
+
+  MainWindow window;
+  QtFormView view{&window};
+};
+
+TEST_F(FormViewTest, CaptionsReachEveryKindOfControl) {
+  view.SetCaption("Button1", "Disconnect");
+  view.SetCaption("Label14", "OK");
+  view.SetCaption("Open1", "Open...");
+  view.SetCaption("File1", "Datei");
+  view.SetCaption("MainForm", "Quarnel - device");
+  view.SetCaption("LabPage", "12");  // hidden controls take captions too
+  EXPECT_EQ(Control<QPushButton>("Button1")->text(), "Disconnect");
+  EXPECT_EQ(Control<QLabel>("Label14")->text(), "OK");
+  EXPECT_EQ(Control<QAction>("Open1")->text(), "Open...");
+  EXPECT_EQ(Control<QMenu>("File1")->title(), "Datei");
+  EXPECT_EQ(window.windowTitle(), "Quarnel - device");
+  EXPECT_EQ(Control<QLabel>("LabPage")->text(), "12");
+  EXPECT_FALSE(Control<QLabel>("LabPage")->isVisible());
+  EXPECT_TRUE(view.UnknownControls().isEmpty());
+}
+
+TEST_F(FormViewTest, EnabledFlagsIncludeTheFileMenu) {
+  view.SetEnabled("ButtonWrite", true);
+  EXPECT_TRUE(Control<QPushButton>("ButtonWrite")->isEnabled());
+  view.SetEnabled("File1", false);
+  EXPECT_FALSE(Control<QMenu>("File1")->menuAction()->isEnabled());
+  view.SetEnabled("File1", true);
+  EXPECT_TRUE(Control<QMenu>("File1")->menuAction()->isEnabled());
+  view.SetEnabled("Open1", false);
+  EXPECT_FALSE(Control<QAction>("Open1")->isEnabled());
+}
+
+TEST_F(FormViewTest, ProgressStatusPanelsAndCursor) {
+  view.SetProgressRange("ProgressBar3", 0, 40);
+  view.SetProgressPosition("ProgressBar3", 17);
+  EXPECT_EQ(Control<QProgressBar>("ProgressBar3")->maximum(), 40);
+  EXPECT_EQ(Control<QProgressBar>("ProgressBar3")->value(), 17);
+
+  view.SetStatusText(0, "Connecting...");
+  EXPECT_EQ(Control<QLabel>("StatusPanel0")->text(), "Connecting...");
+  // A path longer than the panel keeps its end, the file name, in view.
+  const QString path = "/home/operator/firmware/releases/2026/a-rather-long-folder-name/device-image.hex";
+  view.SetStatusText(1, path);
+  auto* file = Control<QLabel>("StatusPanel1");
+  EXPECT_TRUE(file->text().endsWith("device-image.hex")) << file->text().toStdString();
+  EXPECT_EQ(file->toolTip(), path);
+  EXPECT_LE(file->fontMetrics().horizontalAdvance(file->text()), file->width());
+
+  view.SetCursor(TCursor::crHourGlass);
+  EXPECT_EQ(window.cursor().shape(), Qt::WaitCursor);
+  view.SetCursor(TCursor::crDefault);
+  EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(FormViewTest, FillingTheAddressListIsNotAChange) {
+  auto* combo = Control<QComboBox>("ComboBox1");
+  QSignalSpy changes(combo, &QComboBox::currentIndexChanged);
+  QStringList items;
+  for (int i = 0; i < 248; ++i) items << QString::asprintf("0x%02X", i);
+  view.SetItems("ComboBox1", items, 247);
+  EXPECT_EQ(combo->currentText(), "0xF7");
+  EXPECT_EQ(combo->itemText(10), "0x0A");
+  EXPECT_TRUE(changes.isEmpty());
+  combo->setCurrentIndex(3);  // the operator's choice is one
+  EXPECT_FALSE(changes.isEmpty());
+}
+
+TEST_F(FormViewTest, UnknownNamesAreNotedAndChangeNothing) {
+  view.SetCaption("NoSuchLabel", "x");
+  view.SetEnabled("NoSuchButton", false);
+  view.SetProgressPosition("Label14", 5);  // not a progress bar: nothing happens
+  view.SetStatusText(7, "x");
+  EXPECT_TRUE(view.UnknownControls().contains("NoSuchLabel"));
+  EXPECT_TRUE(view.UnknownControls().contains("NoSuchButton"));
+  EXPECT_TRUE(view.UnknownControls().contains("StatusPanel7"));
+  EXPECT_EQ(Control<QLabel>("Label14")->text(), "---");
+}
+
+TEST_F(FormViewTest, ActiveControlTakesFocus) {
+  window.activateWindow();
+  view.SetActiveControl("Button1");
+  EXPECT_TRUE(WaitFor([this] { return Control<QPushButton>("Button1")->hasFocus(); }));
+}
+
+struct BoxRow {
+  const char* Name;
+  unsigned Buttons;
+  TMsgButton Default;
+  QMessageBox::StandardButton Press;
+  TModalResult Expected;
+  TMsgIcon Icon;
+  QMessageBox::Icon QtIcon;
+};
+
+void PrintTo(const BoxRow& row, std::ostream* os) { *os << row.Name; }
+
+class MessageBoxTest : public FormViewTest, public ::testing::WithParamInterface<BoxRow> {};
+
+TEST_P(MessageBoxTest, AnswersWithTheButtonPressed) {
+  const BoxRow& row = GetParam();
+  MessageBoxAnswerer answerer([&row](const ShownBox&) { return row.Press; });
+  // A timer that fires while the box is open shows the loop keeps dispatching.
+  bool tickedUnderBox = false;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget()) tickedUnderBox = true;
+  });
+  tick.start(5);
+
+  const TModalResult answer = view.MessageBox("Process in progress?", "", row.Icon, row.Buttons, row.Default);
+  EXPECT_EQ(answer, row.Expected);
+  ASSERT_EQ(answerer.Shown().size(), 1u);
+  const ShownBox& shown = answerer.Shown().front();
+  EXPECT_EQ(shown.Text, "Process in progress?");
+  EXPECT_EQ(shown.Title, "Quarnel") << "an empty caption means the application's title";
+  EXPECT_EQ(shown.Icon, row.QtIcon);
+  EXPECT_TRUE(tickedUnderBox);
+}
+
+const BoxRow kBoxes[] = {
+    {"Ok", mbOK, mbOK, QMessageBox::Ok, TModalResult::mrOk, TMsgIcon::None, QMessageBox::NoIcon},
+    {"Yes", mbYes | mbNo | mbCancel, mbYes, QMessageBox::Yes, TModalResult::mrYes, TMsgIcon::Question,
+     QMessageBox::Question},
+    {"No", mbYes | mbNo | mbCancel, mbYes, QMessageBox::No, TModalResult::mrNo, TMsgIcon::Question,
+     QMessageBox::Question},
+    {"Cancel", mbYes | mbNo | mbCancel, mbNo, QMessageBox::Cancel, TModalResult::mrCancel, TMsgIcon::Warning,
+     QMessageBox::Warning},
+    {"ErrorOk", mbOK, mbOK, QMessageBox::Ok, TModalResult::mrOk, TMsgIcon::Error, QMessageBox::Critical},
+    {"InfoYesNo", mbYes | mbNo, mbNo, QMessageBox::No, TModalResult::mrNo, TMsgIcon::Information,
+     QMessageBox::Information},
+};
+
+INSTANTIATE_TEST_SUITE_P(Buttons, MessageBoxTest, ::testing::ValuesIn(kBoxes),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FormViewTest, MessageBoxShowsTheButtonsAskedForAndItsCaption) {
+  MessageBoxAnswerer answerer([](const ShownBox&) { return QMessageBox::No; });
+  view.MessageBox("Do you want to start update device?", "Confirm", TMsgIcon::Question, mbYes | mbNo, mbNo);
+  ASSERT_EQ(answerer.Shown().size(), 1u);
+  EXPECT_EQ(answerer.Shown().front().Title, "Confirm");
+  EXPECT_EQ(answerer.Shown().front().Buttons, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(answerer.Shown().front().Default, QMessageBox::No);
+}
+
+struct FilterRow {
+  const char* Name;
+  const char* Pairs;
+  const char* Qt;
+};
+
+class FileFilterTest : public ::testing::TestWithParam<FilterRow> {};
+
+TEST_P(FileFilterTest, BecomesQtsForm) {
+  EXPECT_EQ(ToQtFileFilter(QString::fromLatin1(GetParam().Pairs)).toStdString(), GetParam().Qt);
+}
+
+const FilterRow kFilters[] = {
+    {"ProgramFiles", "Program files (*.hex)|*.hex|All files (*.*)|*.*", "Program files (*.hex);;All files (*)"},
+    {"DescriptionWithoutPattern", "Images|*.hex", "Images (*.hex)"},
+    {"SeveralPatterns", "Firmware (*.hex;*.ihx)|*.hex;*.ihx", "Firmware (*.hex *.ihx)"},
+    {"NoDescription", "|*.hex", "*.hex"},
+    {"Empty", "", ""},
+    {"DanglingDescription", "Program files (*.hex)|*.hex|All files", "Program files (*.hex)"},
+    {"EmptyPatternSkipped", "Nothing|| Hex |*.hex", "Hex (*.hex)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Filters, FileFilterTest, ::testing::ValuesIn(kFilters),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ActivationWatcherTest, EachShowIsOneActivationWithOrWithoutFocus) {
+  QWidget window;
+  int activations = 0;
+  new ActivationWatcher(&window, [&] { ++activations; });
+
+  for (int show = 1; show <= 2; ++show) {
+    SCOPED_TRACE(show);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return activations == show; }));
+    // Whatever the platform delivers after the show (focus, expose) is the
+    // same activation: let it all arrive, behind a marker queued last.
+    bool settled = false;
+    QTimer::singleShot(100, [&] { settled = true; });
+    ASSERT_TRUE(WaitFor([&] { return settled; }));
+    EXPECT_EQ(activations, show);
+    window.hide();
+  }
+}
+
+TEST(ActivationWatcherTest, NothingRunsForAWindowHiddenBeforeItsActivation) {
+  QWidget window;
+  bool activated = false;
+  new ActivationWatcher(&window, [&] { activated = true; });
+  window.show();
+  window.hide();
+  bool settled = false;
+  QTimer::singleShot(100, [&] { settled = true; });
+  ASSERT_TRUE(WaitFor([&] { return settled; }));
+  EXPECT_FALSE(activated);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The Qt windows as the operator sees them: every control of the window's
+// form with its object name, caption, visibility and place; fonts where the
+// windows name them; the frames fixed.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <memory>
+#include <optional>
+
+#include "Aboutdialog.h"
+#include "Mainwindow.h"
+#include "Portsearchdialog.h"
+#include "Qtformview.h"
+#include "Waitfor.h"
+
+namespace {
+
+using quarnel_gui_test::WaitFor;
+
+enum class Win { Main, PortSearch, About };
+
+struct ControlRow {
+  Win Window;
+  const char* Name;
+  const char* Caption;  // null: not a captioned control, or caption not checked
+  bool Visible;
+  std::optional<QRect> Geometry;  // in the window's client area
+};
+
+void PrintTo(const ControlRow& row, std::ostream* os) { *os << row.Name; }
+
+// The three windows, shown once for all rows (creating them per row adds
+// nothing: the rows only read).
+class Windows {
+ public:
+  static Windows& Get() {
+    static Windows windows;
+    return windows;
+  }
+  QWidget* Of(Win w) {
+    switch (w) {
+      case Win::Main:
+        return &Main;
+      case Win::PortSearch:
+        return &PortSearch;
+      case Win::About:
+        return &About;
+    }
+    return nullptr;
+  }
+  MainWindow Main;
+  PortSearchDialog PortSearch;
+  AboutDialog About;
+
+ private:
+  Windows() {
+    Main.show();
+    PortSearch.show();
+    About.show();
+    WaitFor([this] { return Main.isVisible() && PortSearch.isVisible() && About.isVisible(); });
+  }
+};
+
+QString CaptionOf(QObject* control) {
+  if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+  if (auto* action = qobject_cast<QAction*>(control)) return action->text();
+  if (auto* menu = qobject_cast<QMenu*>(control)) return menu->title();
+  return QStringLiteral("<no caption>");
+}
+
+// Position relative to the window's client area: below the menu bar for the
+// main window, the window's own origin for the dialogs.
+QRect ClientGeometry(QWidget* window, QWidget* control) {
+  QWidget* client = window;
+  if (auto* main = qobject_cast<QMainWindow*>(window)) client = main->centralWidget();
+  const QPoint topLeft = control->mapTo(client, QPoint(0, 0));
+  return QRect(topLeft, control->size());
+}
+
+class ControlTest : public ::testing::TestWithParam<ControlRow> {};
+
+TEST_P(ControlTest, ExistsWithCaptionVisibilityAndPlace) {
+  const ControlRow& row = GetParam();
+  QWidget* window = Windows::Get().Of(row.Window);
+  QObject* control = window->findChild<QObject*>(QString::fromLatin1(row.Name));
+  ASSERT_NE(control, nullptr) << row.Name << " is missing";
+  if (row.Caption) {
+    EXPECT_EQ(CaptionOf(control), QString::fromUtf8(row.Caption));
+  }
+  if (auto* widget = qobject_cast<QWidget*>(control)) {
+    EXPECT_EQ(widget->isVisible(), row.Visible);
+    if (row.Geometry) {
+      EXPECT_EQ(ClientGeometry(window, widget), *row.Geometry);
+    }
+  }
+}
+
+const ControlRow kMainControls[] = {
+    {Win::Main, "Button1", "Connect", true, QRect(24, 71, 80, 20)},
+    {Win::Main, "ButtonWrite", "Write", true, QRect(24, 200, 80, 20)},
+    {Win::Main, "v", "Vendor name :", true, QRect(170, 24, 70, 14)},
+    {Win::Main, "PP", "Product code :", true, QRect(171, 47, 69, 14)},
+    {Win::Main, "Label8", "Revision :", true, QRect(194, 68, 46, 14)},
+    {Win::Main, "Label9", "URL :", true, QRect(213, 90, 27, 14)},
+    {Win::Main, "Pro", "Product name :", true, QRect(169, 111, 71, 14)},
+    {Win::Main, "Label10", "Model name :", true, QRect(177, 133, 63, 14)},
+    {Win::Main, "Label11", "Application :", true, QRect(183, 155, 57, 14)},
+    {Win::Main, "Label1", "", true, QRect(247, 25, 280, 14)},
+    {Win::Main, "Label4", "", true, QRect(247, 89, 280, 14)},
+    {Win::Main, "Label7", "", true, QRect(247, 155, 280, 14)},
+    {Win::Main, "W", "Flash write :", true, QRect(182, 207, 58, 14)},
+    {Win::Main, "Label21", "Eeprom write :", true, QRect(171, 232, 69, 14)},
+    {Win::Main, "Label22", "Flash verify :", true, QRect(178, 259, 62, 14)},
+    {Win::Main, "Label23", "Eeprom verify :", true, QRect(167, 285, 73, 14)},
+    {Win::Main, "ProgressBar1", nullptr, true, QRect(247, 200, 234, 20)},
+    {Win::Main, "ProgressBar2", nullptr, true, QRect(247, 226, 234, 20)},
+    {Win::Main, "ProgressBar3", nullptr, true, QRect(247, 252, 234, 20)},
+    {Win::Main, "ProgressBar4", nullptr, true, QRect(247, 278, 234, 20)},
+    {Win::Main, "Label14", "---", true, QRect(487, 207, 44, 14)},
+    {Win::Main, "Label15", "---", true, QRect(487, 232, 44, 14)},
+    {Win::Main, "Label16", "---", true, QRect(487, 259, 44, 14)},
+    {Win::Main, "Label17", "---", true, QRect(487, 285, 44, 14)},
+    {Win::Main, "StatusBar1", nullptr, true, std::nullopt},
+    {Win::Main, "StatusPanel0", "", true, std::nullopt},
+    {Win::Main, "StatusPanel1", "", true, std::nullopt},
+    {Win::Main, "File1", "File", false, std::nullopt},  // a menu is visible only while open
+    {Win::Main, "Open1", "Open", true, std::nullopt},
+    {Win::Main, "About1", "About...", true, std::nullopt},
+    // Controls the operator never sees.
+    {Win::Main, "Label12", "Device address:", false, QRect(27, 111, 80, 14)},
+    {Win::Main, "ComboBox1", nullptr, false, QRect(27, 130, 80, 21)},
+    {Win::Main, "Button11", "EraseAll", false, std::nullopt},
+    {Win::Main, "Button4", "Verify", false, QRect(24, 226, 80, 20)},
+    {Win::Main, "Button12", "Goto app.", false, QRect(24, 283, 80, 20)},
+    {Win::Main, "Panel1", nullptr, false, QRect(330, 8, 185, 155)},
+    {Win::Main, "LabPage", "LabPage", false, std::nullopt},
+    {Win::Main, "LabRetries", "FileWriteRetries", false, std::nullopt},
+    {Win::Main, "LabFalse", "LabFalse", false, std::nullopt},
+    {Win::Main, "LabErrRetries", "ErrorReadRetries", false, std::nullopt},
+};
+
+const ControlRow kDialogControls[] = {
+    {Win::PortSearch, "Label2", "", true, std::nullopt},
+    {Win::PortSearch, "Label3", "", true, std::nullopt},
+    {Win::PortSearch, "Button1", "Start", true, std::nullopt},
+    {Win::PortSearch, "Button2", "Cancel", true, std::nullopt},
+    {Win::About, "Image1", nullptr, true, QRect(0, 0, 288, 91)},
+    {Win::About, "Label1", QUARNEL_ABOUT_HOST, true, std::nullopt},
+    {Win::About, "Label2", nullptr, true, std::nullopt},
+    {Win::About, "Label4", "Version", true, std::nullopt},
+    {Win::About, "Label3", nullptr, true, std::nullopt},
+    {Win::About, "Button1", "OK", true, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, ControlTest, ::testing::ValuesIn(kMainControls),
+                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Dialogs, ControlTest, ::testing::ValuesIn(kDialogControls), [](const auto& info) {
+  return std::string(info.param.Window == Win::About ? "About_" : "PortSearch_") + info.param.Name;
+});
+
+TEST(WindowFrames, CaptionsSizesAndFixedBorders) {
+  Windows& w = Windows::Get();
+  EXPECT_EQ(w.Main.windowTitle(), QStringLiteral("Quarnel"));
+  EXPECT_EQ(w.PortSearch.windowTitle(), QStringLiteral("Port Search"));
+  EXPECT_EQ(w.About.windowTitle(), QStringLiteral("About"));
+
+  // The main window's client area, menu bar apart: controls plus the status bar.
+  EXPECT_EQ(w.Main.centralWidget()->size(), QSize(534, 375));
+  EXPECT_EQ(w.Main.statusBar()->height(), 23);
+  EXPECT_EQ(w.Main.centralWidget()->height() + w.Main.statusBar()->height(), 398);
+  EXPECT_EQ(w.PortSearch.size(), QSize(390, 126));
+  EXPECT_EQ(w.About.size(), QSize(288, 261));
+
+  for (QWidget* window : {static_cast<QWidget*>(&w.Main), static_cast<QWidget*>(&w.PortSearch),
+                          static_cast<QWidget*>(&w.About)}) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the operator must not resize it";
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+  }
+  EXPECT_FALSE(w.PortSearch.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(w.About.windowFlags() & Qt::WindowMinimizeButtonHint);
+
+  // The status bar's state panel has its width; the file panel takes the rest.
+  auto* panel0 = w.Main.findChild<QLabel*>(QStringLiteral("StatusPanel0"));
+  ASSERT_NE(panel0, nullptr);
+  EXPECT_EQ(panel0->width(), 120);
+}
+
+TEST(WindowFonts, AsTheWindowsNameThem) {
+  Windows& w = Windows::Get();
+  EXPECT_EQ(w.Main.font().family(), QStringLiteral("Tahoma"));
+  EXPECT_EQ(w.Main.font().pointSize(), 8);
+
+  const QFont headline = w.PortSearch.findChild<QLabel*>(QStringLiteral("Label2"))->font();
+  EXPECT_EQ(headline.family(), QStringLiteral("Tahoma"));
+  EXPECT_EQ(headline.pixelSize(), 16);
+  EXPECT_TRUE(headline.bold());
+  const QFont detail = w.PortSearch.findChild<QLabel*>(QStringLiteral("Label3"))->font();
+  EXPECT_EQ(detail.pixelSize(), 13);
+  EXPECT_TRUE(detail.italic());
+
+  auto* address = w.About.findChild<QLabel*>(QStringLiteral("Label1"));
+  EXPECT_EQ(address->font().family(), QStringLiteral("Arial"));
+  EXPECT_EQ(address->font().pixelSize(), 16);
+  EXPECT_TRUE(address->font().bold());
+  EXPECT_TRUE(address->font().underline());
+  EXPECT_EQ(address->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(address->palette().color(address->foregroundRole()), QColor(Qt::blue));
+  for (const char* name : {"Label2", "Label3", "Label4"}) {
+    const QFont line = w.About.findChild<QLabel*>(QString::fromLatin1(name))->font();
+    EXPECT_EQ(line.family(), QStringLiteral("Arial")) << name;
+    EXPECT_EQ(line.pixelSize(), 13) << name;
+    EXPECT_TRUE(line.bold()) << name;
+  }
+
+  // The logo is drawn, not left empty.
+  const QPixmap logo = w.About.findChild<QLabel*>(QStringLiteral("Image1"))->pixmap();
+  ASSERT_FALSE(logo.isNull());
+  EXPECT_EQ(logo.size(), QSize(288, 91));
+  const QImage image = logo.toImage();
+  QSet<QRgb> colours;
+  for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, image.height() / 2));
+  EXPECT_GT(colours.size(), 2) << "the logo looks blank";
+  EXPECT_FALSE(w.About.windowIcon().isNull());
+}
+
+}  // namespace
