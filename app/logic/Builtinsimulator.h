@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+#include <cstdint>
 
 
 class TBuiltInSimulator {
@@ -15,6 +17,10 @@ class TBuiltInSimulator {
 
   // The pseudo-terminal's slave path, as listed among the adapters.
   const std::string& PortPath() const;
+
+  // Snapshots of the simulated device's memories, for checking a run.
+  std::vector<uint8_t> FlashMemory() const;
+  std::vector<uint8_t> EepromMemory() const;
 
   struct Impl;
   Impl& Internals() { return *d; }

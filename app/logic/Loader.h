@@ -157,6 +157,7 @@ class TMainForm : public QObject, public TComponent {
   // Programming helpers.
   int StepNumber(int index, TProgramMode mode) const;
   void ShowStepResult(bool success);
+  bool StopRun();  // true when a run was under way
   void EndRun(TRunOutcome outcome);
   void SetFileMenuAndWrite(bool enabled);
   TModalResult Ask(const QString& text, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton);
@@ -196,6 +197,7 @@ class TMainForm : public QObject, public TComponent {
   TProgramMode FMode = pmIdle;
   bool FRunActive = false;
   bool FAnyDataInRun = false;
+  int32_t FPageCommandId = -1;  // the page command awaiting its acknowledgement
   std::array<int, 4> FPagesSent{};
   bool FFlashWriteOk = false;
   bool FEepromWriteOk = false;

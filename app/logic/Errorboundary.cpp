@@ -1,0 +1,79 @@
+#include "Errorboundary.h"
+
+#include <cstdint>
+#include <new>
+
+#include "Ftd2xx.h"
+#include "Modbusconnection.h"
+#include "Modbusfile.h"
+#include "View.h"
+
+namespace {
+
+// What the operator can do about an adapter status.
+QString StatusHint(FT_STATUS status) {
+  switch (status) {
+    case FT_PERMISSION_DENIED: return QStringLiteral("add yourself to the dialout group and log in again");
+    case FT_DEVICE_BUSY: return QStringLiteral("another program holds the port; close it and try again");
+    case FT_DEVICE_NOT_FOUND: return QStringLiteral("check that the adapter is plugged in");
+    case FT_IO_ERROR: return QStringLiteral("the adapter stopped working; plug it in again");
+    default: return {};
+  }
+}
+
+QString DescribeStatus(FT_STATUS status, const TModbusConnection* link) {
+  const char* text = FT_StatusText(status);
+  QString message = text && *text ? QString::fromUtf8(text) : QStringLiteral("adapter error %1").arg(status);
+  if (link) {
+    FT_PortInfo info;
+    const int index = link->DeviceId();
+    if (FT_GetPortInfo(index, &info) == FT_OK && !info.Path.empty())
+      message += QStringLiteral(" on ") + QString::fromStdString(info.Path);
+    else
+      message += QStringLiteral(" on adapter %1").arg(index);
+  }
+  const QString hint = StatusHint(status);
+  if (!hint.isEmpty()) message += QStringLiteral(": ") + hint;
+  return message;
+}
+
+}  // namespace
+
+QString DescribeError(std::exception_ptr error, const TModbusConnection* link) {
+  try {
+    if (error) std::rethrow_exception(error);
+    return {};
+  } catch (FT_STATUS status) {
+    return DescribeStatus(status, link);
+  } catch (TModbusFileError e) {
+    return e == feDataIndex ? QStringLiteral("File record error: register index out of range")
+                            : QStringLiteral("File record error: record index out of range");
+  } catch (const std::bad_alloc&) {
+    return QStringLiteral("Out of memory");
+  } catch (const std::exception& e) {
+    const QString what = QString::fromUtf8(e.what());
+    return what.isEmpty() ? QStringLiteral("Unexpected error") : what;
+  } catch (...) {
+    return QStringLiteral("Unexpected error");
+  }
+}
+
+void ShowError(IFormView* view, std::exception_ptr error, const TModbusConnection* link) {
+  if (!view) return;
+  const QString text = DescribeError(error, link);
+  try {
+    view->MessageBox(text, QString(), TMsgIcon::Error, mbOK, mbOK);
+  } catch (...) {
+    // A view that fails to show the error has nowhere else to put it.
+  }
+}
+
+bool RunGuarded(IFormView* view, const std::function<void()>& action, const TModbusConnection* link) {
+  try {
+    action();
+    return true;
+  } catch (...) {
+    ShowError(view, std::current_exception(), link);
+    return false;
+  }
+}

@@ -1,0 +1,170 @@
+// Device identification and bootloader handshake of the main window: the
+// register dispatch of ModbusClient1, the acceptance of the device, the
+// bootloader check before a run, and the two direct commands.
+
+#include <QFileInfo>
+
+#include "Loader.h"
+#include "Memsection.h"
+#include "Profilebridge.h"
+
+namespace R = DeviceRegisters;
+
+void TMainForm::ReadFailed(const TTransactionInfo&) {
+  if (FState != csConnecting && FState != csConnected) return;
+  // The state changes before the box opens, so failures that complete while
+  // it is open find csDisconnected and show nothing more.
+  FState = csDisconnected;
+  const bool wasActive = StopRun();
+  Message(QStringLiteral("Device not respond"));
+  DisconnectDevice();
+  if (wasActive) emit RunEnded(TRunOutcome::DeviceLost);
+}
+
+void TMainForm::StoreDescriptorWord(TMemSection* section, int offset, uint16_t value) {
+  switch (offset) {
+    case 1: section->StartAddress = (section->StartAddress & 0xFFFF0000u) | value; break;
+    case 2: section->StartAddress = (section->StartAddress & 0x0000FFFFu) | (uint32_t{value} << 16); break;
+    case 4: section->AuxAddress = (section->AuxAddress & 0xFFFF0000u) | value; break;
+    case 5: section->AuxAddress = (section->AuxAddress & 0x0000FFFFu) | (uint32_t{value} << 16); break;
+    case 7: section->Kind = static_cast<int16_t>(value); break;
+    case 8: section->AuxValue = value; break;
+    case 9: section->PageSize = value; break;
+    case 11: section->PageCount = value; break;
+    default: break;
+  }
+}
+
+void TMainForm::ModbusClient1HoldingRegistersRead(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
+                                                  uint16_t RegCount, const TRegValues& RegValues) {
+  if (Info.Status != tsOk) {
+    ReadFailed(Info);
+    return;
+  }
+  const int count = std::min<int>(RegCount, static_cast<int>(RegValues.size()));
+  // In ascending order: what a register triggers runs before the registers
+  // after it are stored.
+  for (int i = 0; i < count; ++i) {
+    const int a = StartReg + i;
+    const uint16_t v = RegValues[static_cast<size_t>(i)];
+    if (a >= R::IdentificationBlock && a < R::IdentificationLast) {
+      FDeviceInfo[static_cast<size_t>(a - R::IdentificationBlock)] = v;
+    } else if (a == R::IdentificationLast) {
+      FDeviceInfo[15] = v;
+      EvaluateIdentification();
+    } else if (a >= R::BootStatusBlock && a < R::BootStatusBlock + 4) {
+      FBootStatus[static_cast<size_t>(a - R::BootStatusBlock)] = v;
+    } else if (a == R::BootloaderVersionRegister) {
+      FBootloaderVersion = v;
+      CheckBootloader();
+    } else if (a == R::ResultRegister) {
+      // A result read belongs to the step that asked for it; one that
+      // completes after the run ended starts nothing.
+      if (!FRunActive) continue;
+      ShowStepResult(v == 0);
+      StepDone(v == 0);
+    } else if (a > R::FlashDescriptorBlock && a < R::FlashDescriptorBlock + R::DescriptorLength - 1) {
+      StoreDescriptorWord(FFlashSection, a - R::FlashDescriptorBlock, v);
+    } else if (a > R::EepromDescriptorBlock && a < R::EepromDescriptorBlock + R::DescriptorLength - 1) {
+      StoreDescriptorWord(FEepromSection, a - R::EepromDescriptorBlock, v);
+    }
+  }
+}
+
+void TMainForm::EvaluateIdentification() {
+  if (FState != csConnecting) return;
+  if (CheckDevice() != 0) return;
+  FState = csConnected;
+  FModbusClient1->ReadDeviceIdentification(2, 0, nullptr);
+  FModbusClient1->ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength, nullptr);
+  FModbusClient1->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
+  UpdateStatus();
+  const QString firmware = ProfileFirmwareFile();
+  if (!firmware.isEmpty() && QFileInfo(firmware).isFile()) {
+    // The file panel of the status bar is not updated on this path.
+    FHexFileName = firmware;
+    if (Ask(QStringLiteral("Do you want to start update device?"), TMsgIcon::Question, mbYes | mbNo | mbCancel,
+            mbYes) == TModalResult::mrYes)
+      ButtonWriteClick();
+  } else {
+    Open1Click();
+  }
+}
+
+int TMainForm::CheckDevice() {
+  const uint16_t mask = CompareWithProfile(FDeviceInfo);
+  switch (FirstMismatchGroup(mask)) {
+    case mgNone:
+      // A matching device that is not in its bootloader is examined again
+      // on every poll, without a message.
+      return FBootStatus[1] == 1 ? 0 : 3;
+    case mgUnknownDevice:
+      FState = csUnknownDevice;
+      Message(QStringLiteral("Unknown Device"), TMsgIcon::Warning);
+      return 1;
+    case mgUnsupported:
+      FState = csUnknownDevice;
+      Message(QStringLiteral("Unsupported Device"), TMsgIcon::Warning);
+      return 2;
+    case mgBootRevision:
+      FState = csDisconnected;
+      Message(QStringLiteral("The bootloader in the device is unsupported.\n Please, check for application updates"),
+              TMsgIcon::Warning);
+      return 4;
+    case mgDate:
+      FState = csDisconnected;
+      Message(QStringLiteral("Unknown error.\n Please, check for application updates"), TMsgIcon::Warning);
+      return 4;
+  }
+  return 4;
+}
+
+void TMainForm::CheckBootloader() {
+  if (FState != csConnected) return;
+  if (FBootStatus[1] != 1) {
+    Message(QStringLiteral("Current application in the device is not a bootloader."), TMsgIcon::Warning);
+    emit RunEnded(TRunOutcome::BootloaderRefused);
+    return;
+  }
+  if (FBootloaderVersion > R::HighestBootloaderVersion) {
+    Message(QStringLiteral("The current quarnel version not supported this device"), TMsgIcon::Warning);
+    emit RunEnded(TRunOutcome::BootloaderRefused);
+    return;
+  }
+  FStep = 0;
+  FMode = pmWrite;
+  FRunActive = true;
+  FAnyDataInRun = false;
+  FPagesSent.fill(0);
+  emit RunStarted();
+  StartStep(0, pmWrite);
+}
+
+void TMainForm::ModbusClient1ReadDeviceIdentification(TComponent*, const TTransactionInfo& Info,
+                                                      const TDeviceIdObjectList& ObjectList, TObjectResponseInfo&) {
+  if (Info.Status == tsOk) {
+    for (const TDeviceIdObject* object : ObjectList) {
+      if (!object || object->ObjectId > 6) continue;
+      const QString text = object->Value ? QString::fromLatin1(object->Value, object->Length) : QString();
+      FIdentificationTexts[object->ObjectId] = text;
+      if (FView) FView->SetCaption(QStringLiteral("Label%1").arg(object->ObjectId + 1), text);
+    }
+  }
+  ReportTransactionError(Info);
+}
+
+void TMainForm::WriteRegister(uint16_t reg, uint16_t value) {
+  FModbusClient1->WriteMultipleRegisters(reg, &value, 1, nullptr);
+}
+
+void TMainForm::Button12Click() {
+  Guard([&] {
+    if (GetState() == csConnected) WriteRegister(R::RunApplicationRegister, 1);
+  });
+}
+
+void TMainForm::Button11Click() {
+  Guard([&] {
+    if (GetState() == csConnected) WriteRegister(R::EraseAllRegister, 32);
+  });
+}

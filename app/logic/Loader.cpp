@@ -1,0 +1,284 @@
+#include "Loader.h"
+
+#include <QTimer>
+
+#include "About.h"
+#include "Errorboundary.h"
+#include "Memsection.h"
+#include "Portsearch.h"
+#include "Profilebridge.h"
+
+namespace {
+
+const QString kButton1 = QStringLiteral("Button1");
+const QString kButtonWrite = QStringLiteral("ButtonWrite");
+const QString kFileMenu = QStringLiteral("File1");
+constexpr uint8_t kDeviceAddress = 247;
+constexpr int kTimerIntervalMs = 1000;
+
+}  // namespace
+
+TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
+  Name = "MainForm";
+  PageBuffer = std::make_unique<uint8_t[]>(kPageBufferSize);
+
+  FModbusConnection1 = new TModbusConnection(this);
+  FModbusConnection1->Name = "ModbusConnection1";
+  FModbusConnection1->BeginLoading();
+  FModbusConnection1->SetMaxRetries(10);
+  FModbusConnection1->SetLatencyTimer(1);
+  FModbusConnection1->SetDeviceId(0);
+  FModbusConnection1->SetBaudRate(br57600);
+  FModbusConnection1->SetParity(prNone);
+  FModbusConnection1->SetStopBits(sbTwoStopBits);
+  FModbusConnection1->SetDataBits(dbEight);
+
+  FModbusClient1 = new TModbusClientExt(this);
+  FModbusClient1->Name = "ModbusClient1";
+  FModbusClient1->BeginLoading();
+  FModbusClient1->SetLinkedConnection(FModbusConnection1);
+  FModbusClient1->SetServerAddress(kDeviceAddress);
+  FModbusClient1->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r,
+                                                  uint16_t n, const TRegValues& v) {
+    Guard([&] { ModbusClient1HoldingRegistersRead(s, i, r, n, v); });
+  };
+  FModbusClient1->OnMultipleRegistersWrite = [this](TComponent* s, const TTransactionInfo& i, uint16_t r,
+                                                    uint16_t n, const TRegValues& v) {
+    Guard([&] { ModbusClient1MultipleRegistersWrite(s, i, r, n, v); });
+  };
+  FModbusClient1->OnReadDeviceIdentification = [this](TComponent* s, const TTransactionInfo& i,
+                                                      const TDeviceIdObjectList& l, TObjectResponseInfo& r) {
+    Guard([&] { ModbusClient1ReadDeviceIdentification(s, i, l, r); });
+  };
+  FModbusClient1->OnTranslateExceptionCode = [this](TComponent* s, uint8_t code, const std::string& text) {
+    Guard([&] { ModbusClient2TranslateExceptionCode(s, code, text); });
+  };
+  FModbusClient1->OnFileWriteDone = [this](TComponent* s, const TTransactionInfo& i, int32_t id, uint8_t* buffer,
+                                           int32_t size, int32_t file, int32_t reg) {
+    // The buffer is ours from here on, whatever the handler does.
+    std::unique_ptr<uint8_t[]> owned(buffer);
+    Guard([&] { ModbusClient1FileWriteDone(s, i, id, owned.release(), size, file, reg); });
+  };
+
+  FModbusClientExt1 = new TModbusClientExt(this);
+  FModbusClientExt1->Name = "ModbusClientExt1";
+  FModbusClientExt1->BeginLoading();
+  FModbusClientExt1->SetLinkedConnection(FModbusConnection1);
+  FModbusClientExt1->SetServerAddress(kDeviceAddress);
+  FModbusClientExt1->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r,
+                                                     uint16_t n, const TRegValues& v) {
+    Guard([&] { ModbusClientExt1HoldingRegistersRead(s, i, r, n, v); });
+  };
+
+  FFlashSection = new TMemSection();
+  FFlashSection->SectionNumber = 0;
+  FEepromSection = new TMemSection();
+  FEepromSection->SectionNumber = 1;
+  FSections[0] = FFlashSection;
+  FSections[1] = FEepromSection;
+
+  FTimer2 = new QTimer(this);
+  FTimer2->setInterval(kTimerIntervalMs);
+  connect(FTimer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+  FTimerClose = new QTimer(this);
+  FTimerClose->setInterval(kTimerIntervalMs);
+  connect(FTimerClose, &QTimer::timeout, this, [this] { TimerCloseTimer(); });
+
+  TComponent::LoadOwned(this);
+  FTimer2->start();
+}
+
+TMainForm::~TMainForm() {
+  FTimer2->stop();
+  FTimerClose->stop();
+  // The clients and the link go with the component base; the sections are ours.
+  FSections.fill(nullptr);
+  FCurrentSection = nullptr;
+  delete FFlashSection;
+  delete FEepromSection;
+}
+
+void TMainForm::SetView(IFormView* view) { FView = view; }
+
+bool TMainForm::Guard(const std::function<void()>& action) { return RunGuarded(FView, action, FModbusConnection1); }
+
+TModalResult TMainForm::Ask(const QString& text, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton) {
+  if (!FView) return TModalResult::mrNone;
+  return FView->MessageBox(text, QString(), icon, buttons, defaultButton);
+}
+
+void TMainForm::Message(const QString& text, TMsgIcon icon) { Ask(text, icon, mbOK, mbOK); }
+
+TMemSection* TMainForm::Section(int slot) const {
+  if (slot < 0 || slot >= kSectionSlots) return nullptr;
+  return FSections[static_cast<size_t>(slot)];
+}
+
+int TMainForm::PagesSent(int step) const {
+  if (step < 0 || step >= static_cast<int>(FPagesSent.size())) return 0;
+  return FPagesSent[static_cast<size_t>(step)];
+}
+
+QString TMainForm::IdentificationText(int objectId) const {
+  if (objectId < 0 || objectId >= static_cast<int>(FIdentificationTexts.size())) return {};
+  return FIdentificationTexts[static_cast<size_t>(objectId)];
+}
+
+void TMainForm::FormCreate() {
+  Guard([&] {
+    QStringList items;
+    for (int i = 0; i <= 247; ++i) items << QString::asprintf("0x%02X", i);
+    FComboBox1ItemIndex = 247;
+    if (FView) FView->SetItems(QStringLiteral("ComboBox1"), items, FComboBox1ItemIndex);
+    FModbusClient1->SetServerAddress(static_cast<uint8_t>(FComboBox1ItemIndex));
+    ReadProfile(FProfilePath);
+  });
+}
+
+void TMainForm::ApplicationEvents1Activate() {
+  Guard([&] {
+    if (FFirstActivation && FState != csConnected) {
+      FFirstActivation = false;
+      ConnectDevice();
+    }
+  });
+}
+
+void TMainForm::ConnectDevice() {
+  if (!FPortSearchForm || FPortSearchForm->IsVisible()) return;
+  FPortSearchForm->ShowModal();
+  if (FPortSearchForm->FFound) {
+    FModbusConnection1->SetDeviceId(FPortSearchForm->ModbusConnection1()->DeviceId());
+    // A failing Open leaves before the state changes.
+    FModbusConnection1->Open();
+    FState = csConnecting;
+    if (FView) FView->SetCaption(kButton1, QStringLiteral("Disconnect"));
+  }
+}
+
+void TMainForm::DisconnectDevice() {
+  FModbusConnection1->Close();
+  if (FView) FView->SetCaption(kButton1, QStringLiteral("Connect"));
+  ResetView();
+  if (FRunActive) EndRun(TRunOutcome::Disconnected);
+}
+
+void TMainForm::Button1Click() {
+  Guard([&] {
+    switch (FState) {
+      case csDisconnected:
+        ConnectDevice();
+        break;
+      case csConnected:
+        if (Ask(QStringLiteral("Process in progress. Do you really want to close connection?"), TMsgIcon::Question,
+                mbYes | mbNo | mbCancel, mbYes) != TModalResult::mrYes)
+          return;
+        DisconnectDevice();
+        FState = csAbortByUser;
+        break;
+      default:
+        DisconnectDevice();
+        FState = csAbortByUser;
+        break;
+    }
+  });
+}
+
+void TMainForm::Timer2Timer() {
+  Guard([&] { UpdateStatus(); });
+}
+
+void TMainForm::UpdateStatus() {
+  const TConnectionState s = FState == csAbortByUser ? csDisconnected : FState;
+  if (FModbusConnection1->Connected() && FState != csConnected) {
+    FModbusClient1->ReadHoldingRegisters(DeviceRegisters::BootStatusBlock, 4, nullptr);
+    FModbusClient1->ReadHoldingRegisters(DeviceRegisters::IdentificationBlock, 16, nullptr);
+  }
+  if (FPrevState != FState) {
+    if (FView) {
+      FView->SetStatusText(0, StatusText(FState));
+      if (FState == csDisconnected) FView->SetEnabled(kButtonWrite, false);
+      if (FState == csConnected) FView->SetEnabled(kButtonWrite, true);
+    }
+    FPrevState = FState;
+    emit StateChanged(FState);
+  }
+  FState = s;
+}
+
+void TMainForm::FormClose() {
+  Guard([&] {
+    if (FState == csConnected) {
+      DisconnectDevice();
+      FState = csAbortByUser;
+    }
+    // The window is gone: nothing polls or closes it any more.
+    FTimer2->stop();
+    FTimerClose->stop();
+  });
+}
+
+void TMainForm::TimerCloseTimer() {
+  Guard([&] {
+    FTimerClose->stop();
+    if (FView) FView->Close();
+  });
+}
+
+void TMainForm::FormDestroy() {}
+
+void TMainForm::ComboBox1Change(int index) {
+  Guard([&] {
+    if (index < 0 || index > 247) return;
+    FComboBox1ItemIndex = index;
+    FModbusClient1->SetServerAddress(static_cast<uint8_t>(index));
+  });
+}
+
+void TMainForm::About1Click() {
+  Guard([&] {
+    if (FAboutForm) FAboutForm->ShowModal();
+  });
+}
+
+void TMainForm::ResetProgress() {
+  if (!FView) return;
+  for (int i = 1; i <= 4; ++i) FView->SetProgressPosition(QStringLiteral("ProgressBar%1").arg(i), 0);
+  for (int i = 14; i <= 17; ++i) FView->SetCaption(QStringLiteral("Label%1").arg(i), QStringLiteral("---"));
+}
+
+void TMainForm::ClrForm() {
+  if (!FView) return;
+  for (int i = 1; i <= 7; ++i) FView->SetCaption(QStringLiteral("Label%1").arg(i), QString());
+}
+
+void TMainForm::ResetView() {
+  if (FView) FView->SetEnabled(kFileMenu, true);
+  ResetProgress();
+  ClrForm();
+}
+
+void TMainForm::ReportTransactionError(const TTransactionInfo& Info) {
+  switch (Info.Status) {
+    case tsOk:
+      return;
+    case tsException:
+      // Shown even while another such message is open.
+      FReportBusy = true;
+      Message(QStringLiteral("Exception code : ") +
+              QString::fromStdString(TCustomModbusClient::ExceptionCodeToStr(Info.ExceptionCode)));
+      FReportBusy = false;
+      return;
+    case tsNoReply:
+    case tsBadFrame:
+      if (FReportBusy) return;
+      FReportBusy = true;
+      Message(QStringLiteral("Device not respond"));
+      FReportBusy = false;
+      return;
+  }
+}
+
+void TMainForm::ModbusClient2TranslateExceptionCode(TComponent*, uint8_t, const std::string& Description) {
+  Message(QStringLiteral("Exception code : ") + QString::fromStdString(Description));
+}

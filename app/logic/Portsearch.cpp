@@ -1,0 +1,254 @@
+#include "Portsearch.h"
+
+#include <QTimer>
+
+#include "Errorboundary.h"
+#include "Loader.h"
+#include "Profilebridge.h"
+
+namespace {
+
+const QString kButton1 = QStringLiteral("Button1");
+const QString kLabel2 = QStringLiteral("Label2");
+const QString kLabel3 = QStringLiteral("Label3");
+constexpr uint8_t kDeviceAddress = 247;
+constexpr uint16_t kIdentificationBlock = 0x1010;
+constexpr uint16_t kIdentificationLast = 0x101F;
+constexpr int32_t kCountdownSeconds = 5;
+
+}  // namespace
+
+TPortSearchForm::TPortSearchForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
+  Name = "PortSearchForm";
+
+  FModbusConnection1 = new TModbusConnection(this);
+  FModbusConnection1->Name = "ModbusConnection1";
+  FModbusConnection1->BeginLoading();
+  FModbusConnection1->SetMaxRetries(3);
+  FModbusConnection1->SetLatencyTimer(1);
+  FModbusConnection1->SetDeviceId(0);
+  FModbusConnection1->SetBaudRate(br57600);
+  FModbusConnection1->SetParity(prNone);
+  FModbusConnection1->SetStopBits(sbTwoStopBits);
+  FModbusConnection1->SetDataBits(dbEight);
+
+  FModbusClientExt1 = new TModbusClientExt(this);
+  FModbusClientExt1->Name = "ModbusClientExt1";
+  FModbusClientExt1->BeginLoading();
+  FModbusClientExt1->SetLinkedConnection(FModbusConnection1);
+  FModbusClientExt1->SetServerAddress(kDeviceAddress);
+  FModbusClientExt1->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r,
+                                                     uint16_t n, const TRegValues& v) {
+    Guard([&] { ModbusClientExt1HoldingRegistersRead(s, i, r, n, v); });
+  };
+
+  FTimer1 = new QTimer(this);
+  FTimer1->setInterval(1000);
+  connect(FTimer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+  TComponent::LoadOwned(this);
+}
+
+TPortSearchForm::~TPortSearchForm() { FTimer1->stop(); }
+
+void TPortSearchForm::SetView(IFormView* view) { FView = view; }
+
+bool TPortSearchForm::Guard(const std::function<void()>& action) {
+  return RunGuarded(FView, action, FModbusConnection1);
+}
+
+void TPortSearchForm::ShowModal() {
+  if (FView) FView->ShowModal();
+}
+
+bool TPortSearchForm::IsVisible() const { return FView && FView->IsVisible(); }
+
+void TPortSearchForm::CloseWindow() {
+  FTimer1->stop();
+  if (FView) FView->Close();
+}
+
+void TPortSearchForm::FormActivate() {
+  Guard([&] {
+    // Closing a message box of this window may activate it again; the
+    // search under way goes on alone.
+    if (FSearching) return;
+    if (FView) {
+      FView->SetCaption(kLabel2, QString());
+      FView->SetCaption(kLabel3, QString());
+    }
+    FFound = false;
+    Button1Click();
+  });
+}
+
+void TPortSearchForm::FormClose() {
+  Guard([&] {
+    FTimer1->stop();
+    if (FSearching) {
+      // Closed with a search under way: its completion is not waited for.
+      FSearching = false;
+      FPendingRequest = -1;
+      FModbusConnection1->Close();
+      if (FView) FView->SetCursor(TCursor::crDefault);
+    }
+  });
+}
+
+void TPortSearchForm::Button1Click() {
+  Guard([&] {
+    if (FFound) {
+      CloseWindow();
+      return;
+    }
+    if (FSearching) return;
+    if (FView) {
+      FView->SetCaption(kLabel2, QStringLiteral("..."));
+      FView->SetCaption(kLabel3, QStringLiteral("Searching"));
+      FView->SetEnabled(kButton1, false);
+    }
+    StartSearch();
+  });
+}
+
+void TPortSearchForm::Button2Click() {
+  Guard([&] {
+    FFound = false;
+    ShowNotFound();
+    CloseWindow();
+  });
+}
+
+void TPortSearchForm::StartSearch() {
+  FSearching = true;
+  if (FView) FView->SetCursor(TCursor::crHourGlass);
+  if (FMainForm) FMainForm->DisconnectDevice();
+  FAdapterIndex = 0;
+  FFound = false;
+  FAdapterCount = FModbusConnection1->CountConnectedDevices();
+  TryNextAdapter();
+}
+
+void TPortSearchForm::TryNextAdapter() {
+  bool opened = false;
+  while (FAdapterIndex < FAdapterCount) {
+    FModbusConnection1->Close();
+    FModbusConnection1->SetDeviceId(static_cast<uint16_t>(FAdapterIndex));
+    ++FAdapterIndex;
+    try {
+      FModbusConnection1->Open();
+      opened = true;
+      break;
+    } catch (...) {
+      // In use, unplugged since the list was built, not ours to open: next.
+    }
+  }
+  if (opened)
+    RequestIdentification();
+  else
+    ShowNotFound();
+}
+
+void TPortSearchForm::RequestIdentification() {
+  int32_t id = -1;
+  try {
+    id = FModbusClientExt1->ReadHoldingRegisters(kIdentificationBlock, 16, nullptr);
+  } catch (...) {
+    id = -1;
+  }
+  // A refused request would never complete: treat it as a silent adapter.
+  if (id < 0) {
+    FPendingRequest = -1;
+    TryNextAdapter();
+    return;
+  }
+  FPendingRequest = id;
+}
+
+void TPortSearchForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TTransactionInfo& Info,
+                                                           uint16_t StartReg, uint16_t RegCount,
+                                                           const TRegValues& RegValues) {
+  if (!IsVisible()) return;
+  // Only the read of the adapter being probed counts.
+  if (!FSearching || Info.TransactionId != FPendingRequest) return;
+  FPendingRequest = -1;
+  if (Info.Status != tsOk || RegCount < 16) {
+    TryNextAdapter();
+    return;
+  }
+  const int count = std::min<int>(RegCount, static_cast<int>(RegValues.size()));
+  for (int i = 0; i < count; ++i) {
+    const int reg = StartReg + i;
+    if (reg < kIdentificationBlock || reg > kIdentificationLast) continue;
+    FDeviceInfo[static_cast<size_t>(reg - kIdentificationBlock)] = RegValues[static_cast<size_t>(i)];
+    if (reg != kIdentificationLast) continue;
+    const uint16_t mask = CompareWithProfile(FDeviceInfo);
+    if (mask == 0) {
+      ShowFound();
+    } else {
+      ReportMismatch(mask);
+      // The window may have been closed while the warning was open.
+      if (FSearching && IsVisible()) TryNextAdapter();
+    }
+    return;
+  }
+}
+
+void TPortSearchForm::ReportMismatch(uint16_t mask) {
+  QString text;
+  switch (FirstMismatchGroup(mask)) {
+    case mgUnknownDevice: text = QStringLiteral("Unknown Device"); break;
+    case mgUnsupported: text = QStringLiteral("Unsupported Device"); break;
+    case mgBootRevision:
+      text = QStringLiteral("The bootloader in the device is unsupported.\n Please, check for application updates");
+      break;
+    case mgDate:
+    case mgNone: text = QStringLiteral("Out of date"); break;
+  }
+  if (FView) FView->MessageBox(text, QString(), TMsgIcon::Warning, mbOK, mbOK);
+}
+
+void TPortSearchForm::ShowFound() {
+  FFound = true;
+  FSearching = false;
+  FModbusConnection1->Close();
+  const QString name = ProfileDeviceName();
+  if (FView) {
+    FView->SetEnabled(kButton1, true);
+    FView->SetCaption(kLabel2, QStringLiteral("The %1 is connected. ").arg(name));
+    FView->SetCaption(kLabel3, QString());
+    FView->SetCaption(kButton1, QStringLiteral("OK"));
+    FView->SetCursor(TCursor::crDefault);
+    FView->SetActiveControl(kButton1);
+  }
+  FCountdown = kCountdownSeconds;
+  FTimer1->start();
+  emit SearchFinished(true);
+}
+
+void TPortSearchForm::Timer1Timer() {
+  Guard([&] {
+    --FCountdown;
+    if (FView)
+      FView->SetCaption(kLabel3, QStringLiteral("Window will automatically close after %1 [s]").arg(FCountdown));
+    if (FCountdown <= 0) CloseWindow();
+  });
+}
+
+void TPortSearchForm::ShowNotFound() {
+  const bool wasSearching = FSearching;
+  FFound = false;
+  FSearching = false;
+  FPendingRequest = -1;
+  FModbusConnection1->Close();
+  const QString name = ProfileDeviceName();
+  if (FView) {
+    FView->SetEnabled(kButton1, true);
+    FView->SetCaption(kLabel2, QStringLiteral("Unable to find the %1 ").arg(name));
+    FView->SetCaption(kLabel3, QStringLiteral("Please connect and powerup the %1 ").arg(name));
+    FView->SetCaption(kButton1, QStringLiteral("Retry"));
+    FView->SetCursor(TCursor::crDefault);
+    FView->SetActiveControl(kButton1);
+  }
+  if (wasSearching) emit SearchFinished(false);
+}

@@ -1,0 +1,326 @@
+// The programming procedure of the main window: four steps (flash write,
+// EEPROM write, flash verify, EEPROM verify), each a chain of completions
+// page by page, and the final report.
+
+#include <QTimer>
+#include <new>
+
+#include "Errorboundary.h"
+#include "Hexfile.h"
+#include "Loader.h"
+#include "Memsection.h"
+
+namespace R = DeviceRegisters;
+
+namespace {
+
+const QString kButtonWrite = QStringLiteral("ButtonWrite");
+const QString kFileMenu = QStringLiteral("File1");
+constexpr uint16_t kCommandWrite = 2;
+constexpr uint16_t kCommandVerify = 4;
+
+struct TStepControls {
+  const char* Bar;
+  const char* ResultLabel;
+};
+
+// By step number: 0 flash write, 1 EEPROM write, 2 flash verify, 3 EEPROM verify.
+constexpr TStepControls kStepControls[4] = {
+    {"ProgressBar1", "Label14"}, {"ProgressBar2", "Label15"}, {"ProgressBar3", "Label16"}, {"ProgressBar4", "Label17"}};
+
+THexFile* ImageOf(TMemSection* section) { return section->Image.get(); }
+
+}  // namespace
+
+int TMainForm::StepNumber(int index, TProgramMode mode) const { return (mode == pmVerify ? 2 : 0) + index; }
+
+void TMainForm::SetFileMenuAndWrite(bool enabled) {
+  if (!FView) return;
+  FView->SetEnabled(kButtonWrite, enabled);
+  FView->SetEnabled(kFileMenu, enabled);
+}
+
+bool TMainForm::StopRun() {
+  const bool wasActive = FRunActive;
+  FRunActive = false;
+  FPageCommandId = -1;
+  return wasActive;
+}
+
+void TMainForm::EndRun(TRunOutcome outcome) {
+  if (StopRun()) emit RunEnded(outcome);
+}
+
+void TMainForm::ShowStepResult(bool success) {
+  if (FView && !FCurrentResultLabel.isEmpty())
+    FView->SetCaption(FCurrentResultLabel, success ? QStringLiteral("OK") : QStringLiteral("FALSE"));
+}
+
+void TMainForm::Open1Click() {
+  Guard([&] {
+    if (!FView) return;
+    std::optional<QString> chosen =
+        FView->ExecuteOpenDialog(QStringLiteral("*.hex"), QStringLiteral("Program files (*.hex)|*.hex|All files (*.*)|*.*"));
+    if (!chosen) return;
+    FHexFileName = *chosen;
+    FView->SetStatusText(1, FHexFileName);
+  });
+}
+
+void TMainForm::ButtonWriteClick() {
+  Guard([&] {
+    if (GetState() == csConnected) {
+      FModbusClient1->ReadDeviceIdentification(2, 0, nullptr);
+      FModbusClient1->ReadHoldingRegisters(R::BootStatusBlock, 4, nullptr);
+      FModbusClient1->ReadHoldingRegisters(R::IdentificationBlock, 16, nullptr);
+      FModbusClient1->ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength, nullptr);
+      FModbusClient1->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
+      FModbusClient1->ReadHoldingRegisters(R::BootloaderVersionRegister, 1, nullptr);
+    }
+    ResetProgress();
+  });
+}
+
+void TMainForm::Button4Click() {
+  Guard([&] {
+    ResetProgress();
+    FStep = 0;
+    FMode = pmVerify;
+    FRunActive = true;
+    FAnyDataInRun = false;
+    FPagesSent.fill(0);
+    emit RunStarted();
+    StartStep(0, pmVerify);
+  });
+}
+
+void TMainForm::StartStep(int index, TProgramMode mode) {
+  if (GetState() != csConnected) {
+    EndRun(TRunOutcome::Disconnected);
+    return;
+  }
+  const uint16_t cleared[2] = {0, 0};
+  FModbusClient1->WriteMultipleRegisters(R::ResultRegister, cleared, 2, nullptr);
+  if (index > 1) return;
+
+  int r;
+  try {
+    r = LoadSection(index);
+  } catch (...) {
+    // A section too large to hold in memory, for instance.
+    ShowError(FView, std::current_exception(), FModbusConnection1);
+    r = -5;
+  }
+  if (r < 0) {
+    // The message has been shown. A later step that finds the file gone
+    // must not leave Write and the menu disabled.
+    SetFileMenuAndWrite(true);
+    EndRun(TRunOutcome::FileUnusable);
+    return;
+  }
+
+  const int step = StepNumber(index, mode);
+  if (FView) FView->SetEnabled(kButtonWrite, false);
+  if (FView) FView->SetEnabled(kFileMenu, false);
+  FCurrentResultLabel = QString::fromLatin1(kStepControls[step].ResultLabel);
+  FCurrentBar = QString::fromLatin1(kStepControls[step].Bar);
+  if (FView) FView->SetProgressRange(FCurrentBar, 0, FCurrentSection->PageCount);
+  emit StepStarted(step, FCurrentSection->PageCount);
+
+  if (r > 0) {
+    if (FView) FView->SetCaption(FCurrentResultLabel, QStringLiteral("SKIP"));
+    StepDone(true);
+  } else {
+    FAnyDataInRun = true;
+    SendNextPage();
+  }
+}
+
+int TMainForm::LoadSection(int index) {
+  FCurrentSection = Section(index);
+  if (!FCurrentSection) return -2;
+  TMemSection* s = FCurrentSection;
+  s->Image.reset();
+  s->Image = std::make_unique<THexFile>(s->StartAddress, s->PageCount, s->PageSize);
+  THexFile* image = ImageOf(s);
+  if (image->Open(FHexFileName.toStdString()) != 0) {
+    Message(QStringLiteral("    No file selected.    "), TMsgIcon::Warning);
+    return -4;
+  }
+  const int e = image->Parse();
+  image->Close();
+  if (e != 0) {
+    Message(QStringLiteral("Unknown file format : error %1").arg(e), TMsgIcon::Error);
+    return -3;
+  }
+  s->PageIndex = 0;
+  return image->DataCount() == 0 ? 1 : 0;
+}
+
+void TMainForm::SendNextPage() {
+  TMemSection* s = FCurrentSection;
+  if (!s || !FRunActive) return;
+  THexFile* image = ImageOf(s);
+  // Blank pages are neither sent nor commanded, unless the section asks for every page.
+  while (s->PageIndex < s->PageCount) {
+    if (image->IsPageUsed(s->PageIndex) || s->Kind == TMemSection::kSendEveryPage) break;
+    ++s->PageIndex;
+  }
+  if (s->PageIndex < s->PageCount) {
+    if (image->GetPage(s->PageIndex, PageBuffer.get(), kPageBufferSize) != 0) {
+      const bool wasActive = StopRun();
+      Message(QStringLiteral("Page %1 of %2 bytes does not fit the transfer buffer of %3 bytes. "
+                             "Nothing more was written.")
+                  .arg(s->PageIndex)
+                  .arg(s->PageSize)
+                  .arg(kPageBufferSize),
+              TMsgIcon::Error);
+      SetFileMenuAndWrite(true);
+      if (wasActive) emit RunEnded(TRunOutcome::PageRefused);
+      return;
+    }
+    const int32_t id = FModbusClient1->SendFile(0, 0, PageBuffer.get(), s->PageSize, nullptr);
+    if (id < 0) {
+      // Refused before anything went out: no completion will come.
+      const bool wasActive = StopRun();
+      Message(QStringLiteral("Data transfer error"));
+      ResetView();
+      SetFileMenuAndWrite(true);
+      if (wasActive) emit RunEnded(TRunOutcome::TransferFailed);
+      return;
+    }
+    const int step = StepNumber(FStep, FMode);
+    ++FPagesSent[static_cast<size_t>(step)];
+  }
+  if (FView && !FCurrentBar.isEmpty()) FView->SetProgressPosition(FCurrentBar, s->PageIndex);
+  emit PageDone(StepNumber(FStep, FMode), s->PageIndex);
+  if (s->PageIndex >= s->PageCount) {
+    if (FModbusClient1->ReadHoldingRegisters(R::ResultRegister, 2, nullptr) < 0) {
+      SetFileMenuAndWrite(true);
+      EndRun(TRunOutcome::CommandFailed);
+    }
+  }
+}
+
+void TMainForm::ModbusClient1FileWriteDone(TComponent*, const TTransactionInfo& Info, int32_t, uint8_t* Buffer,
+                                           int32_t, int32_t, int32_t) {
+  std::unique_ptr<uint8_t[]> released(Buffer);
+  if (FView) FView->SetCaption(QStringLiteral("LabRetries"), QString::number(Info.Attempts));
+  if (Info.Status == tsOk) {
+    if (!FRunActive) return;
+    if (FMode == pmWrite) SendPageCommand(kCommandWrite, kCommandWrite);
+    else if (FMode == pmVerify) SendPageCommand(kCommandVerify, kCommandVerify);
+    return;
+  }
+  const bool wasActive = StopRun();
+  Message(QStringLiteral("Data transfer error"));
+  ResetView();
+  if (wasActive) emit RunEnded(TRunOutcome::TransferFailed);
+}
+
+void TMainForm::SendPageCommand(uint16_t command, uint16_t trailer) {
+  TMemSection* s = FCurrentSection;
+  if (FView) FView->SetCaption(QStringLiteral("LabPage"), QString::number(s->PageIndex));
+  const uint16_t values[7] = {command, static_cast<uint16_t>(s->SectionNumber), s->PageIndex, 0, 0, 0, trailer};
+  ++s->PageIndex;
+  FPageCommandId = FModbusClient1->WriteMultipleRegisters(R::PageCommandBlock, values, 7, nullptr);
+  if (FPageCommandId < 0) {
+    const bool wasActive = StopRun();
+    Message(QStringLiteral("Device not respond"));
+    SetFileMenuAndWrite(true);
+    if (wasActive) emit RunEnded(TRunOutcome::CommandFailed);
+  }
+}
+
+void TMainForm::ModbusClient1MultipleRegistersWrite(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
+                                                    uint16_t RegCount, const TRegValues& RegValues) {
+  if (FView) FView->SetCaption(QStringLiteral("LabFalse"), QString::number(Info.Status));
+  const bool pageCommand = FRunActive && FPageCommandId >= 0 && Info.TransactionId == FPageCommandId;
+  if (pageCommand) FPageCommandId = -1;
+  if (Info.Status == tsOk) {
+    const int count = std::min<int>(RegCount, static_cast<int>(RegValues.size()));
+    for (int i = 0; i < count; ++i) {
+      if (StartReg + i != R::PageCommandTrailer) continue;
+      const uint16_t v = RegValues[static_cast<size_t>(i)];
+      if (v == kCommandWrite) {
+        if (FModbusClientExt1->ReadHoldingRegisters(R::ResultRegister, 1, nullptr) < 0 && FRunActive) {
+          SetFileMenuAndWrite(true);
+          EndRun(TRunOutcome::CommandFailed);
+        }
+      } else if (v == kCommandVerify) {
+        SendNextPage();
+      }
+    }
+  }
+  // A page command that failed ends the run; the window must not stay with
+  // Write disabled and nothing under way.
+  const bool commandFailed = pageCommand && Info.Status != tsOk && StopRun();
+  ReportTransactionError(Info);
+  if (commandFailed) {
+    SetFileMenuAndWrite(GetState() == csConnected);
+    if (FView) FView->SetEnabled(kFileMenu, true);
+    emit RunEnded(TRunOutcome::CommandFailed);
+  }
+}
+
+void TMainForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
+                                                     uint16_t RegCount, const TRegValues&) {
+  if (FView) FView->SetCaption(QStringLiteral("LabErrRetries"), QString::number(Info.Attempts));
+  if (Info.Status != tsOk) {
+    ReadFailed(Info);
+    return;
+  }
+  // The value is not examined: the answer only paces the transfer.
+  if (StartReg <= R::ResultRegister && R::ResultRegister < StartReg + RegCount) SendNextPage();
+}
+
+void TMainForm::StepDone(bool success) {
+  switch (FMode) {
+    case pmWrite:
+      if (FStep == 0) {
+        FFlashWriteOk = success;
+        FStep = 1;
+        StartStep(1, pmWrite);
+      } else {
+        FEepromWriteOk = success;
+        FStep = 0;
+        FMode = pmVerify;
+        StartStep(0, pmVerify);
+      }
+      break;
+    case pmVerify:
+      if (FStep == 0) {
+        FFlashVerifyOk = success;
+        FStep = 1;
+        StartStep(1, pmVerify);
+      } else {
+        FEepromVerifyOk = success;
+        FStep = 0;
+        FMode = pmIdle;
+        ReportResult();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TMainForm::ReportResult() {
+  const bool wasActive = StopRun();
+  SetFileMenuAndWrite(true);
+  const bool allOk = FFlashWriteOk && FEepromWriteOk && FFlashVerifyOk && FEepromVerifyOk;
+  TRunOutcome outcome = TRunOutcome::Succeeded;
+  if (!FAnyDataInRun) {
+    // Every step was skipped: nothing reached the device, which is no success.
+    outcome = TRunOutcome::NothingWritten;
+    Message(QStringLiteral("The HEX file holds no data for this device. Nothing was written."), TMsgIcon::Error);
+  } else if (!allOk) {
+    outcome = TRunOutcome::StepFailed;
+    Message(QStringLiteral("Write failed. Please try again."), TMsgIcon::Error);
+  } else if (Ask(QStringLiteral("Write successful. Would you like to run application ?"), TMsgIcon::Question,
+                 mbYes | mbNo, mbYes) == TModalResult::mrYes) {
+    if (GetState() == csConnected) WriteRegister(R::RunApplicationRegister, 1);
+    FTimerClose->start();
+  }
+  if (wasActive) emit RunEnded(outcome);
+}
