@@ -1,0 +1,30 @@
+#pragma once
+// A file opened for reading, read in large blocks.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "Hextextsource.h"
+
+class TFileStream : public THexTextSource {
+ public:
+  static constexpr std::size_t kBlockSize = 1 << 20;
+
+  TFileStream() = default;
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  // false when the path cannot be opened for reading or is not a regular
+  // file (a directory opens on POSIX but cannot be read as text).
+  bool Open(const std::string& fileName);
+  void Close();
+  bool IsOpen() const { return FDescriptor >= 0; }
+
+  long NextBlock(const char*& data) override;
+
+ private:
+  int FDescriptor = -1;
+  std::vector<char> FBlock;
+};

@@ -1,0 +1,62 @@
+#include "Hexcursor.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+bool THexCursor::Refill() {
+  if (FAtEnd) return false;
+  const char* data = nullptr;
+  long got = FSource.NextBlock(data);
+  if (got > 0) {
+    FPos = data;
+    FEnd = data + got;
+    return true;
+  }
+  if (got < 0) FReadFailed = true;
+  FPos = FEnd = nullptr;
+  FAtEnd = true;
+  return false;
+}
+
+void THexCursor::CountLines(const char* from, const char* to) {
+  if (from == to) return;
+  long lines = std::count(from, to, '\n');
+  FLine = static_cast<int>(std::min<long>(INT_MAX, FLine + lines));
+  FLastWasNewline = to[-1] == '\n';
+}
+
+bool THexCursor::SkipToColon() {
+  for (;;) {
+    if (FPos == FEnd && !Refill()) return false;
+    const void* hit = std::memchr(FPos, ':', static_cast<std::size_t>(FEnd - FPos));
+    if (hit != nullptr) {
+      const char* colon = static_cast<const char*>(hit);
+      CountLines(FPos, colon);
+      FLastWasNewline = false;
+      FPos = colon + 1;
+      return true;
+    }
+    CountLines(FPos, FEnd);
+    FPos = FEnd;
+  }
+}
+
+const char* THexCursor::Take(std::size_t count, char* scratch) {
+  if (static_cast<std::size_t>(FEnd - FPos) >= count) {
+    const char* piece = FPos;
+    FPos += count;
+    FLastWasNewline = false;
+    return piece;
+  }
+  std::size_t have = 0;
+  while (have < count) {
+    if (FPos == FEnd && !Refill()) return nullptr;
+    std::size_t part = std::min(count - have, static_cast<std::size_t>(FEnd - FPos));
+    std::memcpy(scratch + have, FPos, part);
+    have += part;
+    FPos += part;
+  }
+  FLastWasNewline = false;
+  return scratch;
+}

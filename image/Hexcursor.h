@@ -1,0 +1,39 @@
+#pragma once
+// Reads HEX text from a block source the way the record reader needs it:
+// skip to the next colon, then take a fixed number of characters in one piece,
+// wherever the block boundaries fall. Keeps the line number for messages.
+
+#include <cstddef>
+
+#include "Hextextsource.h"
+
+class THexCursor {
+ public:
+  explicit THexCursor(THexTextSource& source) : FSource(source) {}
+
+  // Skips every character up to and including the next ':'. false when the
+  // text ends (or reading fails) first.
+  bool SkipToColon();
+
+  // The next `count` characters, contiguous: either inside the current block
+  // or copied into `scratch` (which holds at least `count` characters).
+  // nullptr when the text ends (or reading fails) first.
+  const char* Take(std::size_t count, char* scratch);
+
+  // 1-based line of the character read last; a line end that closes the
+  // text does not open a new line.
+  int Line() const { return FLine - (FAtEnd && FLastWasNewline && FLine > 1 ? 1 : 0); }
+  bool ReadFailed() const { return FReadFailed; }
+
+ private:
+  bool Refill();
+  void CountLines(const char* from, const char* to);
+
+  THexTextSource& FSource;
+  const char* FPos = nullptr;
+  const char* FEnd = nullptr;
+  int FLine = 1;
+  bool FLastWasNewline = false;
+  bool FAtEnd = false;
+  bool FReadFailed = false;
+};

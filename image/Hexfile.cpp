@@ -1,0 +1,188 @@
+#include "Hexfile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "Filestream.h"
+#include "Hexcursor.h"
+
+namespace {
+
+enum THexRecordType_t : uint8_t {
+  rtData = 0,
+  rtEndOfFile = 1,
+  rtExtendedSegment = 2,
+  rtStartSegment = 3,
+  rtExtendedLinear = 4,
+  rtStartLinear = 5,
+};
+
+// -1 for every character that is not a hexadecimal digit.
+constexpr std::array<int8_t, 256> MakeHexTable() {
+  std::array<int8_t, 256> table{};
+  for (auto& v : table) v = -1;
+  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<int8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<int8_t>(c - 'A' + 10);
+  for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<int8_t>(c - 'a' + 10);
+  return table;
+}
+constexpr std::array<int8_t, 256> kHexValue = MakeHexTable();
+
+// Converts 2*count characters to count bytes; false if any is not a hex digit.
+bool DecodeHex(const char* text, std::size_t count, uint8_t* bytes) {
+  int bad = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    int high = kHexValue[static_cast<unsigned char>(text[2 * i])];
+    int low = kHexValue[static_cast<unsigned char>(text[2 * i + 1])];
+    bad |= high | low;
+    bytes[i] = static_cast<uint8_t>((high << 4) | (low & 0x0F));
+  }
+  return bad >= 0;
+}
+
+}  // namespace
+
+THexFile::THexFile(uint32_t baseAddress, uint32_t pageCount, uint32_t pageSize)
+    : FBaseAddress(baseAddress),
+      FPageCount(pageCount),
+      FPageSize(pageSize),
+      FBuffer(static_cast<std::size_t>(pageCount) * pageSize, 0xFF) {}
+
+THexFile::~THexFile() { Close(); }
+
+bool THexFile::IsOpen() const { return FStream != nullptr; }
+
+int THexFile::Open(const std::string& fileName) {
+  if (FStream) return -1;
+  auto stream = std::make_unique<TFileStream>();
+  if (!stream->Open(fileName)) return -2;
+  FStream = std::move(stream);
+  FCursor = std::make_unique<THexCursor>(*FStream);
+  FFileName = fileName;
+  Erase();
+  return 0;
+}
+
+int THexFile::Close() {
+  if (!FStream) return -1;
+  FCursor.reset();
+  FStream.reset();
+  return 0;
+}
+
+int THexFile::Parse() {
+  if (!FStream) {
+    FLastErrorLine = 0;
+    return -1;
+  }
+  return ParseRecords(*FCursor);
+}
+
+int THexFile::ParseText(std::string_view text) {
+  TMemoryTextSource source(text);
+  return Parse(source);
+}
+
+int THexFile::Parse(THexTextSource& source) {
+  THexCursor cursor(source);
+  return ParseRecords(cursor);
+}
+
+int THexFile::ParseRecords(THexCursor& cursor) {
+  std::array<char, kMaxRecordText> scratch;
+  std::array<uint8_t, kMaxRecordBytes> bytes;
+  uint32_t upperAddress = 0;
+  FLastErrorLine = 0;
+
+  for (;;) {
+    if (!cursor.SkipToColon()) {
+      FLastErrorLine = cursor.Line();
+      return -3;
+    }
+    const char* countText = cursor.Take(2, scratch.data());
+    if (countText == nullptr) {
+      FLastErrorLine = cursor.Line();
+      return -3;
+    }
+    uint8_t count = 0;
+    if (!DecodeHex(countText, 1, &count)) {
+      // A byte count that is no number cannot be checked, let alone trusted
+      // for the record's length.
+      FLastErrorLine = cursor.Line();
+      return -11;
+    }
+    // Any record with byte count 0 ends the file, whatever its type; its rest
+    // is neither read nor checked.
+    if (count == 0) return 0;
+
+    const std::size_t byteLength = static_cast<std::size_t>(count) + 4;
+    const char* recordText = cursor.Take(2 * byteLength, scratch.data());
+    if (recordText == nullptr) {
+      FLastErrorLine = cursor.Line();
+      return -3;
+    }
+    if (!DecodeHex(recordText, byteLength, bytes.data()) ||
+        (count + Checksum(bytes.data(), byteLength)) % 256 != 0) {
+      FLastErrorLine = cursor.Line();
+      return -11;
+    }
+
+    const uint32_t recordAddress = (static_cast<uint32_t>(bytes[0]) << 8) | bytes[1];
+    // Types 2 and 4 take the two bytes after the type whatever the byte count;
+    // with a count of 1 the second of them is the checksum, still inside the
+    // record buffer.
+    switch (bytes[2]) {
+      case rtEndOfFile:
+        return 0;
+      case rtExtendedSegment:
+        upperAddress = (static_cast<uint32_t>(bytes[3]) << 12) + (static_cast<uint32_t>(bytes[4]) << 4);
+        break;
+      case rtExtendedLinear:
+        upperAddress = ((static_cast<uint32_t>(bytes[3]) << 8) + bytes[4]) << 16;
+        break;
+      case rtStartSegment:
+      case rtStartLinear:
+        break;
+      default:  // data, and every unassigned type
+        // A record that does not fit the window is dropped: it belongs to
+        // another section.
+        WriteData(upperAddress + recordAddress, bytes.data() + 3, count);
+        break;
+    }
+  }
+}
+
+int THexFile::WriteData(uint32_t address, const uint8_t* source, uint32_t length) {
+  if (address < FBaseAddress) return -1;
+  const uint64_t windowEnd = static_cast<uint64_t>(FBaseAddress) + FBuffer.size();
+  if (static_cast<uint64_t>(address) + length > windowEnd) return -2;
+  if (length > 0) std::memcpy(FBuffer.data() + (address - FBaseAddress), source, length);
+  const uint64_t total = static_cast<uint64_t>(FDataCount) + length;
+  FDataCount = static_cast<uint32_t>(std::min<uint64_t>(total, std::numeric_limits<uint32_t>::max()));
+  return 0;
+}
+
+bool THexFile::IsPageUsed(uint32_t pageIndex) const {
+  if (pageIndex >= FPageCount) return true;
+  const uint8_t* page = FBuffer.data() + static_cast<std::size_t>(pageIndex) * FPageSize;
+  return std::any_of(page, page + FPageSize, [](uint8_t b) { return b != 0xFF; });
+}
+
+int THexFile::GetPage(uint32_t pageIndex, uint8_t* destination, std::size_t destinationSize) const {
+  if (pageIndex >= FPageCount) return -1;
+  if (FPageSize > destinationSize) return -2;
+  if (FPageSize > 0) {
+    std::memcpy(destination, FBuffer.data() + static_cast<std::size_t>(pageIndex) * FPageSize, FPageSize);
+  }
+  return 0;
+}
+
+void THexFile::Fill(uint8_t value) { std::fill(FBuffer.begin(), FBuffer.end(), value); }
+
+int THexFile::Checksum(const uint8_t* bytes, std::size_t length) {
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < length; ++i) sum += bytes[i];
+  return static_cast<int>(sum & 0xFF);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// One device memory (flash or EEPROM) as the device describes it, with the
+// image taken from the firmware file and the page cursor of its transfer.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Hexfile.h"
+
+class TMemSection {
+ public:
+  // Kind value for which every page is transferred, blank or not.
+  static constexpr int16_t kSendEveryPage = 3;
+
+  uint32_t StartAddress = 0;
+  uint32_t AuxAddress = 0;  // kept from the descriptor, not used here
+  int16_t Kind = 0;
+  uint16_t AuxValue = 0;  // kept from the descriptor, not used here
+  uint16_t PageSize = 0;
+  uint16_t PageCount = 0;
+  std::unique_ptr<THexFile> Image;  // owned; none until the first load
+  int32_t SectionNumber = 0;        // 0 flash, 1 EEPROM
+  uint16_t PageIndex = 0;
+
+  // Replaces the image with a fresh one of this section's window, reads the
+  // HEX file into it and restarts PageIndex at 0. 0 data loaded; 1 the file
+  // holds nothing for this section; otherwise the negative Open or Parse code
+  // (the failing line is Image->LastErrorLine()). The file is closed whatever
+  // Parse returned.
+  int LoadImage(const std::string& fileName);
+
+  // Advances PageIndex past blank pages to the next page to transfer: one
+  // whose image holds a byte other than 0xFF, or any page when Kind is 3.
+  // true with PageIndex on that page; false with PageIndex at PageCount when
+  // none is left, or (PageIndex unchanged) when no image has been loaded.
+  bool FindNextPage();
+
+  bool IsFinished() const { return PageIndex >= PageCount; }
+};

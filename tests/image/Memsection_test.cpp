@@ -1,0 +1,103 @@
+// Sections load their own part of one HEX file and choose the pages to send.
+#include <gtest/gtest.h>
+
+#include "Hexrecords.h"
+#include "Memsection.h"
+
+namespace {
+
+TMemSection Section(uint32_t start, uint16_t pageCount, uint16_t pageSize, int16_t kind, int32_t number) {
+  TMemSection s;
+  s.StartAddress = start;
+  s.PageCount = pageCount;
+  s.PageSize = pageSize;
+  s.Kind = kind;
+  s.SectionNumber = number;
+  return s;
+}
+
+std::vector<uint16_t> PagesToSend(TMemSection& s) {
+  std::vector<uint16_t> pages;
+  while (s.FindNextPage()) pages.push_back(s.PageIndex++);
+  return pages;
+}
+
+class MemSectionLoad : public ::testing::Test {
+ protected:
+  TTempDir FDir;
+  // Flash at 0 (8 pages of 16), EEPROM at 0x810000 (4 pages of 8).
+  TMemSection FFlash = Section(0, 8, 16, 0, 0);
+  TMemSection FEeprom = Section(0x810000, 4, 8, 0, 1);
+  std::string FFlashOnly = FDir.Write("flash.hex", DataRecord(0x35, {1, 2}) + "\n" + kEndRecord + "\n");
+  std::string FBoth = FDir.Write("both.hex", DataRecord(0x10, {1}) + "\n" + LinearRecord(0x0081) + "\n" +
+                                                 DataRecord(0x18, {5, 6}) + "\n" + kEndRecord + "\n");
+};
+
+TEST_F(MemSectionLoad, FlashOnlyFileLeavesTheEepromWithNothing) {
+  EXPECT_EQ(FFlash.LoadImage(FFlashOnly), 0);
+  EXPECT_EQ(FEeprom.LoadImage(FFlashOnly), 1);
+  EXPECT_EQ(PagesToSend(FFlash), (std::vector<uint16_t>{3}));
+  EXPECT_EQ(PagesToSend(FEeprom), (std::vector<uint16_t>{}));
+  EXPECT_FALSE(FFlash.Image->IsOpen());
+}
+
+TEST_F(MemSectionLoad, OneFileFeedsBothSectionsAndReloadsCleanly) {
+  ASSERT_EQ(FFlash.LoadImage(FBoth), 0);
+  const THexFile* flashImage = FFlash.Image.get();
+  ASSERT_EQ(FEeprom.LoadImage(FBoth), 0);
+  EXPECT_EQ(FFlash.Image.get(), flashImage);  // untouched by the other section
+  EXPECT_EQ(FFlash.Image->DataCount(), 1u);
+  EXPECT_EQ(FEeprom.Image->DataCount(), 2u);
+  EXPECT_EQ(FEeprom.Image->Data()[0x18], 5);
+  EXPECT_EQ(PagesToSend(FEeprom), (std::vector<uint16_t>{3}));
+
+  // A second run starts over with a fresh image and the cursor at 0.
+  ASSERT_EQ(FEeprom.LoadImage(FFlashOnly), 1);
+  EXPECT_EQ(FEeprom.PageIndex, 0);
+  EXPECT_EQ(FEeprom.Image->DataCount(), 0u);
+  EXPECT_FALSE(FEeprom.Image->IsPageUsed(3));
+}
+
+TEST_F(MemSectionLoad, KindThreeSendsEveryPage) {
+  FFlash.Kind = TMemSection::kSendEveryPage;
+  ASSERT_EQ(FFlash.LoadImage(FFlashOnly), 0);
+  EXPECT_EQ(PagesToSend(FFlash), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_TRUE(FFlash.IsFinished());
+}
+
+TEST_F(MemSectionLoad, FailuresReturnTheReaderCode) {
+  EXPECT_EQ(FFlash.LoadImage(FDir.Path("missing.hex").string()), -2);
+  EXPECT_EQ(FFlash.LoadImage(FDir.Write("bad.hex", DataRecord(0, {1}) + "\n:0100000001FF\n")), -11);
+  EXPECT_EQ(FFlash.Image->LastErrorLine(), 2);
+  EXPECT_FALSE(FFlash.Image->IsOpen());
+  EXPECT_EQ(FFlash.LoadImage(FDir.Write("short.hex", DataRecord(0, {1}) + "\n")), -3);
+  EXPECT_FALSE(FFlash.Image->IsOpen());
+}
+
+TEST_F(MemSectionLoad, PageCountZeroHoldsNothing) {
+  TMemSection empty = Section(0, 0, 16, 3, 0);
+  EXPECT_EQ(empty.LoadImage(FFlashOnly), 1);
+  EXPECT_FALSE(empty.FindNextPage());
+  EXPECT_TRUE(empty.IsFinished());
+}
+
+TEST(MemSectionPages, SearchStartsAtPageIndexAndStopsAtTheLastPage) {
+  // The full 16-bit page range: the cursor must stop at PageCount, not wrap.
+  TMemSection s = Section(0, 0xFFFF, 1, 0, 0);
+  s.Image = std::make_unique<THexFile>(0, 0xFFFF, 1);
+  const uint8_t zero = 0;
+  ASSERT_EQ(s.Image->WriteData(5, &zero, 1), 0);
+  ASSERT_EQ(s.Image->WriteData(0xFFFE, &zero, 1), 0);
+  s.PageIndex = 6;
+  EXPECT_EQ(PagesToSend(s), (std::vector<uint16_t>{0xFFFE}));
+  EXPECT_EQ(s.PageIndex, 0xFFFF);
+  EXPECT_FALSE(s.FindNextPage());
+}
+
+TEST(MemSectionPages, NoImageMeansNothingToSend) {
+  TMemSection s = Section(0, 4, 16, 3, 0);
+  EXPECT_FALSE(s.FindNextPage());
+  EXPECT_EQ(s.PageIndex, 0);
+}
+
+}  // namespace
