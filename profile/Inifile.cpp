@@ -1,0 +1,84 @@
+#include "Inifile.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  const char* blanks = " \t\r\n\f\v";
+  std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  std::size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+std::string TIniFile::MakeKey(std::string_view section, std::string_view key) {
+  // '\n' cannot occur in a section name read from a line, so it separates.
+  return Lower(Trim(section)) + '\n' + Lower(Trim(key));
+}
+
+bool TIniFile::Load(const std::string& fileName) {
+  FValues.clear();
+  // stdio rather than a stream iterator: reading a directory must fail
+  // quietly, not throw.
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::string text;
+  char block[65536];
+  std::size_t got;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return false;
+  Parse(text);
+  return true;
+}
+
+void TIniFile::Parse(std::string_view text) {
+  FValues.clear();
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::string section;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = Trim(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[') {
+      std::size_t close = line.find(']');
+      // A header without its bracket is no header; the lines below stay in
+      // the section before it.
+      if (close != std::string_view::npos) section = std::string(Trim(line.substr(1, close - 1)));
+      continue;
+    }
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string_view key = Trim(line.substr(0, equals));
+    std::string_view value = Trim(line.substr(equals + 1));
+    // A value in matching double quotes loses them, so leading or trailing
+    // blanks of a path can be kept.
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (key.empty()) continue;
+    // The first occurrence of a key wins, also across repeated sections.
+    FValues.emplace(MakeKey(section, key), std::string(value));
+  }
+}
+
+std::optional<std::string> TIniFile::Find(std::string_view section, std::string_view key) const {
+  auto it = FValues.find(MakeKey(section, key));
+  if (it == FValues.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, const std::string& fallback) const {
+  auto value = Find(section, key);
+  return value ? *value : fallback;
+}
