@@ -1,0 +1,37 @@
+#pragma once
+// Where the command line writes what the windows would show: the window's
+// messages (warnings and errors on stderr), notes of its own, and the
+// progress bars, kept from running into each other.
+
+#include <QString>
+#include <cstdio>
+
+#include "Progressdisplay.h"
+#include "View.h"
+
+class CliOutput {
+ public:
+  CliOutput(bool json, bool quiet, ProgressDisplay* progress) : FJson(json), FQuiet(quiet), FProgress(progress) {}
+
+  // A message box of a window, as the operator would read it.
+  void WindowMessage(const QString& text, TMsgIcon icon);
+  // A question and the answer the command line gave.
+  void Answer(const QString& question, const QString& answer);
+  // Text of the command line itself: errors and advice (stderr, always).
+  void Error(const QString& text);
+  void Warning(const QString& text);
+  // Progress-like notes (stderr, not under --quiet).
+  void Info(const QString& text);
+  // Stdout lines of a report (never under --json).
+  void Result(const QString& text);
+
+  bool Json() const { return FJson; }
+  bool Quiet() const { return FQuiet; }
+  ProgressDisplay* Progress() const { return FProgress; }
+
+ private:
+  void Line(std::FILE* out, const QString& text);
+  bool FJson;
+  bool FQuiet;
+  ProgressDisplay* FProgress;
+};

@@ -1,0 +1,192 @@
+#include "Cliviews.h"
+
+#include <QTimer>
+
+#include "Errorboundary.h"
+#include "Loader.h"
+#include "Portsearch.h"
+
+namespace {
+const QString kStartUpdateQuestion = QStringLiteral("Do you want to start update device?");
+const QString kRunApplicationQuestion = QStringLiteral("Write successful. Would you like to run application ?");
+
+TModalResult ResultOf(TMsgButton b) {
+  switch (b) {
+    case mbYes: return TModalResult::mrYes;
+    case mbNo: return TModalResult::mrNo;
+    case mbCancel: return TModalResult::mrCancel;
+    case mbOK: return TModalResult::mrOk;
+  }
+  return TModalResult::mrNone;
+}
+
+int StepOfBar(const QString& bar) {
+  if (bar == QStringLiteral("ProgressBar1")) return 0;
+  if (bar == QStringLiteral("ProgressBar2")) return 1;
+  if (bar == QStringLiteral("ProgressBar3")) return 2;
+  if (bar == QStringLiteral("ProgressBar4")) return 3;
+  return -1;
+}
+}  // namespace
+
+QString RecordedControls::Caption(const QString& control) const {
+  auto it = FCaptions.find(control);
+  return it == FCaptions.end() ? QString() : it->second;
+}
+
+std::optional<bool> RecordedControls::Enabled(const QString& control) const {
+  auto it = FEnabled.find(control);
+  if (it == FEnabled.end()) return std::nullopt;
+  return it->second;
+}
+
+TModalResult DefaultAnswer(unsigned buttons, TMsgButton defaultButton) {
+  if (buttons & defaultButton) return ResultOf(defaultButton);
+  for (TMsgButton b : {mbYes, mbOK, mbNo, mbCancel})
+    if (buttons & b) return ResultOf(b);
+  return TModalResult::mrOk;
+}
+
+QString AnswerText(TModalResult answer) {
+  switch (answer) {
+    case TModalResult::mrYes: return QStringLiteral("Yes");
+    case TModalResult::mrNo: return QStringLiteral("No");
+    case TModalResult::mrOk: return QStringLiteral("OK");
+    case TModalResult::mrCancel: return QStringLiteral("Cancel");
+    case TModalResult::mrNone: break;
+  }
+  return QStringLiteral("-");
+}
+
+// ---------------------------------------------------------------- main window
+
+CliMainView::CliMainView(TMainForm& form, RunController& run, CliOutput& out, Answers answers)
+    : FForm(form), FRun(run), FOut(out), FAnswers(std::move(answers)) {}
+
+std::array<QString, 4> CliMainView::Results() const {
+  std::array<QString, 4> r;
+  const char* const labels[] = {"Label14", "Label15", "Label16", "Label17"};
+  for (size_t i = 0; i < r.size(); ++i) {
+    r[i] = FControls.Caption(QLatin1String(labels[i]));
+    if (r[i].isEmpty()) r[i] = QStringLiteral("---");
+  }
+  return r;
+}
+
+void CliMainView::SetCaption(const QString& control, const QString& text) { FControls.SetCaption(control, text); }
+
+void CliMainView::SetEnabled(const QString& control, bool enabled) { FControls.SetEnabled(control, enabled); }
+
+void CliMainView::SetProgressRange(const QString& bar, int minimum, int maximum) {
+  if (FRun.Finished()) return;  // the window resets its bars as it closes
+  const int step = StepOfBar(bar);
+  FBarMinimum[bar] = minimum;
+  // ResetProgress sets positions to 0 without a range; only a step's range
+  // (set when the step starts) opens a bar.
+  if (step >= 0 && FOut.Progress()) FOut.Progress()->SetRange(step, maximum - minimum);
+}
+
+void CliMainView::SetProgressPosition(const QString& bar, int position) {
+  if (FRun.Finished()) return;
+  const int step = StepOfBar(bar);
+  auto it = FBarMinimum.find(bar);
+  if (step < 0 || it == FBarMinimum.end() || !FOut.Progress()) return;
+  FOut.Progress()->SetPosition(step, position - it->second);
+}
+
+void CliMainView::SetStatusText(int panel, const QString& text) {
+  if (panel == 0) {
+    if (text != FStatus0) FOut.Info(QStringLiteral("status: ") + text);
+    FStatus0 = text;
+  } else if (panel == 1) {
+    FStatus1 = text;
+  }
+}
+
+TModalResult CliMainView::MessageBox(const QString& text, const QString&, TMsgIcon icon, unsigned buttons,
+                                     TMsgButton defaultButton) {
+  const bool question = (buttons & (mbYes | mbNo)) != 0;
+  if (question) {
+    TModalResult answer;
+    if (text == kStartUpdateQuestion) {
+      // Asked when the profile's firmware file exists; the file named on the
+      // command line is the one written, whatever the profile names.
+      if (!FAnswers.HexFile.isEmpty()) FForm.SetHexFileName(FAnswers.HexFile);
+      answer = TModalResult::mrYes;
+    } else if (text == kRunApplicationQuestion) {
+      answer = FAnswers.RunApplication ? TModalResult::mrYes : TModalResult::mrNo;
+    } else {
+      answer = DefaultAnswer(buttons, defaultButton);
+    }
+    FOut.Answer(text, AnswerText(answer));
+    return answer;
+  }
+  FOut.WindowMessage(text, icon);
+  if (auto status = StatusOfMainMessage(text)) {
+    FRun.Finish(*status, text.trimmed());
+  } else if (icon == TMsgIcon::Error) {
+    // An error the logic raised and showed with its error display (a port
+    // that failed to open, say): the run cannot go on.
+    FRun.Finish(ExitStatus::NoAnswer, text.trimmed());
+  }
+  return DefaultAnswer(buttons, defaultButton);
+}
+
+std::optional<QString> CliMainView::ExecuteOpenDialog(const QString&, const QString&) {
+  if (FAnswers.HexFile.isEmpty()) return std::nullopt;
+  if (!FWritePressed) {
+    // The dialog is opened when the device is accepted without a usable
+    // firmware file; the operator then presses Write.
+    FWritePressed = true;
+    TMainForm* form = &FForm;
+    QTimer::singleShot(0, form, [this, form] { RunGuarded(this, [form] { form->ButtonWriteClick(); }); });
+  }
+  return FAnswers.HexFile;
+}
+
+void CliMainView::Close() {
+  if (FClosed) return;
+  FClosed = true;
+  TMainForm* form = &FForm;
+  RunGuarded(this, [form] { form->FormClose(); });
+  FRun.Finish(FRun.Status().value_or(ExitStatus::StepFailed), FRun.Reason());
+}
+
+// ---------------------------------------------------------------- port search
+
+CliPortSearchView::CliPortSearchView(TPortSearchForm& form, CliOutput& out) : FForm(form), FOut(out) {}
+
+void CliPortSearchView::SetCaption(const QString& control, const QString& text) {
+  const QString before = FControls.Caption(control);
+  FControls.SetCaption(control, text);
+  if (control == QStringLiteral("Label2") && text != before && !text.isEmpty() && text != QStringLiteral("..."))
+    FOut.Info(QStringLiteral("port search: ") + text.trimmed());
+}
+
+TModalResult CliPortSearchView::MessageBox(const QString& text, const QString&, TMsgIcon icon, unsigned buttons,
+                                           TMsgButton defaultButton) {
+  // The mismatch warnings: the search goes on with the next adapter.
+  FOut.WindowMessage(text, icon);
+  if (icon == TMsgIcon::Warning) FLastMismatch = text;
+  return DefaultAnswer(buttons, defaultButton);
+}
+
+void CliPortSearchView::ShowModal() {
+  QEventLoop loop;
+  FLoop = &loop;
+  FVisible = true;
+  TPortSearchForm* form = &FForm;
+  QTimer::singleShot(0, form, [this, form] { RunGuarded(this, [form] { form->FormActivate(); }); });
+  loop.exec();
+  FLoop = nullptr;
+  FVisible = false;
+}
+
+void CliPortSearchView::Close() {
+  if (!FVisible) return;
+  FVisible = false;
+  // As a window does: whatever closed it, the logic hears of it.
+  TPortSearchForm* form = &FForm;
+  RunGuarded(this, [form] { form->FormClose(); });
+  if (FLoop) FLoop->quit();
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The command line's implementations of the windows' view: the main window
+// and the port search window as a headless operator sees them. They keep the
+// captions the logic sets, print its messages, draw its progress bars, and
+// answer its questions the way the command was asked to.
+
+#include <QEventLoop>
+#include <QString>
+#include <map>
+#include <optional>
+
+#include "Clioutput.h"
+#include "Runcontroller.h"
+#include "View.h"
+
+class TMainForm;
+class TPortSearchForm;
+
+// Captions and enabled flags, as the logic last set them.
+class RecordedControls {
+ public:
+  void SetCaption(const QString& control, const QString& text) { FCaptions[control] = text; }
+  QString Caption(const QString& control) const;
+  void SetEnabled(const QString& control, bool enabled) { FEnabled[control] = enabled; }
+  std::optional<bool> Enabled(const QString& control) const;
+
+ private:
+  std::map<QString, QString> FCaptions;
+  std::map<QString, bool> FEnabled;
+};
+
+class CliMainView : public IFormView {
+ public:
+  struct Answers {
+    QString HexFile;              // handed to the file dialog
+    bool RunApplication = false;  // the answer to "Write successful. ..."
+  };
+
+  CliMainView(TMainForm& form, RunController& run, CliOutput& out, Answers answers);
+
+  const RecordedControls& Controls() const { return FControls; }
+  QString StatusText(int panel) const { return panel == 0 ? FStatus0 : panel == 1 ? FStatus1 : QString(); }
+  // The four result captions (Label14 ... Label17).
+  std::array<QString, 4> Results() const;
+  bool Closed() const { return FClosed; }
+
+  void SetCaption(const QString& control, const QString& text) override;
+  void SetEnabled(const QString& control, bool enabled) override;
+  void SetProgressRange(const QString& bar, int minimum, int maximum) override;
+  void SetProgressPosition(const QString& bar, int position) override;
+  void SetStatusText(int panel, const QString& text) override;
+  void SetCursor(TCursor) override {}
+  void SetActiveControl(const QString&) override {}
+  TModalResult MessageBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
+                          TMsgButton defaultButton) override;
+  std::optional<QString> ExecuteOpenDialog(const QString& fileName, const QString& filter) override;
+  void ShowModal() override {}
+  void Close() override;
+  bool IsVisible() const override { return !FClosed; }
+
+ private:
+  TMainForm& FForm;
+  RunController& FRun;
+  CliOutput& FOut;
+  Answers FAnswers;
+  RecordedControls FControls;
+  QString FStatus0;
+  QString FStatus1;
+  std::map<QString, int> FBarMinimum;
+  bool FWritePressed = false;
+  bool FClosed = false;
+};
+
+class CliPortSearchView : public IFormView {
+ public:
+  CliPortSearchView(TPortSearchForm& form, CliOutput& out);
+
+  const RecordedControls& Controls() const { return FControls; }
+  // The text of the last mismatch warning, empty when none was shown.
+  QString LastMismatch() const { return FLastMismatch; }
+
+  void SetCaption(const QString& control, const QString& text) override;
+  void SetEnabled(const QString& control, bool enabled) override { FControls.SetEnabled(control, enabled); }
+  void SetProgressRange(const QString&, int, int) override {}
+  void SetProgressPosition(const QString&, int) override {}
+  void SetStatusText(int, const QString&) override {}
+  void SetCursor(TCursor) override {}
+  void SetActiveControl(const QString&) override {}
+  TModalResult MessageBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
+                          TMsgButton defaultButton) override;
+  std::optional<QString> ExecuteOpenDialog(const QString&, const QString&) override { return std::nullopt; }
+  void ShowModal() override;
+  void Close() override;
+  bool IsVisible() const override { return FVisible; }
+
+ private:
+  TPortSearchForm& FForm;
+  CliOutput& FOut;
+  RecordedControls FControls;
+  QString FLastMismatch;
+  QEventLoop* FLoop = nullptr;
+  bool FVisible = false;
+};
+
+// The answer a view gives to a question it has no rule for: the default
+// button, or the first of Yes, OK, No, Cancel that the box offers.
+TModalResult DefaultAnswer(unsigned buttons, TMsgButton defaultButton);
+QString AnswerText(TModalResult answer);

@@ -1,0 +1,11 @@
+#pragma once
+// The commands of quarnel-cli. Each returns its exit status and needs a
+// QCoreApplication with Qt's message windows installed.
+
+#include "Clioutput.h"
+#include "Options.h"
+
+int RunFlashCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out);
+int RunListCommand(const CommonOptions& common, CliOutput& out);
+int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect, CliOutput& out);
+int RunDemoCommand(const CommonOptions& common, const DemoOptions& demo, CliOutput& out);

@@ -1,0 +1,122 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Application.h"
+#include "Builtinsimulator.h"
+#include "Commands.h"
+#include "Flashsession.h"
+#include "Hexfile.h"
+#include "Memsection.h"
+
+namespace {
+
+// The bundled examples: beside the sources the program was built from, or
+// where an installation puts them.
+QString FindExample(const QString& name) {
+  const QString exeDir = QCoreApplication::applicationDirPath();
+  const QStringList candidates = {
+      QStringLiteral(QUARNEL_SOURCE_DIR "/examples/") + name,
+      exeDir + QStringLiteral("/../share/quarnel/examples/") + name,
+      exeDir + QStringLiteral("/../../examples/") + name,
+      QDir::currentPath() + QStringLiteral("/examples/") + name,
+  };
+  for (const QString& c : candidates)
+    if (QFileInfo(c).isFile()) return QFileInfo(c).absoluteFilePath();
+  return {};
+}
+
+struct Geometry {
+  uint32_t Start = 0;
+  uint16_t PageSize = 0;
+  uint16_t PageCount = 0;
+};
+
+// Compares a section's memory with the file's contents for it; `detail`
+// says where they first differ.
+bool SameAsFile(const QString& file, const Geometry& g, const std::vector<uint8_t>& memory, QString* detail) {
+  THexFile image(g.Start, g.PageCount, g.PageSize);
+  if (image.Open(file.toStdString()) != 0 || image.Parse() != 0) {
+    *detail = QStringLiteral("the file cannot be read again");
+    return false;
+  }
+  image.Close();
+  if (memory.size() != image.Size()) {
+    *detail = QStringLiteral("the device holds %1 bytes, the section %2").arg(memory.size()).arg(image.Size());
+    return false;
+  }
+  for (size_t i = 0; i < memory.size(); ++i) {
+    if (memory[i] != image.Data()[i]) {
+      *detail = QStringLiteral("first difference at 0x%1: device 0x%2, file 0x%3")
+                    .arg(g.Start + i, 8, 16, QLatin1Char('0'))
+                    .arg(memory[i], 2, 16, QLatin1Char('0'))
+                    .arg(image.Data()[i], 2, 16, QLatin1Char('0'));
+      return false;
+    }
+  }
+  *detail = QStringLiteral("%1 bytes equal").arg(memory.size());
+  return true;
+}
+
+}  // namespace
+
+int RunDemoCommand(const CommonOptions& common, const DemoOptions& demo, CliOutput& out) {
+  const QString firmware = demo.HexFile.empty() ? FindExample(QStringLiteral("firmware.hex"))
+                                                : QFileInfo(QString::fromStdString(demo.HexFile)).absoluteFilePath();
+  const QString config = demo.Config.empty() ? FindExample(QStringLiteral("setup.ini"))
+                                             : QFileInfo(QString::fromStdString(demo.Config)).absoluteFilePath();
+  if (firmware.isEmpty() || config.isEmpty()) {
+    out.Error(QStringLiteral("the bundled examples/firmware.hex and examples/setup.ini were not found; "
+                             "name them with --firmware and --config"));
+    return ToInt(ExitStatus::Usage);
+  }
+  // Only the simulated device is listed: the demo never touches a real adapter.
+  if (common.Ports.empty()) setenv("QUARNEL_PORTS", "", 1);
+  std::unique_ptr<TBuiltInSimulator> simulator = StartBuiltInSimulator(common.SimulatorLineTiming);
+  if (!simulator) {
+    out.Error(QStringLiteral("the built-in simulated device could not be started (no pseudo-terminal)"));
+    return ToInt(ExitStatus::Refused);
+  }
+  out.Info(QStringLiteral("simulated device on %1; flashing %2 with the profile %3")
+               .arg(QString::fromStdString(simulator->PortPath()), firmware, config));
+
+  CommonOptions runOptions = common;
+  runOptions.Config = config.toStdString();
+  FlashOptions flash;
+  flash.HexFile = firmware.toStdString();
+  Geometry flashGeometry, eepromGeometry;
+  FlashSessionHooks hooks;
+  hooks.AfterRun = [&](TApplicationForms& forms) {
+    // The geometry the device reported during the run.
+    const TMemSection* f = forms.MainForm->FlashSection();
+    const TMemSection* e = forms.MainForm->EepromSection();
+    flashGeometry = {f->StartAddress, f->PageSize, f->PageCount};
+    eepromGeometry = {e->StartAddress, e->PageSize, e->PageCount};
+  };
+  RunReport report;
+  ExitStatus status = RunFlashSession(runOptions, flash, out, &report, hooks);
+
+  if (status == ExitStatus::Ok) {
+    QString flashDetail, eepromDetail;
+    const bool flashSame = SameAsFile(firmware, flashGeometry, simulator->FlashMemory(), &flashDetail);
+    const bool eepromSame = SameAsFile(firmware, eepromGeometry, simulator->EepromMemory(), &eepromDetail);
+    report.MemoriesMatch = flashSame && eepromSame;
+    out.Result(QStringLiteral("Simulated flash  : %1 (%2)").arg(flashSame ? "equals the file" : "DIFFERS", flashDetail));
+    out.Result(QStringLiteral("Simulated eeprom : %1 (%2)").arg(eepromSame ? "equals the file" : "DIFFERS", eepromDetail));
+    if (!*report.MemoriesMatch) {
+      status = ExitStatus::StepFailed;
+      report.ExitStatus = ToInt(status);
+      report.Reason = QStringLiteral("the simulated device's memories differ from the file");
+    }
+  }
+  if (out.Json()) {
+    std::fputs(ReportJson(report).constData(), stdout);
+    std::fflush(stdout);
+  } else {
+    for (const QString& line : ResultLines(report)) out.Result(line);
+  }
+  simulator.reset();
+  return ToInt(status);
+}

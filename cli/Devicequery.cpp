@@ -1,0 +1,79 @@
+#include "Devicequery.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include "Modbusclientext.h"
+#include "Modbusconnection.h"
+
+namespace {
+constexpr uint8_t kServerAddress = 247;
+}
+
+DeviceQuery::DeviceQuery() {
+  FLink = new TModbusConnection(&FRoot);
+  FClient = new TModbusClientExt(&FRoot);
+  FLink->BeginLoading();
+  FLink->SetMaxRetries(3);
+  FLink->SetLatencyTimer(1);
+  FLink->SetBaudRate(br57600);
+  FLink->SetParity(prNone);
+  FLink->SetStopBits(sbTwoStopBits);
+  FLink->SetDataBits(dbEight);
+  FClient->BeginLoading();
+  FClient->SetLinkedConnection(FLink);
+  FClient->SetServerAddress(kServerAddress);
+  FClient->OnHoldingRegistersRead = [this](TComponent*, const TTransactionInfo& info, uint16_t, uint16_t regCount,
+                                           const TRegValues& values) {
+    if (!FWaiting || info.TransactionId != FPendingId) return;
+    FAnswer.Status = info.Status;
+    FAnswer.ExceptionCode = info.ExceptionCode;
+    FAnswer.Attempts = info.Attempts;
+    if (info.Status == tsOk) FAnswer.Values.assign(values.begin(), values.begin() + std::min<int>(regCount, 128));
+    FWaiting = false;
+    if (FLoop) FLoop->quit();
+  };
+  TComponent::LoadOwned(&FRoot);
+}
+
+DeviceQuery::~DeviceQuery() { Close(); }
+
+FT_STATUS DeviceQuery::Open(int32_t adapterIndex) {
+  Close();
+  FLink->SetDeviceId(static_cast<uint16_t>(adapterIndex));
+  try {
+    FLink->Open();
+  } catch (FT_STATUS status) {
+    return status;
+  } catch (...) {
+    return FT_OTHER_ERROR;
+  }
+  return FT_OK;
+}
+
+void DeviceQuery::Close() {
+  try {
+    FLink->Close();
+  } catch (...) {
+    // A port that fails while closing is closed all the same.
+  }
+}
+
+RegisterAnswer DeviceQuery::ReadHoldingRegisters(uint16_t start, uint16_t count, int timeoutMs) {
+  FAnswer = RegisterAnswer{};
+  const int32_t id = FClient->ReadHoldingRegisters(start, count, nullptr);
+  if (id < 0) return FAnswer;
+  FAnswer.Placed = true;
+  FPendingId = id;
+  FWaiting = true;
+  QEventLoop loop;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  deadline.start(timeoutMs);
+  FLoop = &loop;
+  if (FWaiting) loop.exec();
+  FLoop = nullptr;
+  FWaiting = false;
+  return FAnswer;
+}

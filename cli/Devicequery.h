@@ -1,0 +1,53 @@
+#pragma once
+// A link and a client of the command line's own, set up as the port search
+// window sets up its own, for the commands that ask a device something
+// without running the window's procedure (list, inspect).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QEventLoop;
+
+#include "Component.h"
+#include "Ftd2xx.h"
+#include "Modbustransaction.h"
+
+class TModbusConnection;
+class TModbusClientExt;
+
+struct RegisterAnswer {
+  bool Placed = false;  // the client took the request
+  TTransactionStatus Status = tsNoReply;
+  uint8_t ExceptionCode = 0;
+  uint16_t Attempts = 0;
+  std::vector<uint16_t> Values;
+};
+
+class DeviceQuery {
+ public:
+  DeviceQuery();
+  ~DeviceQuery();
+  DeviceQuery(const DeviceQuery&) = delete;
+  DeviceQuery& operator=(const DeviceQuery&) = delete;
+
+  // FT_OK, or the adapter status the link raised while opening.
+  FT_STATUS Open(int32_t adapterIndex);
+  void Close();
+
+  // Reads holding registers from server 247 and waits for the completion
+  // (Qt's event loop runs meanwhile); `timeoutMs` is only a safety net on
+  // top of the link's own retries.
+  RegisterAnswer ReadHoldingRegisters(uint16_t start, uint16_t count, int timeoutMs = 30000);
+
+  TModbusConnection* Link() const { return FLink; }
+
+ private:
+  TComponent FRoot{nullptr};
+  TModbusConnection* FLink = nullptr;  // owned by FRoot
+  TModbusClientExt* FClient = nullptr;
+  QEventLoop* FLoop = nullptr;
+  bool FWaiting = false;
+  int32_t FPendingId = -1;
+  RegisterAnswer FAnswer;
+};

@@ -1,0 +1,16 @@
+#include <cstdio>
+
+#include "Commands.h"
+#include "Flashsession.h"
+
+int RunFlashCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out) {
+  RunReport report;
+  const ExitStatus status = RunFlashSession(common, flash, out, &report);
+  if (out.Json()) {
+    std::fputs(ReportJson(report).constData(), stdout);
+    std::fflush(stdout);
+  } else if (status != ExitStatus::Usage || report.Results[0] != QStringLiteral("---")) {
+    for (const QString& line : ResultLines(report)) out.Result(line);
+  }
+  return ToInt(status);
+}

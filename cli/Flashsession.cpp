@@ -1,0 +1,191 @@
+#include "Flashsession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTime>
+#include <QTimer>
+
+#include "Application.h"
+#include "Cliviews.h"
+#include "Errorboundary.h"
+#include "Hexcheck.h"
+#include "Portdiagnosis.h"
+#include "Profileaccess.h"
+#include "Runcontroller.h"
+#include "Wireobserver.h"
+
+namespace {
+
+std::string TimeOfDay() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")).toStdString(); }
+
+ExitStatus StatusOfOutcome(TRunOutcome outcome, const std::array<QString, 4>& results) {
+  switch (outcome) {
+    case TRunOutcome::Succeeded:
+    case TRunOutcome::StepFailed:
+    case TRunOutcome::NothingWritten:
+      return StatusOfResults(results);
+    case TRunOutcome::PageRefused:
+      return ExitStatus::StepFailed;
+    case TRunOutcome::FileUnusable:
+      return ExitStatus::Usage;
+    case TRunOutcome::BootloaderRefused:
+      return ExitStatus::Refused;
+    case TRunOutcome::TransferFailed:
+    case TRunOutcome::CommandFailed:
+    case TRunOutcome::DeviceLost:
+    case TRunOutcome::Disconnected:
+      return ExitStatus::NoAnswer;
+  }
+  return ExitStatus::NoAnswer;
+}
+
+QString OutcomeReason(TRunOutcome outcome) {
+  switch (outcome) {
+    case TRunOutcome::Succeeded: return {};
+    case TRunOutcome::StepFailed: return QStringLiteral("Write failed. Please try again.");
+    case TRunOutcome::NothingWritten: return QStringLiteral("the HEX file holds no byte for the device's sections");
+    case TRunOutcome::FileUnusable: return QStringLiteral("the HEX file cannot be used");
+    case TRunOutcome::PageRefused: return QStringLiteral("a page does not fit the transfer buffer");
+    case TRunOutcome::TransferFailed: return QStringLiteral("Data transfer error");
+    case TRunOutcome::CommandFailed: return QStringLiteral("a page command or the result read failed");
+    case TRunOutcome::DeviceLost: return QStringLiteral("Device not respond");
+    case TRunOutcome::BootloaderRefused: return QStringLiteral("the bootloader refused the run");
+    case TRunOutcome::Disconnected: return QStringLiteral("the connection was closed during the run");
+  }
+  return {};
+}
+
+// Warns about every port the run will not be able to use, with the fix.
+// Returns how many ports the list holds.
+int SurveyAndWarn(CliOutput& out) {
+  FT_STATUS listStatus = FT_OK;
+  const std::vector<PortSurvey> ports = SurveyPorts(true, &listStatus);
+  if (listStatus != FT_OK) {
+    out.Warning(QStringLiteral("the adapter list cannot be read: %1").arg(QLatin1String(FT_StatusText(listStatus))));
+    return 0;
+  }
+  for (const PortSurvey& p : ports) {
+    if (p.OpenStatus != FT_OK) out.Warning(OpenFailureAdvice(p.Info.Path, p.OpenStatus));
+    const QString latency = LatencyAdvice(p.Info);
+    if (!latency.isEmpty()) out.Warning(latency);
+  }
+  return static_cast<int>(ports.size());
+}
+
+}  // namespace
+
+ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flash, CliOutput& out,
+                           RunReport* report, const FlashSessionHooks& hooks) {
+  QElapsedTimer clock;
+  clock.start();
+  auto done = [&](ExitStatus status, const QString& reason) {
+    report->ExitStatus = ToInt(status);
+    report->Reason = reason;
+    report->ElapsedSeconds = clock.nsecsElapsed() / 1e9;
+    return status;
+  };
+
+  // The file is checked before any port is touched: a bad file costs the
+  // operator nothing on the line.
+  const QString hexFile = QFileInfo(QString::fromStdString(flash.HexFile)).absoluteFilePath();
+  const HexCheck check = CheckHexFile(hexFile);
+  if (!check.Readable) {
+    out.Error(QStringLiteral("cannot read %1: %2").arg(hexFile, check.Problem));
+    return done(ExitStatus::Usage, QStringLiteral("    No file selected.    ").trimmed());
+  }
+  if (check.Error != 0) {
+    const QString text = QStringLiteral("Unknown file format : error %1").arg(check.Error);
+    out.Error(QStringLiteral("%1 (%2, line %3)").arg(text, hexFile).arg(check.Line));
+    return done(ExitStatus::Usage, text);
+  }
+
+  if (SurveyAndWarn(out) == 0)
+    out.Warning(QStringLiteral("no adapter in the list: plug in the FTDI adapter, or name its port with --port "
+                               "(or QUARNEL_PORTS), or add the simulated device with --simulator"));
+
+  RunController run;
+  WireObserver wire(common.Trace ? stderr : nullptr, TimeOfDay);
+  auto forms = std::make_unique<TApplicationForms>();
+  TMainForm& mainForm = *forms->MainForm;
+  TPortSearchForm& searchForm = *forms->PortSearchForm;
+  CliMainView mainView(mainForm, run, out, {hexFile, flash.RunApplication});
+  CliPortSearchView searchView(searchForm, out);
+
+  mainForm.SetProfilePath(QString::fromStdString(common.Config));
+  mainForm.SetView(&mainView);
+  searchForm.SetView(&searchView);
+  RunGuarded(&mainView, [&] { mainForm.FormCreate(); });
+  // The file named on the command line is the one written, whatever the
+  // profile names: acceptance then asks "Do you want to start update device?".
+  OverrideFirmwareFile(hexFile);
+  wire.Attach(mainForm.ModbusConnection1(), "main");
+  wire.Attach(searchForm.ModbusConnection1(), "search");
+  if (hooks.BeforeStart) hooks.BeforeStart(*forms);
+
+  QObject::connect(&searchForm, &TPortSearchForm::SearchFinished, &run, [&](bool found) {
+    if (found) {
+      // "OK" at once instead of the five-second countdown.
+      QTimer::singleShot(0, &searchForm, [&] { RunGuarded(&searchView, [&] { searchForm.Button1Click(); }); });
+      return;
+    }
+    QString reason = searchView.Controls().Caption(QStringLiteral("Label2")).trimmed();
+    if (reason.isEmpty()) reason = QStringLiteral("no matching device found");
+    if (!searchView.LastMismatch().isEmpty()) reason += QStringLiteral(" (last answer: %1)").arg(searchView.LastMismatch());
+    QTimer::singleShot(0, &searchForm, [&, reason] {
+      RunGuarded(&searchView, [&] { searchForm.Button2Click(); });
+      run.Finish(ExitStatus::Refused, reason);
+    });
+  });
+  QObject::connect(&mainForm, &TMainForm::RunEnded, &run, [&](TRunOutcome outcome) {
+    const ExitStatus status = StatusOfOutcome(outcome, mainView.Results());
+    const QString reason = status == ExitStatus::Ok ? QString() : OutcomeReason(outcome);
+    if (outcome == TRunOutcome::Succeeded && flash.RunApplication) {
+      // The application is started and the window closes a second later;
+      // the run ends when it has.
+      run.Note(status, reason);
+      return;
+    }
+    run.Finish(status, reason);
+  });
+
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &run, [&] {
+    if (mainForm.GetState() == csConnecting)
+      run.Finish(ExitStatus::Refused,
+                 QStringLiteral("the device answers but its bootloader does not run (register 4129 is not 1); "
+                                "no run started within %1 s")
+                     .arg(common.TimeoutSeconds));
+    else
+      run.Finish(ExitStatus::NoAnswer, QStringLiteral("the run did not end within %1 s").arg(common.TimeoutSeconds));
+  });
+  deadline.start(static_cast<int>(std::min(common.TimeoutSeconds * 1000.0, 2.0e9)));
+
+  QTimer::singleShot(0, &mainForm, [&] { RunGuarded(&mainView, [&] { mainForm.ApplicationEvents1Activate(); }); });
+  QCoreApplication::exec();
+  deadline.stop();
+
+  const ExitStatus status = run.Status().value_or(ExitStatus::NoAnswer);
+  if (!run.Reason().isEmpty() && status != ExitStatus::Ok && !out.Quiet())
+    out.Info(QStringLiteral("run ended: ") + run.Reason());
+
+  report->Results = mainView.Results();
+  for (int i = 0; i < 4; ++i) report->PagesSent[static_cast<size_t>(i)] = mainForm.PagesSent(i);
+  for (int i = 0; i < 7; ++i) report->Texts[static_cast<size_t>(i)] = mainForm.IdentificationText(i);
+  if (searchForm.Found()) {
+    report->AdapterIndex = searchForm.ModbusConnection1()->DeviceId();
+    FT_PortInfo info;
+    if (FT_GetPortInfo(report->AdapterIndex, &info) == FT_OK) report->Port = QString::fromStdString(info.Path);
+  }
+  report->Wire = wire.Figures();
+  if (hooks.AfterRun) hooks.AfterRun(*forms);
+
+  // The window closes when the application ends: an accepted connection is
+  // closed first.
+  if (!mainView.Closed()) RunGuarded(&mainView, [&] { mainForm.FormClose(); });
+  RunGuarded(&mainView, [&] { mainForm.FormDestroy(); });
+  wire.DetachAll();
+  forms.reset();
+  return done(status, run.Reason());
+}

@@ -1,0 +1,154 @@
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+#include "Commands.h"
+#include "Devicequery.h"
+#include "Exitstatus.h"
+#include "Hexcheck.h"
+#include "Portdiagnosis.h"
+#include "Profileaccess.h"
+
+namespace {
+constexpr uint16_t kIdentificationBlock = 4112;
+constexpr uint16_t kFlashDescriptorBlock = 4368;
+constexpr uint16_t kEepromDescriptorBlock = 4384;
+constexpr uint16_t kDescriptorLength = 13;
+
+SectionGeometry FromDescriptor(const std::vector<uint16_t>& d) {
+  SectionGeometry g;
+  g.StartAddress = static_cast<uint32_t>(d[2]) << 16 | d[1];
+  g.Kind = d[7];
+  g.PageSize = d[9];
+  g.PageCount = d[11];
+  return g;
+}
+
+// Page indexes as ranges: "0-3, 7".
+QString PageRanges(const std::vector<int>& pages) {
+  QStringList parts;
+  for (size_t i = 0; i < pages.size();) {
+    size_t j = i;
+    while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1) ++j;
+    parts << (i == j ? QString::number(pages[i]) : QStringLiteral("%1-%2").arg(pages[i]).arg(pages[j]));
+    i = j + 1;
+  }
+  return parts.join(QStringLiteral(", "));
+}
+
+// The geometry of both sections from the first adapter whose device the
+// profile accepts.
+bool GeometryFromDevice(CliOutput& out, SectionGeometry* flash, SectionGeometry* eeprom, QString* port) {
+  FT_STATUS listStatus = FT_OK;
+  const std::vector<PortSurvey> ports = SurveyPorts(false, &listStatus);
+  DeviceQuery query;
+  for (const PortSurvey& p : ports) {
+    const FT_STATUS open = query.Open(p.Index);
+    if (open != FT_OK) {
+      out.Warning(OpenFailureAdvice(p.Info.Path, open));
+      continue;
+    }
+    const RegisterAnswer ident = query.ReadHoldingRegisters(kIdentificationBlock, 16);
+    if (ident.Status != tsOk || ident.Values.size() < 16) continue;
+    std::array<uint16_t, 16> words{};
+    std::copy_n(ident.Values.begin(), 16, words.begin());
+    if (const uint16_t mask = CompareWithProfileWords(words)) {
+      out.Warning(QStringLiteral("%1: %2").arg(QString::fromStdString(p.Info.Path), MismatchText(mask)));
+      continue;
+    }
+    const RegisterAnswer f = query.ReadHoldingRegisters(kFlashDescriptorBlock, kDescriptorLength);
+    const RegisterAnswer e = query.ReadHoldingRegisters(kEepromDescriptorBlock, kDescriptorLength);
+    query.Close();
+    if (f.Status != tsOk || e.Status != tsOk || f.Values.size() < kDescriptorLength ||
+        e.Values.size() < kDescriptorLength) {
+      out.Warning(QStringLiteral("%1: the section descriptors could not be read").arg(QString::fromStdString(p.Info.Path)));
+      continue;
+    }
+    *flash = FromDescriptor(f.Values);
+    *eeprom = FromDescriptor(e.Values);
+    *port = QString::fromStdString(p.Info.Path);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect, CliOutput& out) {
+  const QString file = QFileInfo(QString::fromStdString(inspect.HexFile)).absoluteFilePath();
+  const HexCheck check = CheckHexFile(file);
+  if (!check.Readable) {
+    out.Error(QStringLiteral("cannot read %1: %2").arg(file, check.Problem));
+    return ToInt(ExitStatus::Usage);
+  }
+  if (check.Error != 0) {
+    out.Error(QStringLiteral("Unknown file format : error %1 at line %2 of %3").arg(check.Error).arg(check.Line).arg(file));
+    if (out.Json()) {
+      QJsonObject o;
+      o.insert(QStringLiteral("file"), file);
+      o.insert(QStringLiteral("error"), check.Error);
+      o.insert(QStringLiteral("line"), check.Line);
+      std::fputs((QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n').constData(), stdout);
+    }
+    return ToInt(ExitStatus::Usage);
+  }
+
+  SectionGeometry flash = inspect.Flash, eeprom = inspect.Eeprom;
+  QString source = QStringLiteral("command line");
+  if (!inspect.HaveFlash || !inspect.HaveEeprom) {
+    LoadProfile(QString::fromStdString(common.Config));
+    SectionGeometry devFlash, devEeprom;
+    QString port;
+    if (!GeometryFromDevice(out, &devFlash, &devEeprom, &port)) {
+      out.Error(QStringLiteral("no device the profile accepts answered, so the section geometry is unknown: "
+                               "connect the device, or give --flash and --eeprom START:PAGESIZE:PAGECOUNT[:KIND]"));
+      return ToInt(ExitStatus::Refused);
+    }
+    if (!inspect.HaveFlash) flash = devFlash;
+    if (!inspect.HaveEeprom) eeprom = devEeprom;
+    source = QStringLiteral("device on ") + port;
+  }
+
+  QJsonArray sections;
+  const struct {
+    const char* Name;
+    const SectionGeometry* Geometry;
+  } table[] = {{"flash", &flash}, {"eeprom", &eeprom}};
+  out.Result(QStringLiteral("%1 (geometry from the %2)").arg(file, source));
+  for (const auto& row : table) {
+    const SectionGeometry& g = *row.Geometry;
+    const SectionContents c = InspectSection(file, g);
+    QJsonObject s;
+    s.insert(QStringLiteral("section"), QLatin1String(row.Name));
+    s.insert(QStringLiteral("start_address"), static_cast<qint64>(g.StartAddress));
+    s.insert(QStringLiteral("page_size"), g.PageSize);
+    s.insert(QStringLiteral("page_count"), g.PageCount);
+    s.insert(QStringLiteral("kind"), g.Kind);
+    s.insert(QStringLiteral("data_bytes"), static_cast<qint64>(c.DataBytes));
+    QJsonArray pages;
+    for (int p : c.Pages) pages.append(p);
+    s.insert(QStringLiteral("pages"), pages);
+    sections.append(s);
+    QString line = QStringLiteral("%1: start 0x%2, %3 pages of %4 bytes, kind %5: %6 data bytes, ")
+                       .arg(QLatin1String(row.Name), -7)
+                       .arg(g.StartAddress, 8, 16, QLatin1Char('0'))
+                       .arg(g.PageCount)
+                       .arg(g.PageSize)
+                       .arg(g.Kind)
+                       .arg(c.DataBytes);
+    if (c.DataBytes == 0)
+      line += QStringLiteral("nothing to send (SKIP)");
+    else
+      line += QStringLiteral("%1 pages would be sent: %2").arg(c.Pages.size()).arg(PageRanges(c.Pages));
+    out.Result(line);
+  }
+  if (out.Json()) {
+    QJsonObject o;
+    o.insert(QStringLiteral("file"), file);
+    o.insert(QStringLiteral("geometry_from"), source);
+    o.insert(QStringLiteral("sections"), sections);
+    std::fputs((QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n').constData(), stdout);
+  }
+  return ToInt(ExitStatus::Ok);
+}

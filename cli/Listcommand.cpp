@@ -1,0 +1,96 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+#include "Commands.h"
+#include "Devicequery.h"
+#include "Exitstatus.h"
+#include "Portdiagnosis.h"
+#include "Profileaccess.h"
+#include "Runreport.h"
+
+namespace {
+constexpr uint16_t kIdentificationBlock = 0x1010;
+
+QString Hex4(uint16_t v) { return QStringLiteral("0x%1").arg(v, 4, 16, QLatin1Char('0')); }
+}  // namespace
+
+int RunListCommand(const CommonOptions& common, CliOutput& out) {
+  LoadProfile(QString::fromStdString(common.Config));
+  FT_STATUS listStatus = FT_OK;
+  const std::vector<PortSurvey> ports = SurveyPorts(false, &listStatus);
+  if (listStatus != FT_OK) {
+    out.Error(QStringLiteral("the adapter list cannot be read: %1").arg(QLatin1String(FT_StatusText(listStatus))));
+    return ToInt(ExitStatus::Refused);
+  }
+  QJsonArray jsonPorts;
+  int matching = 0;
+  DeviceQuery query;
+  if (ports.empty() && !out.Json())
+    out.Result(QStringLiteral("no adapter: plug in the FTDI adapter, or name its port with --port (or QUARNEL_PORTS)"));
+  for (const PortSurvey& p : ports) {
+    QJsonObject entry;
+    const QString path = QString::fromStdString(p.Info.Path);
+    entry.insert(QStringLiteral("index"), p.Index);
+    entry.insert(QStringLiteral("port"), path);
+    entry.insert(QStringLiteral("serial_number"), QString::fromStdString(p.Info.SerialNumber));
+    entry.insert(QStringLiteral("latency_timer_ms"), p.Info.LatencyTimerMs);
+    QString line = QStringLiteral("%1  %2").arg(p.Index).arg(path);
+    if (!p.Info.SerialNumber.empty()) line += QStringLiteral("  serial %1").arg(QString::fromStdString(p.Info.SerialNumber));
+    if (p.Info.LatencyTimerMs >= 0) line += QStringLiteral("  latency %1 ms").arg(p.Info.LatencyTimerMs);
+
+    const QString latency = LatencyAdvice(p.Info);
+    if (!latency.isEmpty()) out.Warning(latency);
+
+    const FT_STATUS open = query.Open(p.Index);
+    if (open != FT_OK) {
+      const QString advice = OpenFailureAdvice(p.Info.Path, open);
+      out.Warning(advice);
+      entry.insert(QStringLiteral("error"), advice);
+      out.Result(line + QStringLiteral("  cannot be opened: ") + QLatin1String(FT_StatusText(open)));
+      jsonPorts.append(entry);
+      continue;
+    }
+    const RegisterAnswer answer = query.ReadHoldingRegisters(kIdentificationBlock, 16);
+    query.Close();
+    if (!answer.Placed || answer.Status != tsOk || answer.Values.size() < 16) {
+      QString why = !answer.Placed                       ? QStringLiteral("the request could not be placed")
+                    : answer.Status == tsException       ? QStringLiteral("exception %1").arg(answer.ExceptionCode)
+                    : answer.Status == tsBadFrame        ? QStringLiteral("bad frames only")
+                    : answer.Status == tsOk              ? QStringLiteral("a short answer")
+                                                         : QStringLiteral("no answer");
+      entry.insert(QStringLiteral("answer"), why);
+      out.Result(line + QStringLiteral("  ") + why);
+      jsonPorts.append(entry);
+      continue;
+    }
+    std::array<uint16_t, 16> words{};
+    QJsonObject jsonWords;
+    QStringList shown;
+    for (size_t i = 0; i < 16; ++i) {
+      words[i] = answer.Values[i];
+      jsonWords.insert(QLatin1String(kIdentificationKeys[i]), words[i]);
+      shown << QStringLiteral("%1=%2").arg(QLatin1String(kIdentificationKeys[i]), Hex4(words[i]));
+    }
+    const uint16_t mask = CompareWithProfileWords(words);
+    const QString verdict = mask == 0 ? QStringLiteral("matches the profile (%1)").arg(DeviceNameOfProfile())
+                                      : QStringLiteral("does not match: %1 (mask %2)").arg(MismatchText(mask), Hex4(mask));
+    if (mask == 0) ++matching;
+    entry.insert(QStringLiteral("identification"), jsonWords);
+    entry.insert(QStringLiteral("mismatch_mask"), mask);
+    entry.insert(QStringLiteral("matches"), mask == 0);
+    if (mask != 0) entry.insert(QStringLiteral("mismatch"), MismatchText(mask));
+    out.Result(line + QStringLiteral("  device answers, ") + verdict);
+    out.Result(QStringLiteral("    ") + shown.join(QLatin1Char(' ')));
+    jsonPorts.append(entry);
+  }
+  if (out.Json()) {
+    QJsonObject o;
+    o.insert(QStringLiteral("adapters"), jsonPorts);
+    o.insert(QStringLiteral("profile_device_name"), DeviceNameOfProfile());
+    std::fputs((QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n').constData(), stdout);
+  }
+  // Listing succeeds when a device that the profile accepts answers somewhere.
+  return matching > 0 ? ToInt(ExitStatus::Ok) : ToInt(ExitStatus::Refused);
+}

@@ -1,0 +1,50 @@
+#include "Options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+bool ParseNumber(const std::string& text, uint64_t limit, uint64_t* out) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);  // 0x.. hex, else decimal (or 0.. octal)
+  if (errno != 0 || end == text.c_str() || *end != '\0' || v > limit) return false;
+  *out = v;
+  return true;
+}
+}  // namespace
+
+bool ParseSectionGeometry(const std::string& text, SectionGeometry* out, std::string* error) {
+  std::vector<std::string> parts;
+  std::stringstream ss(text);
+  std::string part;
+  while (std::getline(ss, part, ':')) parts.push_back(part);
+  if (parts.size() < 3 || parts.size() > 4) {
+    *error = "expected START:PAGESIZE:PAGECOUNT[:KIND], got '" + text + "'";
+    return false;
+  }
+  uint64_t start = 0, size = 0, count = 0, kind = 1;
+  if (!ParseNumber(parts[0], 0xFFFFFFFFull, &start)) {
+    *error = "start address '" + parts[0] + "' is not a number below 2^32";
+    return false;
+  }
+  if (!ParseNumber(parts[1], 0xFFFF, &size)) {
+    *error = "page size '" + parts[1] + "' is not a number from 0 to 65535";
+    return false;
+  }
+  if (!ParseNumber(parts[2], 0xFFFF, &count)) {
+    *error = "page count '" + parts[2] + "' is not a number from 0 to 65535";
+    return false;
+  }
+  if (parts.size() == 4 && !ParseNumber(parts[3], 0xFFFF, &kind)) {
+    *error = "kind '" + parts[3] + "' is not a number from 0 to 65535";
+    return false;
+  }
+  out->StartAddress = static_cast<uint32_t>(start);
+  out->PageSize = static_cast<uint16_t>(size);
+  out->PageCount = static_cast<uint16_t>(count);
+  out->Kind = static_cast<uint16_t>(kind);
+  return true;
+}

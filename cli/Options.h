@@ -1,0 +1,47 @@
+#pragma once
+// What the command line was asked to do, as parsed from argv.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CommonOptions {
+  std::vector<std::string> Ports;  // the adapter list is exactly these (when any)
+  std::string Config = "./setup.ini";
+  bool Simulator = false;          // add the built-in simulator to the adapter list
+  bool SimulatorLineTiming = true;
+  bool Json = false;
+  bool Trace = false;
+  bool Quiet = false;
+  double TimeoutSeconds = 600;     // safety net: no run outlives it
+};
+
+struct FlashOptions {
+  std::string HexFile;
+  bool RunApplication = false;
+};
+
+// Geometry of one section, given on the command line as
+// START:PAGESIZE:PAGECOUNT[:KIND] (numbers in decimal or 0x hex).
+struct SectionGeometry {
+  uint32_t StartAddress = 0;
+  uint16_t PageSize = 0;
+  uint16_t PageCount = 0;
+  uint16_t Kind = 1;
+};
+
+struct InspectOptions {
+  std::string HexFile;
+  bool HaveFlash = false;
+  bool HaveEeprom = false;
+  SectionGeometry Flash;
+  SectionGeometry Eeprom;
+};
+
+struct DemoOptions {
+  std::string HexFile;  // empty: the bundled example
+  std::string Config;   // empty: the bundled example profile
+};
+
+// Parses START:PAGESIZE:PAGECOUNT[:KIND]; false with `error` set when it cannot.
+bool ParseSectionGeometry(const std::string& text, SectionGeometry* out, std::string* error);

@@ -1,0 +1,34 @@
+#pragma once
+// The end of a run as the command line reports it: the four results in the
+// window's wording on stdout, or one JSON object under --json.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+#include "Wireobserver.h"
+
+struct RunReport {
+  std::array<QString, 4> Results{"---", "---", "---", "---"};  // flash/EEPROM write, flash/EEPROM verify
+  std::array<int, 4> PagesSent{};  // pages commanded per step
+  WireFigures Wire;
+  double ElapsedSeconds = 0;
+  int ExitStatus = 0;
+  QString Reason;  // what ended the run, when it did not succeed
+  QString Port;
+  int AdapterIndex = -1;
+  std::array<QString, 7> Texts;  // identification objects 0-6
+  // The demo's check of the simulated device's memories against the file.
+  std::optional<bool> MemoriesMatch;
+};
+
+// "Flash write : OK" and the three others, the captions of the window.
+QStringList ResultLines(const RunReport& report);
+QByteArray ReportJson(const RunReport& report);
+
+extern const std::array<const char*, 4> kStepCaptions;      // "Flash write :" ...
+extern const std::array<const char*, 4> kStepKeys;          // "flash_write" ...
+extern const std::array<const char*, 16> kIdentificationKeys;  // "VendorId" ...
+extern const std::array<const char*, 7> kIdentificationCaptions;  // "Vendor name :" ...

@@ -1,0 +1,104 @@
+#include "Wireobserver.h"
+
+#include "Modbusconnection.h"
+#include "Modbuscrc.h"
+
+namespace {
+constexpr uint16_t kIdentificationBlock = 4112;
+constexpr uint16_t kBootloaderVersionRegister = 4161;
+constexpr uint16_t kPageCommandBlock = 4168;
+
+uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+bool CrcOk(const uint8_t* frame, int length) {
+  if (length < 4 || length > 256) return false;
+  const uint16_t crc = Crc16(frame, static_cast<uint8_t>(length - 2));
+  return frame[length - 2] == (crc >> 8) && frame[length - 1] == (crc & 0xFF);
+}
+}  // namespace
+
+bool IsNormalReply(const uint8_t* request, int requestLength, const uint8_t* reply, int replyLength) {
+  if (!request || !reply || requestLength < 4 || replyLength < 4) return false;
+  return CrcOk(reply, replyLength) && reply[0] == request[0] && reply[1] == request[1];
+}
+
+std::string HexBytes(const uint8_t* data, int length) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s;
+  s.reserve(static_cast<size_t>(length) * 3);
+  for (int i = 0; i < length; ++i) {
+    if (i) s += ' ';
+    s += digits[data[i] >> 4];
+    s += digits[data[i] & 0xF];
+  }
+  return s;
+}
+
+WireObserver::WireObserver(std::FILE* trace, Clock clock) : FTrace(trace), FClock(std::move(clock)) {}
+
+WireObserver::~WireObserver() { DetachAll(); }
+
+void WireObserver::Attach(TModbusConnection* link, const std::string& name) {
+  if (!link) return;
+  for (const auto& tap : FLinks)
+    if (tap->Link == link) return;
+  FLinks.push_back(std::make_unique<Tap>(this, link, name));
+  link->RegisterClient(FLinks.back().get());
+}
+
+void WireObserver::DetachAll() {
+  for (const auto& tap : FLinks) tap->Link->UnregisterClient(tap.get());
+  FLinks.clear();
+}
+
+void WireObserver::Observe(const TModbusTransaction& t, const std::string& linkName) {
+  const int reqLen = t.Request ? t.RequestLength : 0;
+  const int repLen = t.Reply ? t.ReplyLength : 0;
+  const uint32_t attempts = t.Info.Attempts;
+  FFigures.Transactions += 1;
+  FFigures.Attempts += attempts;
+  if (attempts > 1) FFigures.Retries += attempts - 1;
+  FFigures.BytesSent += static_cast<uint64_t>(reqLen) * (attempts ? attempts : 1);
+  FFigures.BytesReceived += static_cast<uint64_t>(repLen);
+
+  const bool ok = IsNormalReply(t.Request, reqLen, t.Reply, repLen);
+  if (!ok) FFigures.Unanswered += 1;
+
+  if (FTrace) {
+    const std::string stamp = FClock ? FClock() : std::string();
+    const std::string tag = linkName.empty() ? std::string() : linkName + ' ';
+    std::fprintf(FTrace, "%s %stx %s (attempts %u)\n", stamp.c_str(), tag.c_str(),
+                 HexBytes(t.Request, reqLen).c_str(), attempts);
+    if (repLen > 0)
+      std::fprintf(FTrace, "%s %srx %s\n", stamp.c_str(), tag.c_str(), HexBytes(t.Reply, repLen).c_str());
+    else
+      std::fprintf(FTrace, "%s %srx (no reply)\n", stamp.c_str(), tag.c_str());
+    std::fflush(FTrace);
+  }
+  if (!ok || reqLen < 8) return;
+
+  const uint8_t function = t.Request[1];
+  const uint16_t start = Word(t.Request + 2);
+  const uint16_t count = Word(t.Request + 4);
+  if (function == 0x03) {
+    // Reply: address, function, byte count, the words.
+    if (repLen < 5 || t.Reply[2] != 2 * count || repLen != 5 + 2 * count) return;
+    const uint8_t* words = t.Reply + 3;
+    for (uint16_t i = 0; i < count; ++i) {
+      const uint32_t reg = static_cast<uint32_t>(start) + i;
+      if (reg >= kIdentificationBlock && reg < kIdentificationBlock + 16u) {
+        FFigures.Identification[reg - kIdentificationBlock] = Word(words + 2 * i);
+        if (reg == kIdentificationBlock + 15u) FFigures.HaveIdentification = true;
+      } else if (reg == kBootloaderVersionRegister) {
+        FFigures.BootloaderVersion = Word(words + 2 * i);
+      }
+    }
+  } else if (function == 0x10 && start == kPageCommandBlock && count == 7 && reqLen >= 7 + 14 + 2) {
+    // Request: address, function, start, count, byte count, command, section, page, ...
+    const uint16_t command = Word(t.Request + 7);
+    const uint16_t section = Word(t.Request + 9);
+    if (section > 1) return;
+    if (command == 2) FFigures.Pages[section] += 1;
+    if (command == 4) FFigures.Pages[2 + section] += 1;
+  }
+}

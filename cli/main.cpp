@@ -1,0 +1,143 @@
+// quarnel-cli: the command line of Quarnel, over the same application logic
+// as the windows.
+
+#include <CLI/CLI.hpp>
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "Builtinsimulator.h"
+#include "Commands.h"
+#include "Errorboundary.h"
+#include "Exitstatus.h"
+#include "Options.h"
+#include "Progressdisplay.h"
+#include "Qtmessagewindow.h"
+
+namespace {
+
+std::string JoinPorts(const std::vector<std::string>& ports) {
+  std::string joined;
+  for (const std::string& p : ports) {
+    if (!joined.empty()) joined += ':';
+    joined += p;
+  }
+  return joined;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommonOptions common;
+  FlashOptions flash;
+  InspectOptions inspect;
+  DemoOptions demo;
+  std::string flashGeometry, eepromGeometry;
+  bool noLineTiming = false;
+
+  CLI::App app{"Writes an Intel HEX image into a Modbus RTU bootloader device (server 247) behind an FTDI "
+               "USB-serial adapter, as the Quarnel window does, without a window.",
+               "quarnel-cli"};
+  app.set_version_flag("--version", std::string("quarnel-cli ") + QUARNEL_VERSION);
+  app.footer(ExitStatusTable());
+  app.require_subcommand(1);
+  app.fallthrough();  // common options may stand before or after the command
+
+  app.add_option("--port", common.Ports,
+                 "Serial port of an adapter (repeatable); the adapter list is exactly these ports, "
+                 "as with QUARNEL_PORTS")
+      ->type_name("PATH");
+  app.add_option("--config", common.Config, "The device profile (default ./setup.ini)")->type_name("FILE");
+  app.add_flag("--simulator", common.Simulator, "Add the built-in simulated device to the adapter list");
+  app.add_flag("--no-line-timing", noLineTiming, "The built-in simulated device answers at once (faster)");
+  app.add_flag("--json", common.Json, "Print one JSON object with the results and figures on stdout, nothing else");
+  app.add_flag("--trace", common.Trace, "Print every frame in hex with a timestamp on stderr");
+  app.add_flag("--quiet,-q", common.Quiet, "No progress and no notes; messages and results only");
+  app.add_option("--timeout", common.TimeoutSeconds, "Time limit of the whole run in seconds (default 600)")
+      ->check(CLI::PositiveNumber);
+
+  CLI::App* flashCmd = app.add_subcommand("flash", "Search the adapters, connect, write and verify FILE.hex, report");
+  flashCmd->add_option("file", flash.HexFile, "The Intel HEX file to write")->required()->type_name("FILE.hex");
+  flashCmd->add_flag("--run", flash.RunApplication,
+                     "Answer Yes to \"Write successful. Would you like to run application ?\"");
+
+  CLI::App* listCmd = app.add_subcommand("list", "List the adapters and what answers on each");
+
+  CLI::App* inspectCmd =
+      app.add_subcommand("inspect", "Show what FILE.hex holds for each section and which pages would be sent; "
+                                    "writes nothing");
+  inspectCmd->add_option("file", inspect.HexFile, "The Intel HEX file to read")->required()->type_name("FILE.hex");
+  inspectCmd->add_option("--flash", flashGeometry, "Flash section geometry instead of asking the device")
+      ->type_name("START:PAGESIZE:PAGECOUNT[:KIND]");
+  inspectCmd->add_option("--eeprom", eepromGeometry, "EEPROM section geometry instead of asking the device")
+      ->type_name("START:PAGESIZE:PAGECOUNT[:KIND]");
+
+  CLI::App* demoCmd = app.add_subcommand(
+      "demo", "Start the built-in simulated device, flash the example firmware into it and check its memories");
+  demoCmd->add_option("--firmware", demo.HexFile, "HEX file to flash instead of examples/firmware.hex")
+      ->type_name("FILE.hex");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : ToInt(ExitStatus::Usage);
+  }
+  common.SimulatorLineTiming = !noLineTiming;
+  if (app.count("--config") && demoCmd->parsed()) demo.Config = common.Config;
+  if (inspectCmd->parsed()) {
+    std::string error;
+    if (!flashGeometry.empty()) {
+      inspect.HaveFlash = ParseSectionGeometry(flashGeometry, &inspect.Flash, &error);
+      if (!inspect.HaveFlash) {
+        std::fprintf(stderr, "error: --flash: %s\n", error.c_str());
+        return ToInt(ExitStatus::Usage);
+      }
+    }
+    if (!eepromGeometry.empty()) {
+      inspect.HaveEeprom = ParseSectionGeometry(eepromGeometry, &inspect.Eeprom, &error);
+      if (!inspect.HaveEeprom) {
+        std::fprintf(stderr, "error: --eeprom: %s\n", error.c_str());
+        return ToInt(ExitStatus::Usage);
+      }
+    }
+  }
+
+  // The adapter list is built from QUARNEL_PORTS each time it is asked for.
+  if (!common.Ports.empty()) setenv("QUARNEL_PORTS", JoinPorts(common.Ports).c_str(), 1);
+
+  QCoreApplication qapp(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("quarnel-cli"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
+
+  ProgressDisplay progress(ProgressDisplay::ModeFor(stderr, common.Quiet || listCmd->parsed()), stderr,
+                           [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); });
+  CliOutput out(common.Json, common.Quiet, &progress);
+
+  InstallQtMessageWindows([&out](std::exception_ptr error) {
+    out.Error(DescribeError(error));
+  });
+
+  std::unique_ptr<TBuiltInSimulator> simulator;
+  if (common.Simulator && !demoCmd->parsed()) {
+    simulator = StartBuiltInSimulator(common.SimulatorLineTiming);
+    if (!simulator) {
+      out.Error(QStringLiteral("the built-in simulated device could not be started"));
+      UninstallQtMessageWindows();
+      return ToInt(ExitStatus::Refused);
+    }
+    out.Info(QStringLiteral("simulated device on %1").arg(QString::fromStdString(simulator->PortPath())));
+  }
+
+  int status = ToInt(ExitStatus::Usage);
+  if (flashCmd->parsed()) status = RunFlashCommand(common, flash, out);
+  else if (listCmd->parsed()) status = RunListCommand(common, out);
+  else if (inspectCmd->parsed()) status = RunInspectCommand(common, inspect, out);
+  else if (demoCmd->parsed()) status = RunDemoCommand(common, demo, out);
+
+  simulator.reset();
+  UninstallQtMessageWindows();
+  return status;
+}
