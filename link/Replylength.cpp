@@ -1,0 +1,76 @@
+#include "Replylength.h"
+
+#include "Modbuscrc.h"
+#include "Modbustransaction.h"
+
+namespace {
+
+constexpr uint8_t kExceptionBit = 0x80;
+constexpr size_t kExceptionReplyLength = 5;  // address, function | 0x80, code, CRC
+constexpr size_t kCrcLength = 2;
+
+uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// Read Device Identification: a fixed header, then NumberOfObjects triples of
+// id, length and value. Whether more objects follow in another transaction
+// does not matter: this reply ends after the objects it announces.
+size_t DeviceIdentificationLength(const uint8_t* reply, size_t received) {
+  constexpr size_t kHeader = 8;  // address, 0x2B, 0x0E, code, conformity, more, next id, count
+  if (received < 3) return 0;
+  if (reply[2] != 0x0E) return 0;
+  if (received < kHeader) return 0;
+  size_t pos = kHeader;
+  for (unsigned object = 0; object < reply[7]; ++object) {
+    if (pos + 2 > received) return 0;
+    pos += 2 + reply[pos + 1];
+    if (pos + kCrcLength > kMaxReplyLength) return 0;
+  }
+  return pos + kCrcLength;
+}
+
+size_t NormalReplyLength(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received) {
+  switch (request[1]) {
+    case 0x03: {
+      if (requestLength < 8) return 0;
+      const size_t bytes = 2u * Word(request + 4);
+      if (received < 3) return 0;
+      // A byte count other than the one asked for is not the expected answer.
+      if (reply[2] != (bytes & 0xFF)) return 0;
+      return 3 + bytes + kCrcLength;
+    }
+    case 0x06:
+    case 0x10:
+      return 8;
+    case 0x14:
+      if (received < 3) return 0;
+      return 3 + reply[2] + kCrcLength;
+    case 0x15:
+      // The device echoes the whole request.
+      return requestLength;
+    case 0x2B:
+      if (requestLength < 3 || request[2] != 0x0E) return 0;
+      return DeviceIdentificationLength(reply, received);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+size_t ExpectedReplyLength(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received) {
+  if (!request || !reply || requestLength < 2 || received < 2) return 0;
+  if (reply[0] != request[0]) return 0;
+  if ((reply[1] & ~kExceptionBit) != request[1]) return 0;
+  const size_t length = (reply[1] & kExceptionBit)
+                            ? kExceptionReplyLength
+                            : NormalReplyLength(request, requestLength, reply, received);
+  return length <= kMaxReplyLength ? length : 0;
+}
+
+bool IsReplyComplete(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received) {
+  const size_t expected = ExpectedReplyLength(request, requestLength, reply, received);
+  if (expected < 3 || received != expected) return false;
+  const auto body = static_cast<uint8_t>(expected - kCrcLength);
+  const uint16_t crc = Crc16(reply, body);
+  return reply[body] == (crc >> 8) && reply[body + 1] == (crc & 0xFF);
+}

@@ -1,0 +1,158 @@
+// When a reply is known to be whole from the request that asked for it: the
+// reply must end exactly at the implied length with a good CRC; anything
+// shorter, longer, damaged or unexpected is left to the silence rule.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Modbuscrc.h"
+#include "Replylength.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Framed(Bytes body) {
+  const uint16_t crc = Crc16(body.data(), static_cast<uint8_t>(body.size()));
+  body.push_back(static_cast<uint8_t>(crc >> 8));
+  body.push_back(static_cast<uint8_t>(crc & 0xFF));
+  return body;
+}
+
+Bytes Filler(size_t count, uint8_t seed) {
+  Bytes b(count);
+  for (size_t i = 0; i < count; ++i) b[i] = static_cast<uint8_t>(seed + 7 * i);
+  return b;
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Read Device Identification reply with the given object values.
+Bytes DeviceIdReply(const std::vector<Bytes>& objects, uint8_t moreFollows) {
+  Bytes r = {0xF7, 0x2B, 0x0E, 0x01, 0x01, moreFollows, 0x00, static_cast<uint8_t>(objects.size())};
+  uint8_t id = 0;
+  for (const auto& value : objects) {
+    r.push_back(id++);
+    r.push_back(static_cast<uint8_t>(value.size()));
+    r.insert(r.end(), value.begin(), value.end());
+  }
+  return Framed(r);
+}
+
+const Bytes kRead16 = Framed({0xF7, 0x03, 0x10, 0x10, 0x00, 0x10});
+const Bytes kRead125 = Framed({0xF7, 0x03, 0x00, 0x00, 0x00, 0x7D});
+const Bytes kWrite1 = Framed({0xF7, 0x06, 0x00, 0x0E, 0x00, 0x01});
+const Bytes kWrite7 = Framed(Concat({0xF7, 0x10, 0x10, 0x48, 0x00, 0x07, 0x0E}, Filler(14, 1)));
+const Bytes kReadFile = Framed({0xF7, 0x14, 0x06, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x79});
+const Bytes kWriteFile121 =
+    Framed(Concat({0xF7, 0x15, 0xF8, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x79}, Filler(242, 3)));
+const Bytes kDeviceId = Framed({0xF7, 0x2B, 0x0E, 0x01, 0x00});
+
+struct CompleteCase {
+  const char* name;
+  Bytes request;
+  Bytes reply;  // the whole reply, CRC included
+};
+
+class CompleteReply : public ::testing::TestWithParam<CompleteCase> {
+ protected:
+  bool Complete(const Bytes& reply, size_t received) const {
+    const auto& rq = GetParam().request;
+    return IsReplyComplete(rq.data(), rq.size(), reply.data(), received);
+  }
+};
+
+TEST_P(CompleteReply, EndsExactlyAtTheImpliedLength) {
+  const auto& c = GetParam();
+  EXPECT_EQ(ExpectedReplyLength(c.request.data(), c.request.size(), c.reply.data(), c.reply.size()),
+            c.reply.size());
+  EXPECT_TRUE(Complete(c.reply, c.reply.size()));
+}
+
+TEST_P(CompleteReply, NoPrefixPassesForTheWhole) {
+  const auto& reply = GetParam().reply;
+  for (size_t n = 0; n < reply.size(); ++n) EXPECT_FALSE(Complete(reply, n)) << "after " << n << " bytes";
+}
+
+TEST_P(CompleteReply, TrailingBytesLeaveItToTheSilence) {
+  if (GetParam().reply.size() >= 256) GTEST_SKIP() << "a longer frame cannot exist";
+  Bytes longer = GetParam().reply;
+  longer.push_back(0x00);
+  EXPECT_FALSE(Complete(longer, longer.size()));
+}
+
+TEST_P(CompleteReply, DamagedBytesAreNotComplete) {
+  const Bytes& good = GetParam().reply;
+  for (size_t at : {good.size() - 1, good.size() - 2, size_t{2}}) {
+    Bytes bad = good;
+    bad[at] ^= 0x01;
+    EXPECT_FALSE(Complete(bad, bad.size())) << "byte " << at << " flipped";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, CompleteReply,
+    ::testing::Values(
+        CompleteCase{"read16Registers", kRead16, Framed(Concat({0xF7, 0x03, 0x20}, Filler(32, 9)))},
+        CompleteCase{"read125Registers", kRead125, Framed(Concat({0xF7, 0x03, 0xFA}, Filler(250, 5)))},
+        CompleteCase{"readNoRegisters", Framed({0xF7, 0x03, 0x10, 0x10, 0x00, 0x00}), Framed({0xF7, 0x03, 0x00})},
+        CompleteCase{"writeSingleEcho", kWrite1, kWrite1},
+        CompleteCase{"writeMultipleAck", kWrite7, Framed({0xF7, 0x10, 0x10, 0x48, 0x00, 0x07})},
+        CompleteCase{"readFileByItsByteCount", kReadFile, Framed(Concat({0xF7, 0x14, 0x0C}, Filler(12, 2)))},
+        CompleteCase{"readFileEmpty", kReadFile, Framed({0xF7, 0x14, 0x00})},
+        CompleteCase{"writeFileEcho", kWriteFile121, kWriteFile121},
+        CompleteCase{"deviceIdThreeObjects", kDeviceId,
+                     DeviceIdReply({Filler(6, 1), Filler(12, 2), Filler(0, 3)}, 0x00)},
+        CompleteCase{"deviceIdMoreFollowsDoesNotMatter", kDeviceId, DeviceIdReply({Filler(20, 4)}, 0xFF)},
+        CompleteCase{"deviceIdNoObjects", kDeviceId, DeviceIdReply({}, 0x00)},
+        // 8 header + (2 + 244) object + 2 CRC: the longest frame there is.
+        CompleteCase{"deviceIdFillsTheFrame", kDeviceId, DeviceIdReply({Filler(244, 6)}, 0x00)},
+        CompleteCase{"exceptionOfRead", kRead16, Framed({0xF7, 0x83, 0x02})},
+        CompleteCase{"exceptionOfWriteFile", kWriteFile121, Framed({0xF7, 0x95, 0x04})},
+        CompleteCase{"exceptionOfDeviceId", kDeviceId, Framed({0xF7, 0xAB, 0x01})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UnknownCase {
+  const char* name;
+  Bytes request;
+  Bytes reply;
+};
+
+class UnknownReply : public ::testing::TestWithParam<UnknownCase> {};
+
+TEST_P(UnknownReply, IsNeverCalledComplete) {
+  const auto& c = GetParam();
+  for (size_t n = 0; n <= c.reply.size(); ++n) {
+    EXPECT_FALSE(IsReplyComplete(c.request.data(), c.request.size(), c.reply.data(), n)) << "after " << n;
+    EXPECT_EQ(ExpectedReplyLength(c.request.data(), c.request.size(), c.reply.data(), n), 0u) << "after " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Garbage, UnknownReply,
+    ::testing::Values(
+        UnknownCase{"otherAddress", kRead16, Framed(Concat({0x01, 0x03, 0x20}, Filler(32, 9)))},
+        UnknownCase{"otherFunction", kRead16, Framed({0xF7, 0x06, 0x00, 0x0E, 0x00, 0x01})},
+        UnknownCase{"exceptionOfAnotherFunction", kRead16, Framed({0xF7, 0x86, 0x02})},
+        UnknownCase{"byteCountNotAsked", kRead16, Framed(Concat({0xF7, 0x03, 0x10}, Filler(16, 9)))},
+        UnknownCase{"unknownFunction", Framed({0xF7, 0x41, 0x00}), Framed({0xF7, 0x41, 0x00})},
+        UnknownCase{"deviceIdOtherMeiType", kDeviceId, Framed({0xF7, 0x2B, 0x0D, 0x01, 0x01, 0x00, 0x00, 0x00})},
+        UnknownCase{"deviceIdObjectsOverrunTheFrame", kDeviceId,
+                    Framed(Concat({0xF7, 0x2B, 0x0E, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0xF7}, Filler(10, 1)))},
+        UnknownCase{"readBeyondAFrame", Framed({0xF7, 0x03, 0x00, 0x00, 0x00, 0x80}), Framed({0xF7, 0x03, 0x00})},
+        UnknownCase{"noise", kWrite1, Filler(40, 0xA5)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReplyLength, TruncatedOrMissingRequestTellsNothing) {
+  const Bytes reply = Framed({0xF7, 0x03, 0x20});
+  EXPECT_EQ(ExpectedReplyLength(kRead16.data(), 1, reply.data(), reply.size()), 0u);
+  EXPECT_EQ(ExpectedReplyLength(kRead16.data(), 6, reply.data(), reply.size()), 0u);
+  EXPECT_EQ(ExpectedReplyLength(nullptr, 8, reply.data(), reply.size()), 0u);
+  EXPECT_FALSE(IsReplyComplete(kRead16.data(), kRead16.size(), nullptr, 5));
+}
+
+}  // namespace
