@@ -48,6 +48,9 @@ void TModbusThreadRead::RunAttempts(TModbusTransaction& t) {
   try {
     while (t.Info.Attempts < d.MaxRetries.load()) {
       if (Terminated()) break;
+      // A link closed under the transaction ends it with what it has, rather
+      // than spending the remaining attempts on a handle that is gone.
+      if (!d.Connected) break;
       SendRequest(t);
       ReceiveReply(0, t);
       CheckFrame(t);

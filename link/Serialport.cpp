@@ -202,11 +202,16 @@ FT_STATUS SerialPort::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBit
   const tcflag_t wanted = size | (stopBits == 2 ? CSTOPB : 0) | par;
   termios t{};
   if (tcgetattr(FFd, &t) != 0) return FT_IO_ERROR;
+  const termios before = t;
   t.c_cflag = (t.c_cflag & ~mask) | wanted;
-  if (tcsetattr(FFd, TCSANOW, &t) != 0) return FT_NOT_SUPPORTED;
   // tcsetattr succeeds when any part was taken; check that all of it was.
+  // (A pseudo-terminal keeps 8 bits and no parity whatever it is told.) A
+  // frame the port cannot take is refused whole, leaving the line as it was.
   termios back{};
-  if (tcgetattr(FFd, &back) != 0 || (back.c_cflag & mask) != wanted) return FT_NOT_SUPPORTED;
+  if (tcsetattr(FFd, TCSANOW, &t) != 0 || tcgetattr(FFd, &back) != 0 || (back.c_cflag & mask) != wanted) {
+    tcsetattr(FFd, TCSANOW, &before);
+    return FT_NOT_SUPPORTED;
+  }
   FBitsPerByte = 1 + wordLength + (par ? 1 : 0) + (stopBits == 2 ? 2 : 1);
   return FT_OK;
 }
