@@ -1,6 +1,7 @@
 #include "Devicesimulator.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -131,6 +132,15 @@ std::chrono::microseconds TDeviceSimulator::SilenceInterval(const TLineSettings&
 }
 
 void TDeviceSimulator::HangUp() {
+  // What was sent before the cable came out has arrived: let the host read it
+  // before the line goes (closing the terminal discards unread input).
+  // The terminal hands written bytes to the host's side a moment later, so
+  // wait a little before trusting an empty input queue.
+  SleepUntil(Clock::now() + milliseconds(20));
+  const auto giveUp = Clock::now() + std::chrono::seconds(1);
+  int waiting = 0;
+  while (Clock::now() < giveUp && ::ioctl(FPty.SlaveFd(), FIONREAD, &waiting) == 0 && waiting > 0)
+    if (!SleepUntil(Clock::now() + milliseconds(2))) break;
   Trace('!', nullptr, 0, "hang-up");
   FPty.Close();
   {

@@ -21,6 +21,7 @@ class TPseudoTerminal {
   void Close();
 
   int MasterFd() const { return FMaster; }
+  int SlaveFd() const { return FSlave; }
   const std::string& SlavePath() const { return FSlavePath; }
 
  private:
