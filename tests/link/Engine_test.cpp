@@ -123,7 +123,7 @@ TEST_F(LinkOnPty, QueueFullAtFiftyWaitingAndDestroyReleasesWithoutEvents) {
 
 TEST_F(LinkOnPty, CloseWhileOnTheLineCompletesItOnceAndReopenSendsTheRest) {
   const Bytes silentRequest = ReadRegisters(0x0001, 1);
-  StartPeer([&](const Bytes& r, int) { return r == silentRequest ? PeerAction::Silence() : PeerAction::Reply(kReply); });
+  StartPeer([silentRequest](const Bytes& r, int) { return r == silentRequest ? PeerAction::Silence() : PeerAction::Reply(kReply); });
   MakeLink();
   link->SetMaxRetries(60000);
   ASSERT_EQ(Enqueue(*link, silentRequest, 1), 0);

@@ -172,8 +172,8 @@ class LinkOnPort : public ::testing::Test {
 };
 
 TEST_F(LinkOnPort, OpenAndCloseRaiseTheirEventsInOrder) {
+  std::vector<std::string> log;  // outlives the link: its destructor closes, raising OnBeforeClose
   TModbusConnection link(nullptr);
-  std::vector<std::string> log;
   link.OnBeforeOpen = [&](TComponent* s) { log.push_back(s == &link ? "beforeOpen" : "?"); };
   link.OnAfterOpen = [&](TComponent*) { log.push_back("afterOpen"); };
   link.OnBeforeClose = [&](TComponent*) { log.push_back("beforeClose"); };
