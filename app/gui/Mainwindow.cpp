@@ -23,6 +23,19 @@ QLabel* AddStatusPanel(QStatusBar* bar, int panel, int width, int stretch) {
   return label;
 }
 
+// The window was laid out for Tahoma, which Linux seldom has; a wider stand-in
+// would cut right-aligned captions off on the left. Such a caption keeps its
+// right edge, where it meets its value, and grows to the left.
+void KeepCaptionsWhole(QWidget* client) {
+  for (QLabel* label : client->findChildren<QLabel*>()) {
+    if (!(label->alignment() & Qt::AlignRight) || label->parentWidget() != client) continue;
+    const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+    if (needed <= label->width()) continue;
+    const QRect box = label->geometry();
+    label->setGeometry(box.right() + 1 - needed, box.top(), needed, box.height());
+  }
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), FUi(std::make_unique<Ui::MainForm>()) {
@@ -41,6 +54,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), FUi(std::make_uni
                           static_cast<QWidget*>(FUi->Button12), static_cast<QWidget*>(FUi->Panel1)})
     hidden->hide();
 
+  KeepCaptionsWhole(FUi->centralwidget);
   FixWindowSize(this);
 }
 

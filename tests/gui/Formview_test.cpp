@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Qstringprint.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>

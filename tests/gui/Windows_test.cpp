@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Qstringprint.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -34,6 +36,9 @@ struct ControlRow {
   const char* Caption;  // null: not a captioned control, or caption not checked
   bool Visible;
   std::optional<QRect> Geometry;  // in the window's client area
+  // A right-aligned caption keeps its right edge and its top; it may start
+  // further left when the font standing in for Tahoma is wider.
+  bool KeepsRightEdge = false;
 };
 
 void PrintTo(const ControlRow& row, std::ostream* os) { *os << row.Name; }
@@ -99,7 +104,16 @@ TEST_P(ControlTest, ExistsWithCaptionVisibilityAndPlace) {
   }
   if (auto* widget = qobject_cast<QWidget*>(control)) {
     EXPECT_EQ(widget->isVisible(), row.Visible);
-    if (row.Geometry) {
+    if (row.Geometry && row.KeepsRightEdge) {
+      const QRect box = ClientGeometry(window, widget);
+      EXPECT_EQ(box.right(), row.Geometry->right());
+      EXPECT_EQ(box.top(), row.Geometry->top());
+      EXPECT_LE(box.left(), row.Geometry->left());
+      auto* label = qobject_cast<QLabel*>(widget);
+      ASSERT_NE(label, nullptr);
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), box.width()) << "caption cut off";
+      EXPECT_TRUE(label->alignment() & Qt::AlignRight);
+    } else if (row.Geometry) {
       EXPECT_EQ(ClientGeometry(window, widget), *row.Geometry);
     }
   }
@@ -108,20 +122,20 @@ TEST_P(ControlTest, ExistsWithCaptionVisibilityAndPlace) {
 const ControlRow kMainControls[] = {
     {Win::Main, "Button1", "Connect", true, QRect(24, 71, 80, 20)},
     {Win::Main, "ButtonWrite", "Write", true, QRect(24, 200, 80, 20)},
-    {Win::Main, "v", "Vendor name :", true, QRect(170, 24, 70, 14)},
-    {Win::Main, "PP", "Product code :", true, QRect(171, 47, 69, 14)},
-    {Win::Main, "Label8", "Revision :", true, QRect(194, 68, 46, 14)},
-    {Win::Main, "Label9", "URL :", true, QRect(213, 90, 27, 14)},
-    {Win::Main, "Pro", "Product name :", true, QRect(169, 111, 71, 14)},
-    {Win::Main, "Label10", "Model name :", true, QRect(177, 133, 63, 14)},
-    {Win::Main, "Label11", "Application :", true, QRect(183, 155, 57, 14)},
+    {Win::Main, "v", "Vendor name :", true, QRect(170, 24, 70, 14), true},
+    {Win::Main, "PP", "Product code :", true, QRect(171, 47, 69, 14), true},
+    {Win::Main, "Label8", "Revision :", true, QRect(194, 68, 46, 14), true},
+    {Win::Main, "Label9", "URL :", true, QRect(213, 90, 27, 14), true},
+    {Win::Main, "Pro", "Product name :", true, QRect(169, 111, 71, 14), true},
+    {Win::Main, "Label10", "Model name :", true, QRect(177, 133, 63, 14), true},
+    {Win::Main, "Label11", "Application :", true, QRect(183, 155, 57, 14), true},
     {Win::Main, "Label1", "", true, QRect(247, 25, 280, 14)},
     {Win::Main, "Label4", "", true, QRect(247, 89, 280, 14)},
     {Win::Main, "Label7", "", true, QRect(247, 155, 280, 14)},
-    {Win::Main, "W", "Flash write :", true, QRect(182, 207, 58, 14)},
-    {Win::Main, "Label21", "Eeprom write :", true, QRect(171, 232, 69, 14)},
-    {Win::Main, "Label22", "Flash verify :", true, QRect(178, 259, 62, 14)},
-    {Win::Main, "Label23", "Eeprom verify :", true, QRect(167, 285, 73, 14)},
+    {Win::Main, "W", "Flash write :", true, QRect(182, 207, 58, 14), true},
+    {Win::Main, "Label21", "Eeprom write :", true, QRect(171, 232, 69, 14), true},
+    {Win::Main, "Label22", "Flash verify :", true, QRect(178, 259, 62, 14), true},
+    {Win::Main, "Label23", "Eeprom verify :", true, QRect(167, 285, 73, 14), true},
     {Win::Main, "ProgressBar1", nullptr, true, QRect(247, 200, 234, 20)},
     {Win::Main, "ProgressBar2", nullptr, true, QRect(247, 226, 234, 20)},
     {Win::Main, "ProgressBar3", nullptr, true, QRect(247, 252, 234, 20)},
