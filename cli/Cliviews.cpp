@@ -125,9 +125,15 @@ TModalResult CliMainView::MessageBox(const QString& text, const QString&, TMsgIc
   if (auto status = StatusOfMainMessage(text)) {
     FRun.Finish(*status, text.trimmed());
   } else if (icon == TMsgIcon::Error) {
-    // An error the logic raised and showed with its error display (a port
-    // that failed to open, say): the run cannot go on.
-    FRun.Finish(ExitStatus::NoAnswer, text.trimmed());
+    // An error box of no known text: an error the logic raised and showed
+    // with its error display (a port that failed to open, say), or the
+    // report of a run that ends right after it. The run's own end, when it
+    // comes in the same handler, decides; otherwise the run cannot go on.
+    RunController* run = &FRun;
+    const QString reason = text.trimmed();
+    QTimer::singleShot(0, run, [run, reason] {
+      if (!run->Finished()) run->Finish(ExitStatus::NoAnswer, reason);
+    });
   }
   return DefaultAnswer(buttons, defaultButton);
 }
@@ -159,7 +165,9 @@ CliPortSearchView::CliPortSearchView(TPortSearchForm& form, CliOutput& out) : FF
 void CliPortSearchView::SetCaption(const QString& control, const QString& text) {
   const QString before = FControls.Caption(control);
   FControls.SetCaption(control, text);
-  if (control == QStringLiteral("Label2") && text != before && !text.isEmpty() && text != QStringLiteral("..."))
+  // The found text is news; the not-found text ends the run and is printed
+  // as its error by the command.
+  if (control == QStringLiteral("Label2") && text != before && text.contains(QStringLiteral(" is connected")))
     FOut.Info(QStringLiteral("port search: ") + text.trimmed());
 }
 

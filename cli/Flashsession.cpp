@@ -131,6 +131,8 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
     }
     QString reason = searchView.Controls().Caption(QStringLiteral("Label2")).trimmed();
     if (reason.isEmpty()) reason = QStringLiteral("no matching device found");
+    const QString detail = searchView.Controls().Caption(QStringLiteral("Label3")).trimmed();
+    out.Error(detail.isEmpty() ? reason : reason + QStringLiteral(". ") + detail);
     if (!searchView.LastMismatch().isEmpty()) reason += QStringLiteral(" (last answer: %1)").arg(searchView.LastMismatch());
     QTimer::singleShot(0, &searchForm, [&, reason] {
       RunGuarded(&searchView, [&] { searchForm.Button2Click(); });

@@ -1,0 +1,297 @@
+// The command line's own decisions, apart from any device: which exit status
+// a message or a set of results gives, how progress is drawn, and what the
+// frame observer reads out of the traffic.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Exitstatus.h"
+#include "Modbuscrc.h"
+#include "Options.h"
+#include "Progressdisplay.h"
+#include "Wireobserver.h"
+
+namespace {
+
+// ---------------------------------------------------------------- exit status
+
+struct MessageCase {
+  const char* Text;
+  std::optional<ExitStatus> Expected;
+};
+
+class MessageStatus : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(MessageStatus, EndsTheRunWithItsStatus) {
+  EXPECT_EQ(StatusOfMainMessage(QString::fromUtf8(GetParam().Text)), GetParam().Expected) << GetParam().Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowMessages, MessageStatus,
+    ::testing::Values(MessageCase{"Exception code : ILLEGAL DATA ADDRESS", ExitStatus::DeviceException},
+                      MessageCase{"Exception code : ", ExitStatus::DeviceException},
+                      MessageCase{"Device not respond", ExitStatus::NoAnswer},
+                      MessageCase{"Data transfer error", ExitStatus::NoAnswer},
+                      MessageCase{"    No file selected.    ", ExitStatus::Usage},
+                      MessageCase{"Unknown file format : error -11", ExitStatus::Usage},
+                      MessageCase{"Unknown Device", ExitStatus::Refused},
+                      MessageCase{"Unsupported Device", ExitStatus::Refused},
+                      MessageCase{"The bootloader in the device is unsupported.\n Please, check for application updates",
+                                  ExitStatus::Refused},
+                      MessageCase{"Unknown error.\n Please, check for application updates", ExitStatus::Refused},
+                      MessageCase{"Current application in the device is not a bootloader.", ExitStatus::Refused},
+                      MessageCase{"The current quarnel version not supported this device", ExitStatus::Refused},
+                      MessageCase{"Write failed. Please try again.", ExitStatus::StepFailed},
+                      // Questions and notes do not end a run by themselves.
+                      MessageCase{"Write successful. Would you like to run application ?", std::nullopt},
+                      MessageCase{"Do you want to start update device?", std::nullopt}));
+
+struct ResultsCase {
+  std::array<const char*, 4> Results;
+  ExitStatus Expected;
+};
+
+class ResultsStatus : public ::testing::TestWithParam<ResultsCase> {};
+
+TEST_P(ResultsStatus, JudgesTheFourSteps) {
+  std::array<QString, 4> r;
+  for (size_t i = 0; i < 4; ++i) r[i] = QString::fromLatin1(GetParam().Results[i]);
+  EXPECT_EQ(StatusOfResults(r), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ResultsStatus,
+    ::testing::Values(ResultsCase{{"OK", "OK", "OK", "OK"}, ExitStatus::Ok},
+                      ResultsCase{{"OK", "SKIP", "OK", "SKIP"}, ExitStatus::Ok},
+                      ResultsCase{{"SKIP", "OK", "SKIP", "OK"}, ExitStatus::Ok},
+                      // Nothing written is no success, though no step failed.
+                      ResultsCase{{"SKIP", "SKIP", "SKIP", "SKIP"}, ExitStatus::StepFailed},
+                      ResultsCase{{"OK", "FALSE", "OK", "OK"}, ExitStatus::StepFailed},
+                      ResultsCase{{"OK", "OK", "OK", "FALSE"}, ExitStatus::StepFailed},
+                      // A run that stopped before its verify steps is not a success.
+                      ResultsCase{{"OK", "OK", "---", "---"}, ExitStatus::StepFailed}));
+
+// ---------------------------------------------------------------- geometry
+
+struct GeometryCase {
+  const char* Text;
+  bool Ok;
+  SectionGeometry Expected;
+};
+
+class GeometryParsing : public ::testing::TestWithParam<GeometryCase> {};
+
+TEST_P(GeometryParsing, AcceptsOnlyWholeValuesInRange) {
+  SectionGeometry g;
+  std::string error;
+  const bool ok = ParseSectionGeometry(GetParam().Text, &g, &error);
+  ASSERT_EQ(ok, GetParam().Ok) << GetParam().Text << ": " << error;
+  if (!ok) {
+    EXPECT_FALSE(error.empty());
+    return;
+  }
+  EXPECT_EQ(g.StartAddress, GetParam().Expected.StartAddress);
+  EXPECT_EQ(g.PageSize, GetParam().Expected.PageSize);
+  EXPECT_EQ(g.PageCount, GetParam().Expected.PageCount);
+  EXPECT_EQ(g.Kind, GetParam().Expected.Kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, GeometryParsing,
+    ::testing::Values(GeometryCase{"0:256:64", true, {0, 256, 64, 1}},
+                      GeometryCase{"0x810000:32:16:3", true, {0x810000, 32, 16, 3}},
+                      GeometryCase{"0xFFFFFFFF:1:1", true, {0xFFFFFFFF, 1, 1, 1}},
+                      GeometryCase{"0x100000000:1:1", false, {}}, GeometryCase{"0:65536:1", false, {}},
+                      GeometryCase{"-1:2:3", false, {}}, GeometryCase{"0:2:x", false, {}},
+                      GeometryCase{"0:2", false, {}}, GeometryCase{"0:2:3:4:5", false, {}},
+                      GeometryCase{"0:2::", false, {}}));
+
+// ---------------------------------------------------------------- progress
+
+// Captures what the display writes, with a clock the test moves.
+class ProgressFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { FOut = open_memstream(&FBuffer, &FSize); }
+  void TearDown() override {
+    if (FOut) std::fclose(FOut);
+    std::free(FBuffer);
+  }
+  std::string Written() {
+    std::fflush(FOut);
+    return std::string(FBuffer, FSize);
+  }
+  ProgressDisplay Display(ProgressDisplay::Mode mode) {
+    return ProgressDisplay(mode, FOut, [this] { return FNow; });
+  }
+  double FNow = 100.0;
+  std::FILE* FOut = nullptr;
+  char* FBuffer = nullptr;
+  size_t FSize = 0;
+};
+
+TEST_F(ProgressFixture, LinesShowPagesAndRateWithoutFloodingALog) {
+  ProgressDisplay p = Display(ProgressDisplay::Mode::Lines);
+  p.SetRange(0, 10);
+  p.SetPosition(0, 0);
+  FNow += 0.2;
+  p.SetPosition(0, 2);  // within a second of the last line: not written
+  FNow += 1.0;
+  p.SetPosition(0, 5);
+  FNow += 0.8;
+  p.SetPosition(0, 10);  // the end is always written
+  EXPECT_EQ(Written(),
+            "Flash write : 0/10 pages\n"
+            "Flash write : 5/10 pages, 4.2 pages/s\n"
+            "Flash write : 10/10 pages, 5.0 pages/s\n");
+}
+
+TEST_F(ProgressFixture, AStepWithoutPagesDrawsNoBar) {
+  ProgressDisplay p = Display(ProgressDisplay::Mode::Lines);
+  p.SetRange(1, 32);  // "SKIP": the range is set, no page follows
+  p.SetRange(2, 4);
+  p.SetPosition(2, 4);
+  EXPECT_EQ(Written(), "Flash verify : 4/4 pages\n");
+}
+
+TEST_F(ProgressFixture, InPlaceRedrawsOneLineAndEndsIt) {
+  ProgressDisplay p = Display(ProgressDisplay::Mode::InPlace);
+  p.SetRange(0, 4);
+  p.SetPosition(0, 0);
+  FNow += 1.0;
+  p.SetPosition(0, 2);
+  FNow += 1.0;
+  p.SetPosition(0, 4);
+  p.SetPosition(0, 4);  // repeated end: not drawn again
+  const std::string out = Written();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\r'), 3) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_NE(out.find("[###############               ] 2/4 pages, 2.0 pages/s"), std::string::npos) << out;
+  EXPECT_EQ(out.back(), '\n');
+}
+
+TEST_F(ProgressFixture, BreakLineLetsOtherTextStartOnAFreshLine) {
+  ProgressDisplay p = Display(ProgressDisplay::Mode::InPlace);
+  p.SetRange(0, 4);
+  p.SetPosition(0, 1);
+  p.BreakLine();
+  p.BreakLine();  // nothing open any more
+  const std::string out = Written();
+  EXPECT_EQ(out.back(), '\n');
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+}
+
+TEST_F(ProgressFixture, OffWritesNothing) {
+  ProgressDisplay p = Display(ProgressDisplay::Mode::Off);
+  p.SetRange(0, 4);
+  p.SetPosition(0, 4);
+  p.BreakLine();
+  EXPECT_EQ(Written(), "");
+}
+
+// ---------------------------------------------------------------- frames
+
+std::vector<uint8_t> WithCrc(std::vector<uint8_t> frame) {
+  const uint16_t crc = Crc16(frame.data(), static_cast<uint8_t>(frame.size()));
+  frame.push_back(static_cast<uint8_t>(crc >> 8));
+  frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+  return frame;
+}
+
+// A completed transaction over two frames the test owns.
+struct Exchange {
+  Exchange(std::vector<uint8_t> request, std::vector<uint8_t> reply, uint16_t attempts)
+      : Request(std::move(request)), Reply(std::move(reply)) {
+    T.Request = Request.data();
+    T.RequestLength = static_cast<uint8_t>(Request.size());
+    T.Reply = Reply.empty() ? nullptr : Reply.data();
+    T.ReplyLength = static_cast<uint16_t>(Reply.size());
+    T.Info.Attempts = attempts;
+  }
+  std::vector<uint8_t> Request;
+  std::vector<uint8_t> Reply;
+  TModbusTransaction T;
+};
+
+std::vector<uint8_t> PageCommand(uint16_t command, uint16_t section, uint16_t page) {
+  std::vector<uint8_t> f = {0xF7, 0x10, 0x10, 0x48, 0x00, 0x07, 14};
+  for (uint16_t v : {command, section, page, uint16_t(0), uint16_t(0), uint16_t(0), command}) {
+    f.push_back(static_cast<uint8_t>(v >> 8));
+    f.push_back(static_cast<uint8_t>(v & 0xFF));
+  }
+  return WithCrc(f);
+}
+const std::vector<uint8_t> kPageCommandEcho = WithCrc({0xF7, 0x10, 0x10, 0x48, 0x00, 0x07});
+
+TEST(WireObserverTest, CountsOnlyPageCommandsTheDeviceAcknowledged) {
+  WireObserver o(nullptr, {});
+  struct {
+    std::vector<uint8_t> Request, Reply;
+  } rows[] = {
+      {PageCommand(2, 0, 0), kPageCommandEcho},                       // flash write
+      {PageCommand(2, 0, 1), kPageCommandEcho},                       // flash write
+      {PageCommand(2, 1, 0), kPageCommandEcho},                       // EEPROM write
+      {PageCommand(4, 0, 0), kPageCommandEcho},                       // flash verify
+      {PageCommand(4, 1, 3), kPageCommandEcho},                       // EEPROM verify
+      {PageCommand(2, 0, 2), {}},                                     // no reply
+      {PageCommand(2, 0, 3), WithCrc({0xF7, 0x90, 0x02})},            // exception reply
+      {PageCommand(2, 0, 4), {0xF7, 0x10, 0x10, 0x48, 0x00, 0x07, 0, 0}},  // bad CRC
+  };
+  for (auto& row : rows) {
+    Exchange e(row.Request, row.Reply, 1);
+    o.Observe(e.T, "main");
+  }
+  const WireFigures& f = o.Figures();
+  EXPECT_EQ(f.Pages, (std::array<uint32_t, 4>{2, 1, 1, 1}));
+  EXPECT_EQ(f.Unanswered, 3u);
+}
+
+TEST(WireObserverTest, ReadsIdentificationAndBootloaderVersionFromReplies) {
+  WireObserver o(nullptr, {});
+  std::vector<uint8_t> reply = {0xF7, 0x03, 32};
+  for (int i = 0; i < 16; ++i) {
+    reply.push_back(0x10);
+    reply.push_back(static_cast<uint8_t>(i));
+  }
+  Exchange ident(WithCrc({0xF7, 0x03, 0x10, 0x10, 0x00, 0x10}), WithCrc(reply), 1);
+  Exchange version(WithCrc({0xF7, 0x03, 0x10, 0x41, 0x00, 0x01}), WithCrc({0xF7, 0x03, 2, 0x00, 0x0A}), 1);
+  // A reply that claims more words than it carries is not taken.
+  Exchange shortReply(WithCrc({0xF7, 0x03, 0x10, 0x41, 0x00, 0x01}), WithCrc({0xF7, 0x03, 4, 0x00, 0x0B}), 1);
+  o.Observe(ident.T, "main");
+  o.Observe(version.T, "main");
+  o.Observe(shortReply.T, "main");
+  const WireFigures& f = o.Figures();
+  ASSERT_TRUE(f.HaveIdentification);
+  EXPECT_EQ(f.Identification[0], 0x1000);
+  EXPECT_EQ(f.Identification[15], 0x100F);
+  EXPECT_EQ(f.BootloaderVersion, 10);
+}
+
+TEST(WireObserverTest, CountsEveryAttemptOnTheWireAndTracesBothDirections) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* trace = open_memstream(&buffer, &size);
+  WireObserver o(trace, [] { return std::string("12:00:00.000"); });
+  Exchange retried(WithCrc({0xF7, 0x03, 0x10, 0x41, 0x00, 0x01}), WithCrc({0xF7, 0x03, 2, 0x00, 0x0A}), 3);
+  Exchange silent(WithCrc({0xF7, 0x03, 0x10, 0x20, 0x00, 0x04}), {}, 10);
+  o.Observe(retried.T, "main");
+  o.Observe(silent.T, "search");
+  std::fclose(trace);
+  const std::string text(buffer, size);
+  std::free(buffer);
+
+  const WireFigures& f = o.Figures();
+  EXPECT_EQ(f.Transactions, 2u);
+  EXPECT_EQ(f.Attempts, 13u);
+  EXPECT_EQ(f.Retries, 11u);
+  EXPECT_EQ(f.BytesSent, 8u * 3 + 8u * 10);
+  EXPECT_EQ(f.BytesReceived, 7u);
+  EXPECT_NE(text.find("12:00:00.000 main tx F7 03 10 41 00 01"), std::string::npos) << text;
+  EXPECT_NE(text.find("12:00:00.000 main rx F7 03 02 00 0A"), std::string::npos) << text;
+  EXPECT_NE(text.find("12:00:00.000 search rx (no reply)"), std::string::npos) << text;
+}
+
+}  // namespace

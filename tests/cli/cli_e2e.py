@@ -1,0 +1,322 @@
+#!/usr/bin/env python3
+"""End-to-end runs of quarnel-cli against quarnel-devsim on a pseudo-terminal.
+
+Each case starts the simulated device as a process with its faults, runs the
+real command line against its port and checks the exit status, the texts and
+what the device holds afterwards. Usage:
+
+    cli_e2e.py --cli PATH --devsim PATH CASE [CASE ...]   (or "all")
+"""
+
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+# Generous limits: the machines are shared and the suite also runs under
+# sanitizers. Nothing below is a speed check.
+RUN_LIMIT_S = 300
+DEVSIM_START_LIMIT_S = 60
+
+FLASH_START, FLASH_PAGE, FLASH_PAGES = 0x0000, 256, 64
+EEPROM_START, EEPROM_PAGE, EEPROM_PAGES = 0x810000, 32, 16
+DEVICE_GEOMETRY = [
+    "--flash-start", str(FLASH_START), "--flash-page-size", str(FLASH_PAGE), "--flash-pages", str(FLASH_PAGES),
+    "--eeprom-start", str(EEPROM_START), "--eeprom-page-size", str(EEPROM_PAGE), "--eeprom-pages", str(EEPROM_PAGES),
+]
+VENDOR_ID = 0x5154
+
+PROFILE = """[Device]
+Device name=Test board
+
+[Supported device]
+VendorId=0x5154
+"""
+
+
+# ------------------------------------------------------------------ HEX files
+
+def record(kind, address, data):
+    body = bytes([len(data), (address >> 8) & 0xFF, address & 0xFF, kind]) + bytes(data)
+    checksum = (-sum(body)) & 0xFF
+    return ":" + (body + bytes([checksum])).hex().upper()
+
+
+def firmware_records():
+    """Flash data on pages 0, 1 and 5 (page 5 partly), EEPROM data on page 2."""
+    recs = []
+    flash = {}
+    for addr in range(0, 2 * FLASH_PAGE, 16):
+        chunk = [(addr + i * 7 + 3) & 0xFF for i in range(16)]
+        recs.append(record(0, addr, chunk))
+        flash.update({addr + i: b for i, b in enumerate(chunk)})
+    chunk = list(range(0x40, 0x50))
+    recs.append(record(0, 5 * FLASH_PAGE + 8, chunk))
+    flash.update({5 * FLASH_PAGE + 8 + i: b for i, b in enumerate(chunk)})
+    eeprom = {}
+    recs.append(record(4, 0, [EEPROM_START >> 24, (EEPROM_START >> 16) & 0xFF]))
+    chunk = [0xA5, 0x5A, 0x01, 0x02, 0x03, 0x04]
+    recs.append(record(0, (EEPROM_START & 0xFFFF) + 2 * EEPROM_PAGE + 4, chunk))
+    eeprom.update({2 * EEPROM_PAGE + 4 + i: b for i, b in enumerate(chunk)})
+    recs.append(":00000001FF")
+    return recs, flash, eeprom
+
+
+def expected_memory(size, contents):
+    mem = bytearray(b"\xff" * size)
+    for offset, value in contents.items():
+        mem[offset] = value
+    return bytes(mem)
+
+
+# ------------------------------------------------------------------ processes
+
+class Devsim:
+    """quarnel-devsim as a process; its first line of output is the port."""
+
+    def __init__(self, exe, workdir, extra):
+        self.flash_dump = os.path.join(workdir, "flash.bin")
+        self.eeprom_dump = os.path.join(workdir, "eeprom.bin")
+        self.state_file = os.path.join(workdir, "state.json")
+        args = [exe, "--no-line-timing", *DEVICE_GEOMETRY, "--dump-flash", self.flash_dump,
+                "--dump-eeprom", self.eeprom_dump, "--state", self.state_file, *extra]
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.port = self._first_line()
+
+    def _first_line(self):
+        import selectors
+        sel = selectors.DefaultSelector()
+        sel.register(self.proc.stdout, selectors.EVENT_READ)
+        if not sel.select(timeout=DEVSIM_START_LIMIT_S):
+            self.proc.kill()
+            raise RuntimeError("quarnel-devsim printed no port")
+        line = self.proc.stdout.readline().strip()
+        if not line.startswith("/"):
+            raise RuntimeError("quarnel-devsim printed %r, not a port" % line)
+        return line
+
+    def stop(self):
+        """Stops the device (it writes its dumps on the way out)."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+        try:
+            self.proc.wait(timeout=DEVSIM_START_LIMIT_S)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        with open(self.flash_dump, "rb") as f:
+            flash = f.read()
+        with open(self.eeprom_dump, "rb") as f:
+            eeprom = f.read()
+        return flash, eeprom
+
+
+class Result:
+    def __init__(self, proc):
+        self.status = proc.returncode
+        self.stdout = proc.stdout
+        self.stderr = proc.stderr
+
+
+def run_cli(exe, args, cwd, env_ports=None):
+    env = dict(os.environ)
+    env.pop("QUARNEL_PORTS", None)
+    if env_ports is not None:
+        env["QUARNEL_PORTS"] = env_ports
+    proc = subprocess.run([exe, *args], cwd=cwd, env=env, capture_output=True, text=True, timeout=RUN_LIMIT_S)
+    return Result(proc)
+
+
+# ------------------------------------------------------------------ cases
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message, result=None):
+    if not condition:
+        if result is not None:
+            message += "\n--- exit %s\n--- stdout\n%s\n--- stderr\n%s" % (result.status, result.stdout, result.stderr)
+        raise Failure(message)
+
+
+class Context:
+    def __init__(self, cli, devsim, workdir):
+        self.cli = cli
+        self.devsim = devsim
+        self.workdir = workdir
+        self.records, self.flash, self.eeprom = firmware_records()
+        self.hex = os.path.join(workdir, "firmware.hex")
+        with open(self.hex, "w") as f:
+            f.write("\n".join(self.records) + "\n")
+        with open(os.path.join(workdir, "setup.ini"), "w") as f:
+            f.write(PROFILE)
+
+    def device(self, *faults):
+        return Devsim(self.devsim, self.workdir, list(faults))
+
+    def flash_run(self, port, *options, hexfile=None):
+        return run_cli(self.cli, ["--port", port, "--quiet", "--timeout", "240", *options, "flash",
+                                  hexfile or self.hex], self.workdir)
+
+
+def case_full_flash(ctx):
+    dev = ctx.device()
+    res = ctx.flash_run(dev.port)
+    flash, eeprom = dev.stop()
+    check(res.status == 0, "a good run exits 0", res)
+    check(res.stdout.splitlines() == ["Flash write : OK", "Eeprom write : OK", "Flash verify : OK",
+                                      "Eeprom verify : OK"], "stdout holds the four results", res)
+    check(flash == expected_memory(FLASH_PAGE * FLASH_PAGES, ctx.flash), "the device's flash equals the file")
+    check(eeprom == expected_memory(EEPROM_PAGE * EEPROM_PAGES, ctx.eeprom), "the device's EEPROM equals the file")
+
+
+def case_json_report(ctx):
+    dev = ctx.device("--ident", "SerialNo=4321", "--object", "ProductName=Line board")
+    res = ctx.flash_run(dev.port, "--json")
+    dev.stop()
+    check(res.status == 0, "a good run exits 0", res)
+    try:
+        report = json.loads(res.stdout)
+    except ValueError as e:
+        raise Failure("stdout is not one JSON object: %s\n%s" % (e, res.stdout))
+    check(report["exit_status"] == 0, "the report carries the exit status", res)
+    check(report["results"] == {"flash_write": "OK", "eeprom_write": "OK", "flash_verify": "OK",
+                                "eeprom_verify": "OK"}, "the four results", res)
+    # Pages 0, 1 and 5 of flash and page 2 of EEPROM hold data.
+    check(report["pages_sent"] == {"flash_write": 3, "eeprom_write": 1, "flash_verify": 3, "eeprom_verify": 1},
+          "pages sent per step", res)
+    ident = report["device"]["identification"]
+    check(ident["VendorId"] == VENDOR_ID and ident["SerialNo"] == 4321, "identification words", res)
+    check(report["device"]["texts"]["Product name"] == "Line board", "identification texts", res)
+    check(report["device"]["port"] == dev.port, "the port that answered", res)
+    wire = report["wire"]
+    check(wire["attempts"] >= wire["transactions"] > 0 and wire["bytes_sent"] > 3 * FLASH_PAGE * 2
+          and wire["bytes_received"] > 0, "bytes and attempts on the wire", res)
+    check(report["elapsed_seconds"] > 0, "elapsed time", res)
+
+
+def case_bad_checksum(ctx):
+    bad = os.path.join(ctx.workdir, "bad.hex")
+    lines = list(ctx.records)
+    lines[2] = lines[2][:-2] + ("00" if lines[2][-2:] != "00" else "01")
+    with open(bad, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    dev = ctx.device()
+    res = ctx.flash_run(dev.port, hexfile=bad)
+    state = dev.stop()
+    check(res.status == 2, "a file with a bad checksum exits 2", res)
+    check("Unknown file format : error -11" in res.stderr and "line 3" in res.stderr,
+          "the error names the reader's code and the line", res)
+    check(state[0] == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "nothing was written")
+    ins = run_cli(ctx.cli, ["inspect", bad, "--flash", "0:256:64", "--eeprom", "0x810000:32:16"], ctx.workdir)
+    check(ins.status == 2 and "error -11 at line 3" in ins.stderr, "inspect names the failing line", ins)
+
+
+def case_inspect(ctx):
+    res = run_cli(ctx.cli, ["inspect", ctx.hex, "--flash", "0:256:64", "--eeprom", "0x810000:32:16:3"], ctx.workdir)
+    check(res.status == 0, "inspect of a good file exits 0", res)
+    check("flash  : start 0x00000000, 64 pages of 256 bytes, kind 1: 528 data bytes, 3 pages would be sent: 0-1, 5"
+          in res.stdout, "flash pages", res)
+    # Kind 3 sends every page.
+    check("16 pages would be sent: 0-15" in res.stdout and "6 data bytes" in res.stdout, "EEPROM of kind 3", res)
+
+
+def case_no_adapter(ctx):
+    res = run_cli(ctx.cli, ["--quiet", "flash", ctx.hex], ctx.workdir, env_ports="")
+    check(res.status == 3, "no adapter exits 3", res)
+    check("Unable to find the Test board" in res.stderr, "the port search's words", res)
+    missing = os.path.join(ctx.workdir, "ttyNONE")
+    res = ctx.flash_run(missing)
+    check(res.status == 3 and ("cannot open " + missing) in res.stderr, "a port that cannot be opened is named", res)
+
+
+def case_mismatching_device(ctx):
+    dev = ctx.device("--ident", "VendorId=0x1111")
+    res = ctx.flash_run(dev.port)
+    flash, _ = dev.stop()
+    check(res.status == 3, "a device of another vendor exits 3", res)
+    check("warning: Unknown Device" in res.stderr, "the mismatch in the window's words", res)
+    check(flash == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "nothing was written")
+
+
+def case_bootloader_refused(ctx):
+    dev = ctx.device("--report-bootloader-version", "11")
+    res = ctx.flash_run(dev.port)
+    flash, _ = dev.stop()
+    check(res.status == 3, "a bootloader version above 10 exits 3", res)
+    check("The current quarnel version not supported this device" in res.stderr, "the window's message", res)
+    check(flash == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "nothing was written")
+
+
+def case_hang_up(ctx):
+    dev = ctx.device("--hang-up-after-pages", "2")
+    res = ctx.flash_run(dev.port)
+    dev.stop()
+    check(res.status == 4, "a device that hangs up mid-run exits 4", res)
+    check("Device not respond" in res.stderr or "Data transfer error" in res.stderr, "the window's message", res)
+
+
+def case_result_register_fails(ctx):
+    dev = ctx.device("--fail-eeprom-write")
+    res = ctx.flash_run(dev.port)
+    dev.stop()
+    check(res.status == 1, "a failing result register exits 1", res)
+    lines = res.stdout.splitlines()
+    check(lines[:3] == ["Flash write : OK", "Eeprom write : FALSE", "Flash verify : OK"],
+          "the failing step shows FALSE and the run goes on", res)
+    check("Write failed. Please try again." in res.stderr, "the window's report", res)
+
+
+def case_nothing_for_device(ctx):
+    empty = os.path.join(ctx.workdir, "elsewhere.hex")
+    with open(empty, "w") as f:
+        f.write("\n".join([record(4, 0, [0x40, 0x00]), record(0, 0, [1, 2, 3, 4]), ":00000001FF"]) + "\n")
+    dev = ctx.device()
+    res = ctx.flash_run(dev.port, hexfile=empty)
+    dev.stop()
+    check(res.status == 1, "a file with nothing for the device exits 1 (all SKIP)", res)
+    check(all(line.endswith(": SKIP") for line in res.stdout.splitlines()) and res.stdout.strip(),
+          "every step shows SKIP", res)
+
+
+def case_usage(ctx):
+    res = run_cli(ctx.cli, ["flash"], ctx.workdir)
+    check(res.status == 2, "a missing file argument exits 2", res)
+    res = run_cli(ctx.cli, ["flash", os.path.join(ctx.workdir, "absent.hex")], ctx.workdir)
+    check(res.status == 2 and "no such file" in res.stderr, "a missing file exits 2 and says so", res)
+    res = run_cli(ctx.cli, ["--help"], ctx.workdir)
+    check(res.status == 0 and "Exit status:" in res.stdout, "--help documents the exit statuses", res)
+
+
+CASES = {name[len("case_"):]: fn for name, fn in sorted(globals().items()) if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--devsim", required=True)
+    parser.add_argument("cases", nargs="+")
+    args = parser.parse_args()
+    cli, devsim = os.path.abspath(args.cli), os.path.abspath(args.devsim)
+    names = sorted(CASES) if args.cases == ["all"] else args.cases
+    failed = 0
+    for name in names:
+        with tempfile.TemporaryDirectory(prefix="quarnel-cli-") as workdir:
+            start = time.monotonic()
+            try:
+                CASES[name](Context(cli, devsim, workdir))
+                print("PASS %s (%.1f s)" % (name, time.monotonic() - start))
+            except (Failure, RuntimeError, subprocess.TimeoutExpired, OSError) as e:
+                failed += 1
+                print("FAIL %s: %s" % (name, e))
+    print("%d passed, %d failed" % (len(names) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
