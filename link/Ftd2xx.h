@@ -8,7 +8,13 @@
 // The adapter list is every tty whose USB device has FTDI's vendor id, found
 // in sysfs and ordered by port name, unless the environment variable
 // QUARNEL_PORTS is set: then the list is exactly the paths it names,
-// separated by ':', in that order, and nothing is enumerated.
+// separated by ':', in that order, and nothing is enumerated. FT_Open takes
+// the list as the machine is at that moment, like the vendor's open by index.
+//
+// A port is opened exclusively (TIOCEXCL and flock, which also holds for
+// root): one that another program or link holds gives FT_DEVICE_BUSY. An
+// unplugged or hung-up port fails every later call at once (FT_IO_ERROR)
+// except FT_Close, which always releases a handle it knows.
 
 #include <cstdint>
 #include <string>

@@ -280,6 +280,17 @@ TEST_F(OpenPty, WriteSendsEveryByteAndTakesAtLeastTheWireTime) {
   EXPECT_EQ(MasterReadAll(), bytes);
 }
 
+TEST_F(OpenPty, WriteThatCannotLeaveEndsAtTheWriteTimeout) {
+  // Nobody reads the master: the pseudo-terminal's buffer fills and stays full.
+  ASSERT_EQ(FT_SetTimeouts(port.handle, 10, 200), FT_OK);
+  std::vector<uint8_t> bytes(1 << 20, 0x55);
+  uint32_t written = 0;
+  const auto start = Clock::now();
+  EXPECT_NE(FT_Write(port.handle, bytes.data(), static_cast<uint32_t>(bytes.size()), &written), FT_OK);
+  EXPECT_LT(written, bytes.size());
+  EXPECT_LT(Clock::now() - start, 30s) << "bounded by the write time-out, not by the wire time of 1 MiB";
+}
+
 TEST_F(OpenPty, HangUpIsAFailureAtOnceAndCloseStillReleases) {
   ASSERT_EQ(FT_SetTimeouts(port.handle, 60000, 1000), FT_OK);
   pty.CloseMaster();

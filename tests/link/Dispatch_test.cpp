@@ -16,7 +16,8 @@ namespace {
 const Bytes kReply = RegisterReply(0x2A);
 
 TEST_F(LinkOnPty, ThreeTransactionsOfTwoClientsInQueueOrderOfferedToBoth) {
-  StartPeer([](const Bytes& r, int) { return PeerAction::Reply(RegisterReply(r[3])); });
+  // Frames cut by the silence after them, as a device on a real line does.
+  StartPeer([](const Bytes& r, int) { return PeerAction::Reply(RegisterReply(r.size() > 3 ? r[3] : 0)); }, {});
   std::vector<std::string> log;
   RecordingSink a("a", &log), b("b", &log);
   MakeLink();

@@ -101,6 +101,14 @@ TEST_F(LinkOnPty, SilenceHoldsTheLineAboutAsLongAsTheAttemptsTake) {
   EXPECT_LT(took, predicted * 5);
   EXPECT_EQ(sink.seen[0].status, tsNoReply);
   EXPECT_EQ(sink.seen[0].attempts, 3);
+  // The first attempt listens 10 + 50 + 10 ms, the second 50 + 50 + 50.
+  const auto seen = peer->Requests();
+  ASSERT_EQ(seen.size(), 3u);
+  const auto firstGap = seen[1].at - seen[0].at, secondGap = seen[2].at - seen[1].at;
+  EXPECT_GE(firstGap, 70ms * 7 / 10);
+  EXPECT_LT(firstGap, 70ms * 5);
+  EXPECT_GE(secondGap, 150ms * 7 / 10);
+  EXPECT_LT(secondGap, 150ms * 5);
 }
 
 TEST_F(LinkOnPty, QueueFullAtFiftyWaitingAndDestroyReleasesWithoutEvents) {
@@ -152,9 +160,13 @@ TEST_F(LinkOnPty, UnplugEndsTheTransactionAndTheWorkerGoesOn) {
   ASSERT_EQ(Enqueue(*link, kRequest, 1), 0);
   ASSERT_TRUE(WaitForCompletions(1));
   EXPECT_EQ(sink.seen[0].status, tsNoReply);
+  // The dead adapter refuses the next attempt's time-out: the transaction
+  // ends there instead of using up its ten attempts.
+  EXPECT_EQ(sink.seen[0].attempts, 1);
   ASSERT_EQ(Enqueue(*link, kRequest, 2), 0);
   ASSERT_TRUE(WaitForCompletions(2));
   EXPECT_EQ(sink.seen[1].status, tsNoReply);
+  EXPECT_EQ(sink.seen[1].attempts, 0) << "never written to the line";
   link->Close();  // the vanished adapter is still released
   EXPECT_FALSE(link->Connected());
 

@@ -67,8 +67,10 @@ inline int32_t Enqueue(TModbusConnection& link, const Bytes& frame, int32_t id) 
 // A loaded link on a pseudo-terminal (list entry 0) and a device script.
 class LinkOnPty : public ::testing::Test {
  protected:
-  void StartPeer(quarnel_test::ScriptedPeer::Script script) {
-    peer = std::make_unique<quarnel_test::ScriptedPeer>(pty, std::move(script), quarnel_test::FixedLength(8));
+  // Requests are 8 bytes unless the test asks for frames cut by silence (no rule).
+  void StartPeer(quarnel_test::ScriptedPeer::Script script,
+                 quarnel_test::ScriptedPeer::LengthRule rule = quarnel_test::FixedLength(8)) {
+    peer = std::make_unique<quarnel_test::ScriptedPeer>(pty, std::move(script), std::move(rule));
   }
   void MakeLink(bool open = true) {
     link = std::make_unique<TModbusConnection>(nullptr);
