@@ -1,6 +1,7 @@
 #include "Logo.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -63,14 +64,20 @@ QPixmap DrawLogo(QSize size) {
   const QRectF markBox(size.height() * 0.25, (size.height() - 3 - side) / 2, side, side);
   DrawMark(p, markBox);
 
+  const QString text = QStringLiteral("QUARNEL");
+  const qreal left = markBox.right() + size.height() * 0.2;
+  const qreal room = size.width() - left - size.height() * 0.15;
   QFont name(QStringLiteral("Arial"));
-  name.setPixelSize(qRound(size.height() * 0.38));
   name.setBold(true);
   name.setLetterSpacing(QFont::PercentageSpacing, 108);
+  // Whatever font stands in for Arial, the name must fit beside the mark.
+  for (int pixels = qRound(size.height() * 0.38); pixels > 6; --pixels) {
+    name.setPixelSize(pixels);
+    if (QFontMetricsF(name).horizontalAdvance(text) <= room) break;
+  }
   p.setFont(name);
   p.setPen(kInk);
-  const QRectF textBox(markBox.right() + size.height() * 0.2, 0, size.width(), size.height() - 3);
-  p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("QUARNEL"));
+  p.drawText(QRectF(left, 0, room, size.height() - 3), Qt::AlignLeft | Qt::AlignVCenter, text);
   return pixmap;
 }
 

@@ -44,13 +44,14 @@ struct ControlRow {
 void PrintTo(const ControlRow& row, std::ostream* os) { *os << row.Name; }
 
 // The three windows, shown once for all rows (creating them per row adds
-// nothing: the rows only read).
+// nothing: the rows only read). They go before the QApplication does.
 class Windows {
  public:
   static Windows& Get() {
-    static Windows windows;
-    return windows;
+    if (!Instance()) Instance().reset(new Windows);
+    return *Instance();
   }
+  static void Release() { Instance().reset(); }
   QWidget* Of(Win w) {
     switch (w) {
       case Win::Main:
@@ -67,6 +68,10 @@ class Windows {
   AboutDialog About;
 
  private:
+  static std::unique_ptr<Windows>& Instance() {
+    static std::unique_ptr<Windows> instance;
+    return instance;
+  }
   Windows() {
     Main.show();
     PortSearch.show();
@@ -74,6 +79,13 @@ class Windows {
     WaitFor([this] { return Main.isVisible() && PortSearch.isVisible() && About.isVisible(); });
   }
 };
+
+class WindowsEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { Windows::Release(); }
+};
+[[maybe_unused]] const ::testing::Environment* const kWindowsEnvironment =
+    ::testing::AddGlobalTestEnvironment(new WindowsEnvironment);
 
 QString CaptionOf(QObject* control) {
   if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
