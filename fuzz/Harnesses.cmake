@@ -1,0 +1,6 @@
+# Every fuzz harness of the project; add one line per harness (see README.md).
+include(${CMAKE_CURRENT_LIST_DIR}/Quarnelfuzz.cmake)
+
+quarnel_add_fuzzer(hex SOURCES hex/Fuzzhex.cpp LIBS quarnel_image)
+quarnel_add_fuzzer(profile SOURCES profile/Fuzzprofile.cpp LIBS quarnel_profile)
+quarnel_add_fuzzer(sim-request SOURCES sim/Fuzzsimrequest.cpp LIBS quarnel_sim)
