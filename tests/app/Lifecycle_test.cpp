@@ -1,0 +1,130 @@
+// The main window's connection lifecycle and status bar.
+
+#include <QTime>
+#include <QTimer>
+
+#include "Appfixture.h"
+
+namespace {
+
+class LifecycleTest : public AppFixture {};
+
+TEST_F(LifecycleTest, FirstTickWritesDisconnectedAndDisablesWrite) {
+  WriteSetup("");
+  CreateForms();
+  ASSERT_TRUE(WaitUntil([&] { return !MainView.StatusHistory.empty(); }));
+  EXPECT_EQ(MainView.StatusHistory.front(), "Disconnected");
+  ASSERT_TRUE(MainView.Enabled.count("ButtonWrite"));
+  EXPECT_FALSE(MainView.Enabled["ButtonWrite"]);
+  // An unchanged state rewrites nothing.
+  const QTime start = QTime::currentTime();
+  RunEventsFor(2200);
+  EXPECT_EQ(MainView.StatusHistory.size(), 1u) << start.msecsTo(QTime::currentTime());
+}
+
+TEST_F(LifecycleTest, CancelledSearchLeavesTheWindowDisconnectedAndASecondActivationDoesNotSearch) {
+  StartDevice();
+  WriteSetup("");
+  PressOkWhenFound = false;
+  CreateForms();
+  SearchView.OnCaption = [this](const QString& control, const QString& text) {
+    if (control == "Button1" && text == "OK") QTimer::singleShot(0, [this] { Search().Button2Click(); });
+  };
+  Activate();
+  EXPECT_EQ(SearchActivations, 1);
+  EXPECT_FALSE(Search().Found());
+  EXPECT_EQ(Main().GetState(), csDisconnected);
+  EXPECT_NE(MainView.Caption("Button1"), "Disconnect");
+  EXPECT_FALSE(Main().ModbusConnection1()->Connected());
+  Activate();
+  EXPECT_EQ(SearchActivations, 1);
+}
+
+TEST_F(LifecycleTest, DisconnectByTheOperatorShowsAbortByUserForOneTick) {
+  StartDevice();
+  WriteSetup("");
+  CreateForms();
+  ConnectAndWaitAccepted();
+  Main().Button1Click();
+  EXPECT_TRUE(MainView.HasMessage("Process in progress. Do you really want to close connection?"));
+  EXPECT_EQ(Main().GetState(), csAbortByUser);
+  EXPECT_EQ(MainView.Caption("Button1"), "Connect");
+  EXPECT_FALSE(Main().ModbusConnection1()->Connected());
+  ASSERT_TRUE(WaitUntil([&] { return MainView.StatusTexts[0] == "Disconnected"; }));
+  const auto& h = MainView.StatusHistory;
+  ASSERT_GE(h.size(), 2u);
+  EXPECT_EQ(h[h.size() - 2], "Abort by user");
+  EXPECT_EQ(Main().GetState(), csDisconnected);
+  EXPECT_FALSE(MainView.IsEnabled("ButtonWrite"));
+}
+
+struct DisconnectAnswerCase {
+  const char* Name;
+  TModalResult Answer;
+};
+
+class DisconnectAnswerTest : public AppFixture, public ::testing::WithParamInterface<DisconnectAnswerCase> {};
+
+TEST_P(DisconnectAnswerTest, NoOrCancelKeepsTheConnection) {
+  StartDevice();
+  WriteSetup("");
+  CloseConnectionAnswer = GetParam().Answer;
+  CreateForms();
+  ConnectAndWaitAccepted();
+  Main().Button1Click();
+  EXPECT_TRUE(MainView.HasMessage("Process in progress. Do you really want to close connection?"));
+  EXPECT_EQ(Main().GetState(), csConnected);
+  EXPECT_TRUE(Main().ModbusConnection1()->Connected());
+  EXPECT_EQ(MainView.Caption("Button1"), "Disconnect");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DisconnectAnswerTest,
+                         ::testing::Values(DisconnectAnswerCase{"No", TModalResult::mrNo},
+                                           DisconnectAnswerCase{"Cancel", TModalResult::mrCancel}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(LifecycleTest, DisconnectWhileConnectingAsksNothing) {
+  TDeviceFaults faults;
+  faults.BootFlagZeroPolls = 1000000;  // never leaves "Connecting..."
+  StartDevice(SmallDevice(), faults);
+  WriteSetup("");
+  CreateForms();
+  Activate();
+  ASSERT_TRUE(WaitUntil([&] { return Device->Counters().BootFlagReads >= 1; }));
+  ASSERT_EQ(Main().GetState(), csConnecting);
+  Main().Button1Click();
+  EXPECT_TRUE(MainView.Messages.empty());
+  EXPECT_EQ(Main().GetState(), csAbortByUser);
+  EXPECT_FALSE(Main().ModbusConnection1()->Connected());
+  ASSERT_TRUE(WaitUntil([&] { return MainView.StatusTexts[0] == "Disconnected"; }));
+}
+
+TEST_F(LifecycleTest, DeviceThatStopsAnsweringGivesOneMessageAndTheWindowReturnsToConnect) {
+  TDeviceFaults faults;
+  faults.BootFlagZeroPolls = 1000000;
+  StartDevice(SmallDevice(), faults);
+  WriteSetup("");
+  CreateForms();
+  Activate();
+  ASSERT_TRUE(WaitUntil([&] { return Device->Counters().BootFlagReads >= 1; }));
+  Device->UpdateFaults([](TDeviceFaults& f) { f.NeverAnswer = true; });
+  ASSERT_TRUE(WaitUntil([&] { return MainView.HasMessage("Device not respond"); }, 120000));
+  EXPECT_EQ(Main().GetState(), csDisconnected);
+  EXPECT_EQ(MainView.Caption("Button1"), "Connect");
+  EXPECT_FALSE(Main().ModbusConnection1()->Connected());
+  RunEventsFor(2500);
+  EXPECT_EQ(MainView.CountMessages("Device not respond"), 1);
+}
+
+TEST_F(LifecycleTest, ClosingTheWindowWhileConnectedClosesTheLinkFirst) {
+  StartDevice();
+  WriteSetup("");
+  CreateForms();
+  ConnectAndWaitAccepted();
+  MainView.Close();
+  EXPECT_FALSE(Main().ModbusConnection1()->Connected());
+  EXPECT_EQ(Main().GetState(), csAbortByUser);
+  EXPECT_TRUE(MainView.Messages.empty());
+}
+
+}  // namespace

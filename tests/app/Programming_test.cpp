@@ -1,0 +1,304 @@
+// Write and verify runs against the simulated device.
+
+#include <QFile>
+#include <algorithm>
+#include <set>
+
+#include "Appfixture.h"
+#include "Memsection.h"
+
+namespace {
+
+constexpr uint32_t kEepromBase = 0x00810000;
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7);
+  return v;
+}
+
+// The memory a device should hold after programming `content` into a
+// section at `base` of `size` bytes.
+std::vector<uint8_t> Expected(const THexContent& content, uint32_t base, size_t size) {
+  std::vector<uint8_t> memory(size, 0xFF);
+  for (const auto& [address, bytes] : content)
+    for (size_t i = 0; i < bytes.size(); ++i)
+      if (address + i >= base && address + i < base + size) memory[address + i - base] = bytes[i];
+  return memory;
+}
+
+std::vector<std::string> Filter(const std::vector<std::string>& tokens, char kind) {
+  std::vector<std::string> out;
+  for (const auto& t : tokens)
+    if (!t.empty() && t[0] == kind) out.push_back(t);
+  return out;
+}
+
+class ProgrammingTest : public AppFixture {};
+
+TEST_F(ProgrammingTest, FullRunWritesBothSectionsReportsOkAndStartsTheApplication) {
+  StartDevice();
+  // Flash pages 0, 1 (partly) and 9; EEPROM pages 0 and 3.
+  const THexContent content = {{0x0000, Pattern(300, 1)},
+                               {0x0900, Pattern(256, 50)},
+                               {kEepromBase, Pattern(20, 9)},
+                               {kEepromBase + 96, Pattern(32, 77)}};
+  WriteSetup(WriteHexFile("firmware.hex", content));
+  CreateForms();
+  ConnectAndWaitAccepted();
+
+  ASSERT_TRUE(WaitRunEnded());
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::Succeeded);
+  for (const char* label : {"Label14", "Label15", "Label16", "Label17"}) EXPECT_EQ(MainView.Caption(label), "OK") << label;
+  EXPECT_TRUE(MainView.HasMessage("Do you want to start update device?"));
+  EXPECT_TRUE(MainView.HasMessage("Write successful. Would you like to run application ?"));
+  EXPECT_FALSE(MainView.HasMessage("Write failed. Please try again."));
+
+  const TDeviceConfig c = SmallDevice();
+  EXPECT_EQ(Device->Flash(), Expected(content, 0, c.Flash.SizeBytes()));
+  EXPECT_EQ(Device->Eeprom(), Expected(content, kEepromBase, c.Eeprom.SizeBytes()));
+  // Identification texts were shown.
+  EXPECT_EQ(MainView.Caption("Label1"), "Quarnel Devices");
+  EXPECT_EQ(MainView.Caption("Label5"), "Quarnel demo board");
+  EXPECT_EQ(MainView.StatusTexts[0], "Connected");
+  EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
+  EXPECT_TRUE(MainView.IsEnabled("File1"));
+
+  // Yes starts the application, then the window closes by its close timer.
+  ASSERT_TRUE(WaitUntil([&] { return MainView.Closes > 0; }));
+  EXPECT_TRUE(Device->Counters().ApplicationStarted);
+  const auto tokens = RequestTokens();
+  ASSERT_FALSE(tokens.empty());
+  EXPECT_EQ(std::count(tokens.begin(), tokens.end(), "W14x1"), 1);
+}
+
+TEST_F(ProgrammingTest, AnsweringNoKeepsTheWindowOpenAndConnected) {
+  StartDevice();
+  WriteSetup(WriteHexFile("firmware.hex", {{0x0000, Pattern(16, 3)}}));
+  RunApplicationAnswer = TModalResult::mrNo;
+  CreateForms();
+  ConnectAndWaitAccepted();
+  ASSERT_TRUE(WaitRunEnded());
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::Succeeded);
+  RunEventsFor(1500);
+  EXPECT_EQ(MainView.Closes, 0);
+  EXPECT_FALSE(Device->Counters().ApplicationStarted);
+  EXPECT_EQ(Main().GetState(), csConnected);
+  EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
+}
+
+struct PageChoiceCase {
+  const char* Name;
+  uint16_t FlashKind;
+  std::set<int> FlashPages;  // pages holding data
+  std::set<int> Expected;    // pages commanded
+};
+
+class PageChoiceTest : public AppFixture, public ::testing::WithParamInterface<PageChoiceCase> {};
+
+TEST_P(PageChoiceTest, OnlyTheRightPagesAreSentAndCommanded) {
+  const PageChoiceCase& p = GetParam();
+  TDeviceConfig config = SmallDevice();
+  config.Flash.Kind = p.FlashKind;
+  StartDevice(config);
+  THexContent content;
+  for (int page : p.FlashPages) content[static_cast<uint32_t>(page * 256 + 10)] = Pattern(8, static_cast<uint8_t>(page));
+  // A page written with 0xFF only is blank.
+  content[5 * 256] = std::vector<uint8_t>(256, 0xFF);
+  WriteSetup(WriteHexFile("firmware.hex", content));
+  CreateForms();
+  ConnectAndWaitAccepted();
+  ASSERT_TRUE(WaitRunEnded());
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::Succeeded);
+
+  std::set<int> written, verified;
+  for (const auto& t : Filter(RequestTokens(), 'C')) {
+    int command = 0, section = 0, page = 0;
+    ASSERT_EQ(std::sscanf(t.c_str(), "C%ds%dp%d", &command, &section, &page), 3) << t;
+    if (section != 0) continue;
+    (command == 2 ? written : verified).insert(page);
+  }
+  EXPECT_EQ(written, p.Expected);
+  EXPECT_EQ(verified, p.Expected);
+  EXPECT_EQ(Device->Flash(), Expected(content, 0, config.Flash.SizeBytes()));
+}
+
+std::set<int> AllPages(int n) {
+  std::set<int> s;
+  for (int i = 0; i < n; ++i) s.insert(i);
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PageChoiceTest,
+                         ::testing::Values(PageChoiceCase{"BlankPagesSkipped", 1, {0, 3, 15}, {0, 3, 15}},
+                                           PageChoiceCase{"KindThreeSendsEveryPage", 3, {3}, AllPages(16)}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ProgrammingTest, OnePageRunFollowsTheRequestOrderAndSkipsTheEmptyEeprom) {
+  StartDevice();
+  WriteSetup(WriteHexFile("firmware.hex", {{0x0200, Pattern(256, 5)}}));  // flash page 2 only
+  CreateForms();
+  ConnectAndWaitAccepted();
+  ASSERT_TRUE(WaitRunEnded());
+  EXPECT_EQ(MainView.Caption("Label14"), "OK");
+  EXPECT_EQ(MainView.Caption("Label15"), "SKIP");
+  EXPECT_EQ(MainView.Caption("Label16"), "OK");
+  EXPECT_EQ(MainView.Caption("Label17"), "SKIP");
+  ASSERT_TRUE(WaitUntil([&] { return MainView.Closes > 0; }));
+
+  std::vector<std::string> tokens = RequestTokens();
+  // From the bootloader version read that starts the run.
+  auto start = std::find(tokens.begin(), tokens.end(), "R4161x1");
+  ASSERT_NE(start, tokens.end());
+  std::vector<std::string> run(start + 1, tokens.end());
+  const std::vector<std::string> expected = {
+      // flash write: clear the result, the page in two file records, command, poll, result
+      "W4165x2", "F", "F", "C2s0p2", "R4165x1", "R4165x2",
+      // EEPROM write: nothing in the file, the result is cleared all the same
+      "W4165x2",
+      // flash verify: no poll after the command
+      "W4165x2", "F", "F", "C4s0p2", "R4165x2",
+      // EEPROM verify
+      "W4165x2",
+      // start the application
+      "W14x1"};
+  EXPECT_EQ(run, expected);
+  EXPECT_TRUE(MainView.HasMessage("Write successful. Would you like to run application ?"));
+}
+
+TEST_F(ProgrammingTest, FileWithNoDataForThisDeviceIsAFailureAndNothingIsOffered) {
+  StartDevice();
+  WriteSetup(WriteHexFile("elsewhere.hex", {{0x00400000, Pattern(64, 1)}}));
+  CreateForms();
+  ConnectAndWaitAccepted();
+  ASSERT_TRUE(WaitRunEnded());
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::NothingWritten);
+  for (const char* label : {"Label14", "Label15", "Label16", "Label17"}) EXPECT_EQ(MainView.Caption(label), "SKIP");
+  EXPECT_TRUE(MainView.HasMessage("The HEX file holds no data for this device. Nothing was written."));
+  EXPECT_FALSE(MainView.HasMessage("Write successful. Would you like to run application ?"));
+  EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
+  RunEventsFor(1200);
+  EXPECT_EQ(MainView.Closes, 0);
+  EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);
+}
+
+TEST_F(ProgrammingTest, FailedFlashResultMarksFalseAndTheRunGoesOn) {
+  TDeviceFaults faults;
+  faults.FailFlashWrite = true;
+  StartDevice(SmallDevice(), faults);
+  WriteSetup(WriteHexFile("firmware.hex", {{0x0000, Pattern(40, 1)}, {kEepromBase, Pattern(8, 2)}}));
+  CreateForms();
+  ConnectAndWaitAccepted();
+  ASSERT_TRUE(WaitRunEnded());
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::StepFailed);
+  EXPECT_EQ(MainView.Caption("Label14"), "FALSE");
+  EXPECT_EQ(MainView.Caption("Label15"), "OK");
+  EXPECT_NE(MainView.Caption("Label16"), "---");  // the verify steps ran
+  EXPECT_NE(MainView.Caption("Label17"), "---");
+  EXPECT_TRUE(MainView.HasMessage("Write failed. Please try again."));
+  EXPECT_FALSE(MainView.HasMessage("Write successful. Would you like to run application ?"));
+  EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
+}
+
+TEST_F(ProgrammingTest, VerifyOnlyRunOnAFreshStartReportsWriteFailed) {
+  StartDevice();
+  const QString hex = WriteHexFile("firmware.hex", {{0x0000, Pattern(40, 1)}});
+  WriteSetup("");
+  CreateForms();
+  MainView.DialogResult = hex;
+  ConnectAndWaitAccepted();
+  ASSERT_TRUE(WaitUntil([&] { return Main().FlashSection()->PageCount == 16; }));
+  Main().Button4Click();
+  ASSERT_TRUE(WaitRunEnded());
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::StepFailed);
+  EXPECT_EQ(MainView.Caption("Label16"), "FALSE");  // the device holds nothing of the file yet
+  EXPECT_TRUE(MainView.HasMessage("Write failed. Please try again."));
+}
+
+TEST_F(ProgrammingTest, PageLargerThanTheTransferBufferEndsTheRunWithAMessage) {
+  TDeviceConfig config = SmallDevice();
+  config.Flash = TSimSection{0x00000000, 0, 1, 0, 32768, 2};
+  StartDevice(config);
+  WriteSetup(WriteHexFile("firmware.hex", {{0x0000, Pattern(16, 1)}}));
+  CreateForms();
+  ConnectAndWaitAccepted();
+  ASSERT_TRUE(WaitRunEnded());
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::PageRefused);
+  ASSERT_FALSE(MainView.Messages.empty());
+  EXPECT_TRUE(MainView.Messages.back().Text.contains("does not fit the transfer buffer")) << MainView.Messages.back().Text.toStdString();
+  EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
+  EXPECT_TRUE(MainView.IsEnabled("File1"));
+  EXPECT_EQ(Main().GetState(), csConnected);
+}
+
+struct FileProblemCase {
+  const char* Name;
+  const char* Text;  // nullptr: the file does not exist
+  const char* Message;
+};
+
+class FileProblemTest : public AppFixture, public ::testing::WithParamInterface<FileProblemCase> {};
+
+TEST_P(FileProblemTest, UnusableFileEndsTheRunBeforeTheStep) {
+  StartDevice();
+  const QString hex = GetParam().Text ? WriteTextFile("bad.hex", GetParam().Text) : TempPath("missing.hex");
+  WriteSetup("");
+  CreateForms();
+  MainView.DialogResult = hex;
+  ConnectAndWaitAccepted();
+  ASSERT_TRUE(WaitUntil([&] { return MainView.DialogsOpened > 0; }));
+  Main().ButtonWriteClick();
+  ASSERT_TRUE(WaitRunEnded());
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::FileUnusable);
+  EXPECT_TRUE(MainView.HasMessage(GetParam().Message));
+  EXPECT_EQ(MainView.Caption("Label14"), "---");
+  EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
+  EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileProblemTest,
+    ::testing::Values(FileProblemCase{"Missing", nullptr, "    No file selected.    "},
+                      FileProblemCase{"BadChecksum", ":0400000001020304F0\n:00000001FF\n",
+                                      "Unknown file format : error -11"},
+                      FileProblemCase{"NoEndRecord", ":0400000001020304F2\n", "Unknown file format : error -3"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ProgrammingTest, UnansweredPageCommandEndsTheRunCleanly) {
+  StartDevice();
+  WriteSetup(WriteHexFile("firmware.hex", {{0x0000, Pattern(256 * 3, 1)}}));
+  CreateForms();
+  // Once the first page has been transferred, its page command goes to an
+  // address nobody answers (the hidden address selector).
+  MainView.OnCaption = [this](const QString& control, const QString&) {
+    if (control == "LabRetries") Main().ComboBox1Change(5);
+  };
+  ConnectAndWaitAccepted();
+  ASSERT_TRUE(WaitRunEnded(120000));
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::CommandFailed);
+  EXPECT_TRUE(MainView.HasMessage("Device not respond"));
+  EXPECT_EQ(Main().GetState(), csConnected);
+  EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
+  EXPECT_TRUE(MainView.IsEnabled("File1"));
+  EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);
+  EXPECT_FALSE(MainView.HasMessage("Write successful. Would you like to run application ?"));
+}
+
+TEST_F(ProgrammingTest, DeviceHangingUpMidRunEndsItWithoutSuccess) {
+  TDeviceFaults faults;
+  faults.HangUpAfterPages = 2;
+  StartDevice(SmallDevice(), faults);
+  WriteSetup(WriteHexFile("firmware.hex", {{0x0000, Pattern(256 * 6, 1)}}));
+  CreateForms();
+  ConnectAndWaitAccepted();
+  ASSERT_TRUE(WaitRunEnded(120000));
+  EXPECT_TRUE(Outcomes.back() == TRunOutcome::TransferFailed || Outcomes.back() == TRunOutcome::DeviceLost ||
+              Outcomes.back() == TRunOutcome::CommandFailed)
+      << static_cast<int>(Outcomes.back());
+  EXPECT_TRUE(MainView.HasMessage("Data transfer error") || MainView.HasMessage("Device not respond"));
+  EXPECT_FALSE(MainView.HasMessage("Write successful. Would you like to run application ?"));
+  EXPECT_TRUE(MainView.IsEnabled("File1"));
+  RunEventsFor(1500);  // the window goes on working after the loss
+}
+
+}  // namespace

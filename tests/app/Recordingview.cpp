@@ -1,0 +1,108 @@
+#include "Recordingview.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+TRecordingView::TRecordingView() = default;
+
+TRecordingView::~TRecordingView() {
+  if (FModalLoop) FModalLoop->quit();
+}
+
+void TRecordingView::SetCaption(const QString& control, const QString& text) {
+  Captions[control] = text;
+  CaptionHistory.emplace_back(control, text);
+  if (OnCaption) OnCaption(control, text);
+}
+
+void TRecordingView::SetEnabled(const QString& control, bool enabled) { Enabled[control] = enabled; }
+
+void TRecordingView::SetProgressRange(const QString& bar, int minimum, int maximum) {
+  Ranges[bar] = {minimum, maximum};
+}
+
+void TRecordingView::SetProgressPosition(const QString& bar, int position) { Positions[bar] = position; }
+
+void TRecordingView::SetStatusText(int panel, const QString& text) {
+  if (panel < 0 || panel > 1) return;
+  StatusTexts[panel] = text;
+  if (panel == 0) StatusHistory.push_back(text);
+}
+
+TModalResult TRecordingView::MessageBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
+                                        TMsgButton) {
+  TRecordedMessage message{text, caption, icon, buttons};
+  Messages.push_back(message);
+  if (Answer) return Answer(message);
+  return buttons == mbOK ? TModalResult::mrOk : TModalResult::mrNo;
+}
+
+std::optional<QString> TRecordingView::ExecuteOpenDialog(const QString&, const QString&) {
+  ++DialogsOpened;
+  return DialogResult;
+}
+
+void TRecordingView::ShowModal() {
+  Visible = true;
+  QEventLoop loop;
+  FModalLoop = &loop;
+  // The window becomes active once it is shown, as a real one does.
+  QTimer::singleShot(0, &loop, [this] {
+    if (Visible && OnActivate) OnActivate();
+  });
+  if (Visible) loop.exec();
+  FModalLoop = nullptr;
+}
+
+void TRecordingView::Close() {
+  if (!Visible && !FModalLoop) {
+    ++Closes;
+    if (OnClose) OnClose();
+    return;
+  }
+  Visible = false;
+  ++Closes;
+  if (OnClose) OnClose();
+  if (FModalLoop) FModalLoop->quit();
+}
+
+void TRecordingView::SetItems(const QString& control, const QStringList& items, int) { Items[control] = items; }
+
+bool TRecordingView::OpenUrl(const QString& url) {
+  OpenedUrls.push_back(url);
+  return true;
+}
+
+QString TRecordingView::Caption(const QString& control) const {
+  auto it = Captions.find(control);
+  return it == Captions.end() ? QString() : it->second;
+}
+
+bool TRecordingView::IsEnabled(const QString& control) const {
+  auto it = Enabled.find(control);
+  return it != Enabled.end() && it->second;
+}
+
+int TRecordingView::CountMessages(const QString& text) const {
+  int n = 0;
+  for (const auto& m : Messages)
+    if (m.Text == text) ++n;
+  return n;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!condition()) {
+    if (deadline.hasExpired()) return condition();
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
+  return true;
+}
+
+void RunEventsFor(int ms) {
+  QDeadlineTimer deadline(ms);
+  while (!deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+}
