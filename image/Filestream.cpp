@@ -1,5 +1,6 @@
 #include "Filestream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,29 +13,32 @@ bool TFileStream::Open(const std::string& fileName) {
   int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return false;
   }
   FDescriptor = fd;
+  // A small file needs no large block.
+  const auto fileSize = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
+  FBlockSize = std::clamp<std::size_t>(fileSize + 1, 4096, kBlockSize);
   return true;
 }
 
 void TFileStream::Close() {
   if (FDescriptor >= 0) ::close(FDescriptor);
   FDescriptor = -1;
-  FBlock.clear();
-  FBlock.shrink_to_fit();
+  FBlock.reset();
+  FBlockSize = 0;
 }
 
 long TFileStream::NextBlock(const char*& data) {
   if (FDescriptor < 0) return -1;
-  if (FBlock.empty()) FBlock.resize(kBlockSize);
+  if (!FBlock) FBlock = std::make_unique_for_overwrite<char[]>(FBlockSize);
   for (;;) {
-    ssize_t got = ::read(FDescriptor, FBlock.data(), FBlock.size());
+    ssize_t got = ::read(FDescriptor, FBlock.get(), FBlockSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return -1;
-    data = FBlock.data();
+    data = FBlock.get();
     return static_cast<long>(got);
   }
 }

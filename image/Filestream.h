@@ -2,8 +2,8 @@
 // A file opened for reading, read in large blocks.
 
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "Hextextsource.h"
 
@@ -17,7 +17,8 @@ class TFileStream : public THexTextSource {
   TFileStream& operator=(const TFileStream&) = delete;
 
   // false when the path cannot be opened for reading or is not a regular
-  // file (a directory opens on POSIX but cannot be read as text).
+  // file: a directory opens on POSIX but cannot be read, and a device or pipe
+  // such as /dev/zero could keep the reader busy for ever.
   bool Open(const std::string& fileName);
   void Close();
   bool IsOpen() const { return FDescriptor >= 0; }
@@ -26,5 +27,6 @@ class TFileStream : public THexTextSource {
 
  private:
   int FDescriptor = -1;
-  std::vector<char> FBlock;
+  std::unique_ptr<char[]> FBlock;  // uninitialised: read() fills it
+  std::size_t FBlockSize = 0;
 };

@@ -167,7 +167,14 @@ int THexFile::WriteData(uint32_t address, const uint8_t* source, uint32_t length
 bool THexFile::IsPageUsed(uint32_t pageIndex) const {
   if (pageIndex >= FPageCount) return true;
   const uint8_t* page = FBuffer.data() + static_cast<std::size_t>(pageIndex) * FPageSize;
-  return std::any_of(page, page + FPageSize, [](uint8_t b) { return b != 0xFF; });
+  const uint8_t* end = page + FPageSize;
+  // Eight bytes at a time; the answer is the same as byte by byte.
+  for (; end - page >= 8; page += 8) {
+    uint64_t word;
+    std::memcpy(&word, page, sizeof word);
+    if (word != ~uint64_t{0}) return true;
+  }
+  return std::any_of(page, end, [](uint8_t b) { return b != 0xFF; });
 }
 
 int THexFile::GetPage(uint32_t pageIndex, uint8_t* destination, std::size_t destinationSize) const {

@@ -11,6 +11,10 @@ TDeviceProfile& DeviceProfile() {
 TDeviceProfile LoadDeviceProfile(const std::string& fileName) {
   TIniFile ini;
   ini.Load(fileName);  // an unreadable file reads as an empty one
+  return MakeDeviceProfile(ini);
+}
+
+TDeviceProfile MakeDeviceProfile(const TIniFile& ini) {
   TDeviceProfile profile;
   profile.DeviceName = ini.ReadString("Device", "Device name", "Device");
   if (profile.DeviceName.empty()) profile.DeviceName = "Device";

@@ -5,6 +5,8 @@
 
 #include "Deviceinfo.h"
 
+class TIniFile;
+
 struct TDeviceProfile {
   std::string DeviceName = "device";  // shown to the operator
   std::string FirmwareFile;           // offered once a device is accepted
@@ -18,6 +20,9 @@ TDeviceProfile& DeviceProfile();
 // unreadable file, missing keys and unparsable numbers all give the defaults
 // ("Device", no firmware file, every field 0).
 TDeviceProfile LoadDeviceProfile(const std::string& fileName);
+
+// The profile that the entries of an INI text describe.
+TDeviceProfile MakeDeviceProfile(const TIniFile& ini);
 
 // Reads "./setup.ini" (relative to the working directory) into DeviceProfile().
 void ReadDeviceProfile();

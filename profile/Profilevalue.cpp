@@ -27,12 +27,12 @@ uint16_t ParseProfileInteger(std::string_view text) {
   uint64_t value = 0;
   if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     std::string_view digits = text.substr(2);
-    if (digits.size() > 8 || !ParseWhole(digits, 16, value)) return 0;
+    if (!ParseWhole(digits, 16, value) || value > 0xFFFFFFFFull) return 0;
     return static_cast<uint16_t>(value);
   }
   if (!text.empty() && text[0] == '$') {
     std::string_view digits = text.substr(1);
-    if (digits.size() > 8 || !ParseWhole(digits, 16, value)) return 0;
+    if (!ParseWhole(digits, 16, value) || value > 0xFFFFFFFFull) return 0;
     return static_cast<uint16_t>(value);
   }
   bool negative = false;

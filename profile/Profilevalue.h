@@ -7,7 +7,8 @@
 // Decimal ("6699", "-1"), hexadecimal with "0x"/"0X" when the text has at
 // least three characters ("0x1A2B"), or hexadecimal with "$" ("$1A2B").
 // Blanks around the text are ignored. The number must fit 32 bits (decimal
-// -2147483648..4294967295, at most 8 hex digits); anything else, "0x" alone
+// -2147483648..4294967295, hexadecimal up to
+// FFFFFFFF, leading zeros allowed); anything else, "0x" alone
 // included, gives 0. Only the low 16 bits are kept: 70000 gives 4464, -1 gives
 // 65535.
 uint16_t ParseProfileInteger(std::string_view text);

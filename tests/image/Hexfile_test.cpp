@@ -25,7 +25,8 @@ TEST_F(HexFileStates, ParseAndCloseNeedAnOpenFile) {
 TEST_F(HexFileStates, UnopenablePathsLeaveTheObjectClosedAndNamed) {
   ASSERT_EQ(FHex.Open(FGood), 0);
   ASSERT_EQ(FHex.Close(), 0);
-  for (const std::string& path : {FDir.Path("missing.hex").string(), FDir.Path("").string(), std::string()}) {
+  for (const std::string& path :
+       {FDir.Path("missing.hex").string(), FDir.Path("").string(), std::string(), std::string("/dev/zero")}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(FHex.Open(path), -2);
     EXPECT_FALSE(FHex.IsOpen());

@@ -31,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
         TValueCase{"4294967295", 0xFFFF}, TValueCase{"-2147483648", 0},
         // Past 32 bits is no integer at all.
         TValueCase{"4294967296", 0}, TValueCase{"-2147483649", 0}, TValueCase{"$100000000", 0},
-        TValueCase{"0x100000001", 0}, TValueCase{"99999999999999999999999", 0},
+        TValueCase{"0x100000001", 0}, TValueCase{"$0cccccccc", 0xCCCC},
+        TValueCase{"0x00000000000000000000001", 1}, TValueCase{"$10000000000000000", 0}, TValueCase{"99999999999999999999999", 0},
         // Blanks around the text do not count; leading zeros are decimal.
         TValueCase{"  42\t", 42}, TValueCase{" $10 ", 16}, TValueCase{"0010", 10}, TValueCase{"00x10", 0}));
 

@@ -1,0 +1,52 @@
+# quarnel_add_fuzzer(NAME SOURCES file... LIBS target...)
+#
+# One harness (a file defining LLVMFuzzerTestOneInput), built two ways:
+# - always, as NAME-regress: Regressionmain.cpp feeds it every file of
+#   fuzz/corpus/NAME/ and ctest runs that as the test fuzz.NAME (any compiler);
+# - with QUARNEL_FUZZ=ON and clang, as the libFuzzer target fuzz-NAME with
+#   -fsanitize=fuzzer,address,undefined, and the LIBS get coverage
+#   instrumentation so that the fuzzer sees inside them.
+# Harness sources are given relative to fuzz/. A harness whose sources or
+# libraries are not there (yet) is skipped with a warning instead of breaking
+# the configure step. The calls are collected in
+# Harnesses.cmake, which fuzz/ and tests/fuzz/ both include; set
+# QUARNEL_FUZZ_MODE to "libfuzzer" or "regress" before including it.
+set(QUARNEL_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(quarnel_add_fuzzer name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;LIBS")
+  list(TRANSFORM ARG_SOURCES PREPEND ${QUARNEL_FUZZ_DIR}/)
+  foreach(source IN LISTS ARG_SOURCES)
+    if(NOT EXISTS ${source})
+      message(WARNING "fuzz harness ${name}: ${source} not found; skipped")
+      return()
+    endif()
+  endforeach()
+  foreach(lib IN LISTS ARG_LIBS)
+    if(NOT TARGET ${lib})
+      message(WARNING "fuzz harness ${name}: library ${lib} not defined; skipped")
+      return()
+    endif()
+  endforeach()
+  if(QUARNEL_FUZZ_MODE STREQUAL "regress")
+    add_executable(fuzz-${name}-regress ${ARG_SOURCES} ${QUARNEL_FUZZ_DIR}/Regressionmain.cpp)
+    target_link_libraries(fuzz-${name}-regress PRIVATE ${ARG_LIBS})
+    add_test(NAME fuzz.${name}
+             COMMAND fuzz-${name}-regress ${QUARNEL_FUZZ_DIR}/corpus/${name})
+    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
+  elseif(QUARNEL_FUZZ_MODE STREQUAL "libfuzzer")
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      message(WARNING "fuzz-${name} needs clang; skipped")
+      return()
+    endif()
+    add_executable(fuzz-${name} ${ARG_SOURCES})
+    target_compile_options(fuzz-${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
+    target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(fuzz-${name} PRIVATE ${ARG_LIBS})
+    foreach(lib IN LISTS ARG_LIBS)
+      target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    endforeach()
+  else()
+    message(FATAL_ERROR "set QUARNEL_FUZZ_MODE before including Harnesses.cmake")
+  endif()
+endfunction()

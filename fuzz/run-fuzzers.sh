@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses with clang in build-fuzz and runs each for
+# SECONDS (default 60). The committed seeds in fuzz/corpus/NAME start each run;
+# what the fuzzer adds goes to build-fuzz/corpus/NAME, crashes to
+# build-fuzz/artifacts/NAME/. Prints executions and time per harness; exits
+# non-zero when any harness crashed or failed to build.
+set -euo pipefail
+
+seconds="${1:-60}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${QUARNEL_FUZZ_BUILD:-$root/build-fuzz}"
+
+mapfile -t harnesses < <(sed -n 's/^quarnel_add_fuzzer(\([A-Za-z0-9_-]*\).*/\1/p' "$root/fuzz/Harnesses.cmake")
+if [ ${#harnesses[@]} -eq 0 ]; then
+  echo "run-fuzzers: no harness listed in fuzz/Harnesses.cmake" >&2
+  exit 1
+fi
+
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUARNEL_FUZZ=ON -DQUARNEL_SANITIZE="address;undefined" \
+  -DQUARNEL_GUI=OFF -DQUARNEL_TESTS=OFF -DQUARNEL_BENCH=OFF >"$build.configure.log" 2>&1 ||
+  { cat "$build.configure.log" >&2; exit 1; }
+cmake --build "$build" --target "${harnesses[@]/#/fuzz-}"
+
+status=0
+summary=()
+for name in "${harnesses[@]}"; do
+  corpus="$build/corpus/$name"
+  artifacts="$build/artifacts/$name"
+  log="$build/fuzz-$name.log"
+  mkdir -p "$corpus" "$artifacts"
+  echo "run-fuzzers: fuzz-$name for $seconds s"
+  start=$(date +%s)
+  set +e
+  "$build/bin/fuzz-$name" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=4096 \
+    -artifact_prefix="$artifacts/" "$corpus" "$root/fuzz/corpus/$name" >"$log" 2>&1
+  rc=$?
+  set -e
+  elapsed=$(( $(date +%s) - start ))
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  if [ $rc -ne 0 ]; then
+    status=1
+    summary+=("$(printf '%-16s %12s execs %6s s   CRASH (exit %s, see %s)' "fuzz-$name" "${execs:-?}" "$elapsed" "$rc" "$log")")
+    grep -E '^==[0-9]+==|SUMMARY|runtime error|fuzz-[a-z]+:|Test unit written' "$log" | head -20 >&2 || true
+  else
+    summary+=("$(printf '%-16s %12s execs %6s s   ok' "fuzz-$name" "${execs:-?}" "$elapsed")")
+  fi
+done
+
+echo
+printf '%s\n' "${summary[@]}"
+exit $status
