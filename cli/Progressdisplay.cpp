@@ -35,6 +35,9 @@ void ProgressDisplay::SetRange(int step, int total) {
   FLastLineTime = -1;
   FLastLineDone = -1;
   FDrawn = false;
+  FSent = 0;
+  FPageInFlight = false;
+  FLastPosition = -1;
   // Nothing is drawn until the first page position: a step with no data
   // ("SKIP") gets no bar.
 }
@@ -46,6 +49,12 @@ void ProgressDisplay::SetPosition(int step, int done) {
     SetRange(step, std::max(done, 0));
   }
   FDone = std::clamp(done, 0, std::max(FTotal, done));
+  // The window moves the bar to each page it is about to send, and to the
+  // end when none is left; blank pages in between are skipped, not sent.
+  // A page counts as sent once the bar moves on from it.
+  if (FPageInFlight && FDone != FLastPosition) ++FSent;
+  FPageInFlight = FDone < FTotal;
+  FLastPosition = FDone;
   Draw(!FDrawn || FDone >= FTotal);
   FDrawn = true;
 }
@@ -66,12 +75,17 @@ std::string ProgressDisplay::Text() const {
   }
   char buf[96];
   const double elapsed = FClock() - FStartTime;
-  if (elapsed >= 0.05 && FDone > 0) {
-    std::snprintf(buf, sizeof buf, "%d/%d pages, %.1f pages/s", FDone, FTotal, FDone / elapsed);
-  } else {
-    std::snprintf(buf, sizeof buf, "%d/%d pages", FDone, FTotal);
+  std::snprintf(buf, sizeof buf, "%d/%d pages", FDone, FTotal);
+  s += buf;
+  if (FSent != FDone) {
+    std::snprintf(buf, sizeof buf, " (%d sent)", FSent);
+    s += buf;
   }
-  return s + buf;
+  if (elapsed >= 0.05 && FSent > 0) {
+    std::snprintf(buf, sizeof buf, ", %.1f pages/s", FSent / elapsed);
+    s += buf;
+  }
+  return s;
 }
 
 void ProgressDisplay::Draw(bool force) {

@@ -36,5 +36,8 @@ class ProgressDisplay {
   double FLastLineTime = -1;
   int FLastLineDone = -1;
   bool FLineOpen = false;
-  bool FDrawn = false;  // the step's bar has been drawn at least once
+  bool FDrawn = false;
+  int FSent = 0;               // pages sent in this step so far
+  bool FPageInFlight = false;  // the bar stands at a page being sent
+  int FLastPosition = -1;  // the step's bar has been drawn at least once
 };

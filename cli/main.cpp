@@ -55,13 +55,13 @@ int main(int argc, char** argv) {
   app.add_flag("--json", common.Json, "Print one JSON object with the results and figures on stdout, nothing else");
   app.add_flag("--trace", common.Trace, "Print every frame in hex with a timestamp on stderr");
   app.add_flag("--quiet,-q", common.Quiet, "No progress and no notes; messages and results only");
+  app.add_flag("--run", flash.RunApplication,
+               "flash: answer Yes to \"Write successful. Would you like to run application ?\"");
   app.add_option("--timeout", common.TimeoutSeconds, "Time limit of the whole run in seconds (default 600)")
       ->check(CLI::PositiveNumber);
 
   CLI::App* flashCmd = app.add_subcommand("flash", "Search the adapters, connect, write and verify FILE.hex, report");
   flashCmd->add_option("file", flash.HexFile, "The Intel HEX file to write")->required()->type_name("FILE.hex");
-  flashCmd->add_flag("--run", flash.RunApplication,
-                     "Answer Yes to \"Write successful. Would you like to run application ?\"");
 
   CLI::App* listCmd = app.add_subcommand("list", "List the adapters and what answers on each");
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct MessageCase {
   const char* Text;
   std::optional<ExitStatus> Expected;
 };
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << QString::fromUtf8(c.Text).simplified().toStdString(); }
 
 class MessageStatus : public ::testing::TestWithParam<MessageCase> {};
 
@@ -55,6 +58,10 @@ struct ResultsCase {
   ExitStatus Expected;
 };
 
+void PrintTo(const ResultsCase& c, std::ostream* os) {
+  *os << c.Results[0] << '/' << c.Results[1] << '/' << c.Results[2] << '/' << c.Results[3];
+}
+
 class ResultsStatus : public ::testing::TestWithParam<ResultsCase> {};
 
 TEST_P(ResultsStatus, JudgesTheFourSteps) {
@@ -82,6 +89,8 @@ struct GeometryCase {
   bool Ok;
   SectionGeometry Expected;
 };
+
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.Text; }
 
 class GeometryParsing : public ::testing::TestWithParam<GeometryCase> {};
 
@@ -143,18 +152,23 @@ TEST_F(ProgressFixture, LinesShowPagesAndRateWithoutFloodingALog) {
   p.SetPosition(0, 5);
   FNow += 0.8;
   p.SetPosition(0, 10);  // the end is always written
+  // Positions 0, 2 and 5 were pages sent; the pages between were blank.
   EXPECT_EQ(Written(),
             "Flash write : 0/10 pages\n"
-            "Flash write : 5/10 pages, 4.2 pages/s\n"
-            "Flash write : 10/10 pages, 5.0 pages/s\n");
+            "Flash write : 5/10 pages (2 sent), 1.7 pages/s\n"
+            "Flash write : 10/10 pages (3 sent), 1.5 pages/s\n");
 }
 
 TEST_F(ProgressFixture, AStepWithoutPagesDrawsNoBar) {
   ProgressDisplay p = Display(ProgressDisplay::Mode::Lines);
   p.SetRange(1, 32);  // "SKIP": the range is set, no page follows
   p.SetRange(2, 4);
+  p.SetPosition(2, 0);
+  p.SetPosition(2, 1);
+  p.SetPosition(2, 2);
+  p.SetPosition(2, 3);
   p.SetPosition(2, 4);
-  EXPECT_EQ(Written(), "Flash verify : 4/4 pages\n");
+  EXPECT_EQ(Written(), "Flash verify : 0/4 pages\nFlash verify : 4/4 pages\n");
 }
 
 TEST_F(ProgressFixture, InPlaceRedrawsOneLineAndEndsIt) {
@@ -169,7 +183,7 @@ TEST_F(ProgressFixture, InPlaceRedrawsOneLineAndEndsIt) {
   const std::string out = Written();
   EXPECT_EQ(std::count(out.begin(), out.end(), '\r'), 3) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-  EXPECT_NE(out.find("[###############               ] 2/4 pages, 2.0 pages/s"), std::string::npos) << out;
+  EXPECT_NE(out.find("[###############               ] 2/4 pages (1 sent), 1.0 pages/s"), std::string::npos) << out;
   EXPECT_EQ(out.back(), '\n');
 }
 

@@ -78,11 +78,12 @@ def expected_memory(size, contents):
 class Devsim:
     """quarnel-devsim as a process; its first line of output is the port."""
 
-    def __init__(self, exe, workdir, extra):
+    def __init__(self, exe, workdir, extra, line_timing=False):
         self.flash_dump = os.path.join(workdir, "flash.bin")
         self.eeprom_dump = os.path.join(workdir, "eeprom.bin")
         self.state_file = os.path.join(workdir, "state.json")
-        args = [exe, "--no-line-timing", *DEVICE_GEOMETRY, "--dump-flash", self.flash_dump,
+        timing = [] if line_timing else ["--no-line-timing"]
+        args = [exe, *timing, *DEVICE_GEOMETRY, "--dump-flash", self.flash_dump,
                 "--dump-eeprom", self.eeprom_dump, "--state", self.state_file, *extra]
         self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.port = self._first_line()
@@ -112,6 +113,8 @@ class Devsim:
             flash = f.read()
         with open(self.eeprom_dump, "rb") as f:
             eeprom = f.read()
+        with open(self.state_file) as f:
+            self.state = json.load(f)
         return flash, eeprom
 
 
@@ -156,8 +159,8 @@ class Context:
         with open(os.path.join(workdir, "setup.ini"), "w") as f:
             f.write(PROFILE)
 
-    def device(self, *faults):
-        return Devsim(self.devsim, self.workdir, list(faults))
+    def device(self, *faults, line_timing=False):
+        return Devsim(self.devsim, self.workdir, list(faults), line_timing)
 
     def flash_run(self, port, *options, hexfile=None):
         return run_cli(self.cli, ["--port", port, "--quiet", "--timeout", "240", *options, "flash",
@@ -171,6 +174,18 @@ def case_full_flash(ctx):
     check(res.status == 0, "a good run exits 0", res)
     check(res.stdout.splitlines() == ["Flash write : OK", "Eeprom write : OK", "Flash verify : OK",
                                       "Eeprom verify : OK"], "stdout holds the four results", res)
+    check(flash == expected_memory(FLASH_PAGE * FLASH_PAGES, ctx.flash), "the device's flash equals the file")
+    check(eeprom == expected_memory(EEPROM_PAGE * EEPROM_PAGES, ctx.eeprom), "the device's EEPROM equals the file")
+    check(not dev.state["application_started"], "without --run the application is not started")
+
+
+def case_run_application_on_a_timed_line(ctx):
+    # The device keeps the pace of a real 57600 bit/s line and a real flash.
+    dev = ctx.device(line_timing=True)
+    res = ctx.flash_run(dev.port, "--run")
+    flash, eeprom = dev.stop()
+    check(res.status == 0, "a good run with --run exits 0", res)
+    check(dev.state["application_started"], "--run starts the application (register 14)", res)
     check(flash == expected_memory(FLASH_PAGE * FLASH_PAGES, ctx.flash), "the device's flash equals the file")
     check(eeprom == expected_memory(EEPROM_PAGE * EEPROM_PAGES, ctx.eeprom), "the device's EEPROM equals the file")
 
