@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "Appfixture.h"
+#include "Builtinsimulator.h"
 #include "Ptypair.h"
 #include "Scriptedpeer.h"
 
@@ -180,6 +181,25 @@ TEST_F(PortSearchTest, PortHeldByAnotherProgramIsShownAsAnErrorAndNothingChanges
   EXPECT_EQ(Main().GetState(), csDisconnected);
   EXPECT_NE(MainView.Caption("Button1"), "Disconnect");
   other.Close();
+}
+
+}  // namespace
+
+namespace {
+
+class BuiltInSimulatorSearchTest : public AppFixture {};
+
+TEST_F(BuiltInSimulatorSearchTest, TheBuiltInDeviceIsFoundAndAccepted) {
+  Ports = std::make_unique<quarnel_test::ScopedPorts>(std::vector<std::string>{});
+  auto simulator = StartBuiltInSimulator(false);
+  ASSERT_NE(simulator, nullptr);
+  // The built-in device is the default one; the profile asks for its vendor.
+  WriteSetup("", {{"VendorId", std::to_string(DefaultDeviceConfig().Identification[0])}});
+  CreateForms();
+  ConnectAndWaitAccepted();
+  EXPECT_EQ(Main().ModbusConnection1()->DeviceId(), 0);
+  EXPECT_TRUE(WaitUntil([&] { return MainView.Caption("Label5") == "Quarnel demo board"; }));
+  Forms.reset();
 }
 
 }  // namespace
