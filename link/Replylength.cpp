@@ -1,5 +1,7 @@
 #include "Replylength.h"
 
+#include <algorithm>
+
 #include "Modbuscrc.h"
 #include "Modbustransaction.h"
 
@@ -14,26 +16,28 @@ uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1])
 // Read Device Identification: a fixed header, then NumberOfObjects triples of
 // id, length and value. Whether more objects follow in another transaction
 // does not matter: this reply ends after the objects it announces.
-size_t DeviceIdentificationLength(const uint8_t* reply, size_t received) {
+// `needed` is set when the bytes so far end before the point that tells more.
+size_t DeviceIdentificationLength(const uint8_t* reply, size_t received, size_t* needed) {
   constexpr size_t kHeader = 8;  // address, 0x2B, 0x0E, code, conformity, more, next id, count
-  if (received < 3) return 0;
+  if (received < 3) return *needed = 3, 0;
   if (reply[2] != 0x0E) return 0;
-  if (received < kHeader) return 0;
+  if (received < kHeader) return *needed = kHeader, 0;
   size_t pos = kHeader;
   for (unsigned object = 0; object < reply[7]; ++object) {
-    if (pos + 2 > received) return 0;
+    if (pos + 2 > received) return *needed = pos + 2, 0;
     pos += 2 + reply[pos + 1];
     if (pos + kCrcLength > kMaxReplyLength) return 0;
   }
   return pos + kCrcLength;
 }
 
-size_t NormalReplyLength(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received) {
+size_t NormalReplyLength(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received,
+                         size_t* needed) {
   switch (request[1]) {
     case 0x03: {
       if (requestLength < 8) return 0;
       const size_t bytes = 2u * Word(request + 4);
-      if (received < 3) return 0;
+      if (received < 3) return *needed = 3, 0;
       // A byte count other than the one asked for is not the expected answer.
       if (reply[2] != (bytes & 0xFF)) return 0;
       return 3 + bytes + kCrcLength;
@@ -42,29 +46,53 @@ size_t NormalReplyLength(const uint8_t* request, size_t requestLength, const uin
     case 0x10:
       return 8;
     case 0x14:
-      if (received < 3) return 0;
+      if (received < 3) return *needed = 3, 0;
       return 3 + reply[2] + kCrcLength;
     case 0x15:
       // The device echoes the whole request.
       return requestLength;
     case 0x2B:
       if (requestLength < 3 || request[2] != 0x0E) return 0;
-      return DeviceIdentificationLength(reply, received);
+      return DeviceIdentificationLength(reply, received, needed);
     default:
       return 0;
   }
 }
 
-}  // namespace
-
-size_t ExpectedReplyLength(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received) {
-  if (!request || !reply || requestLength < 2 || received < 2) return 0;
+// The implied length, or 0 with `needed` set to how many bytes must be in
+// before more can be told (left 0 when the reply does not fit the request).
+size_t ImpliedLength(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received,
+                     size_t* needed) {
+  *needed = 0;
+  if (!request || requestLength < 2) return 0;
+  if (!reply || received < 2) return *needed = 2, 0;
   if (reply[0] != request[0]) return 0;
   if ((reply[1] & ~kExceptionBit) != request[1]) return 0;
   const size_t length = (reply[1] & kExceptionBit)
                             ? kExceptionReplyLength
-                            : NormalReplyLength(request, requestLength, reply, received);
+                            : NormalReplyLength(request, requestLength, reply, received, needed);
   return length <= kMaxReplyLength ? length : 0;
+}
+
+}  // namespace
+
+size_t ExpectedReplyLength(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received) {
+  size_t needed = 0;
+  return ImpliedLength(request, requestLength, reply, received, &needed);
+}
+
+size_t ReplyBytesWanted(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received) {
+  if (received >= kMaxReplyLength) return 0;
+  const size_t room = kMaxReplyLength - received;
+  size_t needed = 0;
+  const size_t expected = ImpliedLength(request, requestLength, reply, received, &needed);
+  size_t target = expected ? expected : needed;
+  // Nothing to go by: take whatever comes, as the silence rule does.
+  if (target == 0 || target <= received) return room;
+  // No reply is shorter than an exception reply, so asking for that much
+  // first never waits for bytes that cannot come.
+  target = std::max(target, kExceptionReplyLength);
+  return std::min(target - received, room);
 }
 
 bool IsReplyComplete(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received) {

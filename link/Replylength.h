@@ -18,3 +18,9 @@ size_t ExpectedReplyLength(const uint8_t* request, size_t requestLength, const u
 // under its ordinary end-of-reply rule (more bytes, or trailing garbage, or a
 // damaged frame are all judged that way).
 bool IsReplyComplete(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received);
+
+// How many bytes to ask the adapter for next so that a read returns as soon as
+// the reply can be whole (or as soon as it can tell more, for replies whose
+// length is told by their own content); every byte room is left for (up to
+// 256 in all) when nothing can be told. Never 0 unless 256 bytes are in.
+size_t ReplyBytesWanted(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received);

@@ -94,6 +94,20 @@ TEST_P(CompleteReply, DamagedBytesAreNotComplete) {
   }
 }
 
+// A reader that asks for exactly what it is told never waits for a byte that
+// is not coming, and stops with the whole reply.
+TEST_P(CompleteReply, AskingAsToldEndsWithTheWholeReply) {
+  const auto& c = GetParam();
+  size_t received = 0;
+  while (!Complete(c.reply, received)) {
+    const size_t wanted = ReplyBytesWanted(c.request.data(), c.request.size(), c.reply.data(), received);
+    ASSERT_GT(wanted, 0u) << "after " << received;
+    ASSERT_LE(received + wanted, c.reply.size()) << "asked past the end after " << received;
+    received += wanted;
+  }
+  EXPECT_EQ(received, c.reply.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Functions, CompleteReply,
     ::testing::Values(
@@ -146,6 +160,20 @@ INSTANTIATE_TEST_SUITE_P(
         UnknownCase{"readBeyondAFrame", Framed({0xF7, 0x03, 0x00, 0x00, 0x00, 0x80}), Framed({0xF7, 0x03, 0x00})},
         UnknownCase{"noise", kWrite1, Filler(40, 0xA5)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(UnknownReply, OnceItShowsTheReaderTakesAllThereIs) {
+  const auto& c = GetParam();
+  EXPECT_EQ(ReplyBytesWanted(c.request.data(), c.request.size(), c.reply.data(), c.reply.size()),
+            256 - c.reply.size());
+}
+
+TEST(ReplyLength, WantedStaysWithinTheBuffer) {
+  const Bytes full(256, 0xF7);
+  EXPECT_EQ(ReplyBytesWanted(kRead16.data(), kRead16.size(), full.data(), 256), 0u);
+  // The whole of a good reply in, the rest left to the silence rule: room to the end.
+  const Bytes ack = Framed({0xF7, 0x10, 0x10, 0x48, 0x00, 0x07});
+  EXPECT_EQ(ReplyBytesWanted(kWrite7.data(), kWrite7.size(), ack.data(), ack.size()), 256 - ack.size());
+}
 
 TEST(ReplyLength, TruncatedOrMissingRequestTellsNothing) {
   const Bytes reply = Framed({0xF7, 0x03, 0x20});

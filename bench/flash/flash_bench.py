@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""End-to-end flash time of quarnel-cli against quarnel-devsim with line timing.
+
+Writes and verifies a 64 KiB flash image (random bytes, every page used) and
+1 KiB of EEPROM into the simulated device on a pseudo-terminal (57600 bit/s,
+8N2, 1 ms turnaround, a stated page programming time) and reports, over
+several runs:
+
+  elapsed      wall time of the quarnel-cli process, start to exit
+  on the line  first request to last reply, as the device saw them
+  lower bound  every byte of every request and reply x 11 bits / 57600, plus
+               the device's turnaround before every reply and its programming
+               time after every page command
+  floor        what an ideal host and line would take running the link's
+               end-of-reply rule on the same transcript: for every attempt the
+               request's wire time, then reads that each last exactly the read
+               time-out (10 ms on a first attempt, 50 ms on a later one) until
+               one comes back empty, the reply arriving after the turnaround
+               plus its own wire time; a first look that finds nothing costs
+               the 50 ms pause and a second look
+
+and the ratios elapsed / lower bound and elapsed / floor. Peak resident size
+of quarnel-cli comes from the kernel's rusage of the finished process. Usage:
+
+  flash_bench.py --cli PATH --devsim PATH [--gui PATH] [--runs N] [--page-ms MS] [--modes default,fast]
+"""
+
+import argparse
+import json
+import os
+import random
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BAUD = 57600
+BITS_PER_CHAR = 11  # start, 8 data, 2 stop
+CHAR_MS = BITS_PER_CHAR * 1000.0 / BAUD
+TURNAROUND_MS = 1.0
+FIRST_READ_TIMEOUT_MS = 10.0  # MinReadInterval: the read time-out of a first attempt
+LATER_READ_TIMEOUT_MS = 50.0  # MaxReadInterval: of later attempts, and the pause before a second look
+PAUSE_MS = 50.0
+GAP_MS = 1.75  # 3.5 characters, fixed above 19200 bit/s
+
+FLASH_START, FLASH_PAGE, FLASH_PAGES = 0x0000, 256, 256
+EEPROM_START, EEPROM_PAGE, EEPROM_PAGES = 0x810000, 32, 32
+DEVICE_GEOMETRY = [
+    "--flash-start", str(FLASH_START), "--flash-page-size", str(FLASH_PAGE), "--flash-pages", str(FLASH_PAGES),
+    "--eeprom-start", str(EEPROM_START), "--eeprom-page-size", str(EEPROM_PAGE), "--eeprom-pages", str(EEPROM_PAGES),
+]
+PROFILE = "[Device]\nDevice name=Bench board\n\n[Supported device]\nVendorId=0x5154\n"
+RUN_LIMIT_S = 900
+
+
+def hex_record(kind, address, data):
+    body = bytes([len(data), (address >> 8) & 0xFF, address & 0xFF, kind]) + bytes(data)
+    return ":" + (body + bytes([(-sum(body)) & 0xFF])).hex().upper()
+
+
+def write_image(path):
+    """Random bytes in every flash page and the whole EEPROM; no page is all 0xFF."""
+    rng = random.Random(20261224)
+    lines = []
+    flash = bytearray(rng.getrandbits(8) for _ in range(FLASH_PAGE * FLASH_PAGES))
+    for page in range(FLASH_PAGES):  # a page of 0xFF only would be skipped, not written
+        flash[page * FLASH_PAGE] = 0x00
+    for a in range(0, len(flash), 32):
+        lines.append(hex_record(0, a, flash[a:a + 32]))
+    lines.append(hex_record(4, 0, [EEPROM_START >> 24, (EEPROM_START >> 16) & 0xFF]))
+    eeprom = bytearray(rng.getrandbits(8) for _ in range(EEPROM_PAGE * EEPROM_PAGES))
+    for page in range(EEPROM_PAGES):
+        eeprom[page * EEPROM_PAGE] = 0x00
+    for a in range(0, len(eeprom), 32):
+        lines.append(hex_record(0, (EEPROM_START & 0xFFFF) + a, eeprom[a:a + 32]))
+    lines.append(":00000001FF")
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    return bytes(flash), bytes(eeprom)
+
+
+# ---------------------------------------------------------------- transcript
+
+def read_trace(path):
+    """(time s, direction, bytes, note) of every line of the device's --trace."""
+    events = []
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) < 2 or parts[1] not in "<>!":
+                continue
+            note = ""
+            if "(" in line:
+                note = line[line.index("(") + 1:line.rindex(")")]
+            data = bytes(int(p, 16) for p in parts[2:] if len(p) == 2 and not p.startswith("("))
+            events.append((float(parts[0]), parts[1], data, note))
+    return events
+
+
+def attempts_of(events):
+    """Every request the device received (answered or ignored) with its reply or None, and its attempt number."""
+    attempts = []
+    for i, (t, d, data, note) in enumerate(events):
+        is_request = d == "<" or (d == "!" and note == "busy" and data)
+        if not is_request:
+            continue
+        reply = None
+        if i + 1 < len(events) and events[i + 1][1] == ">":
+            reply = events[i + 1][2]
+        number = 1
+        if attempts and attempts[-1]["reply"] is None and attempts[-1]["request"] == data:
+            number = attempts[-1]["attempt"] + 1
+        attempts.append({"time": t, "request": data, "reply": reply, "attempt": number, "busy": d == "!"})
+    return attempts
+
+
+def reads_until_empty(start, timeout, first_byte, last_byte):
+    """End of a run of reads of `timeout` each from `start` until one gets no byte, with the
+    reply's bytes arriving evenly from first_byte to last_byte (None: nothing arrives)."""
+    t = start
+    got_any = False
+    while first_byte is not None and t + timeout > first_byte and t <= last_byte:
+        t += timeout
+        got_any = True
+    return t + timeout, got_any and t > last_byte
+
+
+def floor_of_attempt(a):
+    """Milliseconds an ideal host spends on one attempt under the current end-of-reply rule."""
+    timeout = FIRST_READ_TIMEOUT_MS if a["attempt"] == 1 else LATER_READ_TIMEOUT_MS
+    wire_request = len(a["request"]) * CHAR_MS
+    first = last = None
+    if a["reply"] is not None:
+        first = wire_request + TURNAROUND_MS + CHAR_MS
+        last = wire_request + TURNAROUND_MS + len(a["reply"]) * CHAR_MS
+    end, whole = reads_until_empty(wire_request, timeout, first, last)
+    if whole:
+        return end
+    # The first look found nothing (or not all): pause, then a second look.
+    end, _ = reads_until_empty(end + PAUSE_MS, timeout, first, last)
+    return end
+
+
+def analyse(trace_path, state, page_ms):
+    events = read_trace(trace_path)
+    attempts = attempts_of(events)
+    wire_bytes = sum(len(a["request"]) + (len(a["reply"]) if a["reply"] else 0) for a in attempts)
+    replies = sum(1 for a in attempts if a["reply"] is not None)
+    pages = state.get("pages_programmed", 0)
+    lower_ms = wire_bytes * CHAR_MS + replies * TURNAROUND_MS + pages * page_ms
+    floor_ms = sum(floor_of_attempt(a) for a in attempts)
+    line_s = events[-1][0] - events[0][0] if events else 0.0
+    return {
+        "attempts": len(attempts),
+        "retries": sum(1 for a in attempts if a["attempt"] > 1),
+        "ignored_busy": sum(1 for a in attempts if a["busy"]),
+        "wire_bytes": wire_bytes,
+        "wire_s": wire_bytes * CHAR_MS / 1000.0,
+        "lower_s": lower_ms / 1000.0,
+        "floor_s": floor_ms / 1000.0,
+        "line_s": line_s,
+    }
+
+
+# ---------------------------------------------------------------- processes
+
+def wait_rusage(proc, limit_s):
+    """Waits for `proc` and returns (exit status, peak resident size in KiB)."""
+    deadline = time.monotonic() + limit_s
+    while True:
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid == proc.pid:
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            return proc.returncode, usage.ru_maxrss
+        if time.monotonic() > deadline:
+            proc.kill()
+            deadline = time.monotonic() + 30
+        time.sleep(0.005)
+
+
+def start_devsim(exe, workdir, page_ms, tag):
+    trace = os.path.join(workdir, "trace-%s.txt" % tag)
+    state = os.path.join(workdir, "state-%s.json" % tag)
+    args = [exe, "--trace", "--state", state, "--turnaround-ms", str(TURNAROUND_MS), "--page-program-ms",
+            str(page_ms), *DEVICE_GEOMETRY]
+    err = open(trace, "w")
+    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=err, text=True)
+    port = proc.stdout.readline().strip()
+    if not port.startswith("/dev/"):
+        proc.kill()
+        raise RuntimeError("quarnel-devsim printed %r, not a port" % port)
+    return proc, port, trace, state, err
+
+
+def stop_devsim(proc, err):
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(timeout=30)
+    finally:
+        err.close()
+
+
+def one_run(args, workdir, hexfile, mode, tag):
+    dev, port, trace, state_path, err = start_devsim(args.devsim, workdir, args.page_ms, tag)
+    try:
+        cli = [args.cli, "--port", port, "--config", os.path.join(workdir, "setup.ini"), "--quiet"]
+        if mode == "fast":
+            cli.append("--fast")
+        cli += ["flash", hexfile]
+        started = time.monotonic()
+        proc = subprocess.Popen(cli, cwd=workdir, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        status, rss_kib = wait_rusage(proc, RUN_LIMIT_S)
+        elapsed = time.monotonic() - started
+        output = proc.stdout.read().decode(errors="replace")
+    finally:
+        stop_devsim(dev, err)
+    with open(state_path) as f:
+        state = json.load(f)
+    if status != 0:
+        raise RuntimeError("quarnel-cli %s run ended with status %d:\n%s" % (mode, status, output))
+    result = analyse(trace, state, args.page_ms)
+    result.update({"elapsed_s": elapsed, "rss_kib": rss_kib, "pages": state.get("pages_programmed", 0)})
+    return result
+
+
+def gui_rest_rss(gui, workdir, seconds):
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QUARNEL_PORTS="")
+    proc = subprocess.Popen([gui], cwd=workdir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(seconds)
+    proc.send_signal(signal.SIGTERM)
+    _, rss = wait_rusage(proc, 30)
+    return rss
+
+
+# ---------------------------------------------------------------- report
+
+def spread(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--devsim", required=True)
+    parser.add_argument("--gui", help="quarnel, for its resident size at rest")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--page-ms", type=float, default=4.0, help="page programming time of the device")
+    parser.add_argument("--modes", default="default,fast", help="comma list of default and fast")
+    parser.add_argument("--keep", help="keep the traces in this directory")
+    args = parser.parse_args()
+    modes = [m for m in args.modes.split(",") if m]
+    if any(m not in ("default", "fast") for m in modes) or args.runs < 1:
+        parser.error("modes are 'default' and 'fast'; runs at least 1")
+
+    workdir = args.keep or tempfile.mkdtemp(prefix="quarnel-bench-flash-")
+    os.makedirs(workdir, exist_ok=True)
+    with open(os.path.join(workdir, "setup.ini"), "w") as f:
+        f.write(PROFILE)
+    hexfile = os.path.join(workdir, "image.hex")
+    write_image(hexfile)
+
+    results = {m: [] for m in modes}
+    for run in range(args.runs):
+        for mode in modes:  # interleaved, so that a slow spell of the machine hits every mode
+            r = one_run(args, workdir, hexfile, mode, "%s-%d" % (mode, run + 1))
+            results[mode].append(r)
+            print("run %d %-7s elapsed %.2f s, floor %.2f s, lower bound %.2f s" %
+                  (run + 1, mode, r["elapsed_s"], r["floor_s"], r["lower_s"]), file=sys.stderr, flush=True)
+
+    print()
+    print("Flash run: 64 KiB flash (%d pages of %d bytes) + 1 KiB EEPROM (%d pages of %d bytes), written and verified"
+          % (FLASH_PAGES, FLASH_PAGE, EEPROM_PAGES, EEPROM_PAGE))
+    print("device: quarnel-devsim, 57600 8N2, %.1f ms turnaround, %.1f ms page programming time; %d run(s) per mode"
+          % (TURNAROUND_MS, args.page_ms, args.runs))
+    print("%-8s %-13s %10s %10s %10s" % ("mode", "figure", "median", "min", "max"))
+    for mode in modes:
+        rs = results[mode]
+        rows = [
+            ("elapsed s", [r["elapsed_s"] for r in rs]),
+            ("on line s", [r["line_s"] for r in rs]),
+            ("lower bnd s", [r["lower_s"] for r in rs]),
+            ("floor s", [r["floor_s"] for r in rs]),
+            ("el/lower", [r["elapsed_s"] / r["lower_s"] for r in rs]),
+            ("el/floor", [r["elapsed_s"] / r["floor_s"] for r in rs]),
+            ("line/floor", [r["line_s"] / r["floor_s"] for r in rs]),
+            ("peak RSS MiB", [r["rss_kib"] / 1024.0 for r in rs]),
+            ("attempts", [r["attempts"] for r in rs]),
+            ("retries", [r["retries"] for r in rs]),
+            ("busy-lost", [r["ignored_busy"] for r in rs]),
+        ]
+        for name, values in rows:
+            print("%-8s %-13s %10.3f %10.3f %10.3f" % ((mode, name) + spread(values)))
+    wire = results[modes[0]][0]
+    print("wire bytes per run: %d (%.2f s of line time)" % (wire["wire_bytes"], wire["wire_s"]))
+    if args.gui:
+        rss = gui_rest_rss(args.gui, workdir, 4.0)
+        print("quarnel GUI at rest (offscreen, 4 s): peak RSS %.1f MiB" % (rss / 1024.0))
+    if not args.keep:
+        for name in os.listdir(workdir):
+            os.remove(os.path.join(workdir, name))
+        os.rmdir(workdir)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds what the benchmarks need (release build in build-bench/, or $BUILD_DIR)
+# and runs all of them, printing one report on standard output:
+#   1. HEX reading throughput (bench-hex) against objcopy and srec_cat
+#   2. per-transaction time of the link against libmodbus (quarnel-bench-link)
+#   3. end-to-end flash time, its lower bound and floor, and peak resident
+#      sizes (bench/flash/flash_bench.py around quarnel-cli and quarnel-devsim)
+# Options: --quick (fewer runs and transactions, for a first look), --runs N.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-bench}
+runs=5
+link_count=1000
+hex_size=8
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) runs=1; link_count=200; hex_size=2 ;;
+    --runs) runs=$2; shift ;;
+    *) echo "usage: bench/run-benchmarks.sh [--quick] [--runs N]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF -DQUARNEL_BENCH=ON >/dev/null
+cmake --build "$build" --target bench-hex quarnel-bench-link quarnel-cli quarnel-devsim quarnel >/dev/null
+bin=$build/bin
+
+echo "Quarnel benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) core(s), $(uname -srm)"
+echo
+echo "== 1. HEX reading =="
+"$bin/bench-hex" --size "$hex_size" --runs "$runs"
+echo
+echo "== 2. Link: time per transaction =="
+"$bin/quarnel-bench-link" --runs "$runs" --count "$link_count" 2>/dev/null
+echo
+echo "== 3. Flash through quarnel-cli =="
+python3 "$root/bench/flash/flash_bench.py" --cli "$bin/quarnel-cli" --devsim "$bin/quarnel-devsim" \
+  --gui "$bin/quarnel" --runs "$runs" --page-ms 4 2>/dev/null
