@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses with clang in build-fuzz and runs each for
-# SECONDS (default 60). The committed seeds in fuzz/corpus/NAME start each run;
+# Usage: run-fuzzers.sh [SECONDS [NAME...]]
+# Builds the libFuzzer harnesses with clang in build-fuzz and runs each (or
+# only the NAMEs given) for SECONDS (default 60). The committed seeds in fuzz/corpus/NAME start each run;
 # what the fuzzer adds goes to build-fuzz/corpus/NAME, crashes to
 # build-fuzz/artifacts/NAME/. Prints executions and time per harness; exits
 # non-zero when any harness crashed or failed to build.
 set -euo pipefail
 
 seconds="${1:-60}"
+shift || true
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QUARNEL_FUZZ_BUILD:-$root/build-fuzz}"
 
-mapfile -t harnesses < <(sed -n 's/^quarnel_add_fuzzer(\([A-Za-z0-9_-]*\).*/\1/p' "$root/fuzz/Harnesses.cmake")
+if [ $# -gt 0 ]; then
+  harnesses=("$@")
+else
+  mapfile -t harnesses < <(sed -n 's/^quarnel_add_fuzzer(\([A-Za-z0-9_-]*\).*/\1/p' "$root/fuzz/Harnesses.cmake")
+fi
 if [ ${#harnesses[@]} -eq 0 ]; then
   echo "run-fuzzers: no harness listed in fuzz/Harnesses.cmake" >&2
   exit 1

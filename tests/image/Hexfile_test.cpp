@@ -106,6 +106,8 @@ struct TWriteCase {
   int Result;
 };
 
+void PrintTo(const TWriteCase& c, std::ostream* out) { *out << '"' << c.Name << '"'; }
+
 class HexWriteData : public ::testing::TestWithParam<TWriteCase> {};
 
 TEST_P(HexWriteData, StoresWholeOrNothing) {

@@ -27,6 +27,8 @@ struct TParseCase {
   std::vector<TStored> Stored;
 };
 
+void PrintTo(const TParseCase& c, std::ostream* out) { *out << '"' << c.Name << '"'; }
+
 std::string Lines(std::initializer_list<std::string> records) {
   std::string text;
   for (const auto& r : records) text += r + "\r\n";

@@ -21,6 +21,8 @@ struct TToolCase {
   int LongestRecord;                  // data bytes of the longest record
 };
 
+void PrintTo(const TToolCase& c, std::ostream* out) { *out << '"' << c.Name << '"'; }
+
 std::string Replace(std::string text, const std::string& key, const std::string& value) {
   for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
   return text;

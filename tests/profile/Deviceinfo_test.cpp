@@ -18,6 +18,8 @@ struct TCompareCase {
   TMismatchGroup_t Group;
 };
 
+void PrintTo(const TCompareCase& c, std::ostream* out) { *out << '"' << c.Name << '"'; }
+
 class CompareDevice : public ::testing::TestWithParam<TCompareCase> {};
 
 TEST_P(CompareDevice, MaskAndFirstGroup) {

@@ -9,6 +9,8 @@ struct TValueCase {
   uint16_t Value;
 };
 
+void PrintTo(const TValueCase& c, std::ostream* out) { *out << '"' << c.Text << '"'; }
+
 class ProfileInteger : public ::testing::TestWithParam<TValueCase> {};
 
 TEST_P(ProfileInteger, Parses) { EXPECT_EQ(ParseProfileInteger(GetParam().Text), GetParam().Value); }
