@@ -65,4 +65,9 @@ class TCustomModbusClientExt : public TCustomModbusClient {
 class TModbusClientExt : public TCustomModbusClientExt {
  public:
   using TCustomModbusClientExt::TCustomModbusClientExt;
+
+ private:
+  // The transfer engine owns these two; they are not for the application.
+  using TCustomModbusClientExt::OnFileRecordRead;
+  using TCustomModbusClientExt::OnFileRecordWrite;
 };

@@ -253,6 +253,22 @@ TEST(TransferRefusals, ALaterChunkRefusedEndsTheTransferWithoutADoneEvent) {
   EXPECT_FALSE(f.client->Busy());
 }
 
+TEST(TransferLoading, AClientNeverLoadedDoesNotGetPastTheFirstChunk) {
+  // Loaded binds the engine to the file-record completions; without it the
+  // first chunk goes out and its completion drives nothing.
+  HeldLink held;
+  auto* client = new TModbusClientExt(&held.form);
+  client->SetLinkedConnection(held.link);
+  std::vector<DoneRecord> done;
+  client->OnFileWriteDone = RecordDone(done);
+  FileDevice device{held, *client};
+  const Bytes data = Pattern(512);
+  ASSERT_GE(client->SendFile(0, 0, data.data(), 512, nullptr), 0);
+  EXPECT_EQ(device.Run(), 1);
+  EXPECT_TRUE(done.empty());
+  EXPECT_TRUE(client->Busy());
+}
+
 TEST(TransferOwnership, TheDoneHandlerMayStartTheNextTransfer) {
   Fixture f;
   const Bytes first = Pattern(250), second(30, 0x5C);

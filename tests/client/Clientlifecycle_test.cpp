@@ -94,13 +94,4 @@ TEST(ClientIds, TheClientCounterRunsOnItsOwn) {
   (void)linkId;
 }
 
-TEST(TransferClientLoading, LoadedBindsTheTransferEngineToTheFileRecordEvents) {
-  TModbusClientExt client(nullptr);
-  EXPECT_FALSE(client.OnFileRecordWrite);
-  EXPECT_FALSE(client.OnFileRecordRead);
-  client.Loaded();
-  EXPECT_TRUE(client.OnFileRecordWrite);
-  EXPECT_TRUE(client.OnFileRecordRead);
-}
-
 }  // namespace

@@ -106,7 +106,6 @@ TEST_P(ThroughTheLink, TheDeviceAnswersAndTheIssuerRaisesItsEvent) {
   EventLog log, otherLog;
   log.Bind(*live.client);
   otherLog.Bind(*live.transfer);
-  live.transfer->OnFileRecordRead = live.transfer->OnFileRecordWrite = nullptr;
 
   c.op(*live.client);
   // Completions come back in queue order, so once this closing read is
