@@ -43,8 +43,11 @@ function(quarnel_add_fuzzer name)
     target_compile_options(fuzz-${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
     target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(fuzz-${name} PRIVATE ${ARG_LIBS})
+    # Everything else that links an instrumented library (its tests, the
+    # regression runners) then needs the sanitizer runtimes too.
     foreach(lib IN LISTS ARG_LIBS)
       target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+      target_link_options(${lib} INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
     endforeach()
   else()
     message(FATAL_ERROR "set QUARNEL_FUZZ_MODE before including Harnesses.cmake")
