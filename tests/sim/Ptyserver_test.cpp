@@ -77,6 +77,8 @@ TEST_F(PtyServer, OtherLineSettingsAreNoise) {
   // comes before the reply (it would break the reply's CRC).
   RawPort right(sim->SlavePath());
   EXPECT_EQ(right.Ask(kReadVersion, kVersionReplyLength), kVersionReply);
+  // The device counts a reply once it has been written, a moment after the host may have read it.
+  ASSERT_TRUE(sim->WaitFor([](const TDeviceCounters& c) { return c.FramesOut >= 1; }, kLong));
   EXPECT_EQ(sim->Counters().FramesOut, 1u);
 }
 
@@ -89,6 +91,8 @@ TEST_F(PtyServer, BadCrcAndOtherAddressesAreIgnoredThenServiceGoesOn) {
   ASSERT_TRUE(port->Send(Seal(ReadRegs(4161, 1, 1))));
   ASSERT_TRUE(sim->WaitFor([](const TDeviceCounters& c) { return c.OtherAddress >= 1; }, kLong));
   EXPECT_EQ(port->Ask(kReadVersion, kVersionReplyLength), kVersionReply);
+  // The device counts a reply once it has been written, a moment after the host may have read it.
+  ASSERT_TRUE(sim->WaitFor([](const TDeviceCounters& c) { return c.FramesOut >= 1; }, kLong));
   EXPECT_EQ(sim->Counters().FramesOut, 1u);
 }
 

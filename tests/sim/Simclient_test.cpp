@@ -192,7 +192,7 @@ TEST_P(SimThroughClient, RefusesWhatADeviceRefuses) {
   link->SetMaxRetries(2);  // silence costs every attempt
   client->SetServerAddress(1);
   EXPECT_EQ(Read(4161, 1).info.Status, tsNoReply);
-  EXPECT_GE(sim->Counters().OtherAddress, 2u);
+  EXPECT_TRUE(sim->WaitFor([](const TDeviceCounters& c) { return c.OtherAddress >= 2; }, std::chrono::seconds(15)));
 }
 
 TEST_P(SimThroughClient, LinkRidesOutLostAndDamagedFrames) {
