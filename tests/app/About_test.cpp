@@ -5,6 +5,8 @@
 #include "About.h"
 #include "Recordingview.h"
 
+#include <ostream>
+
 namespace {
 
 TEST(VersionInfoTest, LookupPathWritesLanguageAndCodePageAsEightHexDigits) {
@@ -62,6 +64,8 @@ struct BrokenCase {
   QString Product;
   QString Version;
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.Name; }
 
 class BrokenVersionInfoTest : public ::testing::TestWithParam<BrokenCase> {};
 

@@ -16,6 +16,8 @@
 #include "Recordingview.h"
 #include "Scopedports.h"
 
+#include <ostream>
+
 namespace {
 
 struct ErrorCase {
@@ -23,6 +25,8 @@ struct ErrorCase {
   std::exception_ptr Error;
   std::vector<QString> Contains;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.Name; }
 
 class DescribeErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 

@@ -4,6 +4,8 @@
 #include "Deviceprofile.h"
 #include "Memsection.h"
 
+#include <ostream>
+
 namespace {
 
 struct CheckDeviceCase {
@@ -13,6 +15,8 @@ struct CheckDeviceCase {
   TConnectionState State;
   const char* Status;
 };
+
+void PrintTo(const CheckDeviceCase& c, std::ostream* os) { *os << c.Name; }
 
 class CheckDeviceTest : public AppFixture, public ::testing::WithParamInterface<CheckDeviceCase> {};
 
@@ -84,6 +88,8 @@ struct VersionCase {
   int Version;
   bool Accepted;
 };
+
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.Name; }
 
 class BootloaderVersionTest : public AppFixture, public ::testing::WithParamInterface<VersionCase> {};
 

@@ -5,6 +5,8 @@
 
 #include "Appfixture.h"
 
+#include <ostream>
+
 namespace {
 
 class LifecycleTest : public AppFixture {};
@@ -62,6 +64,8 @@ struct DisconnectAnswerCase {
   const char* Name;
   TModalResult Answer;
 };
+
+void PrintTo(const DisconnectAnswerCase& c, std::ostream* os) { *os << c.Name; }
 
 class DisconnectAnswerTest : public AppFixture, public ::testing::WithParamInterface<DisconnectAnswerCase> {};
 

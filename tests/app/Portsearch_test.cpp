@@ -8,6 +8,8 @@
 #include "Ptypair.h"
 #include "Scriptedpeer.h"
 
+#include <ostream>
+
 namespace {
 
 class PortSearchTest : public AppFixture {};
@@ -16,6 +18,8 @@ struct NoDeviceCase {
   const char* Name;
   std::vector<std::string> Ports;
 };
+
+void PrintTo(const NoDeviceCase& c, std::ostream* os) { *os << c.Name; }
 
 class NoDeviceTest : public AppFixture, public ::testing::WithParamInterface<NoDeviceCase> {};
 
@@ -75,6 +79,8 @@ struct MismatchCase {
   uint16_t Required;  // the value it asks, which only the second device has
   const char* Warning;
 };
+
+void PrintTo(const MismatchCase& c, std::ostream* os) { *os << c.Name; }
 
 class MismatchTest : public AppFixture, public ::testing::WithParamInterface<MismatchCase> {};
 

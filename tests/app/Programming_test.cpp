@@ -7,6 +7,8 @@
 #include "Appfixture.h"
 #include "Memsection.h"
 
+#include <ostream>
+
 namespace {
 
 constexpr uint32_t kEepromBase = 0x00810000;
@@ -93,6 +95,8 @@ struct PageChoiceCase {
   std::set<int> FlashPages;  // pages holding data
   std::set<int> Expected;    // pages commanded
 };
+
+void PrintTo(const PageChoiceCase& c, std::ostream* os) { *os << c.Name; }
 
 class PageChoiceTest : public AppFixture, public ::testing::WithParamInterface<PageChoiceCase> {};
 
@@ -236,6 +240,8 @@ struct FileProblemCase {
   const char* Text;  // nullptr: the file does not exist
   const char* Message;
 };
+
+void PrintTo(const FileProblemCase& c, std::ostream* os) { *os << c.Name; }
 
 class FileProblemTest : public AppFixture, public ::testing::WithParamInterface<FileProblemCase> {};
 
