@@ -4,10 +4,13 @@
 // of it at exit.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -205,9 +208,11 @@ int main(int argc, char** argv) {
   }
   std::cout << sim.SlavePath() << std::endl;
   if (!linkPath.empty()) {
-    ::unlink(linkPath.c_str());
+    // A stale link of an earlier run is replaced; anything else at that path is left alone.
+    struct stat st {};
+    if (::lstat(linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(linkPath.c_str());
     if (::symlink(sim.SlavePath().c_str(), linkPath.c_str()) != 0) {
-      std::cerr << "quarnel-devsim: cannot create link " << linkPath << "\n";
+      std::cerr << "quarnel-devsim: cannot create link " << linkPath << ": " << std::strerror(errno) << "\n";
       sim.Stop();
       return 1;
     }
@@ -218,7 +223,11 @@ int main(int argc, char** argv) {
     if (sigtimedwait(&stopSignals, nullptr, &tick) >= 0) break;
   }
   sim.Stop();
-  if (!linkPath.empty()) ::unlink(linkPath.c_str());
+  if (!linkPath.empty()) {
+    char target[512];
+    const ssize_t n = ::readlink(linkPath.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)) == sim.SlavePath()) ::unlink(linkPath.c_str());
+  }
 
   int rc = 0;
   auto dump = [&](const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# quarnel-devsim as a program: a device file and options shape the board,
+# memories and counters are written at exit, bad input is refused with a
+# reason and a non-zero status, and an existing file is never replaced by --link.
+# Usage: devsim_cli_test.sh QUARNEL_DEVSIM [MBPOLL]
+set -u
+devsim=$1
+mbpoll=${2:-}
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+fail=0
+check() {  # description, command...
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; fail=1; fi
+}
+
+start() {  # options...; sets pid and port
+  "$devsim" "$@" >"$work/out" 2>"$work/err" &
+  pid=$!
+  for _ in $(seq 1 200); do
+    [ -s "$work/out" ] && break
+    sleep 0.05
+  done
+  port=$(head -n 1 "$work/out")
+}
+
+stop() {  # signal; returns the exit status
+  kill "-$1" "$pid"
+  wait "$pid"
+  local rc=$?
+  pid=
+  return $rc
+}
+
+# A board from a device file, on a small flash, instant line.
+cat >"$work/board.ini" <<'INI'
+[Identification]
+VendorId=0x1A2B
+[Flash]
+PageSize=128
+PageCount=4
+[Eeprom]
+PageSize=16
+PageCount=2
+INI
+start --device "$work/board.ini" --no-line-timing --ident Date1=77 --dump-flash "$work/flash.bin" \
+  --dump-eeprom "$work/eeprom.bin" --state "$work/state.json" --trace
+check "prints the terminal path first" test -c "$port"
+if [ -n "$mbpoll" ] && [ -x "$mbpoll" ]; then
+  out=$("$mbpoll" -m rtu -a 247 -b 57600 -P none -s 2 -d 8 -t 4 -0 -1 -o 5 -r 4112 -c 16 "$port")
+  check "device file sets VendorId" grep -q '^\[4112\]:[[:space:]]*6699' <<<"$out"
+  check "option sets Date1 over the file" grep -q '^\[4127\]:[[:space:]]*77' <<<"$out"
+  check "trace shows the request" grep -q '< F7 03 10 10 00 10 55 95' "$work/err"
+fi
+check "SIGINT ends it with status 0" stop INT
+check "flash dump has the configured size" test "$(stat -c %s "$work/flash.bin")" -eq 512
+check "EEPROM dump has the configured size" test "$(stat -c %s "$work/eeprom.bin")" -eq 32
+check "erased memories dump as 0xFF" cmp -s "$work/flash.bin" <(head -c 512 /dev/zero | tr '\0' '\377')
+check "state is written" grep -q '"application_started": false' "$work/state.json"
+
+# Bad input: refused before anything starts.
+printf '[Flash]\nPageSize=odd\n' >"$work/bad.ini"
+"$devsim" --device "$work/bad.ini" >"$work/out" 2>"$work/err"
+rc=$?
+check "bad device file is refused" test "$rc" -ne 0
+check "the reason names the line" grep -q "line 2: 'odd' is not a number" "$work/err"
+"$devsim" --ident Colour=1 >/dev/null 2>"$work/err"
+check "unknown identification word is refused" test $? -ne 0
+"$devsim" --verify-mismatch 3:1 >/dev/null 2>"$work/err"
+check "verify mismatch in a section that does not exist is refused" test $? -ne 0
+"$devsim" --flash-page-size 7 >/dev/null 2>"$work/err"
+check "odd page size is refused" test $? -ne 0
+
+# --link never replaces a file that is not a link.
+echo keep >"$work/precious"
+"$devsim" --link "$work/precious" >/dev/null 2>"$work/err"
+check "--link onto an existing file fails" test $? -ne 0
+check "the existing file is untouched" grep -q keep "$work/precious"
+exit $fail
