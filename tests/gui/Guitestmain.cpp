@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "Quarnelapplication.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  // The application object of the tool itself, with its exception display.
+  QuarnelApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
