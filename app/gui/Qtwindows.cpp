@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTimer>
 
 #include "Activationwatcher.h"
 #include "Quarnelapplication.h"
@@ -95,8 +96,10 @@ void QtWindows::BindMainWindow() {
   // whether or not a window manager hands it the focus.
   auto activate = Guarded([form] { form->ApplicationEvents1Activate(); });
   new ActivationWatcher(FMainWindow.get(), activate);
-  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [activate](Qt::ApplicationState state) {
-    if (state == Qt::ApplicationActive) activate();
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this, activate](Qt::ApplicationState state) {
+    // The handler may open the modal port search: run it from the loop, not
+    // from inside the platform's notification.
+    if (state == Qt::ApplicationActive) QTimer::singleShot(0, this, activate);
   });
 }
 
