@@ -123,8 +123,25 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   wire.Attach(searchForm.ModbusConnection1(), "search");
   if (hooks.BeforeStart) hooks.BeforeStart(*forms);
 
+  // A device that answers but keeps reporting that its bootloader does not
+  // run leaves the window in "Connecting..." without a message.
+  QTimer acceptance;
+  acceptance.setSingleShot(true);
+  acceptance.setInterval(static_cast<int>(std::min(common.ConnectTimeoutSeconds * 1000.0, 2.0e9)));
+  QObject::connect(&acceptance, &QTimer::timeout, &run, [&] {
+    if (mainForm.GetState() != csConnecting) return;
+    const QString reason = QStringLiteral("the device answers but its bootloader does not run (register 4129 is "
+                                          "not 1) after %1 s; start the device in its bootloader and try again")
+                               .arg(common.ConnectTimeoutSeconds);
+    out.Error(reason);
+    run.Finish(ExitStatus::Refused, reason);
+  });
+
   QObject::connect(&searchForm, &TPortSearchForm::SearchFinished, &run, [&](bool found) {
     if (found) {
+      // The main window connects once the search window has closed; from
+      // then on the device has its time to be accepted.
+      acceptance.start();
       // "OK" at once instead of the five-second countdown.
       QTimer::singleShot(0, &searchForm, [&] { RunGuarded(&searchView, [&] { searchForm.Button1Click(); }); });
       return;
@@ -154,13 +171,9 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   QTimer deadline;
   deadline.setSingleShot(true);
   QObject::connect(&deadline, &QTimer::timeout, &run, [&] {
-    if (mainForm.GetState() == csConnecting)
-      run.Finish(ExitStatus::Refused,
-                 QStringLiteral("the device answers but its bootloader does not run (register 4129 is not 1); "
-                                "no run started within %1 s")
-                     .arg(common.TimeoutSeconds));
-    else
-      run.Finish(ExitStatus::NoAnswer, QStringLiteral("the run did not end within %1 s").arg(common.TimeoutSeconds));
+    const QString reason = QStringLiteral("the run did not end within %1 s (--timeout)").arg(common.TimeoutSeconds);
+    out.Error(reason);
+    run.Finish(ExitStatus::NoAnswer, reason);
   });
   deadline.start(static_cast<int>(std::min(common.TimeoutSeconds * 1000.0, 2.0e9)));
 

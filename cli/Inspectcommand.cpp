@@ -119,6 +119,10 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
   for (const auto& row : table) {
     const SectionGeometry& g = *row.Geometry;
     const SectionContents c = InspectSection(file, g);
+    if (!c.Read.Readable) {
+      out.Error(QStringLiteral("%1 section: %2").arg(QLatin1String(row.Name), c.Read.Problem));
+      return ToInt(ExitStatus::Usage);
+    }
     QJsonObject s;
     s.insert(QStringLiteral("section"), QLatin1String(row.Name));
     s.insert(QStringLiteral("start_address"), static_cast<qint64>(g.StartAddress));
@@ -140,7 +144,9 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
     if (c.DataBytes == 0)
       line += QStringLiteral("nothing to send (SKIP)");
     else
-      line += QStringLiteral("%1 pages would be sent: %2").arg(c.Pages.size()).arg(PageRanges(c.Pages));
+      line += QStringLiteral("%1 %2 would be sent: %3")
+                  .arg(c.Pages.size())
+                  .arg(c.Pages.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages"), PageRanges(c.Pages));
     out.Result(line);
   }
   if (out.Json()) {

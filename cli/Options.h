@@ -14,6 +14,9 @@ struct CommonOptions {
   bool Trace = false;
   bool Quiet = false;
   double TimeoutSeconds = 600;     // safety net: no run outlives it
+  // How long a device found by the search may stay "Connecting..." (it
+  // answers, but its bootloader does not run) before the run gives up.
+  double ConnectTimeoutSeconds = 30;
 };
 
 struct FlashOptions {

@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
   app.add_option("--timeout", common.TimeoutSeconds, "Time limit of the whole run in seconds (default 600)")
       ->check(CLI::PositiveNumber);
 
+  app.add_option("--connect-timeout", common.ConnectTimeoutSeconds,
+                 "flash: how long a found device may stay \"Connecting...\" before the run gives up (default 30)")
+      ->check(CLI::PositiveNumber);
+
   CLI::App* flashCmd = app.add_subcommand("flash", "Search the adapters, connect, write and verify FILE.hex, report");
   flashCmd->add_option("file", flash.HexFile, "The Intel HEX file to write")->required()->type_name("FILE.hex");
 

@@ -192,7 +192,7 @@ def case_run_application_on_a_timed_line(ctx):
 
 def case_json_report(ctx):
     dev = ctx.device("--ident", "SerialNo=4321", "--object", "ProductName=Line board")
-    res = ctx.flash_run(dev.port, "--json")
+    res = ctx.flash_run(dev.port, "--json", "--trace")
     dev.stop()
     check(res.status == 0, "a good run exits 0", res)
     try:
@@ -213,6 +213,35 @@ def case_json_report(ctx):
     check(wire["attempts"] >= wire["transactions"] > 0 and wire["bytes_sent"] > 3 * FLASH_PAGE * 2
           and wire["bytes_received"] > 0, "bytes and attempts on the wire", res)
     check(report["elapsed_seconds"] > 0, "elapsed time", res)
+    # The trace goes to stderr and leaves stdout to the one object.
+    check(" search tx F7 03 10 10 00 10 " in res.stderr and " main rx F7 10 10 48 00 07 " in res.stderr,
+          "--trace shows requests and replies of both links", res)
+
+
+def case_list_adapters(ctx):
+    good = ctx.device()
+    other = ctx.device("--ident", "VendorId=0x1111")
+    missing = os.path.join(ctx.workdir, "ttyNONE")
+    res = run_cli(ctx.cli, ["--port", good.port, "--port", other.port, "--port", missing, "list"], ctx.workdir)
+    good.stop()
+    other.stop()
+    check(res.status == 0, "list exits 0 when a matching device answers", res)
+    lines = res.stdout.splitlines()
+    check(lines[0].startswith("0  %s  device answers, matches the profile (Test board)" % good.port),
+          "the matching device", res)
+    check(any(l.startswith("1  %s  device answers, does not match: Unknown Device" % other.port) for l in lines),
+          "the mismatching device in the window's words", res)
+    check(any(l.startswith("2  %s  cannot be opened" % missing) for l in lines), "the port that cannot be opened", res)
+    check("VendorId=0x1111" in res.stdout and "VendorId=0x5154" in res.stdout, "the identification words", res)
+    res = run_cli(ctx.cli, ["list"], ctx.workdir, env_ports="")
+    check(res.status == 3 and "no adapter" in res.stdout, "an empty list says so and exits 3", res)
+
+
+def case_demo(ctx):
+    res = run_cli(ctx.cli, ["--no-line-timing", "--quiet", "demo"], ctx.workdir)
+    check(res.status == 0, "the demo exits 0", res)
+    check("Simulated flash  : equals the file" in res.stdout and "Simulated eeprom : equals the file" in res.stdout,
+          "the demo checks the simulated memories against the file", res)
 
 
 def case_bad_checksum(ctx):
@@ -239,6 +268,17 @@ def case_inspect(ctx):
           in res.stdout, "flash pages", res)
     # Kind 3 sends every page.
     check("16 pages would be sent: 0-15" in res.stdout and "6 data bytes" in res.stdout, "EEPROM of kind 3", res)
+    # The geometry the device reports, when none is given.
+    dev = ctx.device()
+    res = run_cli(ctx.cli, ["--port", dev.port, "inspect", ctx.hex], ctx.workdir)
+    flash, _ = dev.stop()
+    check(res.status == 0 and ("geometry from the device on " + dev.port) in res.stdout, "geometry from the device", res)
+    check("eeprom : start 0x00810000, 16 pages of 32 bytes, kind 1: 6 data bytes, 1 page would be sent: 2"
+          in res.stdout, "EEPROM pages with the device's geometry", res)
+    check(flash == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "inspect writes nothing")
+    # A geometry too large to hold in memory is refused, not attempted.
+    res = run_cli(ctx.cli, ["inspect", ctx.hex, "--flash", "0:65535:65535", "--eeprom", "0:1:1"], ctx.workdir)
+    check(res.status == 2 and "larger than" in res.stderr, "a huge geometry is refused with a reason", res)
 
 
 def case_no_adapter(ctx):
@@ -265,6 +305,15 @@ def case_bootloader_refused(ctx):
     flash, _ = dev.stop()
     check(res.status == 3, "a bootloader version above 10 exits 3", res)
     check("The current quarnel version not supported this device" in res.stderr, "the window's message", res)
+    check(flash == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "nothing was written")
+
+
+def case_bootloader_not_running(ctx):
+    dev = ctx.device("--boot-flag", "0")
+    res = ctx.flash_run(dev.port, "--connect-timeout", "3")
+    flash, _ = dev.stop()
+    check(res.status == 3, "a device that never enters its bootloader exits 3", res)
+    check("bootloader does not run" in res.stderr, "the cause is named", res)
     check(flash == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "nothing was written")
 
 
