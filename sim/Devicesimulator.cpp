@@ -233,7 +233,7 @@ void TDeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::tim
       }
       if (faults.HangUpAfterPages > 0 && pages >= static_cast<uint64_t>(faults.HangUpAfterPages)) hangUp = true;
     }
-    if (outcome.Answered()) replyNumber = ++FRepliesMade;
+    if (outcome.Answered() && !reset) replyNumber = ++FRepliesMade;
   }
   FChanged.notify_all();
   if (reset) {
