@@ -86,12 +86,12 @@ TYPED_TEST(ClientLifecycle, ReassignedAfterLoadingStillLeavesTheLinkItJoined) {
   delete first;
 }
 
-TEST(ClientIds, TheClientCounterRunsOnItsOwn) {
+TEST(ClientIds, TheClientCounterIsNotTheLinks) {
+  // Request ids come from the link's counter; taking one must not move the
+  // client's own.
   const int32_t a = TCustomModbusClient::GetNextUniqueID();
-  const int32_t linkId = TModbusConnection::GetNextUniqueID();
-  const int32_t b = TCustomModbusClient::GetNextUniqueID();
-  EXPECT_EQ(b, a + 1);
-  (void)linkId;
+  (void)TModbusConnection::GetNextUniqueID();
+  EXPECT_EQ(TCustomModbusClient::GetNextUniqueID(), a + 1);
 }
 
 }  // namespace

@@ -47,15 +47,15 @@ Operation WriteRegisters(uint16_t start, uint16_t count) {
   };
 }
 
-struct RecordSpec {
+struct RecordShape {
   uint16_t file, record;
   int32_t length;
 };
 
-Operation FileRecords(bool write, std::vector<RecordSpec> specs) {
+Operation FileRecords(bool write, std::vector<RecordShape> shapes) {
   return [=](TCustomModbusClient& c, void* u) {
     TModbusFileRecordList list;
-    for (const RecordSpec& s : specs) {
+    for (const RecordShape& s : shapes) {
       const auto values = RegisterValues(static_cast<uint16_t>(std::min(s.length, kMaxRecordRegisters)));
       TModbusFileRecord* r = list.Add(s.file, s.record, values.data(), std::min(s.length, kMaxRecordRegisters));
       r->SetLength(s.length);
@@ -64,8 +64,8 @@ Operation FileRecords(bool write, std::vector<RecordSpec> specs) {
   };
 }
 
-std::vector<RecordSpec> ManyRecords(int n) {
-  std::vector<RecordSpec> v;
+std::vector<RecordShape> ManyRecords(int n) {
+  std::vector<RecordShape> v;
   for (int i = 0; i < n; ++i) v.push_back({1, static_cast<uint16_t>(i), 1});
   return v;
 }
