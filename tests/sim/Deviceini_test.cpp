@@ -37,6 +37,8 @@ struct BadRow {
   const char* message;
 };
 
+std::ostream& operator<<(std::ostream& os, const BadRow& r) { return os << r.message; }
+
 class DeviceIniErrors : public ::testing::TestWithParam<BadRow> {};
 
 TEST_P(DeviceIniErrors, AreRefusedWithTheReason) {

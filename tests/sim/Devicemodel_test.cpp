@@ -228,6 +228,8 @@ struct FaultRow {
   bool memoryWritten;  // for command 2
 };
 
+std::ostream& operator<<(std::ostream& os, const FaultRow& r) { return os << r.name; }
+
 class DeviceResultFaults : public ::testing::TestWithParam<FaultRow> {};
 
 TEST_P(DeviceResultFaults, FaultyStepReadsFailedInTheResultRegister) {
