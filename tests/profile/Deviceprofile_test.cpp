@@ -32,7 +32,9 @@ class DeviceProfileFile : public ::testing::Test {
 };
 
 TEST_F(DeviceProfileFile, ProcessProfileStartsAsDeviceAndReadsTheWorkingDirectory) {
-  EXPECT_EQ(DeviceProfile().DeviceName, "device");  // before anything was read
+  // Before anything is read (the process profile starts as a fresh one).
+  EXPECT_EQ(TDeviceProfile{}.DeviceName, "device");
+  EXPECT_EQ(&DeviceProfile(), &DeviceProfile());
   WriteSetup(
       "[Device]\nDevice name=Pump\n[Firmware]\nFile name=C:\\fw\\pump;v2,final.hex\n"
       "[Supported device]\nVendorId=0x1A2B\nFactoryId=$10\nType=6699\nModel=70000\nVersion=0x0102\n"
