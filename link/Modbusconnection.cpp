@@ -78,6 +78,9 @@ void TModbusConnection::SetConnected(bool value) {
 uint16_t TModbusConnection::QueueDepth() const { return d->QueueDepth; }
 void TModbusConnection::SetQueueDepth(uint16_t value) { d->QueueDepth = value; }
 
+bool TModbusConnection::FastReplyEnd() const { return d->FastReplyEnd; }
+void TModbusConnection::SetFastReplyEnd(bool value) { d->FastReplyEnd = value; }
+
 uint16_t TModbusConnection::MaxRetries() const { return d->MaxRetries; }
 void TModbusConnection::SetMaxRetries(uint16_t value) {
   if (value != 0) d->MaxRetries = value;
@@ -95,6 +98,9 @@ void TModbusConnection::SetDeviceId(uint16_t value) { d->DeviceId = value; }
 FtBaud_t TModbusConnection::BaudRate() const { return d->BaudRate; }
 void TModbusConnection::SetBaudRate(int ordinal) {
   d->BaudRate = static_cast<FtBaud_t>(std::clamp(ordinal, static_cast<int>(br300), static_cast<int>(br921600)));
+  // A Modbus RTU character is 11 bits whatever the parity and stop bits.
+  const uint32_t bps = BaudRateValue(d->BaudRate);
+  d->FrameGapUs = bps > 19200 ? 1750u : static_cast<uint32_t>(3.5 * 11 * 1000000.0 / bps + 0.5);
   if (d->Connected) {
     const uint32_t rate = std::clamp<uint32_t>(BaudRateValue(d->BaudRate), 300, 921600);
     Check(FT_SetBaudRate(d->Handle, rate));

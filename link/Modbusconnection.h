@@ -99,6 +99,13 @@ class TModbusConnection : public TComponent {
   TTimeouts& Timeouts();
   const TTimeouts& Timeouts() const;
   void SetTimeouts(const TTimeouts& value);
+  // Off by default. On, a read ends as soon as the reply is as long as its
+  // request implies (Modbus function 3, 6, 16, 20, 21, 43/14 or an exception)
+  // and its CRC is good, instead of after a whole read time-out of silence;
+  // the next request then waits the 3.5-character gap. Any other reply is
+  // read as without it (time-outs, pause, second look, attempts).
+  bool FastReplyEnd() const;
+  void SetFastReplyEnd(bool value);
 
   TNotifyEvent OnAfterOpen;
   TNotifyEvent OnAfterClose;

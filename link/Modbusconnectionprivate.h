@@ -18,6 +18,9 @@ struct TModbusConnection::Private {
   std::atomic<uint16_t> MaxRetries{3};
   std::atomic<uint16_t> ReadTimeout{1};
   std::atomic<uint16_t> WriteTimeout{50};
+  std::atomic<bool> FastReplyEnd{false};
+  // The silence that ends a frame: 3.5 characters, 1750 us above 19200 bit/s.
+  std::atomic<uint32_t> FrameGapUs{1750};
 
   // Window thread only.
   uint16_t QueueDepth = 50;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Modbusconnectionprivate.h"
+#include "Replylength.h"
 
 using namespace std::chrono_literals;
 
@@ -71,6 +72,12 @@ void TModbusThreadRead::RunAttempts(TModbusTransaction& t) {
 void TModbusThreadRead::SendRequest(TModbusTransaction& t) {
   auto& d = *FConnection.d;
   const int32_t timeout = t.Info.Attempts == 0 ? d.Timeouts.MinReadInterval() : d.Timeouts.MaxReadInterval();
+  if (d.FastReplyEnd) {
+    // Without the silence of a whole read time-out after every reply, the
+    // device must still see the gap that ends a frame before the next one.
+    const auto gapEnd = FLastByteAt + std::chrono::microseconds(d.FrameGapUs.load());
+    if (std::chrono::steady_clock::now() < gapEnd) std::this_thread::sleep_until(gapEnd);
+  }
   std::lock_guard lock(d.AdapterMutex);
   FConnection.SetReadTimeout(static_cast<uint16_t>(timeout & 0xFFFF));
   ++t.Info.Attempts;
@@ -85,12 +92,16 @@ int32_t TModbusThreadRead::ReceiveReply(int start, TModbusTransaction& t) {
   auto& d = *FConnection.d;
   int pos = start;
   uint8_t chunk[kMaxReplyLength];
+  const bool fast = d.FastReplyEnd;
   for (;;) {
     uint32_t n = 0;
     FT_STATUS status;
+    // The fast end asks for what the reply can still need, so the read
+    // returns when that much is in instead of after the whole time-out.
+    const size_t ask = fast ? ReplyBytesWanted(t.Request, t.RequestLength, FRxBuffer, pos) : sizeof chunk;
     {
       std::lock_guard lock(d.AdapterMutex);
-      status = FT_Read(d.Handle, chunk, sizeof chunk, &n);
+      status = FT_Read(d.Handle, chunk, static_cast<uint32_t>(ask ? ask : sizeof chunk), &n);
     }
     if (status != FT_OK) return -4;
     // A chunk that would not fit is dropped whole; the reply is then judged
@@ -98,7 +109,9 @@ int32_t TModbusThreadRead::ReceiveReply(int start, TModbusTransaction& t) {
     if (n == 0 || pos + static_cast<int>(n) > kMaxReplyLength) break;
     std::memcpy(FRxBuffer + pos, chunk, n);
     pos += static_cast<int>(n);
+    if (fast) FLastByteAt = std::chrono::steady_clock::now();
     if (Terminated()) return -5;
+    if (fast && IsReplyComplete(t.Request, t.RequestLength, FRxBuffer, static_cast<size_t>(pos))) break;
   }
   t.Reply = FRxBuffer;
   // A full 256-byte buffer keeps its real length (16 bits), see ReplyLength.

@@ -3,6 +3,7 @@
 // the line with its attempts, and hands every one back completed.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -41,4 +42,7 @@ class TModbusThreadRead {
   TAutoResetEvent FPauseEvent;  // only Terminate sets it, to cut a pause short
   std::atomic<bool> FTerminated{false};
   std::thread FThread;
+  // When the last byte of a reply came in: with FastReplyEnd the next request
+  // waits for the frame gap from here.
+  std::chrono::steady_clock::time_point FLastByteAt{};
 };

@@ -152,6 +152,10 @@ def analyse(trace_path, state, page_ms):
     lower_ms = wire_bytes * CHAR_MS + replies * TURNAROUND_MS + pages * page_ms
     floor_ms = sum(floor_of_attempt(a) for a in attempts)
     line_s = events[-1][0] - events[0][0] if events else 0.0
+    # Silences of the line longer than any attempt: the application's 1 s
+    # status timer before it accepts the device, not the link's doing.
+    idle_s = sum(b["time"] - a["time"] - floor_of_attempt(a) / 1000.0
+                 for a, b in zip(attempts, attempts[1:]) if b["time"] - a["time"] > 0.5)
     return {
         "attempts": len(attempts),
         "retries": sum(1 for a in attempts if a["attempt"] > 1),
@@ -161,6 +165,7 @@ def analyse(trace_path, state, page_ms):
         "lower_s": lower_ms / 1000.0,
         "floor_s": floor_ms / 1000.0,
         "line_s": line_s,
+        "idle_s": idle_s,
     }
 
 
@@ -250,6 +255,10 @@ def main():
     parser.add_argument("--modes", default="default,fast", help="comma list of default and fast")
     parser.add_argument("--keep", help="keep the traces in this directory")
     args = parser.parse_args()
+    # The runs happen in a scratch directory: paths given relative to here must still work.
+    args.cli, args.devsim = os.path.abspath(args.cli), os.path.abspath(args.devsim)
+    if args.gui:
+        args.gui = os.path.abspath(args.gui)
     modes = [m for m in args.modes.split(",") if m]
     if any(m not in ("default", "fast") for m in modes) or args.runs < 1:
         parser.error("modes are 'default' and 'fast'; runs at least 1")
@@ -285,6 +294,7 @@ def main():
             ("el/lower", [r["elapsed_s"] / r["lower_s"] for r in rs]),
             ("el/floor", [r["elapsed_s"] / r["floor_s"] for r in rs]),
             ("line/floor", [r["line_s"] / r["floor_s"] for r in rs]),
+            ("timer wait s", [r["idle_s"] for r in rs]),
             ("peak RSS MiB", [r["rss_kib"] / 1024.0 for r in rs]),
             ("attempts", [r["attempts"] for r in rs]),
             ("retries", [r["retries"] for r in rs]),

@@ -78,11 +78,6 @@ bool ParseOptions(int argc, char** argv, Options* o) {
   return true;
 }
 
-template <typename Link>
-void SetFast(Link& link, bool fast) {
-  if constexpr (requires { link.SetFastReplyEnd(true); }) link.SetFastReplyEnd(fast);
-}
-
 // Our link on the simulator's terminal, driven the way the application drives
 // it: each completion's handler queues the next request.
 class OurLink {
@@ -96,7 +91,7 @@ class OurLink {
       if (FT_GetPortInfo(static_cast<int32_t>(i), &info) == FT_OK && info.Path == path)
         FLink.SetDeviceId(static_cast<uint16_t>(i));
     }
-    SetFast(FLink, fast);
+    FLink.SetFastReplyEnd(fast);
     FLink.Loaded();
     FClient.SetLinkedConnection(&FLink);
     FClient.SetServerAddress(247);
@@ -190,6 +185,8 @@ void PrintTable(const std::vector<Row>& rows, const Options& o) {
                 r.failures);
   }
   std::printf("(median/min/max: over the runs' medians; fastest/slowest: single transactions over all runs)\n");
+  std::printf("(quarnel --fast waits the 1.75 ms frame gap after each reply before the next request, inside the\n"
+              " time of the next transaction; libmodbus sends the next request at once)\n");
 }
 
 }  // namespace

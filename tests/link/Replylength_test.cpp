@@ -184,3 +184,95 @@ TEST(ReplyLength, TruncatedOrMissingRequestTellsNothing) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The link with FastReplyEnd on a pseudo-terminal: the read stops at the end
+// the request implies, and everything else goes as without it.
+
+#include "Linkharness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using quarnel_test::PeerAction;
+
+const Bytes kReadRequest = link_test::ReadRegisters(0x1010, 16);
+const Bytes kReadReply = Framed(Concat({0xF7, 0x03, 0x20}, Filler(32, 9)));
+
+struct FastCase {
+  const char* name;
+  bool fast;
+  PeerAction answer;
+  TTransactionStatus status;
+  uint16_t attempts;
+  Bytes reply;  // what the transaction holds at the end
+};
+
+class FastReplyEndOnLink : public link_test::LinkOnPty, public ::testing::WithParamInterface<FastCase> {};
+
+TEST_P(FastReplyEndOnLink, JudgesTheReply) {
+  const FastCase& c = GetParam();
+  StartPeer([&](const Bytes&, int) { return c.answer; });
+  MakeLink(false);
+  link->SetFastReplyEnd(c.fast);
+  link->Open();
+  ASSERT_EQ(link_test::Enqueue(*link, kReadRequest, 1), 0);
+  ASSERT_TRUE(WaitForCompletions(1));
+  EXPECT_EQ(sink.seen[0].status, c.status);
+  EXPECT_EQ(sink.seen[0].attempts, c.attempts);
+  EXPECT_EQ(sink.seen[0].reply, c.reply);
+}
+
+// Not 0x00: a frame followed by 0x00 passes the CRC check as a whole (the
+// CRC over a frame and its first CRC byte is its second CRC byte then 0).
+const Bytes kTrailing = Concat(kReadReply, {0x5A});
+const Bytes kNoisy = Concat({0x55, 0xAA}, kReadReply);
+const Bytes kException = Framed({0xF7, 0x83, 0x02});
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FastReplyEndOnLink,
+    ::testing::Values(
+        FastCase{"wholeReply", true, PeerAction::Reply(kReadReply), tsOk, 1, kReadReply},
+        FastCase{"exceptionReply", true, PeerAction::Reply(kException), tsOk, 1, kException},
+        FastCase{"replyAfterTurnaround", true, PeerAction::Reply(kReadReply, 3ms), tsOk, 1, kReadReply},
+        // Two bursts further apart than the read time-out: the second look
+        // after the pause completes it, as it does without the fast end.
+        FastCase{"splitReply", true,
+                 PeerAction::TwoBursts(Bytes(kReadReply.begin(), kReadReply.begin() + 18), 30ms,
+                                       Bytes(kReadReply.begin() + 18, kReadReply.end())),
+                 tsOk, 1, kReadReply},
+        // The read ends at the implied length; a byte behind it is not part
+        // of the reply (without the fast end the whole is judged, and fails).
+        FastCase{"trailingByteFast", true, PeerAction::Reply(kTrailing), tsOk, 1, kReadReply},
+        FastCase{"trailingByteDefault", false, PeerAction::Reply(kTrailing), tsBadFrame, 3, kTrailing},
+        // A reply that does not fit the request is read to its silence and
+        // judged whole: bad on every attempt, as without the fast end.
+        FastCase{"noiseBeforeReply", true, PeerAction::Reply(kNoisy), tsBadFrame, 3, kNoisy},
+        FastCase{"badCrc", true, PeerAction::Reply(quarnel_test::CorruptCrc(kReadReply)), tsBadFrame, 3,
+                 quarnel_test::CorruptCrc(kReadReply)},
+        FastCase{"silence", true, PeerAction::Silence(), tsNoReply, 3, Bytes{}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The reply no longer ends with a read time-out of silence, so the link keeps
+// the frame gap itself before the next request.
+class FastLink : public link_test::LinkOnPty {};
+
+TEST_F(FastLink, KeepsTheFrameGapBeforeTheNextRequest) {
+  constexpr auto kDelay = 20ms;
+  StartPeer([&](const Bytes&, int) { return PeerAction::Reply(kReadReply, kDelay); });
+  MakeLink(false);
+  link->SetFastReplyEnd(true);
+  link->Open();
+  ASSERT_EQ(link_test::Enqueue(*link, kReadRequest, 1), 0);
+  ASSERT_EQ(link_test::Enqueue(*link, kReadRequest, 2), 0);
+  ASSERT_TRUE(WaitForCompletions(2));
+  EXPECT_EQ(sink.seen[0].status, tsOk);
+  EXPECT_EQ(sink.seen[1].status, tsOk);
+  const auto seen = peer->Requests();
+  ASSERT_EQ(seen.size(), 2u);
+  // The reply went out no earlier than kDelay after the first request, so
+  // this is at least the silence the line really had.
+  EXPECT_GE(seen[1].at - seen[0].at - kDelay, 1750us);
+}
+
+}  // namespace
