@@ -10,6 +10,7 @@
 #include "Cliviews.h"
 #include "Errorboundary.h"
 #include "Hexcheck.h"
+#include "Modbusconnection.h"
 #include "Portdiagnosis.h"
 #include "Profileaccess.h"
 #include "Runcontroller.h"
@@ -121,6 +122,8 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   OverrideFirmwareFile(hexFile);
   wire.Attach(mainForm.ModbusConnection1(), "main");
   wire.Attach(searchForm.ModbusConnection1(), "search");
+  mainForm.ModbusConnection1()->SetFastReplyEnd(flash.FastReplyEnd);
+  searchForm.ModbusConnection1()->SetFastReplyEnd(flash.FastReplyEnd);
   if (hooks.BeforeStart) hooks.BeforeStart(*forms);
 
   // A device that answers but keeps reporting that its bootloader does not

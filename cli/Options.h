@@ -22,6 +22,9 @@ struct CommonOptions {
 struct FlashOptions {
   std::string HexFile;
   bool RunApplication = false;
+  // The links end a reply once the length its request implies is in with a
+  // good CRC, instead of after a read time-out of silence.
+  bool FastReplyEnd = false;
 };
 
 // Geometry of one section, given on the command line as

@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
   app.add_flag("--quiet,-q", common.Quiet, "No progress and no notes; messages and results only");
   app.add_flag("--run", flash.RunApplication,
                "flash: answer Yes to \"Write successful. Would you like to run application ?\"");
+  app.add_flag("--fast", flash.FastReplyEnd,
+               "flash: end each reply as soon as the length its request implies is in with a good CRC, "
+               "instead of after a read time-out of silence");
   app.add_option("--timeout", common.TimeoutSeconds, "Time limit of the whole run in seconds (default 600)")
       ->check(CLI::PositiveNumber);
 
