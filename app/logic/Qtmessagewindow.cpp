@@ -8,9 +8,32 @@
 
 #include "Messagewindow.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
 
 constexpr QEvent::Type kCompletionEventType = static_cast<QEvent::Type>(WM_COMPLETION);
+
+// The event is built on the worker and read and freed on the owning thread;
+// Qt's queue orders the two, but inside a library the thread sanitizer does
+// not see. Tell it about that hand-over explicitly.
+inline void HandOver(const void* event) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(const_cast<void*>(event));
+#else
+  (void)event;
+#endif
+}
+
+inline void TakeOver(const void* event) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_acquire(const_cast<void*>(event));
+#else
+  (void)event;
+#endif
+}
 
 class TCompletionEvent : public QEvent {
  public:
@@ -29,6 +52,7 @@ class TMessageReceiver : public QObject {
       : FMethod(std::move(method)), FOnError(std::move(onError)) {}
 
   bool event(QEvent* e) override {
+    TakeOver(e);
     if (e->type() != kCompletionEventType) return QObject::event(e);
     auto* completion = static_cast<TCompletionEvent*>(e);
     TMessage message;
@@ -73,7 +97,9 @@ class TQtHiddenWindow : public THiddenWindow {
   bool PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override {
     std::lock_guard<std::mutex> lock(FMutex);
     if (!FReceiver) return false;
-    QCoreApplication::postEvent(FReceiver, new TCompletionEvent(msg, wParam, lParam));
+    auto* event = new TCompletionEvent(msg, wParam, lParam);
+    HandOver(event);
+    QCoreApplication::postEvent(FReceiver, event);
     return true;
   }
 
