@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -110,6 +111,21 @@ int main(int argc, char** argv) {
         return ToInt(ExitStatus::Usage);
       }
     }
+  }
+
+  // A profile named outright must exist: with none, every device that
+  // answers would be accepted, which is not what a typo should lead to.
+  const bool usesProfile = flashCmd->parsed() || listCmd->parsed() || inspectCmd->parsed() || demoCmd->parsed();
+  if (usesProfile && !std::filesystem::is_regular_file(common.Config)) {
+    if (app.count("--config")) {
+      std::fprintf(stderr, "error: --config %s: no such file\n", common.Config.c_str());
+      return ToInt(ExitStatus::Usage);
+    }
+    if (!demoCmd->parsed() && !common.Quiet)
+      std::fprintf(stderr,
+                   "warning: no %s here: the profile's defaults accept every device that answers "
+                   "(name one with --config)\n",
+                   common.Config.c_str());
   }
 
   // The adapter list is built from QUARNEL_PORTS each time it is asked for.

@@ -13,6 +13,7 @@
 #include "Exitstatus.h"
 #include "Modbuscrc.h"
 #include "Options.h"
+#include "Portdiagnosis.h"
 #include "Progressdisplay.h"
 #include "Wireobserver.h"
 
@@ -118,6 +119,44 @@ INSTANTIATE_TEST_SUITE_P(
                       GeometryCase{"-1:2:3", false, {}}, GeometryCase{"0:2:x", false, {}},
                       GeometryCase{"0:2", false, {}}, GeometryCase{"0:2:3:4:5", false, {}},
                       GeometryCase{"0:2::", false, {}}));
+
+// ---------------------------------------------------------------- port advice
+
+struct AdviceCase {
+  FT_STATUS Status;
+  std::vector<std::string> Mentions;
+};
+
+void PrintTo(const AdviceCase& c, std::ostream* os) { *os << "status " << c.Status; }
+
+class OpenAdvice : public ::testing::TestWithParam<AdviceCase> {};
+
+TEST_P(OpenAdvice, NamesThePortTheCauseAndTheNextStep) {
+  const std::string text = OpenFailureAdvice("/dev/ttyUSB3", GetParam().Status).toStdString();
+  EXPECT_NE(text.find("/dev/ttyUSB3"), std::string::npos) << text;
+  for (const std::string& m : GetParam().Mentions) EXPECT_NE(text.find(m), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, OpenAdvice,
+    ::testing::Values(AdviceCase{FT_PERMISSION_DENIED, {"dialout", "log out and in again"}},
+                      AdviceCase{FT_DEVICE_BUSY, {"Another program holds /dev/ttyUSB3"}},
+                      AdviceCase{FT_DEVICE_NOT_FOUND, {"plugged in"}}));
+
+TEST(LatencyAdviceTest, OnlyATimerAboveOneMillisecondGetsTheUdevRule) {
+  FT_PortInfo info;
+  info.Path = "/dev/ttyUSB0";
+  for (int ms : {-1, 0, 1}) {
+    info.LatencyTimerMs = ms;
+    EXPECT_TRUE(LatencyAdvice(info).isEmpty()) << ms;
+  }
+  info.LatencyTimerMs = 16;
+  const std::string text = LatencyAdvice(info).toStdString();
+  EXPECT_NE(text.find("16 ms"), std::string::npos) << text;
+  EXPECT_NE(text.find("ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\""),
+            std::string::npos)
+      << text;
+}
 
 // ---------------------------------------------------------------- progress
 

@@ -288,6 +288,18 @@ def case_no_adapter(ctx):
     missing = os.path.join(ctx.workdir, "ttyNONE")
     res = ctx.flash_run(missing)
     check(res.status == 3 and ("cannot open " + missing) in res.stderr, "a port that cannot be opened is named", res)
+    # A port another program holds: named as busy, and the search finds nothing.
+    import fcntl
+    dev = ctx.device()
+    holder = os.open(dev.port, os.O_RDWR | os.O_NOCTTY)
+    try:
+        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        res = ctx.flash_run(dev.port)
+    finally:
+        os.close(holder)
+        dev.stop()
+    check(res.status == 3 and ("cannot open %s: port is busy" % dev.port) in res.stderr
+          and ("Another program holds " + dev.port) in res.stderr, "a busy port is named with the next step", res)
 
 
 def case_mismatching_device(ctx):
@@ -353,6 +365,8 @@ def case_usage(ctx):
     check(res.status == 2, "a missing file argument exits 2", res)
     res = run_cli(ctx.cli, ["flash", os.path.join(ctx.workdir, "absent.hex")], ctx.workdir)
     check(res.status == 2 and "no such file" in res.stderr, "a missing file exits 2 and says so", res)
+    res = run_cli(ctx.cli, ["--config", os.path.join(ctx.workdir, "typo.ini"), "flash", ctx.hex], ctx.workdir)
+    check(res.status == 2 and "typo.ini: no such file" in res.stderr, "a profile named but missing exits 2", res)
     res = run_cli(ctx.cli, ["--help"], ctx.workdir)
     check(res.status == 0 and "Exit status:" in res.stdout, "--help documents the exit statuses", res)
 
