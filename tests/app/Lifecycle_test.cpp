@@ -132,3 +132,35 @@ TEST_F(LifecycleTest, ClosingTheWindowWhileConnectedClosesTheLinkFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+class ReconnectTest : public AppFixture {};
+
+// A run cut short by the operator must not leave anything behind that
+// refuses the next run on a new connection.
+TEST_F(ReconnectTest, DisconnectDuringARunThenReconnectAndWriteAgain) {
+  StartDevice();
+  const QString hex = WriteHexFile("firmware.hex", {{0x0000, std::vector<uint8_t>(256 * 8, 0x3C)}});
+  WriteSetup(hex);
+  CreateForms();
+  bool disconnected = false;
+  // While the first chunk of the second page is on the line.
+  QObject::connect(&Main(), &TMainForm::PageDone, [&](int step, int page) {
+    if (!disconnected && step == 0 && page == 1) {
+      disconnected = true;
+      Main().Button1Click();
+    }
+  });
+  ConnectAndWaitAccepted();
+  ASSERT_TRUE(WaitRunEnded());
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::Disconnected);
+  ASSERT_TRUE(WaitUntil([&] { return Main().GetState() == csDisconnected; }));
+
+  Main().Button1Click();  // the port search again, then the same acceptance
+  ASSERT_TRUE(WaitUntil([&] { return Outcomes.size() == 2; }, 60000));
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::Succeeded);
+  EXPECT_EQ(Device->Flash()[256 * 7], 0x3C);
+}
+
+}  // namespace
