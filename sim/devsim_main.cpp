@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 
 #include "Deviceini.h"
@@ -20,6 +21,29 @@
 #include "Devicestatejson.h"
 
 namespace {
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// Fills a section memory from the start with a file's bytes; the rest keeps 0xFF.
+bool Preload(const std::string& path, std::vector<uint8_t>* memory, const char* section) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(path, &bytes)) {
+    std::cerr << "quarnel-devsim: cannot read " << path << "\n";
+    return false;
+  }
+  if (bytes.size() > memory->size()) {
+    std::cerr << "quarnel-devsim: " << path << " has " << bytes.size() << " bytes, the " << section << " holds "
+              << memory->size() << "\n";
+    return false;
+  }
+  std::copy(bytes.begin(), bytes.end(), memory->begin());
+  return true;
+}
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -48,7 +72,7 @@ int main(int argc, char** argv) {
   TDeviceConfig config = DefaultDeviceConfig();
   TDeviceFaults faults;
 
-  std::string linkPath, deviceFile, dumpFlash, dumpEeprom, stateFile;
+  std::string linkPath, deviceFile, dumpFlash, dumpEeprom, stateFile, loadFlash, loadEeprom;
   bool noLineTiming = false, trace = false, anyLine = false;
   std::vector<std::string> idents, objects;
   std::string parity = "N";
@@ -64,6 +88,8 @@ int main(int argc, char** argv) {
   app.add_option("--dump-flash", dumpFlash, "At exit, write the flash memory to this file");
   app.add_option("--dump-eeprom", dumpEeprom, "At exit, write the EEPROM memory to this file");
   app.add_option("--state", stateFile, "At exit, write the counters as JSON to this file");
+  app.add_option("--load-flash", loadFlash, "Start with the flash holding this binary file (from its first byte)");
+  app.add_option("--load-eeprom", loadEeprom, "Start with the EEPROM holding this binary file (from its first byte)");
 
   auto* dev = "Device";
   app.add_option("--address", address, "Server address")->check(CLI::Range(1, 247))->group(dev);
@@ -191,6 +217,12 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   TDeviceSimulator sim(config, faults);
+  bool preloaded = true;
+  sim.WithModel([&](TDeviceModel& model) {
+    if (!loadFlash.empty()) preloaded = Preload(loadFlash, &model.MutableFlash(), "flash") && preloaded;
+    if (!loadEeprom.empty()) preloaded = Preload(loadEeprom, &model.MutableEeprom(), "EEPROM") && preloaded;
+  });
+  if (!preloaded) return 2;
   std::mutex traceMutex;
   if (trace)
     sim.SetTrace([&](const TTraceEvent& e) {

@@ -59,6 +59,17 @@ check "EEPROM dump has the configured size" test "$(stat -c %s "$work/eeprom.bin
 check "erased memories dump as 0xFF" cmp -s "$work/flash.bin" <(head -c 512 /dev/zero | tr '\0' '\377')
 check "state is written" grep -q '"application_started": false' "$work/state.json"
 
+# A preloaded flash comes back in the dump.
+head -c 100 /dev/urandom >"$work/image.bin"
+start --flash-pages 1 --load-flash "$work/image.bin" --dump-flash "$work/back.bin" --no-line-timing
+check "SIGTERM ends it with status 0" stop TERM
+check "preloaded bytes are in the flash" cmp -s -n 100 "$work/image.bin" "$work/back.bin"
+check "the rest of the flash stays erased" cmp -s -i 100:0 -n 156 "$work/back.bin" <(head -c 156 /dev/zero | tr '\0' '\377')
+head -c 300 /dev/zero >"$work/big.bin"
+"$devsim" --flash-pages 1 --load-flash "$work/big.bin" >/dev/null 2>"$work/err"
+check "an image larger than the flash is refused" test $? -ne 0
+check "the reason gives both sizes" grep -q "300 bytes, the flash holds 256" "$work/err"
+
 # Bad input: refused before anything starts.
 printf '[Flash]\nPageSize=odd\n' >"$work/bad.ini"
 "$devsim" --device "$work/bad.ini" >"$work/out" 2>"$work/err"
