@@ -54,6 +54,11 @@ QByteArray ReportJson(const RunReport& r) {
   wire.insert(QStringLiteral("unanswered"), static_cast<qint64>(r.Wire.Unanswered));
   wire.insert(QStringLiteral("bytes_sent"), static_cast<qint64>(r.Wire.BytesSent));
   wire.insert(QStringLiteral("bytes_received"), static_cast<qint64>(r.Wire.BytesReceived));
+  // Page commands the device acknowledged, read off the frames themselves.
+  QJsonObject acknowledged;
+  for (size_t i = 0; i < kStepKeys.size(); ++i)
+    acknowledged.insert(QLatin1String(kStepKeys[i]), static_cast<qint64>(r.Wire.Pages[i]));
+  wire.insert(QStringLiteral("pages_acknowledged"), acknowledged);
 
   QJsonObject o;
   o.insert(QStringLiteral("exit_status"), r.ExitStatus);

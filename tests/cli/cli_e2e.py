@@ -203,8 +203,9 @@ def case_json_report(ctx):
     check(report["results"] == {"flash_write": "OK", "eeprom_write": "OK", "flash_verify": "OK",
                                 "eeprom_verify": "OK"}, "the four results", res)
     # Pages 0, 1 and 5 of flash and page 2 of EEPROM hold data.
-    check(report["pages_sent"] == {"flash_write": 3, "eeprom_write": 1, "flash_verify": 3, "eeprom_verify": 1},
-          "pages sent per step", res)
+    pages = {"flash_write": 3, "eeprom_write": 1, "flash_verify": 3, "eeprom_verify": 1}
+    check(report["pages_sent"] == pages, "pages sent per step", res)
+    check(report["wire"]["pages_acknowledged"] == pages, "page commands acknowledged on the wire", res)
     ident = report["device"]["identification"]
     check(ident["VendorId"] == VENDOR_ID and ident["SerialNo"] == 4321, "identification words", res)
     check(report["device"]["texts"]["Product name"] == "Line board", "identification texts", res)
@@ -327,6 +328,18 @@ def case_bootloader_not_running(ctx):
     check(res.status == 3, "a device that never enters its bootloader exits 3", res)
     check("bootloader does not run" in res.stderr, "the cause is named", res)
     check(flash == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "nothing was written")
+
+
+def case_device_exception(ctx):
+    # The device resets while programming a page and comes back outside its
+    # bootloader; the link's repeat of the page command then meets a device
+    # that refuses it with an exception. The silence lies well inside the
+    # link's ten attempts and well beyond its first.
+    dev = ctx.device("--reset-after-pages", "2", "--reset-silence", "400")
+    res = ctx.flash_run(dev.port)
+    dev.stop()
+    check(res.status == 5, "an exception answer exits 5", res)
+    check("Exception code : SLAVE DEVICE FAILURE" in res.stderr, "the window's message with the exception text", res)
 
 
 def case_hang_up(ctx):
