@@ -138,7 +138,7 @@ TEST_P(OpenAdvice, NamesThePortTheCauseAndTheNextStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ports, OpenAdvice,
+    CliPortOpening, OpenAdvice,
     ::testing::Values(AdviceCase{FT_PERMISSION_DENIED, {"dialout", "log out and in again"}},
                       AdviceCase{FT_DEVICE_BUSY, {"Another program holds /dev/ttyUSB3"}},
                       AdviceCase{FT_DEVICE_NOT_FOUND, {"plugged in"}}));
