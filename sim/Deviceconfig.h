@@ -46,6 +46,10 @@ struct TDeviceConfig {
   bool LineTiming = true;
   double TurnaroundMs = 1.0;
   double PageProgramMs = 5.0;
+  // A request that arrives while a page is being programmed is kept and
+  // answered once programming ends (a UART that buffers its input), instead
+  // of being lost.
+  bool AnswerAfterBusy = false;
 };
 
 // The board the project ships its example setup.ini for.

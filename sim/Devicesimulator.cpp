@@ -306,13 +306,18 @@ void TDeviceSimulator::Run() {
       const auto left = std::chrono::duration_cast<microseconds>(lastByte + silence - Clock::now()).count();
       timeoutMs = static_cast<int>(std::clamp<int64_t>((left + 999) / 1000, 0, 20));
     }
+    const bool holding = FModel.Config().AnswerAfterBusy && Clock::now() < busyUntil;
+    if (holding && !rx.empty()) {
+      const auto left = std::chrono::duration_cast<microseconds>(busyUntil - Clock::now()).count();
+      timeoutMs = std::min(timeoutMs, static_cast<int>(std::clamp<int64_t>((left + 999) / 1000, 0, 20)));
+    }
     pollfd p{FPty.MasterFd(), POLLIN, 0};
     const int ready = ::poll(&p, 1, timeoutMs);
     const Clock::time_point now = Clock::now();
     if (ready > 0 && (p.revents & POLLIN)) {
       const ssize_t n = ::read(FPty.MasterFd(), chunk, sizeof chunk);
       if (n > 0) {
-        if (now < busyUntil) {
+        if (now < busyUntil && !FModel.Config().AnswerAfterBusy) {
           Trace('!', chunk, static_cast<size_t>(n), "busy");
           {
             std::lock_guard<std::mutex> lock(FMutex);
@@ -332,7 +337,8 @@ void TDeviceSimulator::Run() {
     }
     const bool silent = Clock::now() - lastByte >= silence;
     if (discarding && silent) discarding = false;
-    while (!rx.empty()) {
+    // Held requests wait for the end of programming; the reply then follows at once.
+    while (!rx.empty() && !(FModel.Config().AnswerAfterBusy && Clock::now() < busyUntil)) {
       const int implied = ImpliedRequestLength(rx.data(), rx.size());
       std::vector<uint8_t> frame;
       if (implied > 0 && rx.size() >= static_cast<size_t>(implied)) {

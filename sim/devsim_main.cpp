@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0.0, 10000.0))->group(dev);
   app.add_option("--page-program-ms", config.PageProgramMs, "Time the device is busy after a page command 2")
       ->check(CLI::Range(0.0, 10000.0))->group(dev);
+  app.add_flag("--answer-after-busy", config.AnswerAfterBusy,
+               "Keep a request that arrives while a page is programmed and answer it when done, instead of losing it")
+      ->group(dev);
 
   auto* flt = "Faults";
   app.add_flag("--never-answer", faults.NeverAnswer, "Never answer")->group(flt);

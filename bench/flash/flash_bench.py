@@ -185,11 +185,13 @@ def wait_rusage(proc, limit_s):
         time.sleep(0.005)
 
 
-def start_devsim(exe, workdir, page_ms, tag):
+def start_devsim(exe, workdir, page_ms, tag, hold):
     trace = os.path.join(workdir, "trace-%s.txt" % tag)
     state = os.path.join(workdir, "state-%s.json" % tag)
     args = [exe, "--trace", "--state", state, "--turnaround-ms", str(TURNAROUND_MS), "--page-program-ms",
             str(page_ms), *DEVICE_GEOMETRY]
+    if hold:
+        args.append("--answer-after-busy")
     err = open(trace, "w")
     proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=err, text=True)
     port = proc.stdout.readline().strip()
@@ -208,10 +210,10 @@ def stop_devsim(proc, err):
 
 
 def one_run(args, workdir, hexfile, mode, tag):
-    dev, port, trace, state_path, err = start_devsim(args.devsim, workdir, args.page_ms, tag)
+    dev, port, trace, state_path, err = start_devsim(args.devsim, workdir, args.page_ms, tag, mode == "fast-held")
     try:
         cli = [args.cli, "--port", port, "--config", os.path.join(workdir, "setup.ini"), "--quiet"]
-        if mode == "fast":
+        if mode in ("fast", "fast-held"):
             cli.append("--fast")
         cli += ["flash", hexfile]
         started = time.monotonic()
@@ -252,7 +254,9 @@ def main():
     parser.add_argument("--gui", help="quarnel, for its resident size at rest")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--page-ms", type=float, default=4.0, help="page programming time of the device")
-    parser.add_argument("--modes", default="default,fast", help="comma list of default and fast")
+    parser.add_argument("--modes", default="default,fast,fast-held",
+                        help="comma list of: default (default end of reply), fast (--fast), fast-held (--fast against "
+                             "a device that keeps a request sent while it programs and answers it when done)")
     parser.add_argument("--keep", help="keep the traces in this directory")
     args = parser.parse_args()
     # The runs happen in a scratch directory: paths given relative to here must still work.
@@ -260,8 +264,8 @@ def main():
     if args.gui:
         args.gui = os.path.abspath(args.gui)
     modes = [m for m in args.modes.split(",") if m]
-    if any(m not in ("default", "fast") for m in modes) or args.runs < 1:
-        parser.error("modes are 'default' and 'fast'; runs at least 1")
+    if any(m not in ("default", "fast", "fast-held") for m in modes) or args.runs < 1:
+        parser.error("modes are 'default', 'fast' and 'fast-held'; runs at least 1")
 
     workdir = args.keep or tempfile.mkdtemp(prefix="quarnel-bench-flash-")
     os.makedirs(workdir, exist_ok=True)
@@ -283,7 +287,9 @@ def main():
           % (FLASH_PAGES, FLASH_PAGE, EEPROM_PAGES, EEPROM_PAGE))
     print("device: quarnel-devsim, 57600 8N2, %.1f ms turnaround, %.1f ms page programming time; %d run(s) per mode"
           % (TURNAROUND_MS, args.page_ms, args.runs))
-    print("%-8s %-13s %10s %10s %10s" % ("mode", "figure", "median", "min", "max"))
+    print("fast-held: --fast against the same device but keeping a request that comes while it programs a page")
+    print("(answered when done) instead of losing it; busy-lost: requests the device dropped while programming")
+    print("%-9s %-13s %10s %10s %10s" % ("mode", "figure", "median", "min", "max"))
     for mode in modes:
         rs = results[mode]
         rows = [
@@ -301,7 +307,7 @@ def main():
             ("busy-lost", [r["ignored_busy"] for r in rs]),
         ]
         for name, values in rows:
-            print("%-8s %-13s %10.3f %10.3f %10.3f" % ((mode, name) + spread(values)))
+            print("%-9s %-13s %10.3f %10.3f %10.3f" % ((mode, name) + spread(values)))
     wire = results[modes[0]][0]
     print("wire bytes per run: %d (%.2f s of line time)" % (wire["wire_bytes"], wire["wire_s"]))
     if args.gui:
