@@ -113,6 +113,20 @@ TEST_F(PtyServer, RequestsWhileAPageIsProgrammedAreIgnored) {
   EXPECT_EQ(sim->Counters().FramesIn, 1u);
 }
 
+TEST_F(PtyServer, WithAnswerAfterBusyARequestSentWhileProgrammingIsAnsweredWhenDone) {
+  TDeviceConfig config = Config(true);
+  config.PageProgramMs = 300;
+  config.AnswerAfterBusy = true;
+  StartWith(config);
+  ASSERT_EQ(port->Ask(PageCommand(2, 0, 0, 2), 8).size(), 6u);
+  const auto acknowledged = std::chrono::steady_clock::now();
+  EXPECT_EQ(port->Ask(kReadVersion, kVersionReplyLength), kVersionReply);
+  // Not before the page is done: the reply waited for the programming (the
+  // margin covers the moment between the acknowledgement and our reading it).
+  EXPECT_GE(std::chrono::steady_clock::now() - acknowledged, milliseconds(250));
+  EXPECT_EQ(sim->Counters().IgnoredWhileBusy, 0u);
+}
+
 // --- Cable and device faults, switched while the device runs.
 
 struct FaultCase {
