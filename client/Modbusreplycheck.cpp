@@ -18,6 +18,18 @@ void Raise(const Event& event, Args&&... args) {
   handler(std::forward<Args>(args)...);
 }
 
+// A reply of another function, or a register read whose byte count is not
+// the one asked for, answers some other request: typically the late reply to
+// an earlier attempt that arrives after the next request went out. Taken as
+// this request's answer it would hand out another request's values.
+bool AnswersRequest(const TModbusTransaction& t) {
+  if (t.Request == nullptr || t.RequestLength < 2) return true;
+  if ((t.Reply[1] & 0x7F) != t.Request[1]) return false;
+  if ((t.Reply[1] & 0x80) == 0 && t.Request[1] == 3 && t.RequestLength >= 6)
+    return t.Reply[2] == ((2u * Be16(t.Request + 4)) & 0xFF);
+  return true;
+}
+
 }  // namespace
 
 void TCustomModbusClient::CheckReciveFrame(TModbusTransaction t) {
@@ -25,7 +37,7 @@ void TCustomModbusClient::CheckReciveFrame(TModbusTransaction t) {
     if (t.Reply == nullptr || t.ReplyLength < 3) {
       // The link never passes such a frame as good; nothing to look at.
       t.Info.Status = tsNoReply;
-    } else if (t.Reply[0] != FServerAddress) {
+    } else if (t.Reply[0] != FServerAddress || !AnswersRequest(t)) {
       t.Info.Status = tsBadFrame;
     } else if ((t.Reply[1] & 0x80) != 0) {
       t.Info.Status = tsException;
