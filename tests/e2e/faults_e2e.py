@@ -1,0 +1,501 @@
+#!/usr/bin/env python3
+"""Faults end to end: the real quarnel-cli against quarnel-devsim processes.
+
+Every case injects one fault (in the device, the cable, the HEX file, the
+profile or the port) and checks what the operator sees: the exit status, the
+messages, the four result lines, and what the device holds afterwards. Where
+the outcome depends on how a busy machine schedules the two processes, the
+case accepts each outcome that is honest and checks it in full; the one
+outcome never accepted is a success claimed for an image the device does not
+hold. Usage:
+
+    faults_e2e.py --cli PATH --devsim PATH CASE [CASE ...]   (or "all")
+"""
+
+import argparse
+import json
+import os
+import re
+import selectors
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+# Generous limits: shared machines, sanitizer builds. Nothing here is a speed check.
+RUN_LIMIT_S = 300
+DEVSIM_START_LIMIT_S = 60
+EVENT_LIMIT_S = 120
+
+FLASH_PAGE, FLASH_PAGES = 256, 64
+EEPROM_START, EEPROM_PAGE, EEPROM_PAGES = 0x810000, 32, 16
+GEOMETRY = ["--flash-start", "0", "--flash-page-size", str(FLASH_PAGE), "--flash-pages", str(FLASH_PAGES),
+            "--eeprom-start", str(EEPROM_START), "--eeprom-page-size", str(EEPROM_PAGE),
+            "--eeprom-pages", str(EEPROM_PAGES)]
+
+PROFILE = "[Device]\nDevice name=Test board\n\n[Supported device]\nVendorId=0x5154\n"
+ALL_OK = ["Flash write : OK", "Eeprom write : OK", "Flash verify : OK", "Eeprom verify : OK"]
+NOT_STARTED = ["Flash write : ---", "Eeprom write : ---", "Flash verify : ---", "Eeprom verify : ---"]
+NO_ANSWER_MESSAGES = ("Device not respond", "Data transfer error")
+
+
+# ------------------------------------------------------------------ the image
+
+def record(kind, address, data):
+    body = bytes([len(data), (address >> 8) & 0xFF, address & 0xFF, kind]) + bytes(data)
+    return ":" + (body + bytes([(-sum(body)) & 0xFF])).hex().upper()
+
+
+def firmware():
+    """Flash data on pages 0-3 (so that a run has several pages to lose), EEPROM data on page 2."""
+    recs, flash, eeprom = [], {}, {}
+    for addr in range(0, 4 * FLASH_PAGE, 16):
+        chunk = [(addr * 3 + i * 7 + 1) & 0xFF for i in range(16)]
+        recs.append(record(0, addr, chunk))
+        flash.update({addr + i: b for i, b in enumerate(chunk)})
+    recs.append(record(4, 0, [EEPROM_START >> 24, (EEPROM_START >> 16) & 0xFF]))
+    chunk = [0xC3, 0x3C, 0x10, 0x20]
+    recs.append(record(0, (EEPROM_START & 0xFFFF) + 2 * EEPROM_PAGE, chunk))
+    eeprom.update({2 * EEPROM_PAGE + i: b for i, b in enumerate(chunk)})
+    recs.append(":00000001FF")
+    return recs, image(FLASH_PAGE * FLASH_PAGES, flash), image(EEPROM_PAGE * EEPROM_PAGES, eeprom)
+
+
+def image(size, contents):
+    mem = bytearray(b"\xff" * size)
+    for offset, value in contents.items():
+        mem[offset] = value
+    return bytes(mem)
+
+
+# ------------------------------------------------------------------ processes
+
+class Failure(Exception):
+    pass
+
+
+class Devsim:
+    """quarnel-devsim as a process; its first line of output is the port.
+
+    With watch set, its frame trace is read on a thread and watch(line) is
+    called for each line; the thread also keeps the pipe drained."""
+
+    def __init__(self, exe, workdir, faults, line_timing=False, watch=None):
+        self.flash_dump = os.path.join(workdir, "flash.bin")
+        self.eeprom_dump = os.path.join(workdir, "eeprom.bin")
+        self.state_file = os.path.join(workdir, "state.json")
+        for path in (self.flash_dump, self.eeprom_dump, self.state_file):
+            if os.path.exists(path):
+                os.remove(path)
+        args = [exe, *([] if line_timing else ["--no-line-timing"]), *GEOMETRY, "--dump-flash", self.flash_dump,
+                "--dump-eeprom", self.eeprom_dump, "--state", self.state_file, *faults]
+        if watch:
+            args.append("--trace")
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE if watch else subprocess.DEVNULL, text=True)
+        sel = selectors.DefaultSelector()
+        sel.register(self.proc.stdout, selectors.EVENT_READ)
+        if not sel.select(timeout=DEVSIM_START_LIMIT_S):
+            self.proc.kill()
+            raise Failure("quarnel-devsim printed no port")
+        self.port = self.proc.stdout.readline().strip()
+        if not self.port.startswith("/"):
+            raise Failure("quarnel-devsim printed %r, not a port" % self.port)
+        self.watcher = None
+        if watch:
+            self.watcher = threading.Thread(target=self._watch, args=(watch,), daemon=True)
+            self.watcher.start()
+
+    def _watch(self, watch):
+        for line in self.proc.stderr:
+            watch(line)
+
+    def kill(self):
+        """The cable comes out at once: the terminal goes with the process."""
+        if self.proc.poll() is None:
+            self.proc.kill()
+
+    def stop(self):
+        """Stops the device; returns (flash, eeprom) as it holds them, or None when it was killed."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+        try:
+            self.proc.wait(timeout=DEVSIM_START_LIMIT_S)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise Failure("quarnel-devsim did not stop on SIGTERM")
+        if self.watcher:
+            self.watcher.join(timeout=DEVSIM_START_LIMIT_S)
+        if not os.path.exists(self.flash_dump):
+            return None
+        with open(self.flash_dump, "rb") as f:
+            flash = f.read()
+        with open(self.eeprom_dump, "rb") as f:
+            eeprom = f.read()
+        return flash, eeprom
+
+
+class Result:
+    def __init__(self, status, stdout, stderr):
+        self.status, self.stdout, self.stderr = status, stdout, stderr
+
+    def lines(self):
+        return self.stdout.splitlines()
+
+    def __str__(self):
+        return "--- exit %s\n--- stdout\n%s\n--- stderr\n%s" % (self.status, self.stdout, self.stderr[-6000:])
+
+
+def run_cli(exe, args, cwd, prefix=()):
+    env = dict(os.environ)
+    env.pop("QUARNEL_PORTS", None)
+    try:
+        proc = subprocess.run([*prefix, exe, *args], cwd=cwd, env=env, capture_output=True, text=True,
+                              timeout=RUN_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        raise Failure("quarnel-cli %s did not end within %d s (a hang)" % (" ".join(args), RUN_LIMIT_S))
+    if proc.returncode < 0:
+        raise Failure("quarnel-cli died of signal %d\n%s" % (-proc.returncode, proc.stderr[-6000:]))
+    return Result(proc.returncode, proc.stdout, proc.stderr)
+
+
+def check(condition, message, result=None):
+    if not condition:
+        raise Failure(message + ("\n%s" % result if result is not None else ""))
+
+
+class Context:
+    def __init__(self, cli, devsim, workdir):
+        self.cli, self.devsim, self.workdir = cli, devsim, workdir
+        self.records, self.flash, self.eeprom = firmware()
+        self.hex = self.write("firmware.hex", "\n".join(self.records) + "\n")
+        self.write("setup.ini", PROFILE)
+
+    def write(self, name, text, mode="w"):
+        path = os.path.join(self.workdir, name)
+        with open(path, mode) as f:
+            f.write(text)
+        return path
+
+    def device(self, *faults, line_timing=False, watch=None):
+        return Devsim(self.devsim, self.workdir, list(faults), line_timing, watch)
+
+    def flash_run(self, port, *options, hexfile=None, prefix=()):
+        return run_cli(self.cli, ["--port", port, "--quiet", "--timeout", "240", "--connect-timeout", "20",
+                                  *options, "flash", hexfile or self.hex], self.workdir, prefix)
+
+
+# ------------------------------------------------------------------ outcomes
+
+def check_success(ctx, res, memories):
+    check(res.status == 0, "exit 0", res)
+    check(res.lines()[-4:] == ALL_OK, "the four results are OK", res)
+    check(memories is not None and memories[0] == ctx.flash, "a success: the device's flash equals the file", res)
+    check(memories[1] == ctx.eeprom, "a success: the device's EEPROM equals the file", res)
+
+
+def check_no_answer(res):
+    check(res.status == 4, "a device that stops answering exits 4", res)
+    check(any(m in res.stderr for m in NO_ANSWER_MESSAGES), "\"Device not respond\" or \"Data transfer error\"", res)
+    check(res.lines()[-4:] != ALL_OK, "no success is claimed", res)
+
+
+def check_step_failed(res):
+    check(res.status == 1, "a failed step exits 1", res)
+    check(any(line.endswith(": FALSE") for line in res.lines()), "the failed step shows FALSE", res)
+    check("Write failed. Please try again." in res.stderr, "\"Write failed. Please try again.\"", res)
+
+
+def check_exception(res):
+    check(res.status == 5, "a device exception exits 5", res)
+    check("Exception code : " in res.stderr, "\"Exception code : ...\"", res)
+
+
+HONEST_FAILURES = {1: check_step_failed, 4: check_no_answer, 5: check_exception}
+
+
+def check_honest(ctx, res, memories, allowed):
+    """The run either succeeded for real, or ended with one of the allowed failures in full."""
+    if res.status == 0 and 0 in allowed:
+        check_success(ctx, res, memories)
+        return "success"
+    check(res.status in allowed and res.status in HONEST_FAILURES,
+          "exit status one of %s" % sorted(allowed), res)
+    HONEST_FAILURES[res.status](res)
+    return "exit %d" % res.status
+
+
+TRACE_LINE = re.compile(r" main (tx|rx) (.*)$")
+
+
+def last_unanswered_function(stderr):
+    """The function code of the last main-link request the trace shows without a good reply."""
+    function = None
+    pending = None
+    for line in stderr.splitlines():
+        m = TRACE_LINE.search(line)
+        if not m:
+            continue
+        if m.group(1) == "tx":
+            pending = int(m.group(2).split()[1], 16)
+        elif pending is not None:
+            if m.group(2).startswith("(no reply)"):
+                function = pending
+            pending = None
+    return function
+
+
+def check_message_names_the_step(res):
+    """A page transfer that fails is "Data transfer error"; a poll, a command or a result read is "Device not respond"."""
+    function = last_unanswered_function(res.stderr)
+    check(function is not None, "the trace shows the request that got no reply", res)
+    expected = "Data transfer error" if function == 0x15 else "Device not respond"
+    check(expected in res.stderr, "function 0x%02X failed: the message is \"%s\"" % (function, expected), res)
+    return expected
+
+
+# ------------------------------------------------------------------ cases: the cable
+
+def case_cable_pulled_after_a_page(ctx):
+    for pages in (1, 3):
+        dev = ctx.device("--hang-up-after-pages", str(pages))
+        res = ctx.flash_run(dev.port, "--trace")
+        dev.stop()
+        check_no_answer(res)
+        check_message_names_the_step(res)
+
+
+def case_cable_pulled_in_a_page_transfer(ctx):
+    # On a timed line the device takes tens of milliseconds over each page
+    # transfer; the cable comes out as soon as the second one has arrived.
+    seen = []
+    pulled = threading.Event()
+
+    def watch(line):
+        fields = line.split()
+        if len(fields) > 3 and fields[1] == "<" and fields[3] == "15":
+            seen.append(line)
+            if len(seen) == 2:
+                dev.kill()
+                pulled.set()
+
+    dev = ctx.device(line_timing=True, watch=watch)
+    res = ctx.flash_run(dev.port, "--trace")
+    check(pulled.wait(EVENT_LIMIT_S), "the device saw a second page transfer", res)
+    dev.stop()
+    check_no_answer(res)
+    print("  message after the cable came out in a transfer: %s" % check_message_names_the_step(res))
+
+
+# ------------------------------------------------------------------ cases: the device's replies
+
+def case_one_corrupted_reply_in_ten(ctx):
+    dev = ctx.device("--corrupt-every", "10")
+    res = ctx.flash_run(dev.port, "--json")
+    memories = dev.stop()
+    check(res.status == 0, "the retries recover: exit 0", res)
+    report = json.loads(res.stdout)
+    check(set(report["results"].values()) == {"OK"}, "the four results are OK", res)
+    check(memories[0] == ctx.flash and memories[1] == ctx.eeprom, "the device holds the file", res)
+    wire = report["wire"]
+    check(wire["retries"] > 0 and wire["attempts"] > wire["transactions"], "the retries show in the figures", res)
+    print("  wire figures: %s" % wire)
+
+
+# The device's timing faults: (name, device options, allowed exit statuses,
+# the status expected on an idle machine). A late, split or noisy reply either
+# still reads as the reply, or the run ends with an honest failure.
+TIMING_CASES = [
+    ("late_within_the_second_look", ["--answer-late", "70"], {0, 4}, 0),
+    ("late_past_the_second_look", ["--answer-late", "200"], {0, 4}, 4),
+    ("replies_in_two_bursts", ["--split-reply", "40"], {0, 4}, 0),
+    ("one_request_in_seven_lost", ["--drop-every", "7"], {0, 4}, 0),
+    ("reset_while_programming_short", ["--reset-after-pages", "2", "--reset-silence", "100"], {1, 4, 5}, 1),
+    ("reset_while_programming_long", ["--reset-after-pages", "2", "--reset-silence", "300"], {1, 4, 5}, 5),
+]
+
+
+def timing_case(faults, allowed, usual):
+    def run(ctx):
+        dev = ctx.device(*faults)
+        res = ctx.flash_run(dev.port)
+        memories = dev.stop()
+        outcome = check_honest(ctx, res, memories, allowed)
+        note = "" if res.status == usual else " (on an idle machine: exit %d)" % usual
+        print("  outcome: %s; stdout %s; stderr %r%s" % (outcome, res.lines()[-4:], res.stderr.strip()[-200:], note))
+    return run
+
+
+def case_garbage_before_every_reply(ctx):
+    # An RTU frame is only told by the silence around it: bytes before a reply
+    # make the whole frame unreadable, so the device is never found.
+    dev = ctx.device("--garbage", "5")
+    res = ctx.flash_run(dev.port)
+    memories = dev.stop()
+    check(res.status == 3, "a device whose replies cannot be read is not found: exit 3", res)
+    check("Unable to find the Test board" in res.stderr, "the port search's words", res)
+    check(res.lines()[-4:] == NOT_STARTED, "no step ran", res)
+    check(memories[0] == b"\xff" * len(ctx.flash), "nothing was written", res)
+
+
+def case_verify_mismatch_in_one_page(ctx):
+    dev = ctx.device("--verify-mismatch", "0:1")
+    res = ctx.flash_run(dev.port)
+    dev.stop()
+    check(res.status == 1, "a page that does not verify exits 1", res)
+    check(res.lines()[-4:] == ["Flash write : OK", "Eeprom write : OK", "Flash verify : FALSE", "Eeprom verify : OK"],
+          "FALSE for the flash verify only", res)
+    check("Write failed. Please try again." in res.stderr, "\"Write failed. Please try again.\"", res)
+
+
+# ------------------------------------------------------------------ cases: the files
+
+def hex_lines(ctx, mutate):
+    lines = list(ctx.records)
+    mutate(lines)
+    return "\n".join(lines) + ("\n" if lines else "")
+
+
+def bad_checksum(lines):
+    lines[3] = lines[3][:-2] + ("00" if lines[3][-2:] != "00" else "01")
+
+
+# (name, file text, exit status, text the operator must see, whether the results are all SKIP)
+HEX_CASES = [
+    ("truncated_in_a_record", lambda ctx: "\n".join(ctx.records)[:300], 2,
+     "Unknown file format : error -3", False),
+    ("bad_checksum", lambda ctx: hex_lines(ctx, bad_checksum), 2, "Unknown file format : error -11", False),
+    ("records_outside_every_section",
+     lambda ctx: "\n".join([record(4, 0, [0x40, 0x00]), record(0, 0, [1, 2, 3, 4]), ":00000001FF"]) + "\n", 1,
+     "The HEX file holds no data for this device. Nothing was written.", True),
+    ("empty", lambda ctx: "", 2, "Unknown file format : error -3", False),
+    ("not_hex_at_all", lambda ctx: "\x00\xff binary \x7f\n" * 20, 2, "Unknown file format : error", False),
+]
+
+
+def hex_case(text, status, message, all_skip):
+    def run(ctx):
+        path = ctx.write("broken.hex", text(ctx))
+        dev = ctx.device()
+        res = ctx.flash_run(dev.port, hexfile=path)
+        memories = dev.stop()
+        check(res.status == status, "exit %d" % status, res)
+        check(message in res.stderr, "the operator sees %r" % message, res)
+        check(path in res.stderr or all_skip, "the message names the file", res)
+        if all_skip:
+            check(res.lines()[-4:] == [l.replace("---", "SKIP") for l in NOT_STARTED], "every step shows SKIP", res)
+        check(memories[0] == b"\xff" * len(ctx.flash) and memories[1] == b"\xff" * len(ctx.eeprom),
+              "nothing was written", res)
+    return run
+
+
+# Profiles with values that are not what their keys take. The device's own
+# geometry and identification decide what is written, so each still flashes
+# the image in full, or is refused before anything is written.
+PROFILE_CASES = [
+    ("words_for_numbers", "[Device]\nDevice name=Test board\n[Supported device]\nVendorId=banana\nType=xyz\nModel=0x\n", 0),
+    ("out_of_range_numbers", "[Device]\nDevice name=\n[Supported device]\nVendorId=0x5154\nType=999999999999\n"
+                             "Model=$$$\n[Bootloader]\nVersion=0x\n", 0),
+    ("binary_noise", None, 0),
+    ("another_vendor", "[Supported device]\nVendorId=0x1111\n", 3),
+]
+
+
+def profile_case(text, status):
+    def run(ctx):
+        if text is None:
+            noise = bytes((i * 167 + 13) & 0xFF for i in range(600)).replace(b"\x00", b"=")
+            ctx.write("setup.ini", b"[Supported device]\n" + noise, "wb")
+        else:
+            ctx.write("setup.ini", text)
+        dev = ctx.device()
+        res = ctx.flash_run(dev.port)
+        memories = dev.stop()
+        if status == 0:
+            check_success(ctx, res, memories)
+        else:
+            check(res.status == status, "exit %d" % status, res)
+            check("Unknown Device" in res.stderr, "the mismatch in the window's words", res)
+            check(memories[0] == b"\xff" * len(ctx.flash), "nothing was written", res)
+    return run
+
+
+# ------------------------------------------------------------------ cases: the port
+
+def case_port_that_does_not_exist(ctx):
+    missing = os.path.join(ctx.workdir, "ttyUSB-gone")
+    res = ctx.flash_run(missing)
+    check(res.status == 3, "a port that does not exist exits 3", res)
+    check(("cannot open %s: device not found" % missing) in res.stderr, "the message names the port", res)
+    check("Check that the adapter is plugged in and the path is right." in res.stderr, "and the fix", res)
+
+
+def case_port_without_permission(ctx):
+    dev = ctx.device()
+    prefix = ()
+    if os.geteuid() == 0:
+        # Root opens any terminal; the operator is an ordinary user.
+        nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        if subprocess.run([*nobody, "true"], capture_output=True).returncode != 0:
+            dev.stop()
+            print("SKIP port_without_permission: running as root and setpriv cannot drop to nobody")
+            return
+        prefix = tuple(nobody)
+        # The run as nobody must be able to read the files and the program.
+        os.chmod(ctx.workdir, 0o755)
+        for name in os.listdir(ctx.workdir):
+            os.chmod(os.path.join(ctx.workdir, name), 0o644)
+        check(os.stat(dev.port).st_mode & 0o006 == 0, "the terminal is closed to other users")
+    else:
+        os.chmod(dev.port, 0)
+    res = ctx.flash_run(dev.port, prefix=prefix)
+    memories = dev.stop()
+    check(res.status == 3, "a port the user may not open exits 3", res)
+    check(("cannot open %s: permission denied" % dev.port) in res.stderr, "the message names the port", res)
+    check("Add your user to the dialout group" in res.stderr, "and the fix", res)
+    check(memories[0] == b"\xff" * len(ctx.flash), "nothing was written", res)
+
+
+CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
+CASES.update({name: timing_case(f, a, u) for name, f, a, u in TIMING_CASES})
+CASES.update({"hex_" + name: hex_case(t, s, m, k) for name, t, s, m, k in HEX_CASES})
+CASES.update({"profile_" + name: profile_case(t, s) for name, t, s in PROFILE_CASES})
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--devsim", required=True)
+    parser.add_argument("--list", action="store_true", help="print the case names and stop")
+    parser.add_argument("cases", nargs="*")
+    args = parser.parse_args()
+    if args.list:
+        print("\n".join(sorted(CASES)))
+        return 0
+    cli, devsim = os.path.abspath(args.cli), os.path.abspath(args.devsim)
+    names = sorted(CASES) if args.cases in ([], ["all"]) else args.cases
+    failed = []
+    for name in names:
+        if name not in CASES:
+            print("FAIL %s: no such case" % name)
+            failed.append(name)
+            continue
+        with tempfile.TemporaryDirectory(prefix="quarnel-faults-") as workdir:
+            start = time.monotonic()
+            try:
+                CASES[name](Context(cli, devsim, workdir))
+                print("PASS %s (%.1f s)" % (name, time.monotonic() - start))
+            except (Failure, OSError, ValueError, KeyError) as e:
+                failed.append(name)
+                print("FAIL %s: %s" % (name, e))
+            sys.stdout.flush()
+    print("%d passed, %d failed%s" % (len(names) - len(failed), len(failed),
+                                      (": " + " ".join(failed)) if failed else ""))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
