@@ -207,10 +207,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckAssembly(t, line, 0);
     CheckFrame(t);
     if (t.ReplyLength < 3) Check(t.Info.Status == tsNoReply, "a reply under 3 bytes is not silence");
-    if (fast && t.Info.Status == tsOk)
-      Check(ExpectedReplyLength(t.Request, t.RequestLength, t.Reply, t.ReplyLength) == 0 ||
-                ExpectedReplyLength(t.Request, t.RequestLength, t.Reply, t.ReplyLength) == t.ReplyLength,
-            "a fast end kept bytes past the reply");
+    // The fast end stops at a whole reply. Bytes that only form a good frame
+    // further on (the implied length held no good frame) are read on to the
+    // silence, as without it, and judged by their CRC alone.
+    const size_t implied = ExpectedReplyLength(t.Request, t.RequestLength, t.Reply, t.ReplyLength);
+    if (fast && implied >= 3 && implied <= t.ReplyLength && IsReplyComplete(t.Request, t.RequestLength, t.Reply, implied))
+      Check(t.ReplyLength == implied, "a fast end read past a whole reply");
     if (secondLook) {
       const size_t first = t.ReplyLength;
       const Bytes firstBytes(t.Reply, t.Reply + first);
