@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, runs every test; then
-# the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, and the
-# Qt-free threaded core under ThreadSanitizer.
+# the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, all but
+# the widget tests under ThreadSanitizer, and a bounded run of every fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,10 +25,24 @@ if [ "${QUARNEL_SKIP_SANITIZERS:-0}" != "1" ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
 
-  step "build and test the threaded core with ThreadSanitizer"
+  # The application logic and the command line run on Qt Core's event loop,
+  # whose hand-over goes through mutexes the sanitizer sees: they are checked
+  # too. The widget tests (label qt-widgets) are left out: Qt's widgets start
+  # Qt's own pooled threads, whose uninstrumented atomics the sanitizer
+  # cannot see, and every report from them lies wholly inside Qt.
+  step "build and test the threaded core and the application logic with ThreadSanitizer"
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DQUARNEL_SANITIZE=thread -DQUARNEL_GUI=OFF -DQUARNEL_BENCH=OFF
+    -DQUARNEL_SANITIZE=thread -DQUARNEL_BENCH=OFF
   cmake --build build-tsan -j"$jobs"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900
+    ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 -LE qt-widgets
+fi
+
+# The committed corpus already ran as the fuzz.* tests above; here every
+# harness also fuzzes for a bounded time (QUARNEL_FUZZ_SECONDS each, 0 to
+# skip), and a crash fails the run (its input is in build-fuzz/artifacts/).
+fuzz_seconds=${QUARNEL_FUZZ_SECONDS:-60}
+if [ "$fuzz_seconds" != "0" ]; then
+  step "fuzz every harness for $fuzz_seconds s"
+  bash fuzz/run-fuzzers.sh "$fuzz_seconds"
 fi
