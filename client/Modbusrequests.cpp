@@ -122,7 +122,9 @@ int32_t TCustomModbusClient::WriteFileRecord(const TModbusFileRecordList& FileRe
     PutBe16(frame, at, record->FileNo);
     PutBe16(frame, at, record->GetRecordNo());
     PutBe16(frame, at, static_cast<uint16_t>(length));
-    for (int32_t r = 0; r < length; ++r) PutBe16(frame, at, record->Data()[r]);
+    // The refusal above already keeps the registers and the CRC inside the
+    // frame; the bound is repeated here so the compiler can see it too.
+    for (int32_t r = 0; r < length && at <= kMaxFrame - 4; ++r) PutBe16(frame, at, record->Data()[r]);
     byteCount += 6 + 2 * length;
   }
   frame[byteCountAt] = static_cast<uint8_t>(byteCount);
