@@ -113,7 +113,10 @@ class HexWriteData : public ::testing::TestWithParam<TWriteCase> {};
 TEST_P(HexWriteData, StoresWholeOrNothing) {
   const auto& c = GetParam();
   THexFile hex(0x1000, 2, 16);  // window [0x1000, 0x1020)
-  std::vector<uint8_t> source(c.Length, 0x42);
+  // A length the window refuses is refused before a byte is read: the source
+  // holds no more than the window, so reading past it shows under the
+  // sanitizers instead of a 4 GiB buffer (20 GiB under the thread sanitizer).
+  std::vector<uint8_t> source(std::min<uint32_t>(c.Length, 64), 0x42);
   EXPECT_EQ(hex.WriteData(c.Address, source.data(), c.Length), c.Result);
   std::size_t changed = std::count(hex.Data(), hex.Data() + hex.Size(), 0x42);
   EXPECT_EQ(changed, c.Result == 0 ? c.Length : 0);

@@ -18,7 +18,7 @@ check() {  # description, command...
 start() {  # options...; sets pid and port
   "$devsim" "$@" >"$work/out" 2>"$work/err" &
   pid=$!
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 1200); do  # up to 60 s: sanitizer builds on a busy machine start slowly
     [ -s "$work/out" ] && break
     sleep 0.05
   done
