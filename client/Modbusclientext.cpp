@@ -199,7 +199,11 @@ void TCustomModbusClientExt::FileRecordRead(TComponent*, const TTransactionInfo&
   ReadFileData();
 }
 
-void TCustomModbusClientExt::WriteFileDone(const TTransactionInfo& Info) {
+void TCustomModbusClientExt::WriteFileDone(const TTransactionInfo& Info) { FinishTransfer(OnFileWriteDone, Info); }
+
+void TCustomModbusClientExt::ReadFileDone(const TTransactionInfo& Info) { FinishTransfer(OnFileReadDone, Info); }
+
+void TCustomModbusClientExt::FinishTransfer(const TFileDoneEvent& event, const TTransactionInfo& Info) {
   // Everything the handler receives is taken first: once Busy is clear it may
   // start the next transfer, which reuses these fields.
   uint8_t* buffer = FBuffer;
@@ -208,26 +212,11 @@ void TCustomModbusClientExt::WriteFileDone(const TTransactionInfo& Info) {
   FBuffer = nullptr;
   FBusy = false;
   FChunkTransactionId = -1;
-  if (!OnFileWriteDone) {
+  if (!event) {
     delete[] buffer;  // nobody takes ownership
     return;
   }
-  TFileDoneEvent handler = OnFileWriteDone;
-  handler(this, info, firstId, buffer, size, fileNo, regIndex);
-}
-
-void TCustomModbusClientExt::ReadFileDone(const TTransactionInfo& Info) {
-  uint8_t* buffer = FBuffer;
-  const int32_t size = FTotalSize, firstId = FFirstTransactionId, fileNo = FFileNo, regIndex = FRegIndex;
-  const TTransactionInfo info = Info;
-  FBuffer = nullptr;
-  FBusy = false;
-  FChunkTransactionId = -1;
-  if (!OnFileReadDone) {
-    delete[] buffer;
-    return;
-  }
-  TFileDoneEvent handler = OnFileReadDone;
+  const TFileDoneEvent handler = event;  // the handler may rebind its own event
   handler(this, info, firstId, buffer, size, fileNo, regIndex);
 }
 

@@ -43,6 +43,8 @@ class TCustomModbusClientExt : public TCustomModbusClient {
   void FileRecordRead(TComponent* Sender, const TTransactionInfo& Info, TModbusFileRecordList* FileRecList);
   void WriteFileDone(const TTransactionInfo& Info);
   void ReadFileDone(const TTransactionInfo& Info);
+  // Ends the transfer and hands its buffer to `event`'s handler (or releases it).
+  void FinishTransfer(const TFileDoneEvent& event, const TTransactionInfo& Info);
   void DeleteWriteTransaction();
   void DeleteReadTransaction();
   // Binds the base class's file-record events to the transfer engine.
