@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "About.h"
+#include "Devicelink.h"
 #include "Errorboundary.h"
 #include "Memsection.h"
 #include "Portsearch.h"
@@ -13,7 +14,6 @@ namespace {
 const QString kButton1 = QStringLiteral("Button1");
 const QString kButtonWrite = QStringLiteral("ButtonWrite");
 const QString kFileMenu = QStringLiteral("File1");
-constexpr uint8_t kDeviceAddress = 247;
 constexpr int kTimerIntervalMs = 1000;
 
 }  // namespace
@@ -25,13 +25,7 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
   FModbusConnection1 = new TModbusConnection(this);
   FModbusConnection1->Name = "ModbusConnection1";
   FModbusConnection1->BeginLoading();
-  FModbusConnection1->SetMaxRetries(10);
-  FModbusConnection1->SetLatencyTimer(1);
-  FModbusConnection1->SetDeviceId(0);
-  FModbusConnection1->SetBaudRate(br57600);
-  FModbusConnection1->SetParity(prNone);
-  FModbusConnection1->SetStopBits(sbTwoStopBits);
-  FModbusConnection1->SetDataBits(dbEight);
+  ApplyDeviceLineSettings(FModbusConnection1, 10);
 
   FModbusClient1 = new TModbusClientExt(this);
   FModbusClient1->Name = "ModbusClient1";

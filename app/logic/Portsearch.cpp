@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "Devicelink.h"
 #include "Errorboundary.h"
 #include "Loader.h"
 #include "Profilebridge.h"
@@ -11,7 +12,6 @@ namespace {
 const QString kButton1 = QStringLiteral("Button1");
 const QString kLabel2 = QStringLiteral("Label2");
 const QString kLabel3 = QStringLiteral("Label3");
-constexpr uint8_t kDeviceAddress = 247;
 constexpr uint16_t kIdentificationBlock = 0x1010;
 constexpr uint16_t kIdentificationLast = 0x101F;
 constexpr int32_t kCountdownSeconds = 5;
@@ -24,13 +24,7 @@ TPortSearchForm::TPortSearchForm(QObject* parent) : QObject(parent), TComponent(
   FModbusConnection1 = new TModbusConnection(this);
   FModbusConnection1->Name = "ModbusConnection1";
   FModbusConnection1->BeginLoading();
-  FModbusConnection1->SetMaxRetries(3);
-  FModbusConnection1->SetLatencyTimer(1);
-  FModbusConnection1->SetDeviceId(0);
-  FModbusConnection1->SetBaudRate(br57600);
-  FModbusConnection1->SetParity(prNone);
-  FModbusConnection1->SetStopBits(sbTwoStopBits);
-  FModbusConnection1->SetDataBits(dbEight);
+  ApplyDeviceLineSettings(FModbusConnection1, 3);
 
   FModbusClientExt1 = new TModbusClientExt(this);
   FModbusClientExt1->Name = "ModbusClientExt1";
