@@ -12,10 +12,31 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 step() { echo; echo "== $*"; }
 
+# Runs ctest and adds its counts to the totals printed at the end.
+passed=0
+failed=0
+run_ctest() {
+  local log
+  log=$(mktemp)
+  local status=0
+  ctest "$@" 2>&1 | tee "$log" || status=$?
+  local summary
+  summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+  rm -f "$log"
+  if [ -n "$summary" ]; then
+    local bad total
+    bad=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
+    total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  fi
+  return "$status"
+}
+
 step "build and test (RelWithDebInfo)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+run_ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
 if [ "${QUARNEL_SKIP_SANITIZERS:-0}" != "1" ]; then
   step "build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -23,7 +44,7 @@ if [ "${QUARNEL_SKIP_SANITIZERS:-0}" != "1" ]; then
     -DQUARNEL_SANITIZE="address;undefined" -DQUARNEL_BENCH=OFF
   cmake --build build-asan -j"$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
+    run_ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
 
   # The application logic and the command line run on Qt Core's event loop,
   # whose hand-over goes through mutexes the sanitizer sees: they are checked
@@ -35,7 +56,7 @@ if [ "${QUARNEL_SKIP_SANITIZERS:-0}" != "1" ]; then
     -DQUARNEL_SANITIZE=thread -DQUARNEL_BENCH=OFF
   cmake --build build-tsan -j"$jobs"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 -LE qt-widgets
+    run_ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 -LE qt-widgets
 fi
 
 # The committed corpus already ran as the fuzz.* tests above; here every
@@ -46,3 +67,6 @@ if [ "$fuzz_seconds" != "0" ]; then
   step "fuzz every harness for $fuzz_seconds s"
   bash fuzz/run-fuzzers.sh "$fuzz_seconds"
 fi
+
+echo
+echo "tests: $passed passed, $failed failed"
