@@ -10,20 +10,9 @@
 #error "QUARNEL_ABOUT_HOST must name the web address shown in the About window"
 #endif
 
-namespace {
-
-void SetPixelSize(QWidget* widget, int pixels) {
-  QFont font = widget->font();
-  font.setPixelSize(pixels);
-  widget->setFont(font);
-}
-
-}  // namespace
-
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), FUi(std::make_unique<Ui::AboutForm>()) {
   FUi->setupUi(this);
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  UseDialogFrame(this);
   setWindowIcon(DrawWindowIcon());
   FUi->Image1->setPixmap(DrawLogo(FUi->Image1->size()));
   FUi->Label1->setText(QStringLiteral(QUARNEL_ABOUT_HOST));

@@ -3,21 +3,9 @@
 #include "Windowframe.h"
 #include "ui_PortSearchForm.h"
 
-namespace {
-
-// A .ui file gives fonts in points; the window's texts are sized in pixels.
-void SetPixelSize(QWidget* widget, int pixels) {
-  QFont font = widget->font();
-  font.setPixelSize(pixels);
-  widget->setFont(font);
-}
-
-}  // namespace
-
 PortSearchDialog::PortSearchDialog(QWidget* parent) : QDialog(parent), FUi(std::make_unique<Ui::PortSearchForm>()) {
   FUi->setupUi(this);
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  UseDialogFrame(this);
   SetPixelSize(FUi->Label2, 16);
   SetPixelSize(FUi->Label3, 13);
   // Enter presses whichever button the search made active, not always the first.

@@ -7,3 +7,7 @@ class QWidget;
 // Fixes the window at its current size (the client area of its .ui file).
 void FixWindowSize(QWidget* window);
 void CentreOnScreen(QWidget* window);
+// A dialog's frame: title, system menu and close button only (no minimise or maximise).
+void UseDialogFrame(QWidget* dialog);
+// A .ui file gives fonts in points; some texts are sized in pixels.
+void SetPixelSize(QWidget* widget, int pixels);
