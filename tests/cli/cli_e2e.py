@@ -11,160 +11,32 @@ what the device holds afterwards. Usage:
 import argparse
 import json
 import os
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-# Generous limits: the machines are shared and the suite also runs under
-# sanitizers. Nothing below is a speed check.
-RUN_LIMIT_S = 300
-DEVSIM_START_LIMIT_S = 60
-
-FLASH_START, FLASH_PAGE, FLASH_PAGES = 0x0000, 256, 64
-EEPROM_START, EEPROM_PAGE, EEPROM_PAGES = 0x810000, 32, 16
-DEVICE_GEOMETRY = [
-    "--flash-start", str(FLASH_START), "--flash-page-size", str(FLASH_PAGE), "--flash-pages", str(FLASH_PAGES),
-    "--eeprom-start", str(EEPROM_START), "--eeprom-page-size", str(EEPROM_PAGE), "--eeprom-pages", str(EEPROM_PAGES),
-]
-VENDOR_ID = 0x5154
-
-PROFILE = """[Device]
-Device name=Test board
-
-[Supported device]
-VendorId=0x5154
-"""
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE, FLASH_PAGES, VENDOR_ID,  # noqa: E402
+                         Context as BaseContext, Failure, check, firmware_records, image,
+                         record, run_cli)
 
 
-# ------------------------------------------------------------------ HEX files
-
-def record(kind, address, data):
-    body = bytes([len(data), (address >> 8) & 0xFF, address & 0xFF, kind]) + bytes(data)
-    checksum = (-sum(body)) & 0xFF
-    return ":" + (body + bytes([checksum])).hex().upper()
-
-
-def firmware_records():
+def firmware_chunks():
     """Flash data on pages 0, 1 and 5 (page 5 partly), EEPROM data on page 2."""
-    recs = []
-    flash = {}
-    for addr in range(0, 2 * FLASH_PAGE, 16):
-        chunk = [(addr + i * 7 + 3) & 0xFF for i in range(16)]
-        recs.append(record(0, addr, chunk))
-        flash.update({addr + i: b for i, b in enumerate(chunk)})
-    chunk = list(range(0x40, 0x50))
-    recs.append(record(0, 5 * FLASH_PAGE + 8, chunk))
-    flash.update({5 * FLASH_PAGE + 8 + i: b for i, b in enumerate(chunk)})
-    eeprom = {}
-    recs.append(record(4, 0, [EEPROM_START >> 24, (EEPROM_START >> 16) & 0xFF]))
-    chunk = [0xA5, 0x5A, 0x01, 0x02, 0x03, 0x04]
-    recs.append(record(0, (EEPROM_START & 0xFFFF) + 2 * EEPROM_PAGE + 4, chunk))
-    eeprom.update({2 * EEPROM_PAGE + 4 + i: b for i, b in enumerate(chunk)})
-    recs.append(":00000001FF")
-    return recs, flash, eeprom
+    flash = [(addr, [(addr + i * 7 + 3) & 0xFF for i in range(16)]) for addr in range(0, 2 * FLASH_PAGE, 16)]
+    flash.append((5 * FLASH_PAGE + 8, list(range(0x40, 0x50))))
+    eeprom = [(2 * EEPROM_PAGE + 4, [0xA5, 0x5A, 0x01, 0x02, 0x03, 0x04])]
+    return flash, eeprom
 
 
-def expected_memory(size, contents):
-    mem = bytearray(b"\xff" * size)
-    for offset, value in contents.items():
-        mem[offset] = value
-    return bytes(mem)
+class Context(BaseContext):
+    dumps_required = True
 
-
-# ------------------------------------------------------------------ processes
-
-class Devsim:
-    """quarnel-devsim as a process; its first line of output is the port."""
-
-    def __init__(self, exe, workdir, extra, line_timing=False):
-        self.flash_dump = os.path.join(workdir, "flash.bin")
-        self.eeprom_dump = os.path.join(workdir, "eeprom.bin")
-        self.state_file = os.path.join(workdir, "state.json")
-        timing = [] if line_timing else ["--no-line-timing"]
-        args = [exe, *timing, *DEVICE_GEOMETRY, "--dump-flash", self.flash_dump,
-                "--dump-eeprom", self.eeprom_dump, "--state", self.state_file, *extra]
-        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.port = self._first_line()
-
-    def _first_line(self):
-        import selectors
-        sel = selectors.DefaultSelector()
-        sel.register(self.proc.stdout, selectors.EVENT_READ)
-        if not sel.select(timeout=DEVSIM_START_LIMIT_S):
-            self.proc.kill()
-            raise RuntimeError("quarnel-devsim printed no port")
-        line = self.proc.stdout.readline().strip()
-        if not line.startswith("/"):
-            raise RuntimeError("quarnel-devsim printed %r, not a port" % line)
-        return line
-
-    def stop(self):
-        """Stops the device (it writes its dumps on the way out)."""
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-        try:
-            self.proc.wait(timeout=DEVSIM_START_LIMIT_S)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-        with open(self.flash_dump, "rb") as f:
-            flash = f.read()
-        with open(self.eeprom_dump, "rb") as f:
-            eeprom = f.read()
-        with open(self.state_file) as f:
-            self.state = json.load(f)
-        return flash, eeprom
-
-
-class Result:
-    def __init__(self, proc):
-        self.status = proc.returncode
-        self.stdout = proc.stdout
-        self.stderr = proc.stderr
-
-
-def run_cli(exe, args, cwd, env_ports=None):
-    env = dict(os.environ)
-    env.pop("QUARNEL_PORTS", None)
-    if env_ports is not None:
-        env["QUARNEL_PORTS"] = env_ports
-    proc = subprocess.run([exe, *args], cwd=cwd, env=env, capture_output=True, text=True, timeout=RUN_LIMIT_S)
-    return Result(proc)
-
-
-# ------------------------------------------------------------------ cases
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message, result=None):
-    if not condition:
-        if result is not None:
-            message += "\n--- exit %s\n--- stdout\n%s\n--- stderr\n%s" % (result.status, result.stdout, result.stderr)
-        raise Failure(message)
-
-
-class Context:
     def __init__(self, cli, devsim, workdir):
-        self.cli = cli
-        self.devsim = devsim
-        self.workdir = workdir
-        self.records, self.flash, self.eeprom = firmware_records()
-        self.hex = os.path.join(workdir, "firmware.hex")
-        with open(self.hex, "w") as f:
-            f.write("\n".join(self.records) + "\n")
-        with open(os.path.join(workdir, "setup.ini"), "w") as f:
-            f.write(PROFILE)
-
-    def device(self, *faults, line_timing=False):
-        return Devsim(self.devsim, self.workdir, list(faults), line_timing)
-
-    def flash_run(self, port, *options, hexfile=None):
-        return run_cli(self.cli, ["--port", port, "--quiet", "--timeout", "240", *options, "flash",
-                                  hexfile or self.hex], self.workdir)
+        records, self.flash, self.eeprom = firmware_records(*firmware_chunks())
+        super().__init__(cli, devsim, workdir, records)
 
 
 def case_full_flash(ctx):
@@ -174,8 +46,8 @@ def case_full_flash(ctx):
     check(res.status == 0, "a good run exits 0", res)
     check(res.stdout.splitlines() == ["Flash write : OK", "Eeprom write : OK", "Flash verify : OK",
                                       "Eeprom verify : OK"], "stdout holds the four results", res)
-    check(flash == expected_memory(FLASH_PAGE * FLASH_PAGES, ctx.flash), "the device's flash equals the file")
-    check(eeprom == expected_memory(EEPROM_PAGE * EEPROM_PAGES, ctx.eeprom), "the device's EEPROM equals the file")
+    check(flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash), "the device's flash equals the file")
+    check(eeprom == image(EEPROM_PAGE * EEPROM_PAGES, ctx.eeprom), "the device's EEPROM equals the file")
     check(not dev.state["application_started"], "without --run the application is not started")
 
 
@@ -186,8 +58,8 @@ def case_run_application_on_a_timed_line(ctx):
     flash, eeprom = dev.stop()
     check(res.status == 0, "a good run with --run exits 0", res)
     check(dev.state["application_started"], "--run starts the application (register 14)", res)
-    check(flash == expected_memory(FLASH_PAGE * FLASH_PAGES, ctx.flash), "the device's flash equals the file")
-    check(eeprom == expected_memory(EEPROM_PAGE * EEPROM_PAGES, ctx.eeprom), "the device's EEPROM equals the file")
+    check(flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash), "the device's flash equals the file")
+    check(eeprom == image(EEPROM_PAGE * EEPROM_PAGES, ctx.eeprom), "the device's EEPROM equals the file")
 
 
 def case_json_report(ctx):

@@ -16,26 +16,19 @@ import argparse
 import json
 import os
 import re
-import selectors
-import signal
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 
-# Generous limits: shared machines, sanitizer builds. Nothing here is a speed check.
-RUN_LIMIT_S = 300
-DEVSIM_START_LIMIT_S = 60
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE, FLASH_PAGES,  # noqa: E402
+                         Context as BaseContext, Failure, check, firmware_records, image, record)
+
 EVENT_LIMIT_S = 120
 
-FLASH_PAGE, FLASH_PAGES = 256, 64
-EEPROM_START, EEPROM_PAGE, EEPROM_PAGES = 0x810000, 32, 16
-GEOMETRY = ["--flash-start", "0", "--flash-page-size", str(FLASH_PAGE), "--flash-pages", str(FLASH_PAGES),
-            "--eeprom-start", str(EEPROM_START), "--eeprom-page-size", str(EEPROM_PAGE),
-            "--eeprom-pages", str(EEPROM_PAGES)]
-
-PROFILE = "[Device]\nDevice name=Test board\n\n[Supported device]\nVendorId=0x5154\n"
 ALL_OK = ["Flash write : OK", "Eeprom write : OK", "Flash verify : OK", "Eeprom verify : OK"]
 NOT_STARTED = ["Flash write : ---", "Eeprom write : ---", "Flash verify : ---", "Eeprom verify : ---"]
 NO_ANSWER_MESSAGES = ("Device not respond", "Data transfer error")
@@ -43,149 +36,20 @@ NO_ANSWER_MESSAGES = ("Device not respond", "Data transfer error")
 
 # ------------------------------------------------------------------ the image
 
-def record(kind, address, data):
-    body = bytes([len(data), (address >> 8) & 0xFF, address & 0xFF, kind]) + bytes(data)
-    return ":" + (body + bytes([(-sum(body)) & 0xFF])).hex().upper()
-
-
 def firmware():
     """Flash data on pages 0-3 (so that a run has several pages to lose), EEPROM data on page 2."""
-    recs, flash, eeprom = [], {}, {}
-    for addr in range(0, 4 * FLASH_PAGE, 16):
-        chunk = [(addr * 3 + i * 7 + 1) & 0xFF for i in range(16)]
-        recs.append(record(0, addr, chunk))
-        flash.update({addr + i: b for i, b in enumerate(chunk)})
-    recs.append(record(4, 0, [EEPROM_START >> 24, (EEPROM_START >> 16) & 0xFF]))
-    chunk = [0xC3, 0x3C, 0x10, 0x20]
-    recs.append(record(0, (EEPROM_START & 0xFFFF) + 2 * EEPROM_PAGE, chunk))
-    eeprom.update({2 * EEPROM_PAGE + i: b for i, b in enumerate(chunk)})
-    recs.append(":00000001FF")
+    flash = [(addr, [(addr * 3 + i * 7 + 1) & 0xFF for i in range(16)]) for addr in range(0, 4 * FLASH_PAGE, 16)]
+    eeprom = [(2 * EEPROM_PAGE, [0xC3, 0x3C, 0x10, 0x20])]
+    recs, flash, eeprom = firmware_records(flash, eeprom)
     return recs, image(FLASH_PAGE * FLASH_PAGES, flash), image(EEPROM_PAGE * EEPROM_PAGES, eeprom)
 
 
-def image(size, contents):
-    mem = bytearray(b"\xff" * size)
-    for offset, value in contents.items():
-        mem[offset] = value
-    return bytes(mem)
+class Context(BaseContext):
+    flash_options = ("--connect-timeout", "20")
 
-
-# ------------------------------------------------------------------ processes
-
-class Failure(Exception):
-    pass
-
-
-class Devsim:
-    """quarnel-devsim as a process; its first line of output is the port.
-
-    With watch set, its frame trace is read on a thread and watch(line) is
-    called for each line; the thread also keeps the pipe drained."""
-
-    def __init__(self, exe, workdir, faults, line_timing=False, watch=None):
-        self.flash_dump = os.path.join(workdir, "flash.bin")
-        self.eeprom_dump = os.path.join(workdir, "eeprom.bin")
-        self.state_file = os.path.join(workdir, "state.json")
-        for path in (self.flash_dump, self.eeprom_dump, self.state_file):
-            if os.path.exists(path):
-                os.remove(path)
-        args = [exe, *([] if line_timing else ["--no-line-timing"]), *GEOMETRY, "--dump-flash", self.flash_dump,
-                "--dump-eeprom", self.eeprom_dump, "--state", self.state_file, *faults]
-        if watch:
-            args.append("--trace")
-        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE if watch else subprocess.DEVNULL, text=True)
-        sel = selectors.DefaultSelector()
-        sel.register(self.proc.stdout, selectors.EVENT_READ)
-        if not sel.select(timeout=DEVSIM_START_LIMIT_S):
-            self.proc.kill()
-            raise Failure("quarnel-devsim printed no port")
-        self.port = self.proc.stdout.readline().strip()
-        if not self.port.startswith("/"):
-            raise Failure("quarnel-devsim printed %r, not a port" % self.port)
-        self.watcher = None
-        if watch:
-            self.watcher = threading.Thread(target=self._watch, args=(watch,), daemon=True)
-            self.watcher.start()
-
-    def _watch(self, watch):
-        for line in self.proc.stderr:
-            watch(line)
-
-    def kill(self):
-        """The cable comes out at once: the terminal goes with the process."""
-        if self.proc.poll() is None:
-            self.proc.kill()
-
-    def stop(self):
-        """Stops the device; returns (flash, eeprom) as it holds them, or None when it was killed."""
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-        try:
-            self.proc.wait(timeout=DEVSIM_START_LIMIT_S)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            raise Failure("quarnel-devsim did not stop on SIGTERM")
-        if self.watcher:
-            self.watcher.join(timeout=DEVSIM_START_LIMIT_S)
-        if not os.path.exists(self.flash_dump):
-            return None
-        with open(self.flash_dump, "rb") as f:
-            flash = f.read()
-        with open(self.eeprom_dump, "rb") as f:
-            eeprom = f.read()
-        return flash, eeprom
-
-
-class Result:
-    def __init__(self, status, stdout, stderr):
-        self.status, self.stdout, self.stderr = status, stdout, stderr
-
-    def lines(self):
-        return self.stdout.splitlines()
-
-    def __str__(self):
-        return "--- exit %s\n--- stdout\n%s\n--- stderr\n%s" % (self.status, self.stdout, self.stderr[-6000:])
-
-
-def run_cli(exe, args, cwd, prefix=()):
-    env = dict(os.environ)
-    env.pop("QUARNEL_PORTS", None)
-    try:
-        proc = subprocess.run([*prefix, exe, *args], cwd=cwd, env=env, capture_output=True, text=True,
-                              timeout=RUN_LIMIT_S)
-    except subprocess.TimeoutExpired:
-        raise Failure("quarnel-cli %s did not end within %d s (a hang)" % (" ".join(args), RUN_LIMIT_S))
-    if proc.returncode < 0:
-        raise Failure("quarnel-cli died of signal %d\n%s" % (-proc.returncode, proc.stderr[-6000:]))
-    return Result(proc.returncode, proc.stdout, proc.stderr)
-
-
-def check(condition, message, result=None):
-    if not condition:
-        raise Failure(message + ("\n%s" % result if result is not None else ""))
-
-
-class Context:
     def __init__(self, cli, devsim, workdir):
-        self.cli, self.devsim, self.workdir = cli, devsim, workdir
-        self.records, self.flash, self.eeprom = firmware()
-        self.hex = self.write("firmware.hex", "\n".join(self.records) + "\n")
-        self.write("setup.ini", PROFILE)
-
-    def write(self, name, text, mode="w"):
-        path = os.path.join(self.workdir, name)
-        with open(path, mode) as f:
-            f.write(text)
-        return path
-
-    def device(self, *faults, line_timing=False, watch=None):
-        return Devsim(self.devsim, self.workdir, list(faults), line_timing, watch)
-
-    def flash_run(self, port, *options, hexfile=None, prefix=()):
-        return run_cli(self.cli, ["--port", port, "--quiet", "--timeout", "240", "--connect-timeout", "20",
-                                  *options, "flash", hexfile or self.hex], self.workdir, prefix)
+        records, self.flash, self.eeprom = firmware()
+        super().__init__(cli, devsim, workdir, records)
 
 
 # ------------------------------------------------------------------ outcomes

@@ -1,0 +1,202 @@
+"""What the end-to-end drivers share: the simulated device's geometry and the
+profile that names it, HEX records and the memory images they make, and the
+two processes, quarnel-devsim and quarnel-cli, with the checks on their runs.
+
+tests/cli/cli_e2e.py and tests/e2e/faults_e2e.py import this module from
+their own folder's sibling, tests/support/.
+"""
+
+import json
+import os
+import selectors
+import signal
+import subprocess
+import threading
+
+# Generous limits: shared machines, sanitizer builds. Nothing here is a speed check.
+RUN_LIMIT_S = 300
+DEVSIM_START_LIMIT_S = 60
+
+FLASH_START, FLASH_PAGE, FLASH_PAGES = 0x0000, 256, 64
+EEPROM_START, EEPROM_PAGE, EEPROM_PAGES = 0x810000, 32, 16
+DEVICE_GEOMETRY = [
+    "--flash-start", str(FLASH_START), "--flash-page-size", str(FLASH_PAGE), "--flash-pages", str(FLASH_PAGES),
+    "--eeprom-start", str(EEPROM_START), "--eeprom-page-size", str(EEPROM_PAGE), "--eeprom-pages", str(EEPROM_PAGES),
+]
+VENDOR_ID = 0x5154
+
+PROFILE = "[Device]\nDevice name=Test board\n\n[Supported device]\nVendorId=0x5154\n"
+
+
+class Failure(Exception):
+    pass
+
+
+# ------------------------------------------------------------------ HEX files
+
+def record(kind, address, data):
+    body = bytes([len(data), (address >> 8) & 0xFF, address & 0xFF, kind]) + bytes(data)
+    return ":" + (body + bytes([(-sum(body)) & 0xFF])).hex().upper()
+
+
+def firmware_records(flash_chunks, eeprom_chunks):
+    """The records of a file with flash_chunks at their flash offsets, then an
+    extended address to the EEPROM and eeprom_chunks at their EEPROM offsets,
+    then the end record; returns them with the bytes of each memory by offset."""
+    recs, flash, eeprom = [], {}, {}
+    for offset, chunk in flash_chunks:
+        recs.append(record(0, FLASH_START + offset, chunk))
+        flash.update({offset + i: b for i, b in enumerate(chunk)})
+    recs.append(record(4, 0, [EEPROM_START >> 24, (EEPROM_START >> 16) & 0xFF]))
+    for offset, chunk in eeprom_chunks:
+        recs.append(record(0, (EEPROM_START & 0xFFFF) + offset, chunk))
+        eeprom.update({offset + i: b for i, b in enumerate(chunk)})
+    recs.append(":00000001FF")
+    return recs, flash, eeprom
+
+
+def image(size, contents):
+    """size bytes of erased memory holding contents (offset -> byte)."""
+    mem = bytearray(b"\xff" * size)
+    for offset, value in contents.items():
+        mem[offset] = value
+    return bytes(mem)
+
+
+# ------------------------------------------------------------------ processes
+
+class Devsim:
+    """quarnel-devsim as a process; its first line of output is the port.
+
+    With watch set, its frame trace is read on a thread and watch(line) is
+    called for each line; the thread also keeps the pipe drained. With
+    dumps_required set, a device that leaves no dumps behind is a failure;
+    otherwise stop() returns None for it."""
+
+    def __init__(self, exe, workdir, faults, line_timing=False, watch=None, dumps_required=False):
+        self.flash_dump = os.path.join(workdir, "flash.bin")
+        self.eeprom_dump = os.path.join(workdir, "eeprom.bin")
+        self.state_file = os.path.join(workdir, "state.json")
+        self.dumps_required = dumps_required
+        self.state = None
+        for path in (self.flash_dump, self.eeprom_dump, self.state_file):
+            if os.path.exists(path):
+                os.remove(path)
+        args = [exe, *([] if line_timing else ["--no-line-timing"]), *DEVICE_GEOMETRY, "--dump-flash", self.flash_dump,
+                "--dump-eeprom", self.eeprom_dump, "--state", self.state_file, *faults]
+        if watch:
+            args.append("--trace")
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE if watch else subprocess.DEVNULL, text=True)
+        sel = selectors.DefaultSelector()
+        sel.register(self.proc.stdout, selectors.EVENT_READ)
+        if not sel.select(timeout=DEVSIM_START_LIMIT_S):
+            self.proc.kill()
+            raise Failure("quarnel-devsim printed no port")
+        self.port = self.proc.stdout.readline().strip()
+        if not self.port.startswith("/"):
+            raise Failure("quarnel-devsim printed %r, not a port" % self.port)
+        self.watcher = None
+        if watch:
+            self.watcher = threading.Thread(target=self._watch, args=(watch,), daemon=True)
+            self.watcher.start()
+
+    def _watch(self, watch):
+        for line in self.proc.stderr:
+            watch(line)
+
+    def kill(self):
+        """The cable comes out at once: the terminal goes with the process."""
+        if self.proc.poll() is None:
+            self.proc.kill()
+
+    def stop(self):
+        """Stops the device (it writes its dumps on the way out); returns
+        (flash, eeprom) as it holds them, or None when it was killed. Its state
+        file, when written, is in self.state."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+        try:
+            self.proc.wait(timeout=DEVSIM_START_LIMIT_S)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise Failure("quarnel-devsim did not stop on SIGTERM")
+        if self.watcher:
+            self.watcher.join(timeout=DEVSIM_START_LIMIT_S)
+        if os.path.exists(self.state_file):
+            with open(self.state_file) as f:
+                self.state = json.load(f)
+        if self.dumps_required and not all(os.path.exists(path) for path in
+                                           (self.flash_dump, self.eeprom_dump, self.state_file)):
+            raise Failure("quarnel-devsim left no dumps (exit status %s)" % self.proc.returncode)
+        if not os.path.exists(self.flash_dump):
+            return None
+        with open(self.flash_dump, "rb") as f:
+            flash = f.read()
+        with open(self.eeprom_dump, "rb") as f:
+            eeprom = f.read()
+        return flash, eeprom
+
+
+class Result:
+    def __init__(self, status, stdout, stderr):
+        self.status, self.stdout, self.stderr = status, stdout, stderr
+
+    def lines(self):
+        return self.stdout.splitlines()
+
+    def __str__(self):
+        return "--- exit %s\n--- stdout\n%s\n--- stderr\n%s" % (self.status, self.stdout, self.stderr[-6000:])
+
+
+def run_cli(exe, args, cwd, env_ports=None, prefix=()):
+    """Runs quarnel-cli; QUARNEL_PORTS is env_ports when given and unset
+    otherwise; prefix goes before the program (to run it as another user)."""
+    env = dict(os.environ)
+    env.pop("QUARNEL_PORTS", None)
+    if env_ports is not None:
+        env["QUARNEL_PORTS"] = env_ports
+    try:
+        proc = subprocess.run([*prefix, exe, *args], cwd=cwd, env=env, capture_output=True, text=True,
+                              timeout=RUN_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        raise Failure("quarnel-cli %s did not end within %d s (a hang)" % (" ".join(args), RUN_LIMIT_S))
+    if proc.returncode < 0:
+        raise Failure("quarnel-cli died of signal %d\n%s" % (-proc.returncode, proc.stderr[-6000:]))
+    return Result(proc.returncode, proc.stdout, proc.stderr)
+
+
+def check(condition, message, result=None):
+    if not condition:
+        raise Failure(message + ("\n%s" % result if result is not None else ""))
+
+
+class Context:
+    """One case's working folder with the firmware file and the profile in it.
+
+    A driver's subclass says what the file holds (records), which options
+    every flash run takes (flash_options) and whether its devices must leave
+    their dumps (dumps_required)."""
+
+    flash_options = ()
+    dumps_required = False
+
+    def __init__(self, cli, devsim, workdir, records):
+        self.cli, self.devsim, self.workdir = cli, devsim, workdir
+        self.records = records
+        self.hex = self.write("firmware.hex", "\n".join(self.records) + "\n")
+        self.write("setup.ini", PROFILE)
+
+    def write(self, name, text, mode="w"):
+        path = os.path.join(self.workdir, name)
+        with open(path, mode) as f:
+            f.write(text)
+        return path
+
+    def device(self, *faults, line_timing=False, watch=None):
+        return Devsim(self.devsim, self.workdir, list(faults), line_timing, watch, self.dumps_required)
+
+    def flash_run(self, port, *options, hexfile=None, prefix=()):
+        return run_cli(self.cli, ["--port", port, "--quiet", "--timeout", "240", *self.flash_options,
+                                  *options, "flash", hexfile or self.hex], self.workdir, prefix=prefix)
