@@ -10,16 +10,11 @@ constexpr uint16_t kPageCommandBlock = 4168;
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
-bool CrcOk(const uint8_t* frame, int length) {
-  if (length < 4 || length > 256) return false;
-  const uint16_t crc = Crc16(frame, static_cast<uint8_t>(length - 2));
-  return frame[length - 2] == (crc >> 8) && frame[length - 1] == (crc & 0xFF);
-}
 }  // namespace
 
 bool IsNormalReply(const uint8_t* request, int requestLength, const uint8_t* reply, int replyLength) {
   if (!request || !reply || requestLength < 4 || replyLength < 4) return false;
-  return CrcOk(reply, replyLength) && reply[0] == request[0] && reply[1] == request[1];
+  return HasGoodCrc16(reply, static_cast<size_t>(replyLength)) && reply[0] == request[0] && reply[1] == request[1];
 }
 
 std::string HexBytes(const uint8_t* data, int length) {

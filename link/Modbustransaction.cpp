@@ -8,10 +8,7 @@ void CheckFrame(TModbusTransaction& t) {
     t.Info.Status = tsNoReply;
     return;
   }
-  const uint16_t received = static_cast<uint16_t>(t.Reply[n - 2] << 8 | t.Reply[n - 1]);
-  // n <= 256, so the CRC covers at most 254 bytes and fits the 8-bit count.
-  const uint16_t computed = Crc16(t.Reply, static_cast<uint8_t>(n - 2));
-  t.Info.Status = received == computed ? tsOk : tsBadFrame;
+  t.Info.Status = HasGoodCrc16(t.Reply, n) ? tsOk : tsBadFrame;
 }
 
 int32_t NextTransactionId(int32_t previous) {

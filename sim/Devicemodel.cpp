@@ -14,14 +14,6 @@ void PutBe16(std::vector<uint8_t>* out, uint16_t v) {
   out->push_back(static_cast<uint8_t>(v & 0xFF));
 }
 
-void SealFrame(std::vector<uint8_t>* frame) {
-  const uint16_t crc = Crc16(frame->data(), static_cast<uint8_t>(frame->size()));
-  PutBe16(frame, crc);  // Crc16's high byte is the one sent first
-}
-
-bool CrcMatches(const uint8_t* frame, size_t length) {
-  return Crc16(frame, static_cast<uint8_t>(length - 2)) == Be16(frame + length - 2);
-}
 
 // Descriptor register `offset` of a section.
 uint16_t DescriptorWord(const TSimSection& s, unsigned offset) {
@@ -81,7 +73,7 @@ bool TDeviceModel::InBootloader(const TDeviceFaults& faults, int64_t nowMs) cons
 TRequestOutcome TDeviceModel::Handle(const uint8_t* frame, size_t length, const TDeviceFaults& faults,
                                      int64_t nowMs) {
   TRequestOutcome outcome;
-  if (length < 4 || length > kMaxRtuFrame || !CrcMatches(frame, length)) {
+  if (length < 4 || length > kMaxRtuFrame || !HasGoodCrc16(frame, length)) {
     ++FCounters.BadFrames;
     return outcome;
   }
@@ -101,7 +93,7 @@ TRequestOutcome TDeviceModel::Handle(const uint8_t* frame, size_t length, const 
     case 43: DeviceIdRequest(frame, n, &reply); break;
     default: Exception(frame[1], exIllegalFunction, &reply); break;
   }
-  if (!reply.empty()) SealFrame(&reply);
+  if (!reply.empty()) AppendCrc16(reply);
   return outcome;
 }
 

@@ -247,13 +247,6 @@ TEST_F(ProgressFixture, OffWritesNothing) {
 
 // ---------------------------------------------------------------- frames
 
-std::vector<uint8_t> WithCrc(std::vector<uint8_t> frame) {
-  const uint16_t crc = Crc16(frame.data(), static_cast<uint8_t>(frame.size()));
-  frame.push_back(static_cast<uint8_t>(crc >> 8));
-  frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-  return frame;
-}
-
 // A completed transaction over two frames the test owns.
 struct Exchange {
   Exchange(std::vector<uint8_t> request, std::vector<uint8_t> reply, uint16_t attempts)
@@ -275,9 +268,9 @@ std::vector<uint8_t> PageCommand(uint16_t command, uint16_t section, uint16_t pa
     f.push_back(static_cast<uint8_t>(v >> 8));
     f.push_back(static_cast<uint8_t>(v & 0xFF));
   }
-  return WithCrc(f);
+  return WithCrc16(f);
 }
-const std::vector<uint8_t> kPageCommandEcho = WithCrc({0xF7, 0x10, 0x10, 0x48, 0x00, 0x07});
+const std::vector<uint8_t> kPageCommandEcho = WithCrc16({0xF7, 0x10, 0x10, 0x48, 0x00, 0x07});
 
 TEST(WireObserverTest, CountsOnlyPageCommandsTheDeviceAcknowledged) {
   WireObserver o(nullptr, {});
@@ -290,7 +283,7 @@ TEST(WireObserverTest, CountsOnlyPageCommandsTheDeviceAcknowledged) {
       {PageCommand(4, 0, 0), kPageCommandEcho},                       // flash verify
       {PageCommand(4, 1, 3), kPageCommandEcho},                       // EEPROM verify
       {PageCommand(2, 0, 2), {}},                                     // no reply
-      {PageCommand(2, 0, 3), WithCrc({0xF7, 0x90, 0x02})},            // exception reply
+      {PageCommand(2, 0, 3), WithCrc16({0xF7, 0x90, 0x02})},            // exception reply
       {PageCommand(2, 0, 4), {0xF7, 0x10, 0x10, 0x48, 0x00, 0x07, 0, 0}},  // bad CRC
   };
   for (auto& row : rows) {
@@ -309,10 +302,10 @@ TEST(WireObserverTest, ReadsIdentificationAndBootloaderVersionFromReplies) {
     reply.push_back(0x10);
     reply.push_back(static_cast<uint8_t>(i));
   }
-  Exchange ident(WithCrc({0xF7, 0x03, 0x10, 0x10, 0x00, 0x10}), WithCrc(reply), 1);
-  Exchange version(WithCrc({0xF7, 0x03, 0x10, 0x41, 0x00, 0x01}), WithCrc({0xF7, 0x03, 2, 0x00, 0x0A}), 1);
+  Exchange ident(WithCrc16({0xF7, 0x03, 0x10, 0x10, 0x00, 0x10}), WithCrc16(reply), 1);
+  Exchange version(WithCrc16({0xF7, 0x03, 0x10, 0x41, 0x00, 0x01}), WithCrc16({0xF7, 0x03, 2, 0x00, 0x0A}), 1);
   // A reply that claims more words than it carries is not taken.
-  Exchange shortReply(WithCrc({0xF7, 0x03, 0x10, 0x41, 0x00, 0x01}), WithCrc({0xF7, 0x03, 4, 0x00, 0x0B}), 1);
+  Exchange shortReply(WithCrc16({0xF7, 0x03, 0x10, 0x41, 0x00, 0x01}), WithCrc16({0xF7, 0x03, 4, 0x00, 0x0B}), 1);
   o.Observe(ident.T, "main");
   o.Observe(version.T, "main");
   o.Observe(shortReply.T, "main");
@@ -328,8 +321,8 @@ TEST(WireObserverTest, CountsEveryAttemptOnTheWireAndTracesBothDirections) {
   size_t size = 0;
   std::FILE* trace = open_memstream(&buffer, &size);
   WireObserver o(trace, [] { return std::string("12:00:00.000"); });
-  Exchange retried(WithCrc({0xF7, 0x03, 0x10, 0x41, 0x00, 0x01}), WithCrc({0xF7, 0x03, 2, 0x00, 0x0A}), 3);
-  Exchange silent(WithCrc({0xF7, 0x03, 0x10, 0x20, 0x00, 0x04}), {}, 10);
+  Exchange retried(WithCrc16({0xF7, 0x03, 0x10, 0x41, 0x00, 0x01}), WithCrc16({0xF7, 0x03, 2, 0x00, 0x0A}), 3);
+  Exchange silent(WithCrc16({0xF7, 0x03, 0x10, 0x20, 0x00, 0x04}), {}, 10);
   o.Observe(retried.T, "main");
   o.Observe(silent.T, "search");
   std::fclose(trace);

@@ -247,7 +247,7 @@ TEST(TransferRefusals, ALaterChunkRefusedEndsTheTransferWithoutADoneEvent) {
   ASSERT_TRUE(f.held.TakeRequest(taken, request));
   // The link closes between two chunks: the second cannot be queued.
   f.held.link->Close();
-  auto done = HeldLink::Complete(taken, request, WithCrc(Bytes(request.begin(), request.end() - 2)));
+  auto done = HeldLink::Complete(taken, request, WithCrc16(Bytes(request.begin(), request.end() - 2)));
   f.client->DoneTransaction(done->t);
   EXPECT_TRUE(f.writes.empty());
   EXPECT_FALSE(f.client->Busy());
@@ -329,10 +329,10 @@ TEST(TransferCompletions, AFileRecordWriteThatIsNotTheChunkInFlightIsIgnored) {
   Bytes chunkBytes, directBytes;
   ASSERT_TRUE(f.held.TakeRequest(chunk, chunkBytes));
   ASSERT_TRUE(f.held.TakeRequest(direct, directBytes));
-  auto directDone = HeldLink::Complete(direct, directBytes, WithCrc(Bytes(directBytes.begin(), directBytes.end() - 2)));
+  auto directDone = HeldLink::Complete(direct, directBytes, WithCrc16(Bytes(directBytes.begin(), directBytes.end() - 2)));
   f.client->DoneTransaction(directDone->t);
   EXPECT_TRUE(f.writes.empty());
-  auto chunkDone = HeldLink::Complete(chunk, chunkBytes, WithCrc(Bytes(chunkBytes.begin(), chunkBytes.end() - 2)));
+  auto chunkDone = HeldLink::Complete(chunk, chunkBytes, WithCrc16(Bytes(chunkBytes.begin(), chunkBytes.end() - 2)));
   f.client->DoneTransaction(chunkDone->t);
   f.device.Run();
   ASSERT_EQ(f.writes.size(), 1u);

@@ -13,13 +13,6 @@ namespace client_test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes WithCrc(Bytes frame) {
-  const uint16_t crc = Crc16(frame.data(), static_cast<uint8_t>(frame.size()));
-  frame.push_back(static_cast<uint8_t>(crc >> 8));
-  frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-  return frame;
-}
-
 inline std::string Hex16(uint16_t v) {
   char text[8];
   std::snprintf(text, sizeof text, "%04x", v);

@@ -66,16 +66,16 @@ class FileStore {
     FSeen.push_back(chunk);
     switch (fault) {
       case Fault::Exception:
-        return WithCrc({request[0], static_cast<uint8_t>(request[1] | 0x80), 0x04});
+        return WithCrc16({request[0], static_cast<uint8_t>(request[1] | 0x80), 0x04});
       case Fault::Silence:
         return {};
       case Fault::BadCrc: {
-        Bytes b = WithCrc({request[0], request[1], 0x00});
+        Bytes b = WithCrc16({request[0], request[1], 0x00});
         b.back() ^= 0xFF;
         return b;
       }
       case Fault::EmptyEcho:
-        return WithCrc({request[0], request[1], 0x00});
+        return WithCrc16({request[0], request[1], 0x00});
       default:
         break;
     }
@@ -88,7 +88,7 @@ class FileStore {
         echo.push_back(0);
         echo.push_back(0);
       }
-      return WithCrc(echo);
+      return WithCrc16(echo);
     }
     uint16_t count = chunk.length;
     if (fault == Fault::ShortRead && count > 0) --count;
@@ -98,7 +98,7 @@ class FileStore {
       reply.push_back(static_cast<uint8_t>(v >> 8));
       reply.push_back(static_cast<uint8_t>(v & 0xFF));
     }
-    return WithCrc(reply);
+    return WithCrc16(reply);
   }
 
   mutable std::mutex FMutex;

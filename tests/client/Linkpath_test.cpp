@@ -11,7 +11,6 @@ using client_test::Bytes;
 using client_test::DoneRecord;
 using client_test::EventLog;
 using client_test::FileStore;
-using client_test::WithCrc;
 
 namespace {
 
@@ -59,7 +58,7 @@ class DeviceScript {
   }
 
  private:
-  static quarnel_test::PeerAction Reply(const Bytes& body) { return quarnel_test::PeerAction::Reply(WithCrc(body)); }
+  static quarnel_test::PeerAction Reply(const Bytes& body) { return quarnel_test::PeerAction::Reply(WithCrc16(body)); }
 };
 
 // One form with a link on the pseudo-terminal, a plain client and a

@@ -19,8 +19,8 @@ struct Completed {
   TModbusTransaction t{};
 
   Completed(TCustomModbusClient* client, const Bytes& req, const Bytes& rep, Crc crc) {
-    request = WithCrc(req);
-    reply = crc == Crc::None ? rep : WithCrc(rep);
+    request = WithCrc16(req);
+    reply = crc == Crc::None ? rep : WithCrc16(rep);
     if (crc == Crc::Corrupt) reply.back() ^= 0x5A;
     t.Request = request.data();
     t.RequestLength = static_cast<uint8_t>(request.size());

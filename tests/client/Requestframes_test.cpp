@@ -73,7 +73,7 @@ std::vector<RecordShape> ManyRecords(int n) {
 Bytes ReadRecordsFrame(int n) {
   Bytes b{0xF7, 0x14, static_cast<uint8_t>(6 * n)};
   for (int i = 0; i < n; ++i) b = Concat(b, {0x06, 0x00, 0x01, 0x00, static_cast<uint8_t>(i), 0x00, 0x01});
-  return WithCrc(b);
+  return WithCrc16(b);
 }
 
 class RequestFrames : public ::testing::TestWithParam<FrameCase> {};
@@ -119,32 +119,32 @@ INSTANTIATE_TEST_SUITE_P(
                   {0xF7, 0x03, 0x10, 0x10, 0x00, 0x10, 0x55, 0x95}},
         FrameCase{"read registers has no count limit",
                   [](TCustomModbusClient& c, void* u) { return c.ReadHoldingRegisters(0xFFFF, 0xFFFF, u); },
-                  WithCrc({0xF7, 0x03, 0xFF, 0xFF, 0xFF, 0xFF})},
+                  WithCrc16({0xF7, 0x03, 0xFF, 0xFF, 0xFF, 0xFF})},
         FrameCase{"write single register",
                   [](TCustomModbusClient& c, void* u) { return c.WriteSingleRegister(14, 0xBEEF, u); },
-                  WithCrc({0xF7, 0x06, 0x00, 0x0E, 0xBE, 0xEF})},
+                  WithCrc16({0xF7, 0x06, 0x00, 0x0E, 0xBE, 0xEF})},
         FrameCase{"write 7 registers", WriteRegisters(0x1068, 7),
-                  WithCrc(Concat({0xF7, 0x10, 0x10, 0x68, 0x00, 0x07, 14}, Registers(7)))},
+                  WithCrc16(Concat({0xF7, 0x10, 0x10, 0x68, 0x00, 0x07, 14}, Registers(7)))},
         FrameCase{"write 123 registers fills 255 bytes", WriteRegisters(0x0100, 123),
-                  WithCrc(Concat({0xF7, 0x10, 0x01, 0x00, 0x00, 123, 246}, Registers(123)))},
+                  WithCrc16(Concat({0xF7, 0x10, 0x01, 0x00, 0x00, 123, 246}, Registers(123)))},
         FrameCase{"write 124 registers refused", WriteRegisters(0x0100, 124), {}, -3},
         FrameCase{"write no registers",
                   [](TCustomModbusClient& c, void* u) { return c.WriteMultipleRegisters(5, nullptr, 0, u); },
-                  WithCrc({0xF7, 0x10, 0x00, 0x05, 0x00, 0x00, 0x00})},
+                  WithCrc16({0xF7, 0x10, 0x00, 0x05, 0x00, 0x00, 0x00})},
         FrameCase{"read one file record of 121", FileRecords(false, {{0, 0, 121}}),
-                  WithCrc({0xF7, 0x14, 6, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x79})},
+                  WithCrc16({0xF7, 0x14, 6, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x79})},
         FrameCase{"read two file records", FileRecords(false, {{0x0102, 0x0304, 2}, {7, 0xFFFF, 0}}),
-                  WithCrc({0xF7, 0x14, 12, 0x06, 0x01, 0x02, 0x03, 0x04, 0x00, 0x02, 0x06, 0x00, 0x07, 0xFF, 0xFF,
+                  WithCrc16({0xF7, 0x14, 12, 0x06, 0x01, 0x02, 0x03, 0x04, 0x00, 0x02, 0x06, 0x00, 0x07, 0xFF, 0xFF,
                            0x00, 0x00})},
-        FrameCase{"read an empty file record list", FileRecords(false, {}), WithCrc({0xF7, 0x14, 0x00})},
+        FrameCase{"read an empty file record list", FileRecords(false, {}), WithCrc16({0xF7, 0x14, 0x00})},
         FrameCase{"read 35 file records", FileRecords(false, ManyRecords(35)), ReadRecordsFrame(35)},
         FrameCase{"read 36 file records refused", FileRecords(false, ManyRecords(36)), {}, -3},
         FrameCase{"write one file record of 121 in 254 bytes", FileRecords(true, {{0, 0x0079, 121}}),
-                  WithCrc(Concat({0xF7, 0x15, 248, 0x06, 0x00, 0x00, 0x00, 0x79, 0x00, 0x79}, Registers(121)))},
+                  WithCrc16(Concat({0xF7, 0x15, 248, 0x06, 0x00, 0x00, 0x00, 0x79, 0x00, 0x79}, Registers(121)))},
         FrameCase{"write one file record of 122 refused", FileRecords(true, {{0, 0, 122}}), {}, -3},
         FrameCase{"write two file records",
                   FileRecords(true, {{1, 2, 1}, {3, 4, 2}}),
-                  WithCrc(Concat(Concat(Concat({0xF7, 0x15, 18, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0x01},
+                  WithCrc16(Concat(Concat(Concat({0xF7, 0x15, 18, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0x01},
                                                Registers(1)),
                                         {0x06, 0x00, 0x03, 0x00, 0x04, 0x00, 0x02}),
                                  Registers(2)))},
@@ -153,11 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"write a file record with a length it cannot hold refused", FileRecords(true, {{1, 0, 200}}),
                   {}, -3},
         FrameCase{"write a file record with a negative length refused", FileRecords(true, {{1, 0, -1}}), {}, -3},
-        FrameCase{"write an empty file record list", FileRecords(true, {}), WithCrc({0xF7, 0x15, 0x00})},
+        FrameCase{"write an empty file record list", FileRecords(true, {}), WithCrc16({0xF7, 0x15, 0x00})},
         FrameCase{"write 36 file records refused", FileRecords(true, ManyRecords(36)), {}, -3},
         FrameCase{"device identification",
                   [](TCustomModbusClient& c, void* u) { return c.ReadDeviceIdentification(2, 0, u); },
-                  WithCrc({0xF7, 0x2B, 0x0E, 0x02, 0x00})}),
+                  WithCrc16({0xF7, 0x2B, 0x0E, 0x02, 0x00})}),
     [](const ::testing::TestParamInfo<FrameCase>& info) {
       std::string name;
       for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

@@ -9,7 +9,6 @@ using namespace link_test;
 using namespace std::chrono_literals;
 using quarnel_test::CorruptCrc;
 using quarnel_test::PeerAction;
-using quarnel_test::WithCrc;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -22,7 +21,7 @@ Bytes LongReply(size_t total) {
   f[0] = 0xF7;
   f[1] = 0x14;
   for (size_t i = 2; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i * 13 + 1);
-  return WithCrc(f);
+  return WithCrc16(f);
 }
 
 struct OutcomeCase {
@@ -64,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"neverAnswers", [](int) { return PeerAction::Silence(); }, tsNoReply, 3, {}},
         OutcomeCase{"badCrcEveryTime", [](int) { return PeerAction::Reply(CorruptCrc(kReply)); }, tsBadFrame, 3, {}},
         OutcomeCase{"wrongAddressIsTheClientsCheck",
-                    [](int) { return PeerAction::Reply(WithCrc({0x11, 0x03, 0x02, 0x00, 0x2A})); }, tsOk, 1,
-                    WithCrc({0x11, 0x03, 0x02, 0x00, 0x2A})},
+                    [](int) { return PeerAction::Reply(WithCrc16({0x11, 0x03, 0x02, 0x00, 0x2A})); }, tsOk, 1,
+                    WithCrc16({0x11, 0x03, 0x02, 0x00, 0x2A})},
         // Bursts more than the read time-out apart: judged bad after the
         // first, then whole after the pause.
         OutcomeCase{"twoBurstsFirstOfThree",

@@ -11,7 +11,6 @@
 #include "Scriptedpeer.h"
 
 using quarnel_test::Bytes;
-using quarnel_test::WithCrc;
 
 namespace {
 
@@ -58,7 +57,7 @@ Bytes LongFrame(size_t totalLength) {
   f[0] = 0xF7;
   f[1] = 0x14;
   for (size_t i = 2; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i * 7);
-  return WithCrc(f);
+  return WithCrc16(f);
 }
 
 class FrameCheck : public ::testing::TestWithParam<FrameCase> {};
@@ -74,20 +73,20 @@ TEST_P(FrameCheck, StatusFromLengthAndCrc) {
   EXPECT_EQ(t.Info.Status, c.expected);
 }
 
-const Bytes kGoodReply = WithCrc({0xF7, 0x03, 0x02, 0x00, 0x2A});
+const Bytes kGoodReply = WithCrc16({0xF7, 0x03, 0x02, 0x00, 0x2A});
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, FrameCheck,
     ::testing::Values(FrameCase{"silence", {}, tsNoReply}, FrameCase{"oneStrayByte", {0xF7}, tsNoReply},
                       FrameCase{"twoStrayBytes", {0xF7, 0x03}, tsNoReply},
                       // Three bytes: the CRC covers the first byte only.
-                      FrameCase{"threeBytesGood", WithCrc({0xF7}), tsOk},
+                      FrameCase{"threeBytesGood", WithCrc16({0xF7}), tsOk},
                       FrameCase{"threeBytesBad", {0xF7, 0x00, 0x00}, tsBadFrame},
                       FrameCase{"good", kGoodReply, tsOk},
                       FrameCase{"crcBytesSwapped", Swapped(kGoodReply), tsBadFrame},
                       FrameCase{"corruptedPayload", [] { Bytes b = kGoodReply; b[3] ^= 1; return b; }(), tsBadFrame},
                       // The link does not look at the address: that is the client's check.
-                      FrameCase{"wrongAddressGoodCrc", WithCrc({0x11, 0x03, 0x02, 0x00, 0x2A}), tsOk},
+                      FrameCase{"wrongAddressGoodCrc", WithCrc16({0x11, 0x03, 0x02, 0x00, 0x2A}), tsOk},
                       FrameCase{"full256Bytes", LongFrame(256), tsOk},
                       FrameCase{"full256BytesBadCrc", Swapped(LongFrame(256)), tsBadFrame},
                       FrameCase{"255Bytes", LongFrame(255), tsOk}),

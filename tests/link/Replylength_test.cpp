@@ -13,13 +13,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Framed(Bytes body) {
-  const uint16_t crc = Crc16(body.data(), static_cast<uint8_t>(body.size()));
-  body.push_back(static_cast<uint8_t>(crc >> 8));
-  body.push_back(static_cast<uint8_t>(crc & 0xFF));
-  return body;
-}
-
 Bytes Filler(size_t count, uint8_t seed) {
   Bytes b(count);
   for (size_t i = 0; i < count; ++i) b[i] = static_cast<uint8_t>(seed + 7 * i);
@@ -40,17 +33,17 @@ Bytes DeviceIdReply(const std::vector<Bytes>& objects, uint8_t moreFollows) {
     r.push_back(static_cast<uint8_t>(value.size()));
     r.insert(r.end(), value.begin(), value.end());
   }
-  return Framed(r);
+  return WithCrc16(r);
 }
 
-const Bytes kRead16 = Framed({0xF7, 0x03, 0x10, 0x10, 0x00, 0x10});
-const Bytes kRead125 = Framed({0xF7, 0x03, 0x00, 0x00, 0x00, 0x7D});
-const Bytes kWrite1 = Framed({0xF7, 0x06, 0x00, 0x0E, 0x00, 0x01});
-const Bytes kWrite7 = Framed(Concat({0xF7, 0x10, 0x10, 0x48, 0x00, 0x07, 0x0E}, Filler(14, 1)));
-const Bytes kReadFile = Framed({0xF7, 0x14, 0x06, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x79});
+const Bytes kRead16 = WithCrc16({0xF7, 0x03, 0x10, 0x10, 0x00, 0x10});
+const Bytes kRead125 = WithCrc16({0xF7, 0x03, 0x00, 0x00, 0x00, 0x7D});
+const Bytes kWrite1 = WithCrc16({0xF7, 0x06, 0x00, 0x0E, 0x00, 0x01});
+const Bytes kWrite7 = WithCrc16(Concat({0xF7, 0x10, 0x10, 0x48, 0x00, 0x07, 0x0E}, Filler(14, 1)));
+const Bytes kReadFile = WithCrc16({0xF7, 0x14, 0x06, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x79});
 const Bytes kWriteFile121 =
-    Framed(Concat({0xF7, 0x15, 0xF8, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x79}, Filler(242, 3)));
-const Bytes kDeviceId = Framed({0xF7, 0x2B, 0x0E, 0x01, 0x00});
+    WithCrc16(Concat({0xF7, 0x15, 0xF8, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x79}, Filler(242, 3)));
+const Bytes kDeviceId = WithCrc16({0xF7, 0x2B, 0x0E, 0x01, 0x00});
 
 struct CompleteCase {
   const char* name;
@@ -111,13 +104,13 @@ TEST_P(CompleteReply, AskingAsToldEndsWithTheWholeReply) {
 INSTANTIATE_TEST_SUITE_P(
     Functions, CompleteReply,
     ::testing::Values(
-        CompleteCase{"read16Registers", kRead16, Framed(Concat({0xF7, 0x03, 0x20}, Filler(32, 9)))},
-        CompleteCase{"read125Registers", kRead125, Framed(Concat({0xF7, 0x03, 0xFA}, Filler(250, 5)))},
-        CompleteCase{"readNoRegisters", Framed({0xF7, 0x03, 0x10, 0x10, 0x00, 0x00}), Framed({0xF7, 0x03, 0x00})},
+        CompleteCase{"read16Registers", kRead16, WithCrc16(Concat({0xF7, 0x03, 0x20}, Filler(32, 9)))},
+        CompleteCase{"read125Registers", kRead125, WithCrc16(Concat({0xF7, 0x03, 0xFA}, Filler(250, 5)))},
+        CompleteCase{"readNoRegisters", WithCrc16({0xF7, 0x03, 0x10, 0x10, 0x00, 0x00}), WithCrc16({0xF7, 0x03, 0x00})},
         CompleteCase{"writeSingleEcho", kWrite1, kWrite1},
-        CompleteCase{"writeMultipleAck", kWrite7, Framed({0xF7, 0x10, 0x10, 0x48, 0x00, 0x07})},
-        CompleteCase{"readFileByItsByteCount", kReadFile, Framed(Concat({0xF7, 0x14, 0x0C}, Filler(12, 2)))},
-        CompleteCase{"readFileEmpty", kReadFile, Framed({0xF7, 0x14, 0x00})},
+        CompleteCase{"writeMultipleAck", kWrite7, WithCrc16({0xF7, 0x10, 0x10, 0x48, 0x00, 0x07})},
+        CompleteCase{"readFileByItsByteCount", kReadFile, WithCrc16(Concat({0xF7, 0x14, 0x0C}, Filler(12, 2)))},
+        CompleteCase{"readFileEmpty", kReadFile, WithCrc16({0xF7, 0x14, 0x00})},
         CompleteCase{"writeFileEcho", kWriteFile121, kWriteFile121},
         CompleteCase{"deviceIdThreeObjects", kDeviceId,
                      DeviceIdReply({Filler(6, 1), Filler(12, 2), Filler(0, 3)}, 0x00)},
@@ -125,9 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
         CompleteCase{"deviceIdNoObjects", kDeviceId, DeviceIdReply({}, 0x00)},
         // 8 header + (2 + 244) object + 2 CRC: the longest frame there is.
         CompleteCase{"deviceIdFillsTheFrame", kDeviceId, DeviceIdReply({Filler(244, 6)}, 0x00)},
-        CompleteCase{"exceptionOfRead", kRead16, Framed({0xF7, 0x83, 0x02})},
-        CompleteCase{"exceptionOfWriteFile", kWriteFile121, Framed({0xF7, 0x95, 0x04})},
-        CompleteCase{"exceptionOfDeviceId", kDeviceId, Framed({0xF7, 0xAB, 0x01})}),
+        CompleteCase{"exceptionOfRead", kRead16, WithCrc16({0xF7, 0x83, 0x02})},
+        CompleteCase{"exceptionOfWriteFile", kWriteFile121, WithCrc16({0xF7, 0x95, 0x04})},
+        CompleteCase{"exceptionOfDeviceId", kDeviceId, WithCrc16({0xF7, 0xAB, 0x01})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UnknownCase {
@@ -149,15 +142,15 @@ TEST_P(UnknownReply, IsNeverCalledComplete) {
 INSTANTIATE_TEST_SUITE_P(
     Garbage, UnknownReply,
     ::testing::Values(
-        UnknownCase{"otherAddress", kRead16, Framed(Concat({0x01, 0x03, 0x20}, Filler(32, 9)))},
-        UnknownCase{"otherFunction", kRead16, Framed({0xF7, 0x06, 0x00, 0x0E, 0x00, 0x01})},
-        UnknownCase{"exceptionOfAnotherFunction", kRead16, Framed({0xF7, 0x86, 0x02})},
-        UnknownCase{"byteCountNotAsked", kRead16, Framed(Concat({0xF7, 0x03, 0x10}, Filler(16, 9)))},
-        UnknownCase{"unknownFunction", Framed({0xF7, 0x41, 0x00}), Framed({0xF7, 0x41, 0x00})},
-        UnknownCase{"deviceIdOtherMeiType", kDeviceId, Framed({0xF7, 0x2B, 0x0D, 0x01, 0x01, 0x00, 0x00, 0x00})},
+        UnknownCase{"otherAddress", kRead16, WithCrc16(Concat({0x01, 0x03, 0x20}, Filler(32, 9)))},
+        UnknownCase{"otherFunction", kRead16, WithCrc16({0xF7, 0x06, 0x00, 0x0E, 0x00, 0x01})},
+        UnknownCase{"exceptionOfAnotherFunction", kRead16, WithCrc16({0xF7, 0x86, 0x02})},
+        UnknownCase{"byteCountNotAsked", kRead16, WithCrc16(Concat({0xF7, 0x03, 0x10}, Filler(16, 9)))},
+        UnknownCase{"unknownFunction", WithCrc16({0xF7, 0x41, 0x00}), WithCrc16({0xF7, 0x41, 0x00})},
+        UnknownCase{"deviceIdOtherMeiType", kDeviceId, WithCrc16({0xF7, 0x2B, 0x0D, 0x01, 0x01, 0x00, 0x00, 0x00})},
         UnknownCase{"deviceIdObjectsOverrunTheFrame", kDeviceId,
-                    Framed(Concat({0xF7, 0x2B, 0x0E, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0xF7}, Filler(10, 1)))},
-        UnknownCase{"readBeyondAFrame", Framed({0xF7, 0x03, 0x00, 0x00, 0x00, 0x80}), Framed({0xF7, 0x03, 0x00})},
+                    WithCrc16(Concat({0xF7, 0x2B, 0x0E, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0xF7}, Filler(10, 1)))},
+        UnknownCase{"readBeyondAFrame", WithCrc16({0xF7, 0x03, 0x00, 0x00, 0x00, 0x80}), WithCrc16({0xF7, 0x03, 0x00})},
         UnknownCase{"noise", kWrite1, Filler(40, 0xA5)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -171,12 +164,12 @@ TEST(ReplyLength, WantedStaysWithinTheBuffer) {
   const Bytes full(256, 0xF7);
   EXPECT_EQ(ReplyBytesWanted(kRead16.data(), kRead16.size(), full.data(), 256), 0u);
   // The whole of a good reply in, the rest left to the silence rule: room to the end.
-  const Bytes ack = Framed({0xF7, 0x10, 0x10, 0x48, 0x00, 0x07});
+  const Bytes ack = WithCrc16({0xF7, 0x10, 0x10, 0x48, 0x00, 0x07});
   EXPECT_EQ(ReplyBytesWanted(kWrite7.data(), kWrite7.size(), ack.data(), ack.size()), 256 - ack.size());
 }
 
 TEST(ReplyLength, TruncatedOrMissingRequestTellsNothing) {
-  const Bytes reply = Framed({0xF7, 0x03, 0x20});
+  const Bytes reply = WithCrc16({0xF7, 0x03, 0x20});
   EXPECT_EQ(ExpectedReplyLength(kRead16.data(), 1, reply.data(), reply.size()), 0u);
   EXPECT_EQ(ExpectedReplyLength(kRead16.data(), 6, reply.data(), reply.size()), 0u);
   EXPECT_EQ(ExpectedReplyLength(nullptr, 8, reply.data(), reply.size()), 0u);
@@ -197,7 +190,7 @@ using namespace std::chrono_literals;
 using quarnel_test::PeerAction;
 
 const Bytes kReadRequest = link_test::ReadRegisters(0x1010, 16);
-const Bytes kReadReply = Framed(Concat({0xF7, 0x03, 0x20}, Filler(32, 9)));
+const Bytes kReadReply = WithCrc16(Concat({0xF7, 0x03, 0x20}, Filler(32, 9)));
 
 struct FastCase {
   const char* name;
@@ -227,7 +220,7 @@ TEST_P(FastReplyEndOnLink, JudgesTheReply) {
 // CRC over a frame and its first CRC byte is its second CRC byte then 0).
 const Bytes kTrailing = Concat(kReadReply, {0x5A});
 const Bytes kNoisy = Concat({0x55, 0xAA}, kReadReply);
-const Bytes kException = Framed({0xF7, 0x83, 0x02});
+const Bytes kException = WithCrc16({0xF7, 0x83, 0x02});
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, FastReplyEndOnLink,

@@ -11,13 +11,6 @@
 
 namespace quarnel_test {
 
-Bytes WithCrc(Bytes frame) {
-  const uint16_t crc = Crc16(frame.data(), static_cast<uint8_t>(frame.size()));
-  frame.push_back(static_cast<uint8_t>(crc >> 8));
-  frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-  return frame;
-}
-
 Bytes CorruptCrc(Bytes frame) {
   if (!frame.empty()) frame.back() ^= 0x5A;
   return frame;

@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "Modbuscrc.h"
+
 namespace quarnel_test {
 
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-// Appends the Modbus CRC (low-order byte first on the line).
-Bytes WithCrc(Bytes frame);
 // Flips the last CRC byte so that the frame fails its check.
 Bytes CorruptCrc(Bytes frame);
 
