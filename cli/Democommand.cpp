@@ -8,6 +8,7 @@
 #include "Builtinsimulator.h"
 #include "Commands.h"
 #include "Flashsession.h"
+#include "Ftd2xx.h"
 #include "Hexfile.h"
 #include "Memsection.h"
 
@@ -73,7 +74,7 @@ int RunDemoCommand(const CommonOptions& common, const DemoOptions& demo, CliOutp
     return ToInt(ExitStatus::Usage);
   }
   // Only the simulated device is listed: the demo never touches a real adapter.
-  if (common.Ports.empty()) setenv("QUARNEL_PORTS", "", 1);
+  if (common.Ports.empty()) FT_SetPortPaths(std::vector<std::string>{});
   std::unique_ptr<TBuiltInSimulator> simulator = StartBuiltInSimulator(common.SimulatorLineTiming);
   if (!simulator) {
     out.Error(QStringLiteral("the built-in simulated device could not be started (no pseudo-terminal)"));

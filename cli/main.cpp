@@ -13,22 +13,10 @@
 #include "Commands.h"
 #include "Errorboundary.h"
 #include "Exitstatus.h"
+#include "Ftd2xx.h"
 #include "Options.h"
 #include "Progressdisplay.h"
 #include "Qtmessagewindow.h"
-
-namespace {
-
-std::string JoinPorts(const std::vector<std::string>& ports) {
-  std::string joined;
-  for (const std::string& p : ports) {
-    if (!joined.empty()) joined += ':';
-    joined += p;
-  }
-  return joined;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   CommonOptions common;
@@ -128,8 +116,8 @@ int main(int argc, char** argv) {
                    common.Config.c_str());
   }
 
-  // The adapter list is built from QUARNEL_PORTS each time it is asked for.
-  if (!common.Ports.empty()) setenv("QUARNEL_PORTS", JoinPorts(common.Ports).c_str(), 1);
+  // --port names the adapter list over QUARNEL_PORTS.
+  if (!common.Ports.empty()) FT_SetPortPaths(common.Ports);
 
   QCoreApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("quarnel-cli"));

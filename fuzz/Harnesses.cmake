@@ -5,8 +5,6 @@ quarnel_add_fuzzer(hex SOURCES hex/Fuzzhex.cpp LIBS quarnel_image)
 quarnel_add_fuzzer(profile SOURCES profile/Fuzzprofile.cpp LIBS quarnel_profile)
 quarnel_add_fuzzer(sim-request SOURCES sim/Fuzzsimrequest.cpp LIBS quarnel_sim)
 quarnel_add_fuzzer(client-reply SOURCES client/Fuzzclientreply.cpp LIBS quarnel_client)
-# The link's worker with a scripted adapter in place of the serial port code.
-quarnel_add_fuzzer(link-burst SOURCES link/Fuzzlinkburst.cpp
-  ../link/Autoresetevent.cpp ../link/Component.cpp ../link/Messagewindow.cpp ../link/Modbusconnection.cpp
-  ../link/Modbuscrc.cpp ../link/Modbusthreadread.cpp ../link/Modbustimeouts.cpp ../link/Modbustransaction.cpp
-  ../link/Plainmessageloop.cpp ../link/Replylength.cpp)
+# The link's worker with a scripted adapter in place of the serial port code:
+# the harness defines every adapter call, so none of quarnel_adapter is linked.
+quarnel_add_fuzzer(link-burst SOURCES link/Fuzzlinkburst.cpp LIBS quarnel_link)

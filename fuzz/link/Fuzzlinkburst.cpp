@@ -23,12 +23,12 @@
 #include <memory>
 #include <vector>
 
-#include "../../link/Ftd2xx.h"
-#include "../../link/Modbusconnection.h"
-#include "../../link/Modbuscrc.h"
-#include "../../link/Modbusthreadread.h"
-#include "../../link/Modbustransaction.h"
-#include "../../link/Replylength.h"
+#include "Ftd2xx.h"
+#include "Modbusconnection.h"
+#include "Modbuscrc.h"
+#include "Modbusthreadread.h"
+#include "Modbustransaction.h"
+#include "Replylength.h"
 
 namespace {
 

@@ -72,6 +72,31 @@ TEST(PortList, NamedPortsAreTheListInOrderThenTheExtraPorts) {
   FT_SetExtraPorts({});
 }
 
+// A front end's --port names the list over QUARNEL_PORTS; an empty named list
+// (the demo) leaves only the extra ports; clearing it gives the variable back.
+TEST(PortList, PathsNamedByTheProgramComeBeforeTheVariable) {
+  ScopedPorts variable({"/dev/from-variable"});
+  FT_SetExtraPorts({"/dev/pts/sim"});
+  const auto listed = [] {
+    uint32_t count = 0;
+    EXPECT_EQ(FT_CreateDeviceInfoList(&count), FT_OK);
+    std::vector<std::string> paths;
+    for (uint32_t i = 0; i < count; ++i) {
+      FT_PortInfo info;
+      EXPECT_EQ(FT_GetPortInfo(static_cast<int32_t>(i), &info), FT_OK);
+      paths.push_back(info.Path);
+    }
+    return paths;
+  };
+  FT_SetPortPaths(std::vector<std::string>{"/dev/named-b", "/dev/named-a"});
+  EXPECT_EQ(listed(), (std::vector<std::string>{"/dev/named-b", "/dev/named-a", "/dev/pts/sim"}));
+  FT_SetPortPaths(std::vector<std::string>{});
+  EXPECT_EQ(listed(), (std::vector<std::string>{"/dev/pts/sim"}));
+  FT_SetPortPaths(std::nullopt);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"/dev/from-variable", "/dev/pts/sim"}));
+  FT_SetExtraPorts({});
+}
+
 TEST(PortList, SplitDropsEmptyEntries) {
   EXPECT_EQ(ftd2xx_posix::SplitPortPaths("::/a::/b:"), (std::vector<std::string>{"/a", "/b"}));
   EXPECT_TRUE(ftd2xx_posix::SplitPortPaths("").empty());

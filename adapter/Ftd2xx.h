@@ -5,11 +5,13 @@
 // implemented over termios (Ftd2xxPosix.cpp). Adapters are addressed by their
 // index in the list that FT_CreateDeviceInfoList builds.
 //
-// The adapter list is every tty whose USB device has FTDI's vendor id, found
-// in sysfs and ordered by port name, unless the environment variable
-// QUARNEL_PORTS is set: then the list is exactly the paths it names,
-// separated by ':', in that order, and nothing is enumerated. FT_Open takes
-// the list as the machine is at that moment, like the vendor's open by index.
+// The adapter list is, first match wins: the paths a program named with
+// FT_SetPortPaths (a front end's --port); else the paths the environment
+// variable QUARNEL_PORTS names, separated by ':'; else every tty whose USB
+// device has FTDI's vendor id, found in sysfs and ordered by port name. Named
+// paths are listed exactly, in their order, and nothing is enumerated. FT_Open
+// takes the list as the machine is at that moment, like the vendor's open by
+// index.
 //
 // A port is opened exclusively (TIOCEXCL and flock, which also holds for
 // root): one that another program or link holds gives FT_DEVICE_BUSY. An
@@ -17,6 +19,7 @@
 // except FT_Close, which always releases a handle it knows.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,3 +73,9 @@ const char* FT_StatusText(FT_STATUS status);
 // every later FT_CreateDeviceInfoList and FT_Open: how a built-in simulator's
 // pseudo-terminal joins the machine's adapters. Thread-safe, process-wide.
 void FT_SetExtraPorts(const std::vector<std::string>& paths);
+
+// Names the adapter list outright for the whole process, over QUARNEL_PORTS:
+// every later list is exactly `paths` (then the extra ports); an empty vector
+// lists only the extra ports. std::nullopt goes back to QUARNEL_PORTS or the
+// enumeration. Thread-safe.
+void FT_SetPortPaths(const std::optional<std::vector<std::string>>& paths);

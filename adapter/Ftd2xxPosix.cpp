@@ -37,6 +37,7 @@ std::shared_ptr<SerialPort> Find(FT_HANDLE handle) {
 }  // namespace
 
 void FT_SetExtraPorts(const std::vector<std::string>& paths) { ftd2xx_posix::SetExtraPorts(paths); }
+void FT_SetPortPaths(const std::optional<std::vector<std::string>>& paths) { ftd2xx_posix::SetNamedPorts(paths); }
 
 FT_STATUS FT_CreateDeviceInfoList(uint32_t* count) {
   auto list = ftd2xx_posix::BuildPortList();

@@ -1,6 +1,7 @@
 #pragma once
 // The machine's adapter list as the adapter layer sees it.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,8 @@
 
 namespace ftd2xx_posix {
 
-// QUARNEL_PORTS when set, else the FTDI ports found in sysfs; then the extra
-// ports given with FT_SetExtraPorts.
+// The paths given with FT_SetPortPaths, else QUARNEL_PORTS when set, else the
+// FTDI ports found in sysfs; then the extra ports given with FT_SetExtraPorts.
 std::vector<FT_PortInfo> BuildPortList();
 
 // The tty ports whose USB device has FTDI's vendor id, ordered by port name
@@ -23,5 +24,6 @@ std::vector<std::string> SplitPortPaths(const std::string& value);
 std::string SysfsDeviceDir(const std::string& resolvedPath);
 
 void SetExtraPorts(const std::vector<std::string>& paths);
+void SetNamedPorts(const std::optional<std::vector<std::string>>& paths);
 
 }  // namespace ftd2xx_posix

@@ -13,8 +13,9 @@ namespace ftd2xx_posix {
 
 namespace {
 
-std::mutex gExtraMutex;
+std::mutex gPortsMutex;
 std::vector<std::string> gExtraPorts;  // the machine's simulator ports, process-wide like the list itself
+std::optional<std::vector<std::string>> gNamedPorts;  // a front end's --port, over QUARNEL_PORTS
 
 std::string ReadFirstLine(const fs::path& file) {
   std::ifstream in(file);
@@ -109,14 +110,27 @@ std::string SysfsDeviceDir(const std::string& resolvedPath) {
 }
 
 void SetExtraPorts(const std::vector<std::string>& paths) {
-  std::lock_guard lock(gExtraMutex);
+  std::lock_guard lock(gPortsMutex);
   gExtraPorts = paths;
 }
 
+void SetNamedPorts(const std::optional<std::vector<std::string>>& paths) {
+  std::lock_guard lock(gPortsMutex);
+  gNamedPorts = paths;
+}
+
 std::vector<FT_PortInfo> BuildPortList() {
+  std::optional<std::vector<std::string>> named;
+  {
+    std::lock_guard lock(gPortsMutex);
+    named = gNamedPorts;
+  }
+  if (!named) {
+    if (const char* variable = std::getenv("QUARNEL_PORTS")) named = SplitPortPaths(variable);
+  }
   std::vector<FT_PortInfo> list;
-  if (const char* named = std::getenv("QUARNEL_PORTS")) {
-    for (const auto& path : SplitPortPaths(named)) {
+  if (named) {
+    for (const auto& path : *named) {
       FT_PortInfo info;
       info.Path = path;
       std::error_code ec;
@@ -127,7 +141,7 @@ std::vector<FT_PortInfo> BuildPortList() {
   } else {
     list = EnumerateFtdiPorts("/sys/class/tty", "/dev");
   }
-  std::lock_guard lock(gExtraMutex);
+  std::lock_guard lock(gPortsMutex);
   for (const auto& path : gExtraPorts) {
     FT_PortInfo info;
     info.Path = path;
