@@ -52,6 +52,9 @@ struct TDeviceConfig {
   bool AnswerAfterBusy = false;
 };
 
+// The position of SerialNo among the identification words.
+constexpr size_t kSerialNoWord = 6;
+
 // The board the project ships its example setup.ini for.
 TDeviceConfig DefaultDeviceConfig();
 

@@ -93,6 +93,29 @@ void TDeviceSimulator::WithModel(const std::function<void(TDeviceModel&)>& actio
   action(FModel);
 }
 
+void TDeviceSimulator::Swap(const TDeviceConfig& nextBoard, std::chrono::milliseconds silence) {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FPastBoards.push_back({FModel.Config().Identification[kSerialNoWord], FModel.Counters()});
+    FModel = TDeviceModel(nextBoard);
+    FSilentUntil = Clock::now() + silence;
+  }
+  Trace('!', nullptr, 0, "swap");
+  FChanged.notify_all();
+}
+
+bool TDeviceSimulator::Swapping() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return Clock::now() < FSilentUntil;
+}
+
+std::vector<TDeviceSimulator::TBoardRecord> TDeviceSimulator::Boards() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  std::vector<TBoardRecord> boards = FPastBoards;
+  boards.push_back({FModel.Config().Identification[kSerialNoWord], FModel.Counters()});
+  return boards;
+}
+
 bool TDeviceSimulator::CurrentLineSettings(TLineSettings* settings) const {
   if (FHungUp.load() || FPty.MasterFd() < 0) return false;
   return ReadLineSettings(FPty.MasterFd(), settings);
@@ -212,6 +235,12 @@ void TDeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::tim
       ++c.LineMismatches;
       lock.unlock();
       FChanged.notify_all();
+      return;
+    }
+    if (Clock::now() < FSilentUntil) {
+      // No board in the fixture: nobody hears the request.
+      lock.unlock();
+      Trace('!', nullptr, 0, "no board");
       return;
     }
     ++FRequestsSeen;

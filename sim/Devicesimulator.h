@@ -60,6 +60,20 @@ class TDeviceSimulator {
   // True once the device has closed the line itself (the hang-up fault).
   bool HungUp() const { return FHungUp.load(); }
 
+  // Another board takes this one's place in the fixture: the device is silent
+  // for `silence` (the board is lifted out and the next one pressed in), then
+  // answers as `nextBoard`, with erased memories and fresh counters. The
+  // boards served so far stay listed in Boards().
+  void Swap(const TDeviceConfig& nextBoard, std::chrono::milliseconds silence);
+  // True while a swap keeps the device silent.
+  bool Swapping() const;
+  struct TBoardRecord {
+    uint16_t SerialNo = 0;
+    TDeviceCounters Counters;
+  };
+  // Every board this device has been, the present one last.
+  std::vector<TBoardRecord> Boards() const;
+
   // Waits until `condition` holds for the counters, or the time-out passes;
   // re-checked after every frame the device handles.
   bool WaitFor(const std::function<bool(const TDeviceCounters&)>& condition, std::chrono::milliseconds timeout) const;
@@ -89,6 +103,8 @@ class TDeviceSimulator {
   TDeviceFaults FFaults;
   uint64_t FRequestsSeen = 0;
   uint64_t FRepliesMade = 0;
+  Clock::time_point FSilentUntil{};  // a swap in progress
+  std::vector<TBoardRecord> FPastBoards;
 
   std::mutex FStopMutex;
   std::condition_variable FStopCv;

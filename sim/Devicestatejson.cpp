@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-std::string DeviceStateJson(const TDeviceCounters& c) {
+std::string DeviceStateJson(const TDeviceCounters& c, const std::vector<TDeviceSimulator::TBoardRecord>& boards) {
   std::ostringstream o;
   o << "{\n";
   auto num = [&](const char* name, uint64_t v) { o << "  \"" << name << "\": " << v << ",\n"; };
@@ -30,6 +30,13 @@ std::string DeviceStateJson(const TDeviceCounters& c) {
     o << (i ? ", " : "") << "{\"baud\": " << s.BaudRate << ", \"data_bits\": " << int(s.DataBits)
       << ", \"parity\": \"" << s.Parity << "\", \"stop_bits\": " << int(s.StopBits) << "}";
   }
-  o << "]\n}\n";
+  o << "],\n  \"boards\": [";
+  for (size_t i = 0; i < boards.size(); ++i) {
+    const TDeviceCounters& b = boards[i].Counters;
+    o << (i ? ",\n    " : "\n    ") << "{\"serial_no\": " << boards[i].SerialNo
+      << ", \"pages_programmed\": " << b.PagesProgrammed << ", \"pages_verified\": " << b.PagesVerified
+      << ", \"application_started\": " << (b.ApplicationStarted ? "true" : "false") << "}";
+  }
+  o << (boards.empty() ? "]\n}\n" : "\n  ]\n}\n");
   return o.str();
 }

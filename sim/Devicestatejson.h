@@ -3,6 +3,12 @@
 
 #include <string>
 
-#include "Devicecounters.h"
+#include <vector>
 
-std::string DeviceStateJson(const TDeviceCounters& counters);
+#include "Devicecounters.h"
+#include "Devicesimulator.h"
+
+// With `boards`, also the list of every board the device has been, with its
+// serial number and what was programmed into it.
+std::string DeviceStateJson(const TDeviceCounters& counters,
+                            const std::vector<TDeviceSimulator::TBoardRecord>& boards = {});

@@ -83,6 +83,41 @@ check "verify mismatch in a section that does not exist is refused" test $? -ne 
 "$devsim" --flash-page-size 7 >/dev/null 2>"$work/err"
 check "odd page size is refused" test $? -ne 0
 
+# Several devices: one terminal each, links and files with the index
+# appended, options for one device only, SIGUSR1 swaps every board.
+start --count 3 --link "$work/bay" --no-line-timing --state "$work/bay.json" --swap-silence 0 \
+  --device-option "1:--ident SerialNo=900 --never-answer" --device-option "2:--ident VendorId=0x0BAD"
+for _ in $(seq 1 1200); do [ "$(wc -l <"$work/out")" -ge 3 ] && break; sleep 0.05; done
+check "three terminal paths, one per line" test "$(grep -c '^/dev/' "$work/out")" -eq 3
+check "links PATH0 to PATH2 name the three terminals" \
+  test "$(readlink "$work/bay0")$(readlink "$work/bay1")$(readlink "$work/bay2")" = "$(tr -d '\n' <"$work/out")"
+if [ -n "$mbpoll" ] && [ -x "$mbpoll" ]; then
+  read_words() { "$mbpoll" -m rtu -a 247 -b 57600 -P none -s 2 -d 8 -t 4 -0 -1 -o 1 -r "$2" -c 1 "$1" 2>/dev/null; }
+  check "device 0 keeps the common serial number" grep -q '^\[4118\]:[[:space:]]*1234' <<<"$(read_words "$work/bay0" 4118)"
+  check "device 2 has the next serial number" grep -q '^\[4118\]:[[:space:]]*1236' <<<"$(read_words "$work/bay2" 4118)"
+  check "device 2 has its own vendor id" grep -q '^\[4112\]:[[:space:]]*2989' <<<"$(read_words "$work/bay2" 4112)"
+  check "device 1 is silent" test -z "$(read_words "$work/bay1" 4118 | grep '^\[')"
+  kill -USR1 "$pid"
+  for _ in $(seq 1 600); do
+    read_words "$work/bay0" 4118 | grep -q '^\[4118\]:[[:space:]]*1237' && break
+    sleep 0.1
+  done
+  check "after SIGUSR1 device 0 is the next board" grep -q '^\[4118\]:[[:space:]]*1237' <<<"$(read_words "$work/bay0" 4118)"
+fi
+check "SIGINT ends the station with status 0" stop INT
+check "each device writes its own state" test -s "$work/bay.json0" -a -s "$work/bay.json1" -a -s "$work/bay.json2"
+check "the links are removed at exit" test ! -e "$work/bay0" -a ! -L "$work/bay1"
+if [ -n "$mbpoll" ] && [ -x "$mbpoll" ]; then
+  check "the state lists both boards of device 0" \
+    python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["boards"]; sys.exit([x["serial_no"] for x in b] != [1234, 1237])' \
+    "$work/bay.json0"
+fi
+"$devsim" --count 2 --device-option "2:--never-answer" >/dev/null 2>"$work/err"
+check "a device option for a device that does not exist is refused" test $? -ne 0
+check "the reason gives the indices" grep -q "INDEX 0 to 1" "$work/err"
+"$devsim" --count 2 --device-option "0:--flash-page-size 7" >/dev/null 2>"$work/err"
+check "a bad device option is refused" test $? -ne 0
+
 # --link never replaces a file that is not a link.
 echo keep >"$work/precious"
 "$devsim" --link "$work/precious" >/dev/null 2>"$work/err"

@@ -1,0 +1,33 @@
+#include "Devicestation.h"
+
+TDeviceStation::TDeviceStation(std::vector<TDeviceSetup> setups) : FSetups(std::move(setups)) {
+  for (const TDeviceSetup& s : FSetups) {
+    FDevices.push_back(std::make_unique<TDeviceSimulator>(s.Config, s.Faults));
+    FSerials.push_back(s.Config.Identification[kSerialNoWord]);
+  }
+}
+
+bool TDeviceStation::Start(std::string* error) {
+  for (auto& d : FDevices)
+    if (!d->Start(error)) {
+      Stop();
+      return false;
+    }
+  return true;
+}
+
+void TDeviceStation::Stop() {
+  for (auto& d : FDevices) d->Stop();
+}
+
+TDeviceConfig TDeviceStation::NextBoard(size_t index) const {
+  TDeviceConfig next = FSetups[index].Config;
+  next.Identification[kSerialNoWord] = static_cast<uint16_t>(FSerials[index] + FDevices.size());
+  return next;
+}
+
+void TDeviceStation::Swap(size_t index, std::chrono::milliseconds silence) {
+  const TDeviceConfig next = NextBoard(index);
+  FSerials[index] = next.Identification[kSerialNoWord];
+  FDevices[index]->Swap(next, silence);
+}
