@@ -3,26 +3,19 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "Devicelink.h"
 #include "Modbusclientext.h"
 #include "Modbusconnection.h"
-
-namespace {
-constexpr uint8_t kServerAddress = 247;
-}
 
 DeviceQuery::DeviceQuery() {
   FLink = new TModbusConnection(&FRoot);
   FClient = new TModbusClientExt(&FRoot);
   FLink->BeginLoading();
-  FLink->SetMaxRetries(3);
-  FLink->SetLatencyTimer(1);
-  FLink->SetBaudRate(br57600);
-  FLink->SetParity(prNone);
-  FLink->SetStopBits(sbTwoStopBits);
-  FLink->SetDataBits(dbEight);
+  // Three attempts, as the port search window makes.
+  ApplyDeviceLineSettings(FLink, 3);
   FClient->BeginLoading();
   FClient->SetLinkedConnection(FLink);
-  FClient->SetServerAddress(kServerAddress);
+  FClient->SetServerAddress(kDeviceAddress);
   FClient->OnHoldingRegistersRead = [this](TComponent*, const TTransactionInfo& info, uint16_t, uint16_t regCount,
                                            const TRegValues& values) {
     if (!FWaiting || info.TransactionId != FPendingId) return;

@@ -35,7 +35,7 @@ class DeviceQuery {
   FT_STATUS Open(int32_t adapterIndex);
   void Close();
 
-  // Reads holding registers from server 247 and waits for the completion
+  // Reads holding registers from the device's address and waits for the completion
   // (Qt's event loop runs meanwhile); `timeoutMs` is only a safety net on
   // top of the link's own retries.
   RegisterAnswer ReadHoldingRegisters(uint16_t start, uint16_t count, int timeoutMs = 30000);

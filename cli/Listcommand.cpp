@@ -5,13 +5,14 @@
 
 #include "Commands.h"
 #include "Devicequery.h"
+#include "Deviceregisters.h"
 #include "Exitstatus.h"
 #include "Portdiagnosis.h"
 #include "Profileaccess.h"
 #include "Runreport.h"
 
 namespace {
-constexpr uint16_t kIdentificationBlock = 0x1010;
+namespace R = DeviceRegisters;
 
 QString Hex4(uint16_t v) { return QStringLiteral("0x%1").arg(v, 4, 16, QLatin1Char('0')); }
 }  // namespace
@@ -52,7 +53,7 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
       jsonPorts.append(entry);
       continue;
     }
-    const RegisterAnswer answer = query.ReadHoldingRegisters(kIdentificationBlock, 16);
+    const RegisterAnswer answer = query.ReadHoldingRegisters(R::IdentificationBlock, R::IdentificationLength);
     query.Close();
     if (!answer.Placed || answer.Status != tsOk || answer.Values.size() < 16) {
       QString why = !answer.Placed                       ? QStringLiteral("the request could not be placed")

@@ -6,16 +6,14 @@
 
 #include "Commands.h"
 #include "Devicequery.h"
+#include "Deviceregisters.h"
 #include "Exitstatus.h"
 #include "Hexcheck.h"
 #include "Portdiagnosis.h"
 #include "Profileaccess.h"
 
 namespace {
-constexpr uint16_t kIdentificationBlock = 4112;
-constexpr uint16_t kFlashDescriptorBlock = 4368;
-constexpr uint16_t kEepromDescriptorBlock = 4384;
-constexpr uint16_t kDescriptorLength = 13;
+namespace R = DeviceRegisters;
 
 SectionGeometry FromDescriptor(const std::vector<uint16_t>& d) {
   SectionGeometry g;
@@ -50,7 +48,7 @@ bool GeometryFromDevice(CliOutput& out, SectionGeometry* flash, SectionGeometry*
       out.Warning(OpenFailureAdvice(p.Info.Path, open));
       continue;
     }
-    const RegisterAnswer ident = query.ReadHoldingRegisters(kIdentificationBlock, 16);
+    const RegisterAnswer ident = query.ReadHoldingRegisters(R::IdentificationBlock, R::IdentificationLength);
     if (ident.Status != tsOk || ident.Values.size() < 16) continue;
     std::array<uint16_t, 16> words{};
     std::copy_n(ident.Values.begin(), 16, words.begin());
@@ -58,11 +56,11 @@ bool GeometryFromDevice(CliOutput& out, SectionGeometry* flash, SectionGeometry*
       out.Warning(QStringLiteral("%1: %2").arg(QString::fromStdString(p.Info.Path), MismatchText(mask)));
       continue;
     }
-    const RegisterAnswer f = query.ReadHoldingRegisters(kFlashDescriptorBlock, kDescriptorLength);
-    const RegisterAnswer e = query.ReadHoldingRegisters(kEepromDescriptorBlock, kDescriptorLength);
+    const RegisterAnswer f = query.ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength);
+    const RegisterAnswer e = query.ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength);
     query.Close();
-    if (f.Status != tsOk || e.Status != tsOk || f.Values.size() < kDescriptorLength ||
-        e.Values.size() < kDescriptorLength) {
+    if (f.Status != tsOk || e.Status != tsOk || f.Values.size() < R::DescriptorLength ||
+        e.Values.size() < R::DescriptorLength) {
       out.Warning(QStringLiteral("%1: the section descriptors could not be read").arg(QString::fromStdString(p.Info.Path)));
       continue;
     }

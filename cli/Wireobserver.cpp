@@ -1,16 +1,12 @@
 #include "Wireobserver.h"
 
+#include "Deviceregisters.h"
 #include "Modbusconnection.h"
 #include "Modbuscrc.h"
+#include "Modbusprotocol.h"
 
-namespace {
-constexpr uint16_t kIdentificationBlock = 4112;
-constexpr uint16_t kBootloaderVersionRegister = 4161;
-constexpr uint16_t kPageCommandBlock = 4168;
-
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
-}  // namespace
+namespace R = DeviceRegisters;
+using Modbus::GetBe16;
 
 bool IsNormalReply(const uint8_t* request, int requestLength, const uint8_t* reply, int replyLength) {
   if (!request || !reply || requestLength < 4 || replyLength < 4) return false;
@@ -73,27 +69,28 @@ void WireObserver::Observe(const TModbusTransaction& t, const std::string& linkN
   if (!ok || reqLen < 8) return;
 
   const uint8_t function = t.Request[1];
-  const uint16_t start = Word(t.Request + 2);
-  const uint16_t count = Word(t.Request + 4);
-  if (function == 0x03) {
+  const uint16_t start = GetBe16(t.Request + 2);
+  const uint16_t count = GetBe16(t.Request + 4);
+  if (function == Modbus::fcReadHoldingRegisters) {
     // Reply: address, function, byte count, the words.
     if (repLen < 5 || t.Reply[2] != 2 * count || repLen != 5 + 2 * count) return;
     const uint8_t* words = t.Reply + 3;
     for (uint16_t i = 0; i < count; ++i) {
       const uint32_t reg = static_cast<uint32_t>(start) + i;
-      if (reg >= kIdentificationBlock && reg < kIdentificationBlock + 16u) {
-        FFigures.Identification[reg - kIdentificationBlock] = Word(words + 2 * i);
-        if (reg == kIdentificationBlock + 15u) FFigures.HaveIdentification = true;
-      } else if (reg == kBootloaderVersionRegister) {
-        FFigures.BootloaderVersion = Word(words + 2 * i);
+      if (reg >= R::IdentificationBlock && reg <= R::IdentificationLast) {
+        FFigures.Identification[reg - R::IdentificationBlock] = GetBe16(words + 2 * i);
+        if (reg == R::IdentificationLast) FFigures.HaveIdentification = true;
+      } else if (reg == R::BootloaderVersionRegister) {
+        FFigures.BootloaderVersion = GetBe16(words + 2 * i);
       }
     }
-  } else if (function == 0x10 && start == kPageCommandBlock && count == 7 && reqLen >= 7 + 14 + 2) {
+  } else if (function == Modbus::fcWriteMultipleRegisters && start == R::PageCommandBlock &&
+             count == R::PageCommandLength && reqLen >= 7 + 2 * R::PageCommandLength + 2) {
     // Request: address, function, start, count, byte count, command, section, page, ...
-    const uint16_t command = Word(t.Request + 7);
-    const uint16_t section = Word(t.Request + 9);
+    const uint16_t command = GetBe16(t.Request + 7);
+    const uint16_t section = GetBe16(t.Request + 9);
     if (section > 1) return;
-    if (command == 2) FFigures.Pages[section] += 1;
-    if (command == 4) FFigures.Pages[2 + section] += 1;
+    if (command == R::PageCommandWrite) FFigures.Pages[section] += 1;
+    if (command == R::PageCommandVerify) FFigures.Pages[2 + section] += 1;
   }
 }

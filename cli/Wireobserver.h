@@ -29,8 +29,8 @@ struct WireFigures {
   // write, flash verify, EEPROM verify.
   std::array<uint32_t, 4> Pages{};
   bool HaveIdentification = false;
-  std::array<uint16_t, 16> Identification{};  // registers 4112-4127
-  int BootloaderVersion = -1;                 // register 4161, -1 until read
+  std::array<uint16_t, 16> Identification{};  // the identification block
+  int BootloaderVersion = -1;                 // the bootloader version register, -1 until read
 };
 
 class WireObserver {

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "Modbusprotocol.h"
+
 TCustomModbusClient::TCustomModbusClient(TComponent* owner) : TComponent(owner) {}
 
 TCustomModbusClient::~TCustomModbusClient() {
@@ -50,15 +52,15 @@ int32_t TCustomModbusClient::GetNextUniqueID() {
 
 std::string TCustomModbusClient::ExceptionCodeToStr(uint8_t code) {
   switch (code) {
-    case 1: return "ILLEGAL FUNCTION";
-    case 2: return "ILLEGAL DATA ADDRESS";
-    case 3: return "ILLEGAL DATA VALUE";
-    case 4: return "SLAVE DEVICE FAILURE";
-    case 5: return "ACKNOWLEDGE";
-    case 6: return "SLAVE DEVICE BUSY";
-    case 8: return "MEMORY PARITY ERROR";
-    case 10: return "GATEWAY PATH UNAVAILABLE";
-    case 11: return "GATEWAY TARGET DEVICE FAILED TO RESPOND";
+    case Modbus::ecIllegalFunction: return "ILLEGAL FUNCTION";
+    case Modbus::ecIllegalDataAddress: return "ILLEGAL DATA ADDRESS";
+    case Modbus::ecIllegalDataValue: return "ILLEGAL DATA VALUE";
+    case Modbus::ecServerDeviceFailure: return "SLAVE DEVICE FAILURE";
+    case Modbus::ecAcknowledge: return "ACKNOWLEDGE";
+    case Modbus::ecServerDeviceBusy: return "SLAVE DEVICE BUSY";
+    case Modbus::ecMemoryParityError: return "MEMORY PARITY ERROR";
+    case Modbus::ecGatewayPathUnavailable: return "GATEWAY PATH UNAVAILABLE";
+    case Modbus::ecGatewayTargetFailedToRespond: return "GATEWAY TARGET DEVICE FAILED TO RESPOND";
     default: return {};
   }
 }

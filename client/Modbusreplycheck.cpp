@@ -1,13 +1,14 @@
 // Reply check and dispatch of completed transactions to the events.
 #include "Modbusclient.h"
+#include "Modbusprotocol.h"
 
 namespace {
+
+using namespace Modbus;
 
 // Frame offsets and lengths as the decoders see them: the data of a frame ends
 // where its two CRC bytes begin.
 unsigned DataEnd(unsigned length) { return length >= 2 ? length - 2 : 0; }
-
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 // Copies the handler before calling it so that a handler which rebinds its
 // own event does not destroy the function that is running.
@@ -24,9 +25,9 @@ void Raise(const Event& event, Args&&... args) {
 // this request's answer it would hand out another request's values.
 bool AnswersRequest(const TModbusTransaction& t) {
   if (t.Request == nullptr || t.RequestLength < 2) return true;
-  if ((t.Reply[1] & 0x7F) != t.Request[1]) return false;
-  if ((t.Reply[1] & 0x80) == 0 && t.Request[1] == 3 && t.RequestLength >= 6)
-    return t.Reply[2] == ((2u * Be16(t.Request + 4)) & 0xFF);
+  if ((t.Reply[1] & kFunctionMask) != t.Request[1]) return false;
+  if ((t.Reply[1] & kExceptionBit) == 0 && t.Request[1] == fcReadHoldingRegisters && t.RequestLength >= 6)
+    return t.Reply[2] == ((2u * GetBe16(t.Request + 4)) & 0xFF);
   return true;
 }
 
@@ -39,7 +40,7 @@ void TCustomModbusClient::CheckReciveFrame(TModbusTransaction t) {
       t.Info.Status = tsNoReply;
     } else if (t.Reply[0] != FServerAddress || !AnswersRequest(t)) {
       t.Info.Status = tsBadFrame;
-    } else if ((t.Reply[1] & 0x80) != 0) {
+    } else if ((t.Reply[1] & kExceptionBit) != 0) {
       t.Info.Status = tsException;
       t.Info.ExceptionCode = t.Reply[2];
       Raise(OnTranslateExceptionCode, this, t.Reply[2], ExceptionCodeToStr(t.Reply[2]));
@@ -50,31 +51,31 @@ void TCustomModbusClient::CheckReciveFrame(TModbusTransaction t) {
   // The request's function code decides, not the reply's: an exception reply
   // still reaches the event of the function that was asked for.
   switch (t.Request[1]) {
-    case 3:
+    case fcReadHoldingRegisters:
       if (OnHoldingRegistersRead) DecodeHoldingRegisters(t);
       break;
-    case 16:
+    case fcWriteMultipleRegisters:
       if (OnMultipleRegistersWrite) DecodeMultipleRegistersWrite(t);
       break;
-    case 20:
+    case fcReadFileRecord:
       if (OnFileRecordRead) DecodeFileRecordRead(t);
       break;
-    case 21:
+    case fcWriteFileRecord:
       if (OnFileRecordWrite) DecodeFileRecordWrite(t);
       break;
-    case 43:
+    case fcEncapsulatedInterface:
       if (OnReadDeviceIdentification) DecodeDeviceIdentification(t);
       break;
     default:
-      break;  // function 6 and anything else raise no event
+      break;  // a single register write and anything else raise no event
   }
 }
 
 void TCustomModbusClient::DecodeHoldingRegisters(const TModbusTransaction& t) {
   uint16_t startReg = 0, regCount = 0;
   if (t.RequestLength >= 6) {
-    startReg = Be16(t.Request + 2);
-    regCount = Be16(t.Request + 4);
+    startReg = GetBe16(t.Request + 2);
+    regCount = GetBe16(t.Request + 4);
   }
   TRegValues values{};
   if (t.Info.Status == tsOk) {
@@ -92,8 +93,8 @@ void TCustomModbusClient::DecodeMultipleRegistersWrite(const TModbusTransaction&
   uint16_t startReg = 0, regCount = 0;
   TRegValues values{};
   if (t.RequestLength >= 6) {
-    startReg = Be16(t.Request + 2);
-    regCount = Be16(t.Request + 4);
+    startReg = GetBe16(t.Request + 2);
+    regCount = GetBe16(t.Request + 4);
     // The handler gets the values that were written, whatever the outcome.
     unsigned count = (2u * regCount) & 0xFF;
     const unsigned end = DataEnd(t.RequestLength);
@@ -121,7 +122,7 @@ void TCustomModbusClient::DecodeFileRecordRead(const TModbusTransaction& t) {
       if (2 * registers > available) registers = available / 2;
       uint16_t words[kMaxRecordRegisters] = {};
       ByteTab2WordTab(words, t.Reply + first, static_cast<uint8_t>(2 * registers));
-      list.Add(Be16(t.Request + q), Be16(t.Request + q + 2), words, static_cast<int32_t>(registers));
+      list.Add(GetBe16(t.Request + q), GetBe16(t.Request + q + 2), words, static_cast<int32_t>(registers));
       q += 7;
       p += length + 1;
     }
@@ -140,9 +141,9 @@ void TCustomModbusClient::DecodeFileRecordWrite(const TModbusTransaction& t) {
       p += first ? 2 : 1;
       first = false;
       if (p + 6 > end) break;  // the sub-request header is cut short
-      const uint16_t fileNo = Be16(t.Reply + p);
-      const uint16_t recordNo = Be16(t.Reply + p + 2);
-      const unsigned registers = Be16(t.Reply + p + 4);
+      const uint16_t fileNo = GetBe16(t.Reply + p);
+      const uint16_t recordNo = GetBe16(t.Reply + p + 2);
+      const unsigned registers = GetBe16(t.Reply + p + 4);
       p += 6;
       // Only a sub-request whose data lies wholly before the CRC is taken.
       if (p + 2 * registers <= end) {

@@ -1,18 +1,19 @@
 // The request operations: one call builds one complete RTU frame and queues it.
 #include "Modbuscrc.h"
 #include "Modbusclient.h"
+#include "Modbusprotocol.h"
 
 namespace {
 
-constexpr int kMaxFrame = 256;
+using namespace Modbus;
 
-// Writes a 16-bit quantity high byte first.
+constexpr int kMaxFrame = static_cast<int>(kMaxFrameLength);
+
+// Appends a 16-bit field at `at`.
 void PutBe16(uint8_t* frame, int& at, uint16_t value) {
-  frame[at++] = static_cast<uint8_t>(value >> 8);
-  frame[at++] = static_cast<uint8_t>(value & 0xFF);
+  Modbus::PutBe16(frame + at, value);
+  at += 2;
 }
-
-constexpr uint8_t kReferenceType = 6;
 
 }  // namespace
 
@@ -44,7 +45,7 @@ int32_t TCustomModbusClient::ReadHoldingRegisters(uint16_t StartReg, uint16_t Re
   uint8_t frame[kMaxFrame];
   int at = 0;
   frame[at++] = FServerAddress;
-  frame[at++] = 3;
+  frame[at++] = fcReadHoldingRegisters;
   PutBe16(frame, at, StartReg);
   PutBe16(frame, at, RegCount);
   return Submit(frame, at, UserData);
@@ -55,7 +56,7 @@ int32_t TCustomModbusClient::WriteSingleRegister(uint16_t RegAddr, uint16_t RegV
   uint8_t frame[kMaxFrame];
   int at = 0;
   frame[at++] = FServerAddress;
-  frame[at++] = 6;
+  frame[at++] = fcWriteSingleRegister;
   PutBe16(frame, at, RegAddr);
   PutBe16(frame, at, RegValue);
   return Submit(frame, at, UserData);
@@ -69,7 +70,7 @@ int32_t TCustomModbusClient::WriteMultipleRegisters(uint16_t StartReg, const uin
   uint8_t frame[kMaxFrame];
   int at = 0;
   frame[at++] = FServerAddress;
-  frame[at++] = 16;
+  frame[at++] = fcWriteMultipleRegisters;
   PutBe16(frame, at, StartReg);
   PutBe16(frame, at, RegCount);
   frame[at++] = static_cast<uint8_t>(2 * RegCount);
@@ -77,7 +78,7 @@ int32_t TCustomModbusClient::WriteMultipleRegisters(uint16_t StartReg, const uin
   return Submit(frame, at, UserData);
 }
 
-// The byte count of functions 20 and 21 is one less per record than the
+// The byte count of the file record functions is one less per record than the
 // published Modbus layout (6 instead of 7 per sub-request, plus the data for
 // function 21). The bootloader checks its frames against this count, so it is
 // kept as the device expects it.
@@ -89,11 +90,11 @@ int32_t TCustomModbusClient::ReadFileRecord(const TModbusFileRecordList& FileRec
   uint8_t frame[kMaxFrame];
   int at = 0;
   frame[at++] = FServerAddress;
-  frame[at++] = 20;
+  frame[at++] = fcReadFileRecord;
   frame[at++] = static_cast<uint8_t>(6 * records);
   for (int32_t i = 0; i < records; ++i) {
     const TModbusFileRecord* record = FileRecList.Record(i);
-    frame[at++] = kReferenceType;
+    frame[at++] = kFileReferenceType;
     PutBe16(frame, at, record->FileNo);
     PutBe16(frame, at, record->GetRecordNo());
     PutBe16(frame, at, static_cast<uint16_t>(record->GetLength()));
@@ -108,7 +109,7 @@ int32_t TCustomModbusClient::WriteFileRecord(const TModbusFileRecordList& FileRe
   uint8_t frame[kMaxFrame];
   int at = 0;
   frame[at++] = FServerAddress;
-  frame[at++] = 21;
+  frame[at++] = fcWriteFileRecord;
   const int byteCountAt = at++;
   int byteCount = 0;
   for (int32_t i = 0; i < records; ++i) {
@@ -118,7 +119,7 @@ int32_t TCustomModbusClient::WriteFileRecord(const TModbusFileRecordList& FileRe
     // does not have.
     if (length < 0 || length > kMaxRecordRegisters) return -3;
     if (2 * length + at + 11 > kMaxFrame) return -3;  // one record carries at most 121 registers
-    frame[at++] = kReferenceType;
+    frame[at++] = kFileReferenceType;
     PutBe16(frame, at, record->FileNo);
     PutBe16(frame, at, record->GetRecordNo());
     PutBe16(frame, at, static_cast<uint16_t>(length));
@@ -136,8 +137,8 @@ int32_t TCustomModbusClient::ReadDeviceIdentification(TDeviceId ReadDevId, TObje
   uint8_t frame[kMaxFrame];
   int at = 0;
   frame[at++] = FServerAddress;
-  frame[at++] = 43;
-  frame[at++] = 14;  // MEI type: read device identification
+  frame[at++] = fcEncapsulatedInterface;
+  frame[at++] = kMeiReadDeviceIdentification;
   frame[at++] = ReadDevId;
   frame[at++] = ObjectId;
   return Submit(frame, at, UserData);

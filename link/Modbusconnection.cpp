@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Modbusconnectionprivate.h"
+#include "Modbusprotocol.h"
 
 namespace {
 
@@ -99,8 +100,7 @@ FtBaud_t TModbusConnection::BaudRate() const { return d->BaudRate; }
 void TModbusConnection::SetBaudRate(int ordinal) {
   d->BaudRate = static_cast<FtBaud_t>(std::clamp(ordinal, static_cast<int>(br300), static_cast<int>(br921600)));
   // A Modbus RTU character is 11 bits whatever the parity and stop bits.
-  const uint32_t bps = BaudRateValue(d->BaudRate);
-  d->FrameGapUs = bps > 19200 ? 1750u : static_cast<uint32_t>(3.5 * 11 * 1000000.0 / bps + 0.5);
+  d->FrameGapUs = Modbus::FrameGapUs(BaudRateValue(d->BaudRate));
   if (d->Connected) {
     const uint32_t rate = std::clamp<uint32_t>(BaudRateValue(d->BaudRate), 300, 921600);
     Check(FT_SetBaudRate(d->Handle, rate));

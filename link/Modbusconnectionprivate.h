@@ -9,6 +9,7 @@
 
 #include "Autoresetevent.h"
 #include "Modbusconnection.h"
+#include "Modbusprotocol.h"
 #include "Modbusthreadread.h"
 
 struct TModbusConnection::Private {
@@ -19,8 +20,8 @@ struct TModbusConnection::Private {
   std::atomic<uint16_t> ReadTimeout{1};
   std::atomic<uint16_t> WriteTimeout{50};
   std::atomic<bool> FastReplyEnd{false};
-  // The silence that ends a frame: 3.5 characters, 1750 us above 19200 bit/s.
-  std::atomic<uint32_t> FrameGapUs{1750};
+  // The silence that ends a frame at the present baud rate.
+  std::atomic<uint32_t> FrameGapUs{Modbus::kFixedFrameGapUs};
 
   // Window thread only.
   uint16_t QueueDepth = 50;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Modbusprotocol.h"
+
 class TCustomModbusClient;
 
 enum TTransactionStatus : uint8_t {
@@ -36,8 +38,8 @@ struct TModbusTransaction {
   TTransactionInfo Info;
 };
 
-// The largest reply the link assembles for one transaction.
-constexpr int kMaxReplyLength = 256;
+// The largest reply the link assembles for one transaction: the longest RTU frame.
+constexpr int kMaxReplyLength = static_cast<int>(Modbus::kMaxFrameLength);
 
 // Sets Status from Reply/ReplyLength: fewer than 3 bytes is tsNoReply; then the
 // last two bytes must equal Crc16 of the rest (tsOk), otherwise tsBadFrame.

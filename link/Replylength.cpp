@@ -3,30 +3,26 @@
 #include <algorithm>
 
 #include "Modbuscrc.h"
-#include "Modbustransaction.h"
+#include "Modbusprotocol.h"
 
 namespace {
 
-constexpr uint8_t kExceptionBit = 0x80;
-constexpr size_t kExceptionReplyLength = 5;  // address, function | 0x80, code, CRC
-constexpr size_t kCrcLength = 2;
-
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+using namespace Modbus;
 
 // Read Device Identification: a fixed header, then NumberOfObjects triples of
 // id, length and value. Whether more objects follow in another transaction
 // does not matter: this reply ends after the objects it announces.
 // `needed` is set when the bytes so far end before the point that tells more.
 size_t DeviceIdentificationLength(const uint8_t* reply, size_t received, size_t* needed) {
-  constexpr size_t kHeader = 8;  // address, 0x2B, 0x0E, code, conformity, more, next id, count
+  constexpr size_t kHeader = 8;  // address, function, MEI type, code, conformity, more, next id, count
   if (received < 3) return *needed = 3, 0;
-  if (reply[2] != 0x0E) return 0;
+  if (reply[2] != kMeiReadDeviceIdentification) return 0;
   if (received < kHeader) return *needed = kHeader, 0;
   size_t pos = kHeader;
   for (unsigned object = 0; object < reply[7]; ++object) {
     if (pos + 2 > received) return *needed = pos + 2, 0;
     pos += 2 + reply[pos + 1];
-    if (pos + kCrcLength > kMaxReplyLength) return 0;
+    if (pos + kCrcLength > kMaxFrameLength) return 0;
   }
   return pos + kCrcLength;
 }
@@ -34,25 +30,25 @@ size_t DeviceIdentificationLength(const uint8_t* reply, size_t received, size_t*
 size_t NormalReplyLength(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received,
                          size_t* needed) {
   switch (request[1]) {
-    case 0x03: {
+    case fcReadHoldingRegisters: {
       if (requestLength < 8) return 0;
-      const size_t bytes = 2u * Word(request + 4);
+      const size_t bytes = 2u * GetBe16(request + 4);
       if (received < 3) return *needed = 3, 0;
       // A byte count other than the one asked for is not the expected answer.
       if (reply[2] != (bytes & 0xFF)) return 0;
       return 3 + bytes + kCrcLength;
     }
-    case 0x06:
-    case 0x10:
+    case fcWriteSingleRegister:
+    case fcWriteMultipleRegisters:
       return 8;
-    case 0x14:
+    case fcReadFileRecord:
       if (received < 3) return *needed = 3, 0;
       return 3 + reply[2] + kCrcLength;
-    case 0x15:
+    case fcWriteFileRecord:
       // The device echoes the whole request.
       return requestLength;
-    case 0x2B:
-      if (requestLength < 3 || request[2] != 0x0E) return 0;
+    case fcEncapsulatedInterface:
+      if (requestLength < 3 || request[2] != kMeiReadDeviceIdentification) return 0;
       return DeviceIdentificationLength(reply, received, needed);
     default:
       return 0;
@@ -71,7 +67,7 @@ size_t ImpliedLength(const uint8_t* request, size_t requestLength, const uint8_t
   const size_t length = (reply[1] & kExceptionBit)
                             ? kExceptionReplyLength
                             : NormalReplyLength(request, requestLength, reply, received, needed);
-  return length <= kMaxReplyLength ? length : 0;
+  return length <= kMaxFrameLength ? length : 0;
 }
 
 }  // namespace
@@ -82,8 +78,8 @@ size_t ExpectedReplyLength(const uint8_t* request, size_t requestLength, const u
 }
 
 size_t ReplyBytesWanted(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received) {
-  if (received >= kMaxReplyLength) return 0;
-  const size_t room = kMaxReplyLength - received;
+  if (received >= kMaxFrameLength) return 0;
+  const size_t room = kMaxFrameLength - received;
   size_t needed = 0;
   const size_t expected = ImpliedLength(request, requestLength, reply, received, &needed);
   size_t target = expected ? expected : needed;
@@ -97,8 +93,5 @@ size_t ReplyBytesWanted(const uint8_t* request, size_t requestLength, const uint
 
 bool IsReplyComplete(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received) {
   const size_t expected = ExpectedReplyLength(request, requestLength, reply, received);
-  if (expected < 3 || received != expected) return false;
-  const auto body = static_cast<uint8_t>(expected - kCrcLength);
-  const uint16_t crc = Crc16(reply, body);
-  return reply[body] == (crc >> 8) && reply[body + 1] == (crc & 0xFF);
+  return received == expected && HasGoodCrc16(reply, received);
 }

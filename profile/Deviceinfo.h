@@ -1,6 +1,7 @@
 #pragma once
-// The identification record of a device: sixteen words in the order of its
-// holding registers 0x1010-0x101F, and the comparison against the profile.
+// The identification record of a device: sixteen words in the order of the
+// identification block of its holding registers, and the comparison against
+// the profile.
 
 #include <array>
 #include <cstddef>
@@ -26,7 +27,7 @@ struct TDeviceInfo {
 
   static constexpr std::size_t kWordCount = 16;
 
-  // Word i is register 0x1010 + i.
+  // Word i is register i of the identification block.
   uint16_t& operator[](std::size_t index) { return this->*kFields[index]; }
   uint16_t operator[](std::size_t index) const { return this->*kFields[index]; }
 

@@ -12,7 +12,11 @@
 #include "Deviceconfig.h"
 #include "Devicefaults.h"
 
-// Registers of the device, as the tool addresses them.
+// Registers of the device, as the tool addresses them. The simulator keeps
+// its own register map, function codes and exception codes on purpose instead
+// of sharing the tool's (app/logic/Deviceregisters.h, link/Modbusprotocol.h):
+// written apart from them, it is the independent check of the tool's reading
+// of the device.
 namespace simreg {
 constexpr uint16_t RunApplication = 14;
 constexpr uint16_t Identification = 4112;  // 16 registers

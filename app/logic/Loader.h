@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "Component.h"
+#include "Deviceregisters.h"
 #include "Formstate.h"
 #include "Modbusclientext.h"
 #include "Modbusconnection.h"
@@ -24,24 +25,6 @@ class QTimer;
 class TMemSection;
 class TPortSearchForm;
 class TAboutForm;
-
-// Holding registers of the device as the tool uses them.
-namespace DeviceRegisters {
-constexpr uint16_t RunApplicationRegister = 14;
-constexpr uint16_t IdentificationBlock = 4112;  // 16 registers, 4112-4127
-constexpr uint16_t IdentificationLast = 4127;
-constexpr uint16_t BootStatusBlock = 4128;  // 4 registers; 4129 is 1 in the bootloader
-constexpr uint16_t BootFlagRegister = 4129;
-constexpr uint16_t BootloaderVersionRegister = 4161;
-constexpr uint16_t ResultRegister = 4165;  // with 4166
-constexpr uint16_t PageCommandBlock = 4168;  // 7 registers, 4168-4174
-constexpr uint16_t PageCommandTrailer = 4174;
-constexpr uint16_t FlashDescriptorBlock = 4368;   // 13 registers
-constexpr uint16_t EepromDescriptorBlock = 4384;  // 13 registers
-constexpr uint16_t DescriptorLength = 13;
-constexpr uint16_t EraseAllRegister = 20558;
-constexpr uint16_t HighestBootloaderVersion = 10;
-}  // namespace DeviceRegisters
 
 constexpr int kPageBufferSize = 16384;
 constexpr int kSectionSlots = 16;

@@ -3,17 +3,18 @@
 #include <QTimer>
 
 #include "Devicelink.h"
+#include "Deviceregisters.h"
 #include "Errorboundary.h"
 #include "Loader.h"
 #include "Profilebridge.h"
+
+namespace R = DeviceRegisters;
 
 namespace {
 
 const QString kButton1 = QStringLiteral("Button1");
 const QString kLabel2 = QStringLiteral("Label2");
 const QString kLabel3 = QStringLiteral("Label3");
-constexpr uint16_t kIdentificationBlock = 0x1010;
-constexpr uint16_t kIdentificationLast = 0x101F;
 constexpr int32_t kCountdownSeconds = 5;
 
 }  // namespace
@@ -146,7 +147,7 @@ void TPortSearchForm::TryNextAdapter() {
 void TPortSearchForm::RequestIdentification() {
   int32_t id = -1;
   try {
-    id = FModbusClientExt1->ReadHoldingRegisters(kIdentificationBlock, 16, nullptr);
+    id = FModbusClientExt1->ReadHoldingRegisters(R::IdentificationBlock, R::IdentificationLength, nullptr);
   } catch (...) {
     id = -1;
   }
@@ -166,16 +167,16 @@ void TPortSearchForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TT
   // Only the read of the adapter being probed counts.
   if (!FSearching || Info.TransactionId != FPendingRequest) return;
   FPendingRequest = -1;
-  if (Info.Status != tsOk || RegCount < 16) {
+  if (Info.Status != tsOk || RegCount < R::IdentificationLength) {
     TryNextAdapter();
     return;
   }
   const int count = std::min<int>(RegCount, static_cast<int>(RegValues.size()));
   for (int i = 0; i < count; ++i) {
     const int reg = StartReg + i;
-    if (reg < kIdentificationBlock || reg > kIdentificationLast) continue;
-    FDeviceInfo[static_cast<size_t>(reg - kIdentificationBlock)] = RegValues[static_cast<size_t>(i)];
-    if (reg != kIdentificationLast) continue;
+    if (reg < R::IdentificationBlock || reg > R::IdentificationLast) continue;
+    FDeviceInfo[static_cast<size_t>(reg - R::IdentificationBlock)] = RegValues[static_cast<size_t>(i)];
+    if (reg != R::IdentificationLast) continue;
     const uint16_t mask = CompareWithProfile(FDeviceInfo);
     if (mask == 0) {
       ShowFound();

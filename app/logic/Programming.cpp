@@ -16,8 +16,8 @@ namespace {
 
 const QString kButtonWrite = QStringLiteral("ButtonWrite");
 const QString kFileMenu = QStringLiteral("File1");
-constexpr uint16_t kCommandWrite = 2;
-constexpr uint16_t kCommandVerify = 4;
+constexpr uint16_t kCommandWrite = R::PageCommandWrite;
+constexpr uint16_t kCommandVerify = R::PageCommandVerify;
 
 struct TStepControls {
   const char* Bar;

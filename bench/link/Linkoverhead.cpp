@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Devicemodel.h"
 #include "Devicesimulator.h"
 #include "Ftd2xx.h"
 #include "Modbusclient.h"
@@ -30,7 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint16_t kStartRegister = 4112;
+constexpr uint16_t kStartRegister = simreg::Identification;  // the device's identification block
 constexpr uint16_t kRegisterCount = 16;
 constexpr double kBitsPerChar = 11.0;  // start, 8 data, 2 stop
 constexpr double kBaud = 57600.0;

@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!out.Answered()) continue;
     const std::vector<uint8_t>& r = out.Reply;
     Check(r.size() >= 5 && r.size() <= kMaxRtuFrame, "reply length outside 5..256");
-    Check(Crc16(r.data(), static_cast<uint8_t>(r.size() - 2)) == ((r[r.size() - 2] << 8) | r[r.size() - 1]),
-          "reply CRC wrong");
+    Check(HasGoodCrc16(r.data(), r.size()), "reply CRC wrong");
     Check(r[0] == config.ServerAddress, "reply from another address");
     Check(frame[0] == config.ServerAddress, "answered a frame for another address");
     Check(r[1] == frame[1] || r[1] == (frame[1] | 0x80), "reply to another function");
