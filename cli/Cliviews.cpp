@@ -7,9 +7,6 @@
 #include "Portsearch.h"
 
 namespace {
-const QString kStartUpdateQuestion = QStringLiteral("Do you want to start update device?");
-const QString kRunApplicationQuestion = QStringLiteral("Write successful. Would you like to run application ?");
-
 TModalResult ResultOf(TMsgButton b) {
   switch (b) {
     case mbYes: return TModalResult::mrYes;
@@ -63,16 +60,6 @@ QString AnswerText(TModalResult answer) {
 CliMainView::CliMainView(TMainForm& form, RunController& run, CliOutput& out, Answers answers)
     : FForm(form), FRun(run), FOut(out), FAnswers(std::move(answers)) {}
 
-std::array<QString, 4> CliMainView::Results() const {
-  std::array<QString, 4> r;
-  const char* const labels[] = {"Label14", "Label15", "Label16", "Label17"};
-  for (size_t i = 0; i < r.size(); ++i) {
-    r[i] = FControls.Caption(QLatin1String(labels[i]));
-    if (r[i].isEmpty()) r[i] = QStringLiteral("---");
-  }
-  return r;
-}
-
 void CliMainView::SetCaption(const QString& control, const QString& text) { FControls.SetCaption(control, text); }
 
 void CliMainView::SetEnabled(const QString& control, bool enabled) { FControls.SetEnabled(control, enabled); }
@@ -103,17 +90,18 @@ void CliMainView::SetStatusText(int panel, const QString& text) {
   }
 }
 
-TModalResult CliMainView::MessageBox(const QString& text, const QString&, TMsgIcon icon, unsigned buttons,
+TModalResult CliMainView::MessageBox(const TFormMessage& message, const QString&, TMsgIcon icon, unsigned buttons,
                                      TMsgButton defaultButton) {
+  const QString& text = message.Text;
   const bool question = (buttons & (mbYes | mbNo)) != 0;
   if (question) {
     TModalResult answer;
-    if (text == kStartUpdateQuestion) {
+    if (message.Id == TMessageId::StartUpdateQuestion) {
       // Asked when the profile's firmware file exists; the file named on the
       // command line is the one written, whatever the profile names.
       if (!FAnswers.HexFile.isEmpty()) FForm.SetHexFileName(FAnswers.HexFile);
       answer = TModalResult::mrYes;
-    } else if (text == kRunApplicationQuestion) {
+    } else if (message.Id == TMessageId::RunApplicationQuestion) {
       answer = FAnswers.RunApplication ? TModalResult::mrYes : TModalResult::mrNo;
     } else {
       answer = DefaultAnswer(buttons, defaultButton);
@@ -122,13 +110,14 @@ TModalResult CliMainView::MessageBox(const QString& text, const QString&, TMsgIc
     return answer;
   }
   FOut.WindowMessage(text, icon);
-  if (auto status = StatusOfMainMessage(text)) {
+  if (auto status = StatusOfMessage(message.Id)) {
     FRun.Finish(*status, text.trimmed());
   } else if (icon == TMsgIcon::Error) {
-    // An error box of no known text: an error the logic raised and showed
-    // with its error display (a port that failed to open, say), or the
-    // report of a run that ends right after it. The run's own end, when it
-    // comes in the same handler, decides; otherwise the run cannot go on.
+    // An error box that does not end the run by itself: an error the logic
+    // raised and showed with its error display (a port that failed to open,
+    // say), or the report of a run that ends right after it. The run's own
+    // end, when it comes in the same handler, decides; otherwise the run
+    // cannot go on.
     RunController* run = &FRun;
     const QString reason = text.trimmed();
     QTimer::singleShot(0, run, [run, reason] {
@@ -163,19 +152,14 @@ void CliMainView::Close() {
 CliPortSearchView::CliPortSearchView(TPortSearchForm& form, CliOutput& out) : FForm(form), FOut(out) {}
 
 void CliPortSearchView::SetCaption(const QString& control, const QString& text) {
-  const QString before = FControls.Caption(control);
   FControls.SetCaption(control, text);
-  // The found text is news; the not-found text ends the run and is printed
-  // as its error by the command.
-  if (control == QStringLiteral("Label2") && text != before && text.contains(QStringLiteral(" is connected")))
-    FOut.Info(QStringLiteral("port search: ") + text.trimmed());
 }
 
-TModalResult CliPortSearchView::MessageBox(const QString& text, const QString&, TMsgIcon icon, unsigned buttons,
-                                           TMsgButton defaultButton) {
+TModalResult CliPortSearchView::MessageBox(const TFormMessage& message, const QString&, TMsgIcon icon,
+                                           unsigned buttons, TMsgButton defaultButton) {
   // The mismatch warnings: the search goes on with the next adapter.
-  FOut.WindowMessage(text, icon);
-  if (icon == TMsgIcon::Warning) FLastMismatch = text;
+  FOut.WindowMessage(message.Text, icon);
+  if (icon == TMsgIcon::Warning) FLastMismatch = message.Text;
   return DefaultAnswer(buttons, defaultButton);
 }
 

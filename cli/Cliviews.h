@@ -40,8 +40,6 @@ class CliMainView : public IFormView {
 
   const RecordedControls& Controls() const { return FControls; }
   QString StatusText(int panel) const { return panel == 0 ? FStatus0 : panel == 1 ? FStatus1 : QString(); }
-  // The four result captions (Label14 ... Label17).
-  std::array<QString, 4> Results() const;
   bool Closed() const { return FClosed; }
 
   void SetCaption(const QString& control, const QString& text) override;
@@ -51,7 +49,7 @@ class CliMainView : public IFormView {
   void SetStatusText(int panel, const QString& text) override;
   void SetCursor(TCursor) override {}
   void SetActiveControl(const QString&) override {}
-  TModalResult MessageBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
+  TModalResult MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon, unsigned buttons,
                           TMsgButton defaultButton) override;
   std::optional<QString> ExecuteOpenDialog(const QString& fileName, const QString& filter) override;
   void ShowModal() override {}
@@ -86,7 +84,7 @@ class CliPortSearchView : public IFormView {
   void SetStatusText(int, const QString&) override {}
   void SetCursor(TCursor) override {}
   void SetActiveControl(const QString&) override {}
-  TModalResult MessageBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
+  TModalResult MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon, unsigned buttons,
                           TMsgButton defaultButton) override;
   std::optional<QString> ExecuteOpenDialog(const QString&, const QString&) override { return std::nullopt; }
   void ShowModal() override;

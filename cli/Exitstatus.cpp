@@ -1,40 +1,49 @@
 #include "Exitstatus.h"
 
-std::optional<ExitStatus> StatusOfMainMessage(const QString& text) {
-  if (text.startsWith(QStringLiteral("Exception code : "))) return ExitStatus::DeviceException;
-  if (text == QStringLiteral("Device not respond") || text == QStringLiteral("Data transfer error"))
-    return ExitStatus::NoAnswer;
-  if (text.trimmed() == QStringLiteral("No file selected.") ||
-      text.startsWith(QStringLiteral("Unknown file format : error ")))
-    return ExitStatus::Usage;
-  if (text == QStringLiteral("Write failed. Please try again.")) return ExitStatus::StepFailed;
-  // Every refusal of the device or its bootloader is a warning that comes
-  // before the first page goes out.
-  static const char* const refusals[] = {
-      "Unknown Device",
-      "Unsupported Device",
-      "The bootloader in the device is unsupported.",
-      "Unknown error.",
-      "Out of date",
-      "Current application in the device is not a bootloader.",
-      "The current quarnel version not supported this device",
-  };
-  for (const char* r : refusals)
-    if (text.startsWith(QLatin1String(r))) return ExitStatus::Refused;
+std::optional<ExitStatus> StatusOfMessage(TMessageId id) {
+  switch (id) {
+    case TMessageId::ExceptionCode: return ExitStatus::DeviceException;
+    case TMessageId::DeviceNotRespond:
+    case TMessageId::DataTransferError: return ExitStatus::NoAnswer;
+    case TMessageId::NoFileSelected:
+    case TMessageId::UnknownFileFormat: return ExitStatus::Usage;
+    case TMessageId::WriteFailed: return ExitStatus::StepFailed;
+    // Every refusal of the device or its bootloader is a warning that comes
+    // before the first page goes out.
+    case TMessageId::UnknownDevice:
+    case TMessageId::UnsupportedDevice:
+    case TMessageId::BootloaderUnsupported:
+    case TMessageId::UnknownError:
+    case TMessageId::OutOfDate:
+    case TMessageId::NotABootloader:
+    case TMessageId::VersionNotSupported: return ExitStatus::Refused;
+    // Ended by the outcome that follows them in the same handler.
+    case TMessageId::PageTooLarge:
+    case TMessageId::NothingWritten:
+    // Questions and the texts made where they are shown.
+    case TMessageId::StartUpdateQuestion:
+    case TMessageId::RunApplicationQuestion:
+    case TMessageId::CloseConnectionQuestion:
+    case TMessageId::ErrorDisplay:
+    case TMessageId::VersionInfoError: return std::nullopt;
+  }
   return std::nullopt;
 }
 
-ExitStatus StatusOfResults(const std::array<QString, 4>& results) {
-  bool written = false;
-  for (size_t i = 0; i < results.size(); ++i) {
-    const QString& r = results[i];
-    if (r == QStringLiteral("OK")) {
-      if (i < 2) written = true;
-    } else if (r != QStringLiteral("SKIP")) {
-      return ExitStatus::StepFailed;  // "FALSE", or a step that never ran ("---")
-    }
+ExitStatus StatusOfOutcome(TRunOutcome outcome) {
+  switch (outcome) {
+    case TRunOutcome::Succeeded: return ExitStatus::Ok;
+    case TRunOutcome::StepFailed:
+    case TRunOutcome::NothingWritten:
+    case TRunOutcome::PageRefused: return ExitStatus::StepFailed;
+    case TRunOutcome::FileUnusable: return ExitStatus::Usage;
+    case TRunOutcome::BootloaderRefused: return ExitStatus::Refused;
+    case TRunOutcome::TransferFailed:
+    case TRunOutcome::CommandFailed:
+    case TRunOutcome::DeviceLost:
+    case TRunOutcome::Disconnected: return ExitStatus::NoAnswer;
   }
-  return written ? ExitStatus::Ok : ExitStatus::StepFailed;
+  return ExitStatus::NoAnswer;
 }
 
 const char* ExitStatusTable() {

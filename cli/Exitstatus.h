@@ -1,11 +1,12 @@
 #pragma once
-// The exit statuses of quarnel-cli and how a run's messages and results map
-// onto them. Scripts on a production line branch on these numbers, so they
+// The exit statuses of quarnel-cli and how a run's outcome and the
+// identifiers of its messages map onto them. Scripts on a production line branch on these numbers, so they
 // are fixed: do not renumber.
 
-#include <QString>
-#include <array>
 #include <optional>
+
+#include "Formstate.h"
+#include "Operatormessages.h"
 
 enum class ExitStatus : int {
   Ok = 0,               // every step that had data passed, at least one section written
@@ -19,13 +20,12 @@ enum class ExitStatus : int {
 constexpr int ToInt(ExitStatus s) { return static_cast<int>(s); }
 
 // The status a message of the main window ends the run with, or nothing when
-// the message does not end a run (questions, notes).
-std::optional<ExitStatus> StatusOfMainMessage(const QString& text);
+// the message does not end a run by itself (questions, notes, and messages
+// the run's outcome follows at once).
+std::optional<ExitStatus> StatusOfMessage(TMessageId id);
 
-// The status of a run that reached the report, from the four result captions
-// ("OK", "FALSE", "SKIP", "---") in the order flash write, EEPROM write,
-// flash verify, EEPROM verify.
-ExitStatus StatusOfResults(const std::array<QString, 4>& results);
+// The status of a run the main window's logic ended with `outcome`.
+ExitStatus StatusOfOutcome(TRunOutcome outcome);
 
 // The table printed under --help.
 const char* ExitStatusTable();

@@ -9,7 +9,7 @@ int RunFlashCommand(const CommonOptions& common, const FlashOptions& flash, CliO
   if (out.Json()) {
     std::fputs(ReportJson(report).constData(), stdout);
     std::fflush(stdout);
-  } else if (status != ExitStatus::Usage || report.Results[0] != QStringLiteral("---")) {
+  } else if (status != ExitStatus::Usage || report.Results[0] != TStepResult::NotRun) {
     for (const QString& line : ResultLines(report)) out.Result(line);
   }
   return ToInt(status);

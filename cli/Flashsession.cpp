@@ -12,7 +12,7 @@
 #include "Hexcheck.h"
 #include "Modbusconnection.h"
 #include "Portdiagnosis.h"
-#include "Profileaccess.h"
+#include "Profilebridge.h"
 #include "Runcontroller.h"
 #include "Wireobserver.h"
 
@@ -20,37 +20,16 @@ namespace {
 
 std::string TimeOfDay() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")).toStdString(); }
 
-ExitStatus StatusOfOutcome(TRunOutcome outcome, const std::array<QString, 4>& results) {
-  switch (outcome) {
-    case TRunOutcome::Succeeded:
-    case TRunOutcome::StepFailed:
-    case TRunOutcome::NothingWritten:
-      return StatusOfResults(results);
-    case TRunOutcome::PageRefused:
-      return ExitStatus::StepFailed;
-    case TRunOutcome::FileUnusable:
-      return ExitStatus::Usage;
-    case TRunOutcome::BootloaderRefused:
-      return ExitStatus::Refused;
-    case TRunOutcome::TransferFailed:
-    case TRunOutcome::CommandFailed:
-    case TRunOutcome::DeviceLost:
-    case TRunOutcome::Disconnected:
-      return ExitStatus::NoAnswer;
-  }
-  return ExitStatus::NoAnswer;
-}
-
 QString OutcomeReason(TRunOutcome outcome) {
   switch (outcome) {
     case TRunOutcome::Succeeded: return {};
-    case TRunOutcome::StepFailed: return QStringLiteral("Write failed. Please try again.");
+    case TRunOutcome::StepFailed: return MessageText(TMessageId::WriteFailed);
     case TRunOutcome::NothingWritten: return QStringLiteral("the HEX file holds no byte for the device's sections");
     case TRunOutcome::FileUnusable: return QStringLiteral("the HEX file cannot be used");
     case TRunOutcome::PageRefused: return QStringLiteral("a page does not fit the transfer buffer");
-    case TRunOutcome::TransferFailed: return QStringLiteral("Data transfer error");
+    case TRunOutcome::TransferFailed: return MessageText(TMessageId::DataTransferError);
     case TRunOutcome::CommandFailed: return QStringLiteral("a page command or the result read failed");
-    case TRunOutcome::DeviceLost: return QStringLiteral("Device not respond");
+    case TRunOutcome::DeviceLost: return MessageText(TMessageId::DeviceNotRespond);
     case TRunOutcome::BootloaderRefused: return QStringLiteral("the bootloader refused the run");
     case TRunOutcome::Disconnected: return QStringLiteral("the connection was closed during the run");
   }
@@ -93,10 +72,10 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   const HexCheck check = CheckHexFile(hexFile);
   if (!check.Readable) {
     out.Error(QStringLiteral("cannot read %1: %2").arg(hexFile, check.Problem));
-    return done(ExitStatus::Usage, QStringLiteral("    No file selected.    ").trimmed());
+    return done(ExitStatus::Usage, MessageText(TMessageId::NoFileSelected).trimmed());
   }
   if (check.Error != 0) {
-    const QString text = QStringLiteral("Unknown file format : error %1").arg(check.Error);
+    const QString text = MessageText(TMessageId::UnknownFileFormat).arg(check.Error);
     out.Error(QStringLiteral("%1 (%2, line %3)").arg(text, hexFile).arg(check.Line));
     return done(ExitStatus::Usage, text);
   }
@@ -119,7 +98,7 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   RunGuarded(&mainView, [&] { mainForm.FormCreate(); });
   // The file named on the command line is the one written, whatever the
   // profile names: acceptance then asks "Do you want to start update device?".
-  OverrideFirmwareFile(hexFile);
+  SetProfileFirmwareFile(hexFile);
   wire.Attach(mainForm.ModbusConnection1(), "main");
   wire.Attach(searchForm.ModbusConnection1(), "search");
   mainForm.ModbusConnection1()->SetFastReplyEnd(flash.FastReplyEnd);
@@ -142,6 +121,7 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
 
   QObject::connect(&searchForm, &TPortSearchForm::SearchFinished, &run, [&](bool found) {
     if (found) {
+      out.Info(QStringLiteral("port search: ") + searchView.Controls().Caption(QStringLiteral("Label2")).trimmed());
       // The main window connects once the search window has closed; from
       // then on the device has its time to be accepted.
       acceptance.start();
@@ -160,7 +140,7 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
     });
   });
   QObject::connect(&mainForm, &TMainForm::RunEnded, &run, [&](TRunOutcome outcome) {
-    const ExitStatus status = StatusOfOutcome(outcome, mainView.Results());
+    const ExitStatus status = StatusOfOutcome(outcome);
     const QString reason = status == ExitStatus::Ok ? QString() : OutcomeReason(outcome);
     if (outcome == TRunOutcome::Succeeded && flash.RunApplication) {
       // The application is started and the window closes a second later;
@@ -188,7 +168,7 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   if (!run.Reason().isEmpty() && status != ExitStatus::Ok && !out.Quiet())
     out.Info(QStringLiteral("run ended: ") + run.Reason());
 
-  report->Results = mainView.Results();
+  for (int i = 0; i < 4; ++i) report->Results[static_cast<size_t>(i)] = mainForm.StepResult(i);
   for (int i = 0; i < 4; ++i) report->PagesSent[static_cast<size_t>(i)] = mainForm.PagesSent(i);
   for (int i = 0; i < 7; ++i) report->Texts[static_cast<size_t>(i)] = mainForm.IdentificationText(i);
   if (searchForm.Found()) {

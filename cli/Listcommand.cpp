@@ -8,7 +8,8 @@
 #include "Deviceregisters.h"
 #include "Exitstatus.h"
 #include "Portdiagnosis.h"
-#include "Profileaccess.h"
+#include "Mismatchreplies.h"
+#include "Profilebridge.h"
 #include "Runreport.h"
 
 namespace {
@@ -18,7 +19,7 @@ QString Hex4(uint16_t v) { return QStringLiteral("0x%1").arg(v, 4, 16, QLatin1Ch
 }  // namespace
 
 int RunListCommand(const CommonOptions& common, CliOutput& out) {
-  LoadProfile(QString::fromStdString(common.Config));
+  ReadProfile(QString::fromStdString(common.Config));
   FT_STATUS listStatus = FT_OK;
   const std::vector<PortSurvey> ports = SurveyPorts(false, &listStatus);
   if (listStatus != FT_OK) {
@@ -74,8 +75,8 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
       jsonWords.insert(QLatin1String(kIdentificationKeys[i]), words[i]);
       shown << QStringLiteral("%1=%2").arg(QLatin1String(kIdentificationKeys[i]), Hex4(words[i]));
     }
-    const uint16_t mask = CompareWithProfileWords(words);
-    const QString verdict = mask == 0 ? QStringLiteral("matches the profile (%1)").arg(DeviceNameOfProfile())
+    const uint16_t mask = CompareWithProfile(words);
+    const QString verdict = mask == 0 ? QStringLiteral("matches the profile (%1)").arg(ProfileDeviceName())
                                       : QStringLiteral("does not match: %1 (mask %2)").arg(MismatchText(mask), Hex4(mask));
     if (mask == 0) ++matching;
     entry.insert(QStringLiteral("identification"), jsonWords);
@@ -89,7 +90,7 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
   if (out.Json()) {
     QJsonObject o;
     o.insert(QStringLiteral("adapters"), jsonPorts);
-    o.insert(QStringLiteral("profile_device_name"), DeviceNameOfProfile());
+    o.insert(QStringLiteral("profile_device_name"), ProfileDeviceName());
     std::fputs((QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n').constData(), stdout);
   }
   // Listing succeeds when a device that the profile accepts answers somewhere.

@@ -10,7 +10,8 @@
 #include "Exitstatus.h"
 #include "Hexcheck.h"
 #include "Portdiagnosis.h"
-#include "Profileaccess.h"
+#include "Mismatchreplies.h"
+#include "Profilebridge.h"
 
 namespace {
 namespace R = DeviceRegisters;
@@ -52,7 +53,7 @@ bool GeometryFromDevice(CliOutput& out, SectionGeometry* flash, SectionGeometry*
     if (ident.Status != tsOk || ident.Values.size() < 16) continue;
     std::array<uint16_t, 16> words{};
     std::copy_n(ident.Values.begin(), 16, words.begin());
-    if (const uint16_t mask = CompareWithProfileWords(words)) {
+    if (const uint16_t mask = CompareWithProfile(words)) {
       out.Warning(QStringLiteral("%1: %2").arg(QString::fromStdString(p.Info.Path), MismatchText(mask)));
       continue;
     }
@@ -95,7 +96,7 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
   SectionGeometry flash = inspect.Flash, eeprom = inspect.Eeprom;
   QString source = QStringLiteral("command line");
   if (!inspect.HaveFlash || !inspect.HaveEeprom) {
-    LoadProfile(QString::fromStdString(common.Config));
+    ReadProfile(QString::fromStdString(common.Config));
     SectionGeometry devFlash, devEeprom;
     QString port;
     if (!GeometryFromDevice(out, &devFlash, &devEeprom, &port)) {

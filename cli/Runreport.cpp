@@ -16,14 +16,14 @@ const std::array<const char*, 7> kIdentificationCaptions = {
 QStringList ResultLines(const RunReport& report) {
   QStringList lines;
   for (size_t i = 0; i < kStepCaptions.size(); ++i)
-    lines << QLatin1String(kStepCaptions[i]) + QLatin1Char(' ') + report.Results[i];
+    lines << QLatin1String(kStepCaptions[i]) + QLatin1Char(' ') + StepResultText(report.Results[i]);
   return lines;
 }
 
 QByteArray ReportJson(const RunReport& r) {
   QJsonObject results, pages;
   for (size_t i = 0; i < kStepKeys.size(); ++i) {
-    results.insert(QLatin1String(kStepKeys[i]), r.Results[i]);
+    results.insert(QLatin1String(kStepKeys[i]), StepResultText(r.Results[i]));
     pages.insert(QLatin1String(kStepKeys[i]), r.PagesSent[i]);
   }
   QJsonObject device;

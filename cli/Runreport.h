@@ -8,10 +8,11 @@
 #include <array>
 #include <optional>
 
+#include "Formstate.h"
 #include "Wireobserver.h"
 
 struct RunReport {
-  std::array<QString, 4> Results{"---", "---", "---", "---"};  // flash/EEPROM write, flash/EEPROM verify
+  std::array<TStepResult, 4> Results{};  // flash/EEPROM write, flash/EEPROM verify
   std::array<int, 4> PagesSent{};  // pages commanded per step
   WireFigures Wire;
   double ElapsedSeconds = 0;

@@ -130,7 +130,7 @@ void QtFormView::SetActiveControl(const QString& control) {
   }
 }
 
-TModalResult QtFormView::MessageBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
+TModalResult QtFormView::MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon, unsigned buttons,
                                     TMsgButton defaultButton) {
   QMessageBox::StandardButtons qtButtons;
   for (const ButtonPair& pair : kButtons)
@@ -138,7 +138,7 @@ TModalResult QtFormView::MessageBox(const QString& text, const QString& caption,
   if (!qtButtons) qtButtons = QMessageBox::Ok;
 
   QWidget* parent = FWindow && FWindow->isVisible() ? FWindow.data() : QApplication::activeWindow();
-  QMessageBox box(ToQtIcon(icon), caption.isEmpty() ? QStringLiteral("Quarnel") : caption, text, qtButtons, parent);
+  QMessageBox box(ToQtIcon(icon), caption.isEmpty() ? QStringLiteral("Quarnel") : caption, message.Text, qtButtons, parent);
   for (const ButtonPair& pair : kButtons)
     if (pair.Ours == defaultButton && (qtButtons & pair.Qt)) box.setDefaultButton(pair.Qt);
   // exec() runs a nested event loop, so completions and timers go on.

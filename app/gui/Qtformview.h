@@ -21,7 +21,7 @@ class QtFormView : public IFormView {
   void SetStatusText(int panel, const QString& text) override;
   void SetCursor(TCursor cursor) override;
   void SetActiveControl(const QString& control) override;
-  TModalResult MessageBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
+  TModalResult MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon, unsigned buttons,
                           TMsgButton defaultButton) override;
   std::optional<QString> ExecuteOpenDialog(const QString& fileName, const QString& filter) override;
   void ShowModal() override;

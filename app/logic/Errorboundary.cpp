@@ -62,7 +62,7 @@ void ShowError(IFormView* view, std::exception_ptr error, const TModbusConnectio
   if (!view) return;
   const QString text = DescribeError(error, link);
   try {
-    view->MessageBox(text, QString(), TMsgIcon::Error, mbOK, mbOK);
+    view->MessageBox(FormMessage(TMessageId::ErrorDisplay, text), QString(), TMsgIcon::Error, mbOK, mbOK);
   } catch (...) {
     // A view that fails to show the error has nowhere else to put it.
   }

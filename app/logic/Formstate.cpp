@@ -10,3 +10,13 @@ QString StatusText(TConnectionState state) {
   }
   return {};
 }
+
+QString StepResultText(TStepResult result) {
+  switch (result) {
+    case TStepResult::NotRun: return QStringLiteral("---");
+    case TStepResult::Skipped: return QStringLiteral("SKIP");
+    case TStepResult::Passed: return QStringLiteral("OK");
+    case TStepResult::Failed: return QStringLiteral("FALSE");
+  }
+  return {};
+}

@@ -28,5 +28,10 @@ enum class TRunOutcome {
   Disconnected,       // the connection was closed while the run was under way
 };
 
+// What a step's result label shows: "---" before the step, "SKIP" when the
+// file holds nothing for its section, "OK" or "FALSE" from the device.
+enum class TStepResult { NotRun, Skipped, Passed, Failed };
+QString StepResultText(TStepResult result);
+
 // The text the status bar shows for a state.
 QString StatusText(TConnectionState state);

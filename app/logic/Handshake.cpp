@@ -6,6 +6,7 @@
 
 #include "Loader.h"
 #include "Memsection.h"
+#include "Mismatchreplies.h"
 #include "Profilebridge.h"
 
 namespace R = DeviceRegisters;
@@ -16,7 +17,7 @@ void TMainForm::ReadFailed(const TTransactionInfo&) {
   // it is open find csDisconnected and show nothing more.
   FState = csDisconnected;
   const bool wasActive = StopRun();
-  Message(QStringLiteral("Device not respond"));
+  Message(TMessageId::DeviceNotRespond);
   DisconnectDevice();
   if (wasActive) emit RunEnded(TRunOutcome::DeviceLost);
 }
@@ -61,7 +62,7 @@ void TMainForm::ModbusClient1HoldingRegistersRead(TComponent*, const TTransactio
       // A result read belongs to the step that asked for it; one that
       // completes after the run ended starts nothing.
       if (!FRunActive) continue;
-      ShowStepResult(v == 0);
+      ShowStepResult(v == 0 ? TStepResult::Passed : TStepResult::Failed);
       StepDone(v == 0);
     } else if (a > R::FlashDescriptorBlock && a < R::FlashDescriptorBlock + R::DescriptorLength - 1) {
       StoreDescriptorWord(FFlashSection, a - R::FlashDescriptorBlock, v);
@@ -73,7 +74,7 @@ void TMainForm::ModbusClient1HoldingRegistersRead(TComponent*, const TTransactio
 
 void TMainForm::EvaluateIdentification() {
   if (FState != csConnecting) return;
-  if (CheckDevice() != 0) return;
+  if (CheckDevice() != cdAccepted) return;
   FState = csConnected;
   FModbusClient1->ReadDeviceIdentification(2, 0, nullptr);
   FModbusClient1->ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength, nullptr);
@@ -83,8 +84,8 @@ void TMainForm::EvaluateIdentification() {
   if (!firmware.isEmpty() && QFileInfo(firmware).isFile()) {
     // The file panel of the status bar is not updated on this path.
     FHexFileName = firmware;
-    if (Ask(QStringLiteral("Do you want to start update device?"), TMsgIcon::Question, mbYes | mbNo | mbCancel,
-            mbYes) == TModalResult::mrYes)
+    if (Ask(FormMessage(TMessageId::StartUpdateQuestion), TMsgIcon::Question, mbYes | mbNo | mbCancel, mbYes) ==
+        TModalResult::mrYes)
       ButtonWriteClick();
   } else {
     Open1Click();
@@ -93,41 +94,27 @@ void TMainForm::EvaluateIdentification() {
 
 int TMainForm::CheckDevice() {
   const uint16_t mask = CompareWithProfile(FDeviceInfo);
-  switch (FirstMismatchGroup(mask)) {
-    case mgNone:
-      // A matching device that is not in its bootloader is examined again
-      // on every poll, without a message.
-      return FBootStatus[1] == 1 ? 0 : 3;
-    case mgUnknownDevice:
-      FState = csUnknownDevice;
-      Message(QStringLiteral("Unknown Device"), TMsgIcon::Warning);
-      return 1;
-    case mgUnsupported:
-      FState = csUnknownDevice;
-      Message(QStringLiteral("Unsupported Device"), TMsgIcon::Warning);
-      return 2;
-    case mgBootRevision:
-      FState = csDisconnected;
-      Message(QStringLiteral("The bootloader in the device is unsupported.\n Please, check for application updates"),
-              TMsgIcon::Warning);
-      return 4;
-    case mgDate:
-      FState = csDisconnected;
-      Message(QStringLiteral("Unknown error.\n Please, check for application updates"), TMsgIcon::Warning);
-      return 4;
+  if (mask == 0) {
+    // A matching device that is not in its bootloader is examined again on
+    // every poll, without a message.
+    return FBootStatus[1] == 1 ? cdAccepted : cdNotInBootloader;
   }
-  return 4;
+  const TMismatchReply& reply = MismatchReply(mask);
+  // The state changes before the box opens.
+  FState = reply.HandshakeState;
+  Message(reply.Handshake, TMsgIcon::Warning);
+  return reply.HandshakeResult;
 }
 
 void TMainForm::CheckBootloader() {
   if (FState != csConnected) return;
   if (FBootStatus[1] != 1) {
-    Message(QStringLiteral("Current application in the device is not a bootloader."), TMsgIcon::Warning);
+    Message(TMessageId::NotABootloader, TMsgIcon::Warning);
     emit RunEnded(TRunOutcome::BootloaderRefused);
     return;
   }
   if (FBootloaderVersion > R::HighestBootloaderVersion) {
-    Message(QStringLiteral("The current quarnel version not supported this device"), TMsgIcon::Warning);
+    Message(TMessageId::VersionNotSupported, TMsgIcon::Warning);
     emit RunEnded(TRunOutcome::BootloaderRefused);
     return;
   }

@@ -96,12 +96,12 @@ void TMainForm::SetView(IFormView* view) { FView = view; }
 
 bool TMainForm::Guard(const std::function<void()>& action) { return RunGuarded(FView, action, FModbusConnection1); }
 
-TModalResult TMainForm::Ask(const QString& text, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton) {
+TModalResult TMainForm::Ask(const TFormMessage& message, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton) {
   if (!FView) return TModalResult::mrNone;
-  return FView->MessageBox(text, QString(), icon, buttons, defaultButton);
+  return FView->MessageBox(message, QString(), icon, buttons, defaultButton);
 }
 
-void TMainForm::Message(const QString& text, TMsgIcon icon) { Ask(text, icon, mbOK, mbOK); }
+void TMainForm::Message(const TFormMessage& message, TMsgIcon icon) { Ask(message, icon, mbOK, mbOK); }
 
 TMemSection* TMainForm::Section(int slot) const {
   if (slot < 0 || slot >= kSectionSlots) return nullptr;
@@ -111,6 +111,11 @@ TMemSection* TMainForm::Section(int slot) const {
 int TMainForm::PagesSent(int step) const {
   if (step < 0 || step >= static_cast<int>(FPagesSent.size())) return 0;
   return FPagesSent[static_cast<size_t>(step)];
+}
+
+TStepResult TMainForm::StepResult(int step) const {
+  if (step < 0 || step >= static_cast<int>(FStepResults.size())) return TStepResult::NotRun;
+  return FStepResults[static_cast<size_t>(step)];
 }
 
 QString TMainForm::IdentificationText(int objectId) const {
@@ -164,8 +169,8 @@ void TMainForm::Button1Click() {
         ConnectDevice();
         break;
       case csConnected:
-        if (Ask(QStringLiteral("Process in progress. Do you really want to close connection?"), TMsgIcon::Question,
-                mbYes | mbNo | mbCancel, mbYes) != TModalResult::mrYes)
+        if (Ask(FormMessage(TMessageId::CloseConnectionQuestion), TMsgIcon::Question, mbYes | mbNo | mbCancel,
+                mbYes) != TModalResult::mrYes)
           return;
         DisconnectDevice();
         FState = csAbortByUser;
@@ -236,9 +241,11 @@ void TMainForm::About1Click() {
 }
 
 void TMainForm::ResetProgress() {
+  FStepResults.fill(TStepResult::NotRun);
   if (!FView) return;
   for (int i = 1; i <= 4; ++i) FView->SetProgressPosition(QStringLiteral("ProgressBar%1").arg(i), 0);
-  for (int i = 14; i <= 17; ++i) FView->SetCaption(QStringLiteral("Label%1").arg(i), QStringLiteral("---"));
+  for (int i = 14; i <= 17; ++i)
+    FView->SetCaption(QStringLiteral("Label%1").arg(i), StepResultText(TStepResult::NotRun));
 }
 
 void TMainForm::ClrForm() {
@@ -259,20 +266,20 @@ void TMainForm::ReportTransactionError(const TTransactionInfo& Info) {
     case tsException:
       // Shown even while another such message is open.
       FReportBusy = true;
-      Message(QStringLiteral("Exception code : ") +
-              QString::fromStdString(TCustomModbusClient::ExceptionCodeToStr(Info.ExceptionCode)));
+      Message(FormMessage(TMessageId::ExceptionCode)
+                  .With(QString::fromStdString(TCustomModbusClient::ExceptionCodeToStr(Info.ExceptionCode))));
       FReportBusy = false;
       return;
     case tsNoReply:
     case tsBadFrame:
       if (FReportBusy) return;
       FReportBusy = true;
-      Message(QStringLiteral("Device not respond"));
+      Message(TMessageId::DeviceNotRespond);
       FReportBusy = false;
       return;
   }
 }
 
 void TMainForm::ModbusClient2TranslateExceptionCode(TComponent*, uint8_t, const std::string& Description) {
-  Message(QStringLiteral("Exception code : ") + QString::fromStdString(Description));
+  Message(FormMessage(TMessageId::ExceptionCode).With(QString::fromStdString(Description)));
 }

@@ -26,6 +26,16 @@ class TMemSection;
 class TPortSearchForm;
 class TAboutForm;
 
+// LoadSection's results (an int, as the procedure has always returned it).
+enum TLoadSectionResult : int {
+  lsLoaded = 0,
+  lsNoData = 1,          // loaded, but no byte of the file lies in the section: the step shows "SKIP"
+  lsNoSection = -2,      // no section in that slot
+  lsParseError = -3,     // "Unknown file format : error " and the reader's code
+  lsNoFile = -4,         // "    No file selected.    "
+  lsOutOfMemory = -5,    // the section's image could not be made (shown by the error display)
+};
+
 constexpr int kPageBufferSize = 16384;
 constexpr int kSectionSlots = 16;
 
@@ -116,6 +126,9 @@ class TMainForm : public QObject, public TComponent {
   bool EepromWriteOk() const { return FEepromWriteOk; }
   bool FlashVerifyOk() const { return FFlashVerifyOk; }
   bool EepromVerifyOk() const { return FEepromVerifyOk; }
+  // What each step's result label shows (0 flash write, 1 EEPROM write,
+  // 2 flash verify, 3 EEPROM verify); reset with the progress.
+  TStepResult StepResult(int step) const;
   const std::array<uint16_t, 16>& DeviceInfo() const { return FDeviceInfo; }
   const std::array<uint16_t, 4>& BootStatus() const { return FBootStatus; }
   uint16_t BootloaderVersion() const { return FBootloaderVersion; }
@@ -139,12 +152,13 @@ class TMainForm : public QObject, public TComponent {
   void WriteRegister(uint16_t reg, uint16_t value);
   // Programming helpers.
   int StepNumber(int index, TProgramMode mode) const;
-  void ShowStepResult(bool success);
+  void ShowStepResult(TStepResult result);
   bool StopRun();  // true when a run was under way
   void EndRun(TRunOutcome outcome);
   void SetFileMenuAndWrite(bool enabled);
-  TModalResult Ask(const QString& text, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton);
-  void Message(const QString& text, TMsgIcon icon = TMsgIcon::None);
+  TModalResult Ask(const TFormMessage& message, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton);
+  void Message(const TFormMessage& message, TMsgIcon icon = TMsgIcon::None);
+  void Message(TMessageId id, TMsgIcon icon = TMsgIcon::None) { Message(FormMessage(id), icon); }
   bool Guard(const std::function<void()>& action);
 
   IFormView* FView = nullptr;
@@ -182,6 +196,7 @@ class TMainForm : public QObject, public TComponent {
   bool FAnyDataInRun = false;
   int32_t FPageCommandId = -1;  // the page command awaiting its acknowledgement
   std::array<int, 4> FPagesSent{};
+  std::array<TStepResult, 4> FStepResults{};
   bool FFlashWriteOk = false;
   bool FEepromWriteOk = false;
   bool FFlashVerifyOk = false;

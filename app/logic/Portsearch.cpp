@@ -6,6 +6,7 @@
 #include "Deviceregisters.h"
 #include "Errorboundary.h"
 #include "Loader.h"
+#include "Mismatchreplies.h"
 #include "Profilebridge.h"
 
 namespace R = DeviceRegisters;
@@ -190,17 +191,7 @@ void TPortSearchForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TT
 }
 
 void TPortSearchForm::ReportMismatch(uint16_t mask) {
-  QString text;
-  switch (FirstMismatchGroup(mask)) {
-    case mgUnknownDevice: text = QStringLiteral("Unknown Device"); break;
-    case mgUnsupported: text = QStringLiteral("Unsupported Device"); break;
-    case mgBootRevision:
-      text = QStringLiteral("The bootloader in the device is unsupported.\n Please, check for application updates");
-      break;
-    case mgDate:
-    case mgNone: text = QStringLiteral("Out of date"); break;
-  }
-  if (FView) FView->MessageBox(text, QString(), TMsgIcon::Warning, mbOK, mbOK);
+  if (FView) FView->MessageBox(FormMessage(MismatchReply(mask).PortSearch), QString(), TMsgIcon::Warning, mbOK, mbOK);
 }
 
 void TPortSearchForm::ShowFound() {

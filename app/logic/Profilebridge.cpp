@@ -13,6 +13,8 @@ QString ProfileDeviceName() { return QString::fromStdString(DeviceProfile().Devi
 
 QString ProfileFirmwareFile() { return QString::fromStdString(DeviceProfile().FirmwareFile); }
 
+void SetProfileFirmwareFile(const QString& path) { DeviceProfile().FirmwareFile = path.toStdString(); }
+
 uint16_t CompareWithProfile(const TIdentificationWords& words) {
   TDeviceInfo device;
   for (size_t i = 0; i < TDeviceInfo::kWordCount; ++i) device[i] = words[i];

@@ -1,7 +1,7 @@
 #pragma once
-// The windows' view of the device profile: the device name and firmware file
-// as texts, and the comparison of the sixteen identification words as they
-// are read from the device.
+// The windows' and the command line's view of the device profile: the
+// device name and firmware file as texts, and the comparison of the sixteen
+// identification words as they are read from the device.
 
 #include <QString>
 #include <array>
@@ -15,4 +15,6 @@ using TIdentificationWords = std::array<uint16_t, 16>;
 void ReadProfile(const QString& path);
 QString ProfileDeviceName();
 QString ProfileFirmwareFile();
+// Makes `path` the profile's firmware file (the command line's file wins over the profile's).
+void SetProfileFirmwareFile(const QString& path);
 uint16_t CompareWithProfile(const TIdentificationWords& words);

@@ -51,9 +51,9 @@ void TMainForm::EndRun(TRunOutcome outcome) {
   if (StopRun()) emit RunEnded(outcome);
 }
 
-void TMainForm::ShowStepResult(bool success) {
-  if (FView && !FCurrentResultLabel.isEmpty())
-    FView->SetCaption(FCurrentResultLabel, success ? QStringLiteral("OK") : QStringLiteral("FALSE"));
+void TMainForm::ShowStepResult(TStepResult result) {
+  FStepResults[static_cast<size_t>(StepNumber(FStep, FMode))] = result;
+  if (FView && !FCurrentResultLabel.isEmpty()) FView->SetCaption(FCurrentResultLabel, StepResultText(result));
 }
 
 void TMainForm::Open1Click() {
@@ -109,7 +109,7 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
   } catch (...) {
     // A section too large to hold in memory, for instance.
     ShowError(FView, std::current_exception(), FModbusConnection1);
-    r = -5;
+    r = lsOutOfMemory;
   }
   if (r < 0) {
     // The message has been shown. A later step that finds the file gone
@@ -127,8 +127,8 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
   if (FView) FView->SetProgressRange(FCurrentBar, 0, FCurrentSection->PageCount);
   emit StepStarted(step, FCurrentSection->PageCount);
 
-  if (r > 0) {
-    if (FView) FView->SetCaption(FCurrentResultLabel, QStringLiteral("SKIP"));
+  if (r == lsNoData) {
+    ShowStepResult(TStepResult::Skipped);
     StepDone(true);
   } else {
     FAnyDataInRun = true;
@@ -138,23 +138,23 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
 
 int TMainForm::LoadSection(int index) {
   FCurrentSection = Section(index);
-  if (!FCurrentSection) return -2;
+  if (!FCurrentSection) return lsNoSection;
   TMemSection* s = FCurrentSection;
   s->Image.reset();
   s->Image = std::make_unique<THexFile>(s->StartAddress, s->PageCount, s->PageSize);
   THexFile* image = ImageOf(s);
   if (image->Open(FHexFileName.toStdString()) != 0) {
-    Message(QStringLiteral("    No file selected.    "), TMsgIcon::Warning);
-    return -4;
+    Message(TMessageId::NoFileSelected, TMsgIcon::Warning);
+    return lsNoFile;
   }
   const int e = image->Parse();
   image->Close();
   if (e != 0) {
-    Message(QStringLiteral("Unknown file format : error %1").arg(e), TMsgIcon::Error);
-    return -3;
+    Message(FormMessage(TMessageId::UnknownFileFormat).With(e), TMsgIcon::Error);
+    return lsParseError;
   }
   s->PageIndex = 0;
-  return image->DataCount() == 0 ? 1 : 0;
+  return image->DataCount() == 0 ? lsNoData : lsLoaded;
 }
 
 void TMainForm::SendNextPage() {
@@ -169,11 +169,7 @@ void TMainForm::SendNextPage() {
   if (s->PageIndex < s->PageCount) {
     if (image->GetPage(s->PageIndex, PageBuffer.get(), kPageBufferSize) != 0) {
       const bool wasActive = StopRun();
-      Message(QStringLiteral("Page %1 of %2 bytes does not fit the transfer buffer of %3 bytes. "
-                             "Nothing more was written.")
-                  .arg(s->PageIndex)
-                  .arg(s->PageSize)
-                  .arg(kPageBufferSize),
+      Message(FormMessage(TMessageId::PageTooLarge).With(s->PageIndex).With(s->PageSize).With(kPageBufferSize),
               TMsgIcon::Error);
       SetFileMenuAndWrite(true);
       if (wasActive) emit RunEnded(TRunOutcome::PageRefused);
@@ -183,7 +179,7 @@ void TMainForm::SendNextPage() {
     if (id < 0) {
       // Refused before anything went out: no completion will come.
       const bool wasActive = StopRun();
-      Message(QStringLiteral("Data transfer error"));
+      Message(TMessageId::DataTransferError);
       ResetView();
       SetFileMenuAndWrite(true);
       if (wasActive) emit RunEnded(TRunOutcome::TransferFailed);
@@ -213,7 +209,7 @@ void TMainForm::ModbusClient1FileWriteDone(TComponent*, const TTransactionInfo& 
     return;
   }
   const bool wasActive = StopRun();
-  Message(QStringLiteral("Data transfer error"));
+  Message(TMessageId::DataTransferError);
   ResetView();
   if (wasActive) emit RunEnded(TRunOutcome::TransferFailed);
 }
@@ -226,7 +222,7 @@ void TMainForm::SendPageCommand(uint16_t command, uint16_t trailer) {
   FPageCommandId = FModbusClient1->WriteMultipleRegisters(R::PageCommandBlock, values, 7, nullptr);
   if (FPageCommandId < 0) {
     const bool wasActive = StopRun();
-    Message(QStringLiteral("Device not respond"));
+    Message(TMessageId::DeviceNotRespond);
     SetFileMenuAndWrite(true);
     if (wasActive) emit RunEnded(TRunOutcome::CommandFailed);
   }
@@ -313,12 +309,12 @@ void TMainForm::ReportResult() {
   if (!FAnyDataInRun) {
     // Every step was skipped: nothing reached the device, which is no success.
     outcome = TRunOutcome::NothingWritten;
-    Message(QStringLiteral("The HEX file holds no data for this device. Nothing was written."), TMsgIcon::Error);
+    Message(TMessageId::NothingWritten, TMsgIcon::Error);
   } else if (!allOk) {
     outcome = TRunOutcome::StepFailed;
-    Message(QStringLiteral("Write failed. Please try again."), TMsgIcon::Error);
-  } else if (Ask(QStringLiteral("Write successful. Would you like to run application ?"), TMsgIcon::Question,
-                 mbYes | mbNo, mbYes) == TModalResult::mrYes) {
+    Message(TMessageId::WriteFailed, TMsgIcon::Error);
+  } else if (Ask(FormMessage(TMessageId::RunApplicationQuestion), TMsgIcon::Question, mbYes | mbNo, mbYes) ==
+             TModalResult::mrYes) {
     if (GetState() == csConnected) WriteRegister(R::RunApplicationRegister, 1);
     FTimerClose->start();
   }

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "Operatormessages.h"
+
 enum class TMsgIcon { None, Information, Warning, Error, Question };
 
 enum TMsgButton : unsigned { mbOK = 1u << 0, mbYes = 1u << 1, mbNo = 1u << 2, mbCancel = 1u << 3 };
@@ -34,11 +36,13 @@ class IFormView {
   virtual void SetCursor(TCursor cursor) = 0;
   virtual void SetActiveControl(const QString& control) = 0;
 
-  // A modal message box; returns the button the operator pressed. The event
-  // loop keeps running while it is open (completions and timers go on).
-  // `caption` empty means the application's title.
-  virtual TModalResult MessageBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
-                                  TMsgButton defaultButton) = 0;
+  // A modal message box showing `message.Text`; returns the button the
+  // operator pressed. Views that answer for an operator (the command line,
+  // tests) go by `message.Id`, never by the text. The event loop keeps
+  // running while it is open (completions and timers go on). `caption` empty
+  // means the application's title.
+  virtual TModalResult MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon,
+                                  unsigned buttons, TMsgButton defaultButton) = 0;
   // The file-open dialog: the chosen path, or nothing when cancelled.
   virtual std::optional<QString> ExecuteOpenDialog(const QString& fileName, const QString& filter) = 0;
 

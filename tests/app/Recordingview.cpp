@@ -31,9 +31,9 @@ void TRecordingView::SetStatusText(int panel, const QString& text) {
   if (panel == 0) StatusHistory.push_back(text);
 }
 
-TModalResult TRecordingView::MessageBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
-                                        TMsgButton) {
-  TRecordedMessage message{text, caption, icon, buttons};
+TModalResult TRecordingView::MessageBox(const TFormMessage& shown, const QString& caption, TMsgIcon icon,
+                                        unsigned buttons, TMsgButton) {
+  TRecordedMessage message{shown.Id, shown.Text, caption, icon, buttons};
   Messages.push_back(message);
   if (Answer) return Answer(message);
   return buttons == mbOK ? TModalResult::mrOk : TModalResult::mrNo;
@@ -89,6 +89,13 @@ int TRecordingView::CountMessages(const QString& text) const {
   int n = 0;
   for (const auto& m : Messages)
     if (m.Text == text) ++n;
+  return n;
+}
+
+int TRecordingView::CountMessages(TMessageId id) const {
+  int n = 0;
+  for (const auto& m : Messages)
+    if (m.Id == id) ++n;
   return n;
 }
 

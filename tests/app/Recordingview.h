@@ -14,6 +14,7 @@
 class QEventLoop;
 
 struct TRecordedMessage {
+  TMessageId Id = TMessageId::ErrorDisplay;
   QString Text;
   QString Caption;
   TMsgIcon Icon = TMsgIcon::None;
@@ -32,7 +33,7 @@ class TRecordingView : public IFormView {
   void SetStatusText(int panel, const QString& text) override;
   void SetCursor(TCursor cursor) override { Cursor = cursor; }
   void SetActiveControl(const QString& control) override { ActiveControl = control; }
-  TModalResult MessageBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
+  TModalResult MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon, unsigned buttons,
                           TMsgButton defaultButton) override;
   std::optional<QString> ExecuteOpenDialog(const QString& fileName, const QString& filter) override;
   void ShowModal() override;
@@ -72,6 +73,8 @@ class TRecordingView : public IFormView {
   bool IsEnabled(const QString& control) const;
   int CountMessages(const QString& text) const;
   bool HasMessage(const QString& text) const { return CountMessages(text) > 0; }
+  int CountMessages(TMessageId id) const;
+  bool HasMessage(TMessageId id) const { return CountMessages(id) > 0; }
 
  private:
   QEventLoop* FModalLoop = nullptr;

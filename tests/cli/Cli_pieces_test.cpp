@@ -1,5 +1,5 @@
 // The command line's own decisions, apart from any device: which exit status
-// a message or a set of results gives, how progress is drawn, and what the
+// a run's outcome or a message gives, how progress is drawn, and what the
 // frame observer reads out of the traffic.
 
 #include <gtest/gtest.h>
@@ -21,67 +21,69 @@ namespace {
 
 // ---------------------------------------------------------------- exit status
 
+struct OutcomeCase {
+  TRunOutcome Outcome;
+  ExitStatus Expected;
+  const char* Name;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.Name; }
+
+class OutcomeStatus : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(OutcomeStatus, EndsTheRunWithItsStatus) { EXPECT_EQ(StatusOfOutcome(GetParam().Outcome), GetParam().Expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    RunOutcomes, OutcomeStatus,
+    ::testing::Values(OutcomeCase{TRunOutcome::Succeeded, ExitStatus::Ok, "succeeded"},
+                      OutcomeCase{TRunOutcome::StepFailed, ExitStatus::StepFailed, "step failed"},
+                      // Nothing written is no success, though no step failed.
+                      OutcomeCase{TRunOutcome::NothingWritten, ExitStatus::StepFailed, "nothing written"},
+                      OutcomeCase{TRunOutcome::PageRefused, ExitStatus::StepFailed, "page refused"},
+                      OutcomeCase{TRunOutcome::FileUnusable, ExitStatus::Usage, "file unusable"},
+                      OutcomeCase{TRunOutcome::BootloaderRefused, ExitStatus::Refused, "bootloader refused"},
+                      OutcomeCase{TRunOutcome::TransferFailed, ExitStatus::NoAnswer, "transfer failed"},
+                      OutcomeCase{TRunOutcome::CommandFailed, ExitStatus::NoAnswer, "command failed"},
+                      OutcomeCase{TRunOutcome::DeviceLost, ExitStatus::NoAnswer, "device lost"},
+                      OutcomeCase{TRunOutcome::Disconnected, ExitStatus::NoAnswer, "disconnected"}));
+
+// Messages that end a run before (or without) an outcome: refusals while
+// connecting, failures the window reports as they happen.
 struct MessageCase {
-  const char* Text;
+  TMessageId Id;
   std::optional<ExitStatus> Expected;
 };
 
-void PrintTo(const MessageCase& c, std::ostream* os) { *os << QString::fromUtf8(c.Text).simplified().toStdString(); }
+void PrintTo(const MessageCase& c, std::ostream* os) {
+  *os << MessageText(c.Id).simplified().toStdString() << " (" << static_cast<int>(c.Id) << ')';
+}
 
 class MessageStatus : public ::testing::TestWithParam<MessageCase> {};
 
-TEST_P(MessageStatus, EndsTheRunWithItsStatus) {
-  EXPECT_EQ(StatusOfMainMessage(QString::fromUtf8(GetParam().Text)), GetParam().Expected) << GetParam().Text;
-}
+TEST_P(MessageStatus, EndsTheRunWithItsStatus) { EXPECT_EQ(StatusOfMessage(GetParam().Id), GetParam().Expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     WindowMessages, MessageStatus,
-    ::testing::Values(MessageCase{"Exception code : ILLEGAL DATA ADDRESS", ExitStatus::DeviceException},
-                      MessageCase{"Exception code : ", ExitStatus::DeviceException},
-                      MessageCase{"Device not respond", ExitStatus::NoAnswer},
-                      MessageCase{"Data transfer error", ExitStatus::NoAnswer},
-                      MessageCase{"    No file selected.    ", ExitStatus::Usage},
-                      MessageCase{"Unknown file format : error -11", ExitStatus::Usage},
-                      MessageCase{"Unknown Device", ExitStatus::Refused},
-                      MessageCase{"Unsupported Device", ExitStatus::Refused},
-                      MessageCase{"The bootloader in the device is unsupported.\n Please, check for application updates",
-                                  ExitStatus::Refused},
-                      MessageCase{"Unknown error.\n Please, check for application updates", ExitStatus::Refused},
-                      MessageCase{"Current application in the device is not a bootloader.", ExitStatus::Refused},
-                      MessageCase{"The current quarnel version not supported this device", ExitStatus::Refused},
-                      MessageCase{"Write failed. Please try again.", ExitStatus::StepFailed},
-                      // Questions and notes do not end a run by themselves.
-                      MessageCase{"Write successful. Would you like to run application ?", std::nullopt},
-                      MessageCase{"Do you want to start update device?", std::nullopt}));
-
-struct ResultsCase {
-  std::array<const char*, 4> Results;
-  ExitStatus Expected;
-};
-
-void PrintTo(const ResultsCase& c, std::ostream* os) {
-  *os << c.Results[0] << '/' << c.Results[1] << '/' << c.Results[2] << '/' << c.Results[3];
-}
-
-class ResultsStatus : public ::testing::TestWithParam<ResultsCase> {};
-
-TEST_P(ResultsStatus, JudgesTheFourSteps) {
-  std::array<QString, 4> r;
-  for (size_t i = 0; i < 4; ++i) r[i] = QString::fromLatin1(GetParam().Results[i]);
-  EXPECT_EQ(StatusOfResults(r), GetParam().Expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Reports, ResultsStatus,
-    ::testing::Values(ResultsCase{{"OK", "OK", "OK", "OK"}, ExitStatus::Ok},
-                      ResultsCase{{"OK", "SKIP", "OK", "SKIP"}, ExitStatus::Ok},
-                      ResultsCase{{"SKIP", "OK", "SKIP", "OK"}, ExitStatus::Ok},
-                      // Nothing written is no success, though no step failed.
-                      ResultsCase{{"SKIP", "SKIP", "SKIP", "SKIP"}, ExitStatus::StepFailed},
-                      ResultsCase{{"OK", "FALSE", "OK", "OK"}, ExitStatus::StepFailed},
-                      ResultsCase{{"OK", "OK", "OK", "FALSE"}, ExitStatus::StepFailed},
-                      // A run that stopped before its verify steps is not a success.
-                      ResultsCase{{"OK", "OK", "---", "---"}, ExitStatus::StepFailed}));
+    ::testing::Values(MessageCase{TMessageId::ExceptionCode, ExitStatus::DeviceException},
+                      MessageCase{TMessageId::DeviceNotRespond, ExitStatus::NoAnswer},
+                      MessageCase{TMessageId::DataTransferError, ExitStatus::NoAnswer},
+                      MessageCase{TMessageId::NoFileSelected, ExitStatus::Usage},
+                      MessageCase{TMessageId::UnknownFileFormat, ExitStatus::Usage},
+                      MessageCase{TMessageId::UnknownDevice, ExitStatus::Refused},
+                      MessageCase{TMessageId::UnsupportedDevice, ExitStatus::Refused},
+                      MessageCase{TMessageId::BootloaderUnsupported, ExitStatus::Refused},
+                      MessageCase{TMessageId::UnknownError, ExitStatus::Refused},
+                      MessageCase{TMessageId::OutOfDate, ExitStatus::Refused},
+                      MessageCase{TMessageId::NotABootloader, ExitStatus::Refused},
+                      MessageCase{TMessageId::VersionNotSupported, ExitStatus::Refused},
+                      MessageCase{TMessageId::WriteFailed, ExitStatus::StepFailed},
+                      // The outcome that follows at once decides.
+                      MessageCase{TMessageId::NothingWritten, std::nullopt},
+                      MessageCase{TMessageId::PageTooLarge, std::nullopt},
+                      // Questions do not end a run by themselves.
+                      MessageCase{TMessageId::RunApplicationQuestion, std::nullopt},
+                      MessageCase{TMessageId::StartUpdateQuestion, std::nullopt},
+                      MessageCase{TMessageId::CloseConnectionQuestion, std::nullopt}));
 
 // ---------------------------------------------------------------- geometry
 

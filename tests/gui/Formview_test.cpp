@@ -149,7 +149,8 @@ TEST_P(MessageBoxTest, AnswersWithTheButtonPressed) {
   });
   tick.start(5);
 
-  const TModalResult answer = view.MessageBox("Process in progress?", "", row.Icon, row.Buttons, row.Default);
+  const TModalResult answer = view.MessageBox({TMessageId::CloseConnectionQuestion, "Process in progress?"}, "", row.Icon,
+                                              row.Buttons, row.Default);
   EXPECT_EQ(answer, row.Expected);
   ASSERT_EQ(answerer.Shown().size(), 1u);
   const ShownBox& shown = answerer.Shown().front();
@@ -177,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, MessageBoxTest, ::testing::ValuesIn(kBoxes),
 
 TEST_F(FormViewTest, MessageBoxShowsTheButtonsAskedForAndItsCaption) {
   MessageBoxAnswerer answerer([](const ShownBox&) { return QMessageBox::No; });
-  view.MessageBox("Do you want to start update device?", "Confirm", TMsgIcon::Question, mbYes | mbNo, mbNo);
+  view.MessageBox(FormMessage(TMessageId::StartUpdateQuestion), "Confirm", TMsgIcon::Question, mbYes | mbNo, mbNo);
   ASSERT_EQ(answerer.Shown().size(), 1u);
   EXPECT_EQ(answerer.Shown().front().Title, "Confirm");
   EXPECT_EQ(answerer.Shown().front().Buttons, QMessageBox::Yes | QMessageBox::No);

@@ -1,0 +1,56 @@
+#pragma once
+// Every message and question the windows' logic shows, by a stable
+// identifier beside its text. Texts are for the operator and stay exactly as
+// the windows have always worded them; programs (the command line's exit
+// status, its answers to questions, its report) decide on the identifier.
+
+#include <QString>
+
+enum class TMessageId {
+  // Programming run.
+  NoFileSelected,     // "    No file selected.    "
+  UnknownFileFormat,  // "Unknown file format : error " and the reader's code
+  PageTooLarge,       // a page does not fit the transfer buffer
+  DataTransferError,  // "Data transfer error"
+  NothingWritten,     // the HEX file holds nothing for the device
+  WriteFailed,        // "Write failed. Please try again."
+  // Link failures.
+  DeviceNotRespond,  // "Device not respond"
+  ExceptionCode,     // "Exception code : " and the exception's description
+  // Identification and bootloader check.
+  UnknownDevice,          // VendorId, FactoryId, Type or Model differ
+  UnsupportedDevice,      // Version ... CpuSpeed differ
+  BootloaderUnsupported,  // BootRevision differs
+  UnknownError,           // Date0 or Date1 differ, as the main window words it
+  OutOfDate,              // Date0 or Date1 differ, as the port search words it
+  NotABootloader,         // register 4129 is not 1 when a run is asked for
+  VersionNotSupported,    // the bootloader's protocol version is above the highest known
+  // Questions.
+  StartUpdateQuestion,      // "Do you want to start update device?"
+  RunApplicationQuestion,   // "Write successful. Would you like to run application ?"
+  CloseConnectionQuestion,  // "Process in progress. Do you really want to close connection?"
+  // Texts made where they are shown.
+  ErrorDisplay,      // an error that escaped a handler, described by the error display
+  VersionInfoError,  // the About window could not read the version information
+};
+
+// A message as a view receives it.
+struct TFormMessage {
+  TMessageId Id;
+  QString Text;
+
+  // The same message with its lowest placeholder filled.
+  template <typename T>
+  TFormMessage With(const T& value) const {
+    return {Id, Text.arg(value)};
+  }
+};
+
+// The text of `id`. Texts that carry a value hold %1 (and %2, %3) for it;
+// ErrorDisplay and VersionInfoError have no fixed text (empty).
+QString MessageText(TMessageId id);
+
+// The message `id` with its fixed text (placeholders still open).
+TFormMessage FormMessage(TMessageId id);
+// A message whose whole text is made where it is shown.
+inline TFormMessage FormMessage(TMessageId id, const QString& text) { return {id, text}; }
