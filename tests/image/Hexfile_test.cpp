@@ -1,8 +1,14 @@
 // The image object around the reader: opening and closing, storing, pages.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 
 #include "Hexfile.h"
 #include "Hexrecords.h"
@@ -32,6 +38,22 @@ TEST_F(HexFileStates, UnopenablePathsLeaveTheObjectClosedAndNamed) {
     EXPECT_FALSE(FHex.IsOpen());
     EXPECT_EQ(FHex.FileName(), FGood);
   }
+}
+
+TEST_F(HexFileStates, NamedPipeIsRefusedWithoutWaitingForAWriter) {
+  const std::string fifo = FDir.Path("pipe.hex").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::future<int> opened = std::async(std::launch::async, [&] { return FHex.Open(fifo); });
+  // A blocking open never returns on its own: the bound only keeps a broken
+  // build from hanging the suite, after which a writer releases the reader.
+  const bool returned = opened.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  if (!returned) {
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    if (writer >= 0) ::close(writer);
+  }
+  ASSERT_TRUE(returned) << "opening a named pipe waited for a writer";
+  EXPECT_EQ(opened.get(), -2);
+  EXPECT_FALSE(FHex.IsOpen());
 }
 
 TEST_F(HexFileStates, SecondOpenIsRefusedAndChangesNothing) {
