@@ -96,7 +96,16 @@ void QtFormView::SetEnabled(const QString& control, bool enabled) {
 }
 
 void QtFormView::SetProgressRange(const QString& bar, int minimum, int maximum) {
-  if (auto* progress = qobject_cast<QProgressBar*>(Find(bar))) progress->setRange(minimum, maximum);
+  auto* progress = qobject_cast<QProgressBar*>(Find(bar));
+  if (!progress) return;
+  if (maximum <= minimum) {
+    // An empty range (a section without pages) is an empty, still bar; Qt
+    // would show it as its busy animation, as if work were going on.
+    progress->setRange(minimum, minimum + 1);
+    progress->setValue(minimum);
+    return;
+  }
+  progress->setRange(minimum, maximum);
 }
 
 void QtFormView::SetProgressPosition(const QString& bar, int position) {

@@ -77,6 +77,16 @@ TEST_F(FormViewTest, ProgressStatusPanelsAndCursor) {
   view.SetProgressPosition("ProgressBar3", 17);
   EXPECT_EQ(Control<QProgressBar>("ProgressBar3")->maximum(), 40);
   EXPECT_EQ(Control<QProgressBar>("ProgressBar3")->value(), 17);
+  // A section without pages: Qt draws a 0..0 range as its busy animation.
+  auto* empty = Control<QProgressBar>("ProgressBar4");
+  view.SetProgressRange("ProgressBar4", 0, 0);
+  view.SetProgressPosition("ProgressBar4", 0);
+  EXPECT_LT(empty->minimum(), empty->maximum()) << "a 0..0 range is shown busy";
+  EXPECT_EQ(empty->value(), empty->minimum());
+  view.SetProgressRange("ProgressBar4", 0, 5);
+  view.SetProgressPosition("ProgressBar4", 5);
+  EXPECT_EQ(empty->maximum(), 5);
+  EXPECT_EQ(empty->value(), 5);
 
   view.SetStatusText(0, "Connecting...");
   EXPECT_EQ(Control<QLabel>("StatusPanel0")->text(), "Connecting...");
