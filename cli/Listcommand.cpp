@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "Devicequery.h"
 #include "Deviceregisters.h"
+#include "Devicetext.h"
 #include "Exitstatus.h"
 #include "Portdiagnosis.h"
 #include "Mismatchreplies.h"
@@ -36,10 +37,12 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
     const QString path = QString::fromStdString(p.Info.Path);
     entry.insert(QStringLiteral("index"), p.Index);
     entry.insert(QStringLiteral("port"), path);
-    entry.insert(QStringLiteral("serial_number"), QString::fromStdString(p.Info.SerialNumber));
+    const QString serial = DecodeDeviceText(QByteArrayView(p.Info.SerialNumber.data(),
+                                                           static_cast<qsizetype>(p.Info.SerialNumber.size())));
+    entry.insert(QStringLiteral("serial_number"), serial);
     entry.insert(QStringLiteral("latency_timer_ms"), p.Info.LatencyTimerMs);
     QString line = QStringLiteral("%1  %2").arg(p.Index).arg(path);
-    if (!p.Info.SerialNumber.empty()) line += QStringLiteral("  serial %1").arg(QString::fromStdString(p.Info.SerialNumber));
+    if (!p.Info.SerialNumber.empty()) line += QStringLiteral("  serial %1").arg(serial);
     if (p.Info.LatencyTimerMs >= 0) line += QStringLiteral("  latency %1 ms").arg(p.Info.LatencyTimerMs);
 
     const QString latency = LatencyAdvice(p.Info);

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include "Devicetext.h"
 #include "Loader.h"
 #include "Memsection.h"
 #include "Mismatchreplies.h"
@@ -132,7 +133,7 @@ void TMainForm::ModbusClient1ReadDeviceIdentification(TComponent*, const TTransa
   if (Info.Status == tsOk) {
     for (const TDeviceIdObject* object : ObjectList) {
       if (!object || object->ObjectId > 6) continue;
-      const QString text = object->Value ? QString::fromLatin1(object->Value, object->Length) : QString();
+      const QString text = object->Value ? DecodeDeviceText(QByteArrayView(object->Value, object->Length)) : QString();
       FIdentificationTexts[object->ObjectId] = text;
       if (FView) FView->SetCaption(QStringLiteral("Label%1").arg(object->ObjectId + 1), text);
     }

@@ -63,7 +63,9 @@ def case_run_application_on_a_timed_line(ctx):
 
 
 def case_json_report(ctx):
-    dev = ctx.device("--ident", "SerialNo=4321", "--object", "ProductName=Line board")
+    # A vendor text in UTF-8 and a model text in Latin-1, as older devices send it.
+    dev = ctx.device("--ident", "SerialNo=4321", "--object", "ProductName=Line board",
+                     "--object", "VendorName=Ger\u00e4tebau \u20ac", "--object", b"ModelName=Z\xe4hler")
     res = ctx.flash_run(dev.port, "--json", "--trace")
     dev.stop()
     check(res.status == 0, "a good run exits 0", res)
@@ -80,7 +82,10 @@ def case_json_report(ctx):
     check(report["wire"]["pages_acknowledged"] == pages, "page commands acknowledged on the wire", res)
     ident = report["device"]["identification"]
     check(ident["VendorId"] == VENDOR_ID and ident["SerialNo"] == 4321, "identification words", res)
-    check(report["device"]["texts"]["Product name"] == "Line board", "identification texts", res)
+    texts = report["device"]["texts"]
+    check(texts["Product name"] == "Line board", "identification texts", res)
+    check(texts["Vendor name"] == "Ger\u00e4tebau \u20ac" and texts["Model name"] == "Z\u00e4hler",
+          "UTF-8 texts read as UTF-8, others as Latin-1", res)
     check(report["device"]["port"] == dev.port, "the port that answered", res)
     wire = report["wire"]
     check(wire["attempts"] >= wire["transactions"] > 0 and wire["bytes_sent"] > 3 * FLASH_PAGE * 2
