@@ -100,7 +100,7 @@ FT_STATUS SerialPort::Open(const std::string& path, SerialPort** port) {
 }
 
 FT_STATUS SerialPort::Close() {
-  std::lock_guard lock(FMutex);
+  std::scoped_lock lock(FTransferMutex, FLineMutex);
   if (FFd >= 0) {
     ioctl(FFd, TIOCNXCL);
     flock(FFd, LOCK_UN);
@@ -118,10 +118,10 @@ bool SerialPort::CheckAlive() {
   return !FFailed;
 }
 
-double SerialPort::ByteMicros() const { return FBitsPerByte * 1e6 / static_cast<double>(FBaud); }
+double SerialPort::ByteMicros() const { return FBitsPerByte.load() * 1e6 / static_cast<double>(FBaud.load()); }
 
 FT_STATUS SerialPort::SetLatencyTimer(uint8_t ms) {
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FLineMutex);
   if (!CheckAlive()) return FT_IO_ERROR;
   const std::string dir = SysfsDeviceDir(FPath);
   bool hasAttribute = false;
@@ -148,7 +148,7 @@ FT_STATUS SerialPort::SetLatencyTimer(uint8_t ms) {
 }
 
 FT_STATUS SerialPort::SetBaudRate(uint32_t bps) {
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FLineMutex);
   if (!CheckAlive()) return FT_IO_ERROR;
   if (bps == 0) return FT_INVALID_BAUD_RATE;
   speed_t speed;
@@ -169,7 +169,7 @@ FT_STATUS SerialPort::SetBaudRate(uint32_t bps) {
 }
 
 FT_STATUS SerialPort::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity) {
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FLineMutex);
   if (!CheckAlive()) return FT_IO_ERROR;
   tcflag_t size;
   switch (wordLength) {
@@ -217,7 +217,7 @@ FT_STATUS SerialPort::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBit
 }
 
 FT_STATUS SerialPort::SetTimeouts(uint32_t readMs, uint32_t writeMs) {
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FLineMutex);
   if (!CheckAlive()) return FT_IO_ERROR;
   FReadTimeoutMs = readMs;
   FWriteTimeoutMs = writeMs;
@@ -225,7 +225,7 @@ FT_STATUS SerialPort::SetTimeouts(uint32_t readMs, uint32_t writeMs) {
 }
 
 FT_STATUS SerialPort::Purge(uint32_t mask) {
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FTransferMutex);
   if (!CheckAlive()) return FT_IO_ERROR;
   const bool rx = mask & FT_PURGE_RX, tx = mask & FT_PURGE_TX;
   if (!rx && !tx) return FT_OK;
@@ -234,13 +234,14 @@ FT_STATUS SerialPort::Purge(uint32_t mask) {
 }
 
 FT_STATUS SerialPort::Write(const void* buffer, uint32_t count, uint32_t* written) {
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FTransferMutex);
   if (written) *written = 0;
   if (!CheckAlive()) return FT_IO_ERROR;
   const auto start = Clock::now();
   const auto wire = std::chrono::microseconds(static_cast<int64_t>(count * ByteMicros() + 0.5));
   // A time-out of 0 means none; the wire time plus a second bounds it anyway.
-  const auto limit = FWriteTimeoutMs ? std::chrono::microseconds(FWriteTimeoutMs * 1000LL)
+  const uint32_t writeTimeoutMs = FWriteTimeoutMs;
+  const auto limit = writeTimeoutMs ? std::chrono::microseconds(writeTimeoutMs * 1000LL)
                                      : wire + std::chrono::seconds(1);
   const auto deadline = start + limit;
   const auto* p = static_cast<const uint8_t*>(buffer);
@@ -289,12 +290,12 @@ FT_STATUS SerialPort::Write(const void* buffer, uint32_t count, uint32_t* writte
 }
 
 FT_STATUS SerialPort::Read(void* buffer, uint32_t count, uint32_t* got) {
-  std::lock_guard lock(FMutex);
+  std::lock_guard lock(FTransferMutex);
   if (got) *got = 0;
   if (!CheckAlive()) return FT_IO_ERROR;
   auto* p = static_cast<uint8_t*>(buffer);
   uint32_t have = 0;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(FReadTimeoutMs);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(FReadTimeoutMs.load());
   while (have < count) {
     const auto left = deadline - Clock::now();
     timespec ts{};

@@ -1,7 +1,10 @@
 #pragma once
 // One open serial port of the adapter layer: the file descriptor, its lock
-// and the settings the D2XX-shaped calls act on. Every call holds the port's
-// mutex, so a close waits for a read in progress (bounded by its time-out).
+// and the settings the D2XX-shaped calls act on. Reads, writes and purges hold
+// the port's transfer mutex; the line settings (rate, frame, latency, time-outs)
+// hold a mutex of their own, so a rate set from the window's thread reaches
+// the line at once instead of after the read in progress. A close holds both:
+// it waits for a read in progress (bounded by its time-out).
 
 #include <sys/types.h>
 
@@ -38,15 +41,17 @@ class SerialPort {
   // Microseconds one byte takes on the wire with the current frame.
   double ByteMicros() const;
 
-  std::mutex FMutex;
-  int FFd = -1;
-  std::string FPath;  // resolved
+  std::mutex FTransferMutex;  // Read, Write, Purge, Close
+  std::mutex FLineMutex;      // the setters, Close
+  int FFd = -1;               // changed only by Close, under both mutexes
+  std::string FPath;          // resolved
   dev_t FRdev = 0;
-  bool FFailed = false;
-  uint32_t FReadTimeoutMs = 0;
-  uint32_t FWriteTimeoutMs = 0;
-  uint32_t FBaud = 9600;
-  unsigned FBitsPerByte = 10;  // start + data + parity + stop
+  // Set under one mutex and read under the other.
+  std::atomic<bool> FFailed{false};
+  std::atomic<uint32_t> FReadTimeoutMs{0};
+  std::atomic<uint32_t> FWriteTimeoutMs{0};
+  std::atomic<uint32_t> FBaud{9600};
+  std::atomic<unsigned> FBitsPerByte{10};  // start + data + parity + stop
 };
 
 // Sets a rate that has no B-constant (14400, ...) where the platform can.

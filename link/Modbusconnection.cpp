@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Modbusconnectionprivate.h"
 #include "Modbusprotocol.h"
@@ -54,20 +55,19 @@ TModbusConnection::~TModbusConnection() {
 void TModbusConnection::Loaded() {
   TComponent::Loaded();
   if (IsDesigning() || d->Worker) return;
-  // The stored value only says whether to open; the line is not open yet and
-  // the worker must not see it as such.
-  const bool open = d->Connected.exchange(false);
   d->Window = AllocateHWnd([this](TMessage& m) { WindowMethod(m); });
   d->Worker = std::make_unique<TModbusThreadRead>(*this);
   d->Worker->Resume();
-  if (open) Open();
+  // A link already opened in code stays open; Open does nothing more then.
+  if (std::exchange(d->OpenAtLoaded, false)) Open();
 }
 
-bool TModbusConnection::Connected() const { return d->Connected; }
+bool TModbusConnection::Connected() const { return d->IsOpen(); }
 
 void TModbusConnection::SetConnected(bool value) {
   if (IsLoading() || IsDesigning()) {
-    d->Connected = value;
+    // The stored value only says whether Loaded opens the link.
+    d->OpenAtLoaded = value;
     return;
   }
   if (value)
@@ -90,7 +90,7 @@ void TModbusConnection::SetMaxRetries(uint16_t value) {
 uint16_t TModbusConnection::LatencyTimer() const { return d->LatencyTimer; }
 void TModbusConnection::SetLatencyTimer(uint16_t value) {
   d->LatencyTimer = value;
-  if (d->Connected) Check(FT_SetLatencyTimer(d->Handle, static_cast<uint8_t>(value & 0xFF)));
+  if (d->IsOpen()) Check(FT_SetLatencyTimer(d->Handle, static_cast<uint8_t>(value & 0xFF)));
 }
 
 uint16_t TModbusConnection::DeviceId() const { return d->DeviceId; }
@@ -101,7 +101,7 @@ void TModbusConnection::SetBaudRate(int ordinal) {
   d->BaudRate = static_cast<FtBaud_t>(std::clamp(ordinal, static_cast<int>(br300), static_cast<int>(br921600)));
   // A Modbus RTU character is 11 bits whatever the parity and stop bits.
   d->FrameGapUs = Modbus::FrameGapUs(BaudRateValue(d->BaudRate));
-  if (d->Connected) {
+  if (d->IsOpen()) {
     const uint32_t rate = std::clamp<uint32_t>(BaudRateValue(d->BaudRate), 300, 921600);
     Check(FT_SetBaudRate(d->Handle, rate));
   }
@@ -130,7 +130,6 @@ void TModbusConnection::Open() {
   {
     std::lock_guard lock(d->AdapterMutex);
     d->Handle = handle;
-    d->Connected = true;
   }
   SetLatencyTimer(d->LatencyTimer);
   SetBaudRate(d->BaudRate);
@@ -142,12 +141,12 @@ void TModbusConnection::Open() {
 
 void TModbusConnection::Close() {
   Raise(OnBeforeClose, this);
-  if (!d->Connected) return;
+  if (!d->IsOpen()) return;
   {
-    // Waits for the worker's adapter call in progress, if any.
+    // Waits for the worker's adapter call in progress, if any. A failing
+    // close keeps the handle, and the link stays connected to it.
     std::lock_guard lock(d->AdapterMutex);
     Check(FT_Close(d->Handle));
-    d->Connected = false;
     d->Handle = nullptr;
   }
   Raise(OnAfterClose, this);
@@ -155,28 +154,28 @@ void TModbusConnection::Close() {
 
 void TModbusConnection::ApplyTimeouts() {
   d->WriteTimeout = static_cast<uint16_t>(d->Timeouts.WriteTotalConstant() & 0xFFFF);
-  if (d->Connected) Check(FT_SetTimeouts(d->Handle, d->ReadTimeout, d->WriteTimeout));
+  if (d->IsOpen()) Check(FT_SetTimeouts(d->Handle, d->ReadTimeout, d->WriteTimeout));
 }
 
 void TModbusConnection::SetDataParams() {
-  if (!d->Connected) return;
+  if (!d->IsOpen()) return;
   const auto wordLength = static_cast<uint8_t>(5 + d->DataBits);
   Check(FT_SetDataCharacteristics(d->Handle, wordLength, static_cast<uint8_t>(d->StopBits),
                                   static_cast<uint8_t>(d->Parity)));
 }
 
 void TModbusConnection::SetBuffersSize(uint16_t inSize, uint16_t outSize) {
-  if (d->Connected) Check(FT_SetUSBParameters(d->Handle, inSize, outSize));
+  if (d->IsOpen()) Check(FT_SetUSBParameters(d->Handle, inSize, outSize));
 }
 
 void TModbusConnection::SetReadTimeout(uint16_t ms) {
   d->ReadTimeout = ms;
-  if (d->Connected) Check(FT_SetTimeouts(d->Handle, d->ReadTimeout, d->WriteTimeout));
+  if (d->IsOpen()) Check(FT_SetTimeouts(d->Handle, d->ReadTimeout, d->WriteTimeout));
 }
 
 void TModbusConnection::SetWriteTimeout(uint16_t ms) {
   d->WriteTimeout = ms;
-  if (d->Connected) Check(FT_SetTimeouts(d->Handle, d->ReadTimeout, d->WriteTimeout));
+  if (d->IsOpen()) Check(FT_SetTimeouts(d->Handle, d->ReadTimeout, d->WriteTimeout));
 }
 
 int32_t TModbusConnection::CountConnectedDevices() {
@@ -186,7 +185,7 @@ int32_t TModbusConnection::CountConnectedDevices() {
 }
 
 int32_t TModbusConnection::EnqueueTransaction(TModbusTransaction transaction) {
-  if (!d->Connected) return -2;
+  if (!d->IsOpen()) return -2;
   if (!transaction.Request && transaction.RequestLength > 0) return -1;
   {
     std::lock_guard lock(d->PendingMutex);
@@ -204,7 +203,7 @@ int32_t TModbusConnection::EnqueueTransaction(TModbusTransaction transaction) {
 }
 
 int32_t TModbusConnection::PopPendingTransaction(TModbusTransaction* transaction) {
-  if (!d->Connected) return -2;
+  if (!d->IsOpen()) return -2;
   std::lock_guard lock(d->PendingMutex);
   if (d->Pending.empty()) return -3;
   *transaction = d->Pending.front();
@@ -240,7 +239,7 @@ void TModbusConnection::UnregisterClient(TModbusTransactionSink* client) { std::
 int32_t TModbusConnection::GetClientCount() const { return static_cast<int32_t>(d->Clients.size()); }
 
 int32_t TModbusConnection::RemoteTransaction() {
-  if (!d->Connected) return -2;
+  if (!d->IsOpen()) return -2;
   std::lock_guard lock(d->PendingMutex);
   if (d->Pending.empty()) return -3;
   // The slot owns what it holds: the transaction taken before is released.

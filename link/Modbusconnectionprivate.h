@@ -13,9 +13,11 @@
 #include "Modbusthreadread.h"
 
 struct TModbusConnection::Private {
-  // Read by the worker while the window thread changes them.
-  std::atomic<bool> Connected{false};
+  // Read by the worker while the window thread changes them. The link is
+  // connected exactly while it holds a handle: there is no second flag that
+  // could disagree with it.
   std::atomic<FT_HANDLE> Handle{nullptr};
+  bool IsOpen() const { return Handle.load() != nullptr; }
   std::atomic<uint16_t> MaxRetries{3};
   std::atomic<uint16_t> ReadTimeout{1};
   std::atomic<uint16_t> WriteTimeout{50};
@@ -25,6 +27,7 @@ struct TModbusConnection::Private {
 
   // Window thread only.
   uint16_t QueueDepth = 50;
+  bool OpenAtLoaded = false;  // Connected as stored before Loaded
   uint16_t LatencyTimer = 1;
   uint16_t DeviceId = 0;
   FtBaud_t BaudRate = br57600;

@@ -51,7 +51,7 @@ void TModbusThreadRead::RunAttempts(TModbusTransaction& t) {
       if (Terminated()) break;
       // A link closed under the transaction ends it with what it has, rather
       // than spending the remaining attempts on a handle that is gone.
-      if (!d.Connected) break;
+      if (!d.IsOpen()) break;
       SendRequest(t);
       ReceiveReply(0, t);
       CheckFrame(t);

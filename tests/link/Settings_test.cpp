@@ -1,6 +1,12 @@
 // Properties, setters and their clamps, time-outs, and the binding to a port.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
 
 #include "Linkharness.h"
 
@@ -281,6 +287,102 @@ TEST(LinkLoading, StoredConnectedOnAMissingPortRaisesAndStaysClosed) {
   EXPECT_THROW(link.Loaded(), FT_STATUS);
   EXPECT_FALSE(link.Connected());
   EXPECT_EQ(Enqueue(link, ReadRegisters(0, 1), 1), -2);
+}
+
+// Whether some link of this process holds adapter 0: a second open is busy.
+bool AdapterHeld() {
+  FT_HANDLE probe = nullptr;
+  const FT_STATUS status = FT_Open(0, &probe);
+  if (status == FT_OK) FT_Close(probe);
+  return status == FT_DEVICE_BUSY;
+}
+
+struct CallOrder {
+  const char* Name;
+  std::vector<std::function<void(TModbusConnection&)>> Calls;
+};
+
+void PrintTo(const CallOrder& c, std::ostream* os) { *os << c.Name; }
+
+const auto kOpen = [](TModbusConnection& l) { l.Open(); };
+const auto kLoaded = [](TModbusConnection& l) { l.Loaded(); };
+const auto kBeginLoading = [](TModbusConnection& l) { l.BeginLoading(); };
+const auto kStoreConnected = [](TModbusConnection& l) { l.SetConnected(true); };
+const auto kStoreClosed = [](TModbusConnection& l) { l.SetConnected(false); };
+
+class LinkCallOrders : public LinkOnPort, public ::testing::WithParamInterface<CallOrder> {};
+
+TEST_P(LinkCallOrders, ConnectedExactlyWhileTheAdapterIsHeldAndCloseReleasesIt) {
+  {
+    TModbusConnection link(nullptr);
+    for (size_t i = 0; i < GetParam().Calls.size(); ++i) {
+      GetParam().Calls[i](link);
+      EXPECT_EQ(link.Connected(), AdapterHeld()) << "after call " << i;
+    }
+    EXPECT_TRUE(link.Connected());
+    link.Close();
+    EXPECT_FALSE(link.Connected());
+    EXPECT_FALSE(AdapterHeld()) << "Close left the adapter open";
+  }
+  EXPECT_FALSE(AdapterHeld());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, LinkCallOrders,
+    ::testing::Values(CallOrder{"OpenThenLoaded", {kOpen, kLoaded}},
+                      CallOrder{"OpenWhileLoading", {kBeginLoading, kOpen, kLoaded}},
+                      CallOrder{"StoredConnected", {kBeginLoading, kStoreConnected, kLoaded}},
+                      CallOrder{"StoredClosedButOpenedInCode", {kBeginLoading, kStoreClosed, kOpen, kLoaded}},
+                      CallOrder{"StoredConnectedAndOpenedInCode", {kBeginLoading, kStoreConnected, kOpen, kLoaded}},
+                      CallOrder{"LoadedThenOpen", {kLoaded, kOpen}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Reads from the pty master until `count` bytes are in; false if they never come.
+bool MasterReceives(int fd, size_t count) {
+  size_t have = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (have < count && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    uint8_t buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) have += static_cast<size_t>(n);
+  }
+  return have >= count;
+}
+
+TEST_F(LinkOnPort, RateAndLatencySetDuringAReadTakeEffectAtOnce) {
+  RecordingSink sink;  // outlives the link
+  TModbusConnection link(nullptr);
+  link.Loaded();
+  link.RegisterClient(&sink);
+  // The worker's read lasts until the reply is whole, or a minute of silence.
+  link.SetFastReplyEnd(true);
+  link.Timeouts().SetMaxReadInterval(60000);
+  link.Timeouts().SetMinReadInterval(60000);
+  link.Open();
+  ASSERT_EQ(Enqueue(link, ReadRegisters(0x1010, 1), 1), 0);
+  ASSERT_TRUE(MasterReceives(pty.MasterFd(), 8)) << "the request never reached the line";
+
+  // The worker is now reading. The setters must not wait for that read to end,
+  // and it ends only when the device answers, which it does afterwards.
+  std::future<void> set = std::async(std::launch::async, [&] {
+    link.SetBaudRate(br115200);
+    link.SetLatencyTimer(4);
+  });
+  const bool returnedDuringTheRead = set.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  const Bytes reply = RegisterReply(0x5154);
+  ASSERT_EQ(::write(pty.MasterFd(), reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+  set.get();
+  EXPECT_TRUE(returnedDuringTheRead) << "the setters waited for the worker's read";
+  const termios line = LineNow();
+  EXPECT_EQ(cfgetospeed(&line), B115200);
+  EXPECT_EQ(link.LatencyTimer(), 4);
+
+  ASSERT_TRUE(quarnel_test::PumpUntil([&] { return !sink.seen.empty(); }));
+  EXPECT_EQ(sink.seen[0].status, tsOk);
+  EXPECT_EQ(sink.seen[0].attempts, 1);
+  link.UnregisterClient(&sink);
 }
 
 TEST_F(LinkOnPort, NullRequestWithALengthIsRefused) {
