@@ -11,7 +11,8 @@ packages=(
   libcli11-dev
   srecord binutils
   mbpoll libmodbus-dev
-  xvfb xauth
+  xvfb xauth openbox xdotool
+  fonts-liberation2 fonts-wine
   python3
 )
 

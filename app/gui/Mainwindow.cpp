@@ -23,9 +23,11 @@ QLabel* AddStatusPanel(QStatusBar* bar, int panel, int width, int stretch) {
   return label;
 }
 
-// The window was laid out for Tahoma, which Linux seldom has; a wider stand-in
-// would cut right-aligned captions off on the left. Such a caption keeps its
-// right edge, where it meets its value, and grows to the left.
+// The window was laid out for Tahoma. The application loads a compatible face
+// where it is installed (Layoutfonts.h); its captions come within a few pixels
+// of the original widths. A wider stand-in would cut right-aligned captions
+// off on the left: such a caption keeps its right edge, where it meets its
+// value, and grows to the left.
 void KeepCaptionsWhole(QWidget* client) {
   for (QLabel* label : client->findChildren<QLabel*>()) {
     if (!(label->alignment() & Qt::AlignRight) || label->parentWidget() != client) continue;

@@ -3,9 +3,12 @@
 #include <QMessageBox>
 
 #include "Errorboundary.h"
+#include "Layoutfonts.h"
 
 QuarnelApplication::QuarnelApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Quarnel"));
+  // Before any window is made, so the windows' Tahoma resolves to it.
+  LoadLayoutFonts();
 }
 
 bool QuarnelApplication::notify(QObject* receiver, QEvent* event) {

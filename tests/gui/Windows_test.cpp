@@ -9,6 +9,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +22,7 @@
 #include <optional>
 
 #include "Aboutdialog.h"
+#include "Layoutfonts.h"
 #include "Mainwindow.h"
 #include "Portsearchdialog.h"
 #include "Qtformview.h"
@@ -258,6 +262,36 @@ TEST(WindowFonts, AsTheWindowsNameThem) {
   for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, image.height() / 2));
   EXPECT_GT(colours.size(), 2) << "the logo looks blank";
   EXPECT_FALSE(w.About.windowIcon().isNull());
+}
+
+// With the metric-compatible faces installed, the captions stand where the
+// layout table puts them: the text of a right-aligned caption starts within a
+// few pixels of the table's left edge (Wine's Tahoma differs from the original
+// by up to four pixels per caption; DejaVu Sans, the fallback, by up to 13).
+TEST(WindowFonts, CompatibleFacesKeepTheCaptionsInTheirPlaces) {
+  for (const QString& file : TahomaFaceFiles())
+    if (!QFileInfo::exists(file)) GTEST_SKIP() << file.toStdString() << " is not installed (fonts-wine)";
+  if (!QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
+    GTEST_SKIP() << "Liberation Sans is not installed (fonts-liberation2)";
+  Windows& w = Windows::Get();
+  EXPECT_EQ(QFontInfo(w.Main.font()).family(), QStringLiteral("Tahoma"));
+  const QFont headline = w.PortSearch.findChild<QLabel*>(QStringLiteral("Label2"))->font();
+  EXPECT_EQ(QFontInfo(headline).family(), QStringLiteral("Tahoma"));
+  EXPECT_TRUE(QFontInfo(headline).bold());
+  const QFont address = w.About.findChild<QLabel*>(QStringLiteral("Label1"))->font();
+  EXPECT_EQ(QFontInfo(address).family(), QStringLiteral("Liberation Sans"));
+
+  constexpr int kTolerancepx = 4;
+  for (const ControlRow& row : kMainControls) {
+    if (!row.KeepsRightEdge) continue;
+    SCOPED_TRACE(row.Name);
+    auto* label = w.Main.findChild<QLabel*>(QString::fromLatin1(row.Name));
+    ASSERT_NE(label, nullptr);
+    const QRect box = ClientGeometry(&w.Main, label);
+    const int textStart = box.right() + 1 - label->fontMetrics().horizontalAdvance(label->text());
+    EXPECT_LE(std::abs(textStart - row.Geometry->left()), kTolerancepx)
+        << "starts at x " << textStart << ", the layout puts it at " << row.Geometry->left();
+  }
 }
 
 }  // namespace
