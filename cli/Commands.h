@@ -4,8 +4,10 @@
 
 #include "Clioutput.h"
 #include "Options.h"
+#include "Stationoptions.h"
 
 int RunFlashCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out);
 int RunListCommand(const CommonOptions& common, CliOutput& out);
 int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect, CliOutput& out);
 int RunDemoCommand(const CommonOptions& common, const DemoOptions& demo, CliOutput& out);
+int RunStationSummary(const StationOptions& station, CliOutput& out);

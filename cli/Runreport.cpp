@@ -6,10 +6,6 @@
 
 const std::array<const char*, 4> kStepCaptions = {"Flash write :", "Eeprom write :", "Flash verify :",
                                                   "Eeprom verify :"};
-const std::array<const char*, 4> kStepKeys = {"flash_write", "eeprom_write", "flash_verify", "eeprom_verify"};
-const std::array<const char*, 16> kIdentificationKeys = {
-    "VendorId",    "FactoryId",   "Type",  "Model",    "Version",      "Revision", "SerialNo", "PcbId",
-    "PcbRevision", "PcbAssembly", "PcbSerialNo", "CpuId", "CpuSpeed", "BootRevision", "Date0", "Date1"};
 const std::array<const char*, 7> kIdentificationCaptions = {
     "Vendor name :", "Product code :", "Revision :", "URL :", "Product name :", "Model name :", "Application :"};
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Formstate.h"
+#include "Unitrecord.h"  // kStepKeys, kIdentificationKeys
 #include "Wireobserver.h"
 
 struct RunReport {
@@ -30,6 +31,4 @@ QStringList ResultLines(const RunReport& report);
 QByteArray ReportJson(const RunReport& report);
 
 extern const std::array<const char*, 4> kStepCaptions;      // "Flash write :" ...
-extern const std::array<const char*, 4> kStepKeys;          // "flash_write" ...
-extern const std::array<const char*, 16> kIdentificationKeys;  // "VendorId" ...
 extern const std::array<const char*, 7> kIdentificationCaptions;  // "Vendor name :" ...

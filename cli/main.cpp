@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   FlashOptions flash;
   InspectOptions inspect;
   DemoOptions demo;
+  StationOptions station;
   std::string flashGeometry, eepromGeometry;
   bool noLineTiming = false;
 
@@ -75,6 +76,13 @@ int main(int argc, char** argv) {
   demoCmd->add_option("--firmware", demo.HexFile, "HEX file to flash instead of examples/firmware.hex")
       ->type_name("FILE.hex");
 
+  CLI::App* stationCmd = app.add_subcommand(
+      "station", "Flash FILE.hex into the device on every adapter at once (board after board with --loop)");
+  stationCmd->add_option("file", station.HexFile, "The Intel HEX file to write")->type_name("FILE.hex");
+  stationCmd->add_option("--summary", station.SummaryFile,
+                         "Print the counts per outcome, the yield and the mean time per board of a unit log")
+      ->type_name("FILE");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -82,6 +90,10 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : ToInt(ExitStatus::Usage);
   }
   common.SimulatorLineTiming = !noLineTiming;
+  if (stationCmd->parsed() && station.SummaryFile.empty() && station.HexFile.empty()) {
+    std::fprintf(stderr, "error: station: FILE.hex is required (or --summary FILE)\n");
+    return ToInt(ExitStatus::Usage);
+  }
   if (app.count("--config") && demoCmd->parsed()) demo.Config = common.Config;
   if (inspectCmd->parsed()) {
     std::string error;
@@ -147,6 +159,7 @@ int main(int argc, char** argv) {
   else if (listCmd->parsed()) status = RunListCommand(common, out);
   else if (inspectCmd->parsed()) status = RunInspectCommand(common, inspect, out);
   else if (demoCmd->parsed()) status = RunDemoCommand(common, demo, out);
+  else if (stationCmd->parsed() && !station.SummaryFile.empty()) status = RunStationSummary(station, out);
 
   simulator.reset();
   UninstallQtMessageWindows();

@@ -1,0 +1,47 @@
+#pragma once
+// The unit log of a station: one JSON line per board, appended, each line
+// written whole and on the disk (fsync) before the call returns, so a power
+// cut loses at most the boards still in progress. And the summary of such a
+// log: counts per outcome, yield and mean time per board.
+
+#include <QString>
+#include <map>
+#include <vector>
+
+#include "Unitrecord.h"
+
+class TUnitLog {
+ public:
+  TUnitLog() = default;
+  ~TUnitLog();
+  TUnitLog(const TUnitLog&) = delete;
+  TUnitLog& operator=(const TUnitLog&) = delete;
+
+  // Opens (creating it when missing) for appending; false with the reason.
+  bool Open(const QString& path, QString* error);
+  bool IsOpen() const { return FFd >= 0; }
+  const QString& Path() const { return FPath; }
+  // Appends the record's line and flushes it to the disk; false with the
+  // reason when any of it could not be written.
+  bool Append(const TUnitRecord& record, QString* error);
+  void Close();
+
+ private:
+  int FFd = -1;
+  QString FPath;
+};
+
+struct TUnitLogSummary {
+  int Boards = 0;
+  int Passed = 0;
+  int Failed = 0;
+  std::map<QString, int> Outcomes;  // outcome key -> boards
+  double TotalSeconds = 0;
+  std::vector<int> UnreadableLines;  // line numbers that hold no unit record
+
+  double Yield() const { return Boards ? static_cast<double>(Passed) / Boards : 0.0; }
+  double MeanSeconds() const { return Boards ? TotalSeconds / Boards : 0.0; }
+};
+
+// Reads a unit log; false with the reason when the file cannot be read.
+bool SummariseUnitLog(const QString& path, TUnitLogSummary* summary, QString* error);

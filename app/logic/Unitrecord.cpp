@@ -1,0 +1,79 @@
+#include "Unitrecord.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+const std::array<const char*, 4> kStepKeys = {"flash_write", "eeprom_write", "flash_verify", "eeprom_verify"};
+const std::array<const char*, 16> kIdentificationKeys = {
+    "VendorId",    "FactoryId",   "Type",  "Model",    "Version",      "Revision", "SerialNo", "PcbId",
+    "PcbRevision", "PcbAssembly", "PcbSerialNo", "CpuId", "CpuSpeed", "BootRevision", "Date0", "Date1"};
+
+namespace {
+// Keys of the identification texts, objects 0-6.
+const std::array<const char*, 7> kTextKeys = {"vendor_name",  "product_code", "revision",   "url",
+                                              "product_name", "model_name",   "application"};
+}  // namespace
+
+TFirmwareFile DescribeFirmwareFile(const QString& path) {
+  TFirmwareFile f;
+  f.Path = QFileInfo(path).absoluteFilePath();
+  QFile file(f.Path);
+  if (!file.open(QIODevice::ReadOnly)) return f;
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file)) return f;
+  f.Size = file.size();
+  f.Sha256 = QString::fromLatin1(hash.result().toHex());
+  return f;
+}
+
+QString IsoUtc(const QDateTime& time) {
+  if (!time.isValid()) return {};
+  return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QJsonObject UnitRecordJson(const TUnitRecord& r) {
+  QJsonObject o;
+  o.insert(QStringLiteral("start"), IsoUtc(r.Start));
+  o.insert(QStringLiteral("end"), IsoUtc(r.End));
+  o.insert(QStringLiteral("port"), r.Port);
+  o.insert(QStringLiteral("adapter_serial"), r.AdapterSerial);
+  if (r.HaveIdentification) {
+    QJsonObject words;
+    for (size_t i = 0; i < kIdentificationKeys.size(); ++i)
+      words.insert(QLatin1String(kIdentificationKeys[i]), r.Identification[i]);
+    o.insert(QStringLiteral("identification"), words);
+  } else {
+    o.insert(QStringLiteral("identification"), QJsonValue::Null);
+  }
+  QJsonObject texts;
+  for (size_t i = 0; i < kTextKeys.size(); ++i) texts.insert(QLatin1String(kTextKeys[i]), r.Texts[i]);
+  o.insert(QStringLiteral("texts"), texts);
+  o.insert(QStringLiteral("bootloader_version"),
+           r.BootloaderVersion >= 0 ? QJsonValue(r.BootloaderVersion) : QJsonValue::Null);
+  QJsonObject firmware;
+  firmware.insert(QStringLiteral("path"), r.Firmware.Path);
+  firmware.insert(QStringLiteral("size"), r.Firmware.Size >= 0 ? QJsonValue(r.Firmware.Size) : QJsonValue::Null);
+  firmware.insert(QStringLiteral("sha256"), r.Firmware.Sha256.isEmpty() ? QJsonValue::Null : QJsonValue(r.Firmware.Sha256));
+  o.insert(QStringLiteral("firmware"), firmware);
+  QJsonObject results, pages;
+  for (size_t i = 0; i < kStepKeys.size(); ++i) {
+    results.insert(QLatin1String(kStepKeys[i]), r.Results[i]);
+    pages.insert(QLatin1String(kStepKeys[i]), r.PagesSent[i]);
+  }
+  o.insert(QStringLiteral("results"), results);
+  o.insert(QStringLiteral("pages_sent"), pages);
+  o.insert(QStringLiteral("attempts"), static_cast<qint64>(r.Attempts));
+  o.insert(QStringLiteral("retries"), static_cast<qint64>(r.Retries));
+  o.insert(QStringLiteral("elapsed_seconds"), r.ElapsedSeconds);
+  o.insert(QStringLiteral("outcome"), r.Outcome);
+  o.insert(QStringLiteral("exit_status"), r.ExitStatus);
+  o.insert(QStringLiteral("message"), r.Message.isEmpty() ? QJsonValue::Null : QJsonValue(r.Message));
+  o.insert(QStringLiteral("message_id"), r.MessageId.isEmpty() ? QJsonValue::Null : QJsonValue(r.MessageId));
+  return o;
+}
+
+QByteArray UnitLogLine(const TUnitRecord& record) {
+  return QJsonDocument(UnitRecordJson(record)).toJson(QJsonDocument::Compact) + '\n';
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The record of one board a station started: when, where, which board, which
+// file, how each step ended and why the run ended. One such record is a line
+// of the unit log and an entry of the station's JSON report.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+struct TFirmwareFile {
+  QString Path;  // absolute
+  qint64 Size = -1;
+  QString Sha256;  // lower-case hex; empty when the file could not be read
+};
+
+// The firmware file's size and digest, read once for every record of a station.
+TFirmwareFile DescribeFirmwareFile(const QString& path);
+
+struct TUnitRecord {
+  QDateTime Start;  // UTC
+  QDateTime End;
+  QString Port;
+  QString AdapterSerial;  // USB serial number of the adapter, empty where it has none
+  bool HaveIdentification = false;
+  std::array<uint16_t, 16> Identification{};  // registers 4112-4127
+  std::array<QString, 7> Texts;  // identification objects 0-6
+  int BootloaderVersion = -1;  // -1 when it was not read
+  TFirmwareFile Firmware;
+  std::array<QString, 4> Results{"---", "---", "---", "---"};  // flash/EEPROM write, flash/EEPROM verify
+  std::array<int, 4> PagesSent{};
+  uint32_t Attempts = 0;  // every attempt of every request of the run
+  uint32_t Retries = 0;   // attempts beyond the first
+  double ElapsedSeconds = 0;
+  QString Outcome;  // "succeeded", "step_failed", "mismatch", "device_lost", ... (see Stationoutcome.h)
+  int ExitStatus = 0;  // the class of the outcome in the command line's exit status table
+  QString Message;     // the operator message that ended the run; empty on success
+  QString MessageId;   // its identifier, where it has one
+
+  bool Passed() const { return ExitStatus == 0; }
+};
+
+QJsonObject UnitRecordJson(const TUnitRecord& record);
+// One line of the unit log: compact JSON and a newline.
+QByteArray UnitLogLine(const TUnitRecord& record);
+
+// ISO 8601 in UTC with milliseconds, e.g. 2026-12-24T10:15:00.250Z.
+QString IsoUtc(const QDateTime& time);
+
+// Keys of the four steps ("flash_write" ...) and of the sixteen
+// identification words ("VendorId" ...), as every report names them.
+extern const std::array<const char*, 4> kStepKeys;
+extern const std::array<const char*, 16> kIdentificationKeys;

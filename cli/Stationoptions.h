@@ -1,0 +1,12 @@
+#pragma once
+// What `quarnel-cli station` was asked to do.
+
+#include <string>
+
+struct StationOptions {
+  std::string HexFile;
+  bool Loop = false;         // go on with the next board on every adapter
+  double SettleSeconds = 2;  // silence on an adapter before an answer counts as a new board
+  std::string LogFile;       // append one JSON line per board started
+  std::string SummaryFile;   // summarise this log instead of flashing
+};

@@ -1,0 +1,46 @@
+// quarnel-cli station --summary: what a unit log says about the boards.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+#include "Commands.h"
+#include "Exitstatus.h"
+#include "Unitlog.h"
+
+int RunStationSummary(const StationOptions& station, CliOutput& out) {
+  const QString path = QString::fromStdString(station.SummaryFile);
+  TUnitLogSummary s;
+  QString error;
+  if (!SummariseUnitLog(path, &s, &error)) {
+    out.Error(error);
+    return ToInt(ExitStatus::Usage);
+  }
+  for (int line : s.UnreadableLines)
+    out.Warning(QStringLiteral("line %1 of %2 holds no unit record (skipped)").arg(line).arg(path));
+  if (out.Json()) {
+    QJsonObject outcomes;
+    for (const auto& [key, count] : s.Outcomes) outcomes.insert(key, count);
+    QJsonArray unreadable;
+    for (int line : s.UnreadableLines) unreadable.append(line);
+    QJsonObject o;
+    o.insert(QStringLiteral("boards"), s.Boards);
+    o.insert(QStringLiteral("passed"), s.Passed);
+    o.insert(QStringLiteral("failed"), s.Failed);
+    o.insert(QStringLiteral("yield"), s.Yield());
+    o.insert(QStringLiteral("mean_seconds"), s.MeanSeconds());
+    o.insert(QStringLiteral("outcomes"), outcomes);
+    o.insert(QStringLiteral("unreadable_lines"), unreadable);
+    std::fputs((QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n').constData(), stdout);
+    std::fflush(stdout);
+    return ToInt(ExitStatus::Ok);
+  }
+  out.Result(QStringLiteral("boards: %1").arg(s.Boards));
+  out.Result(QStringLiteral("passed: %1").arg(s.Passed));
+  out.Result(QStringLiteral("failed: %1").arg(s.Failed));
+  out.Result(QStringLiteral("yield: %1 %").arg(s.Yield() * 100.0, 0, 'f', 1));
+  out.Result(QStringLiteral("mean time per board: %1 s").arg(s.MeanSeconds(), 0, 'f', 2));
+  for (const auto& [key, count] : s.Outcomes) out.Result(QStringLiteral("%1: %2").arg(key).arg(count));
+  return ToInt(ExitStatus::Ok);
+}
