@@ -14,19 +14,14 @@
 
 namespace {
 
-// The bundled examples: beside the sources the program was built from, or
-// where an installation puts them.
-QString FindExample(const QString& name) {
-  const QString exeDir = QCoreApplication::applicationDirPath();
-  const QStringList candidates = {
-      QStringLiteral(QUARNEL_SOURCE_DIR "/examples/") + name,
-      exeDir + QStringLiteral("/../share/quarnel/examples/") + name,
-      exeDir + QStringLiteral("/../../examples/") + name,
-      QDir::currentPath() + QStringLiteral("/examples/") + name,
-  };
-  for (const QString& c : candidates)
-    if (QFileInfo(c).isFile()) return QFileInfo(c).absoluteFilePath();
-  return {};
+// Where the bundled examples are. A program run from its build folder uses
+// the sources it was built from; every other copy, installed or moved, uses
+// the examples installed beside it, so it never reaches into a source tree.
+QString ExamplesDir() {
+  const QString exeDir = QDir(QCoreApplication::applicationDirPath()).canonicalPath();
+  if (exeDir == QDir(QStringLiteral(QUARNEL_BUILD_BIN_DIR)).canonicalPath())
+    return QStringLiteral(QUARNEL_SOURCE_DIR "/examples");
+  return QDir::cleanPath(exeDir + QStringLiteral("/" QUARNEL_EXAMPLES_FROM_BIN));
 }
 
 struct Geometry {
@@ -64,13 +59,17 @@ bool SameAsFile(const QString& file, const Geometry& g, const std::vector<uint8_
 }  // namespace
 
 int RunDemoCommand(const CommonOptions& common, const DemoOptions& demo, CliOutput& out) {
-  const QString firmware = demo.HexFile.empty() ? FindExample(QStringLiteral("firmware.hex"))
-                                                : QFileInfo(QString::fromStdString(demo.HexFile)).absoluteFilePath();
-  const QString config = demo.Config.empty() ? FindExample(QStringLiteral("setup.ini"))
-                                             : QFileInfo(QString::fromStdString(demo.Config)).absoluteFilePath();
-  if (firmware.isEmpty() || config.isEmpty()) {
-    out.Error(QStringLiteral("the bundled examples/firmware.hex and examples/setup.ini were not found; "
-                             "name them with --firmware and --config"));
+  const QString examples = ExamplesDir();
+  const auto chosen = [&](const std::string& given, const char* bundled) {
+    return QFileInfo(given.empty() ? examples + QLatin1Char('/') + QLatin1String(bundled) : QString::fromStdString(given))
+        .absoluteFilePath();
+  };
+  const QString firmware = chosen(demo.HexFile, "firmware.hex");
+  const QString config = chosen(demo.Config, "setup.ini");
+  if ((demo.HexFile.empty() && !QFileInfo(firmware).isFile()) || (demo.Config.empty() && !QFileInfo(config).isFile())) {
+    out.Error(QStringLiteral("the bundled firmware.hex and setup.ini are not in %1; "
+                             "name them with --firmware and --config")
+                  .arg(examples));
     return ToInt(ExitStatus::Usage);
   }
   // Only the simulated device is listed: the demo never touches a real adapter.
