@@ -71,7 +71,9 @@ std::string Indexed(const std::string& path, bool indexed, size_t index) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Simulated Quarnel bootloader devices, each on a pseudo-terminal"};
+  // Named outright, so "Usage:" shows the program's name and not the path it was started by.
+  CLI::App app{"Simulated Quarnel bootloader devices, each on a pseudo-terminal", "quarnel-devsim"};
+  app.set_version_flag("--version", std::string("quarnel-devsim ") + QUARNEL_VERSION);
   TBoardOptions board;
   board.Setup.Config = DefaultDeviceConfig();
 

@@ -7,6 +7,9 @@
 
 QuarnelApplication::QuarnelApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Quarnel"));
+  // The desktop entry of the installed program: the window manager shows
+  // its name and icon for these windows.
+  setDesktopFileName(QStringLiteral(QUARNEL_APP_ID));
   // Before any window is made, so the windows' Tahoma resolves to it.
   LoadLayoutFonts();
 }

@@ -1,6 +1,8 @@
 // quarnel: writes an Intel HEX image into a Modbus RTU bootloader device.
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -36,23 +38,59 @@ void ScheduleScreenGrabs(const QStringList& requests) {
   }
 }
 
+const char* const kDescription = "Writes an Intel HEX image into a Modbus RTU bootloader device.";
+
+// Help and version are answered before the window system is opened, so that
+// they work without a display (over ssh, or for the manual page's
+// generator). Returns true when one of them was answered.
+bool AnswerHelpOrVersion(int argc, char** argv, const QList<QCommandLineOption>& options) {
+  QCoreApplication core(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Quarnel"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QLatin1String(kDescription));
+  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+  const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addOptions(options);
+  // Errors are left to the window run, which reports them as before.
+  if (!parser.parse(QCoreApplication::arguments())) return false;
+  if (parser.isSet(help) && !parser.isSet(QStringLiteral("help-all"))) {
+    // The usage line names the program, not the path it was started by.
+    QString text = parser.helpText();
+    const QString started = QCoreApplication::arguments().constFirst();
+    const QString usage = QStringLiteral("Usage: ");
+    if (text.startsWith(usage + started)) text.replace(usage.size(), started.size(), QFileInfo(started).fileName());
+    std::fputs(qPrintable(text), stdout);
+    return true;
+  }
+  if (parser.isSet(version)) {
+    std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), QUARNEL_VERSION);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QuarnelApplication app(argc, argv);
-  QuarnelApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
-  app.setWindowIcon(DrawWindowIcon());
-
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Writes an Intel HEX image into a Modbus RTU bootloader device."));
-  parser.addHelpOption();
-  parser.addVersionOption();
   const QCommandLineOption simulator(QStringLiteral("simulator"),
                                      QStringLiteral("Adds a simulated device to the adapter list, to try the tool "
                                                     "without hardware."));
   QCommandLineOption grab(QStringLiteral("grab"), QStringLiteral("Saves the screen MS ms after start."),
                           QStringLiteral("MS:FILE"));
   grab.setFlags(QCommandLineOption::HiddenFromHelp);
+  if (AnswerHelpOrVersion(argc, argv, {simulator, grab})) return 0;
+
+  QuarnelApplication app(argc, argv);
+  QuarnelApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
+  app.setWindowIcon(DrawWindowIcon());
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QLatin1String(kDescription));
+  parser.addHelpOption();
+  parser.addVersionOption();
   parser.addOption(simulator);
   parser.addOption(grab);
   parser.process(app);
