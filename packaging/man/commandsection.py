@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""Writes the COMMANDS section of a CLI11 program's manual page, for help2man's
+--include, from the program's own help: each command's usage, description and
+options. What a command repeats from the program's help (its footer, --help)
+is left out.
+
+Usage: commandsection.py PROGRAM OUTPUT
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from clihelp import Help, run_help  # noqa: E402
+
+
+def roff(text):
+    text = text.replace("\\", "\\e").replace("-", "\\-")
+    return "\\&" + text if text[:1] in (".", "'") else text
+
+
+def main():
+    program, output = sys.argv[1], sys.argv[2]
+    top = Help(run_help(program))
+    everywhere = {entry for entries in top.sections.values() for entry in entries}
+    lines = ["[COMMANDS]"]
+    for command in top.commands():
+        sub = Help(run_help(program, command))
+        lines.append(f'.SS "{roff(sub.usage or command)}"')
+        lines.extend(roff(p) for p in sub.preamble)
+        for section, entries in sub.sections.items():
+            own = [entry for entry in entries if entry not in everywhere]
+            if not own:
+                continue
+            lines.append(f".PP\n{roff(section)}:")
+            for term, description in own:
+                first, _, rest = term.partition(" ")
+                lines.append(f".TP\n\\fB{roff(first)}\\fR {roff(rest)}".rstrip())
+                lines.append(roff(description))
+    with open(output, "w", encoding="utf-8") as out:
+        out.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()

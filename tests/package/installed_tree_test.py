@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""The installation a user gets: the Debian package made from this build,
+listed, unpacked and used from an empty working directory.
+
+It checks that the package holds every installed file, that the installed
+quarnel-cli runs its demo on the installed examples (and only on them), that
+each manual page renders and shows what the program's --help says, that the
+desktop entry and the AppStream data are valid, and the udev rule.
+
+Usage: installed_tree_test.py --build DIR --cpack PATH --app-id ID
+"""
+
+import argparse
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, os.pardir, os.pardir, "packaging", "man"))
+from clihelp import Help, run_help  # noqa: E402
+from udevrules import check_quarnel_rules  # noqa: E402
+
+failures = []
+
+
+def check(condition, what, detail=""):
+    if not condition:
+        failures.append(f"{what}{': ' + detail.strip() if detail else ''}")
+    return condition
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, capture_output=True, text=True, timeout=300, **kwargs)
+
+
+def expected_files(app_id):
+    programs = ["quarnel", "quarnel-cli", "quarnel-devsim"]
+    files = [f"usr/bin/{p}" for p in programs] + [f"usr/share/man/man1/{p}.1.gz" for p in programs]
+    files += [f"usr/share/quarnel/examples/{f}" for f in ("setup.ini", "firmware.hex")]
+    files += [f"usr/share/doc/quarnel/{f}" for f in ("README.md", "LICENSE", "copyright", "changelog.gz")]
+    files += [f"usr/share/applications/{app_id}.desktop", f"usr/share/metainfo/{app_id}.metainfo.xml",
+              f"usr/share/icons/hicolor/scalable/apps/{app_id}.svg",
+              "usr/lib/udev/rules.d/70-quarnel.rules", "usr/share/bash-completion/completions/quarnel-cli"]
+    files += [f"usr/share/icons/hicolor/{n}x{n}/apps/{app_id}.png" for n in (16, 24, 32, 48, 64, 128, 256)]
+    return files
+
+
+def build_package(cpack, build, out):
+    made = run([cpack, "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", out])
+    if not check(made.returncode == 0, "cpack makes the package", made.stdout + made.stderr):
+        return None
+    debs = glob.glob(os.path.join(out, "*.deb"))
+    check(len(debs) == 1, "cpack makes one package", " ".join(debs))
+    return debs[0] if debs else None
+
+
+def check_control(deb):
+    field = lambda name: run(["dpkg-deb", "-f", deb, name]).stdout.strip()  # noqa: E731
+    arch = run(["dpkg", "--print-architecture"]).stdout.strip()
+    check(os.path.basename(deb) == f"quarnel_{field('Version')}_{arch}.deb", "the package file has Debian's name",
+          os.path.basename(deb))
+    depends = [d.split()[0] for d in field("Depends").split(", ")]
+    check("qt6-qpa-plugins" in depends, "the package depends on Qt's platform plugins", field("Depends"))
+    check("libqt6widgets6" in depends and "libc6" in depends, "the libraries' packages are computed",
+          field("Depends"))
+    check(field("Recommends") == "fonts-liberation2, fonts-wine", "the fonts are recommended", field("Recommends"))
+    check(field("Maintainer") == "Quarnel Project <maintainers@quarnel.example.org>", "the maintainer",
+          field("Maintainer"))
+    check(field("Section") and field("Homepage").startswith("https://"), "section and homepage are given")
+
+
+def check_listing(deb, app_id):
+    listing = run(["dpkg-deb", "-c", deb]).stdout
+    paths = {line.split()[-1].removeprefix("./") for line in listing.splitlines() if line.strip()}
+    for path in expected_files(app_id):
+        check(path in paths, f"the package holds {path}")
+    outside = sorted(p for p in paths if p and not p.startswith("usr/"))
+    check(not outside, "everything is under /usr", " ".join(outside))
+
+
+def check_programs(root, empty):
+    bin_dir = os.path.join(root, "usr", "bin")
+    cli = os.path.join(bin_dir, "quarnel-cli")
+    helped = run([cli, "--help"], cwd=empty)
+    check(helped.returncode == 0 and "Usage: quarnel-cli" in helped.stdout, "the installed quarnel-cli --help",
+          helped.stdout + helped.stderr)
+    for program, name in (("quarnel", "Quarnel"), ("quarnel-cli", "quarnel-cli"), ("quarnel-devsim", "quarnel-devsim")):
+        version = run([os.path.join(bin_dir, program), "--version"], cwd=empty, env=without_display())
+        check(version.returncode == 0 and re.fullmatch(rf"{name} \d+(\.\d+)+\n", version.stdout),
+              f"{program} --version names the program and its version, without a display",
+              version.stdout + version.stderr)
+        usage = run([os.path.join(bin_dir, program), "--help"], cwd=empty, env=without_display())
+        check(f"Usage: {program} " in usage.stdout, f"{program} --help shows the program's name in its usage line",
+              usage.stdout + usage.stderr)
+
+    examples = os.path.join(root, "usr", "share", "quarnel", "examples")
+    demo = run([cli, "--no-line-timing", "demo"], cwd=empty)
+    check(demo.returncode == 0, "the installed demo flashes the simulated device", demo.stdout + demo.stderr)
+    check(os.path.join(examples, "firmware.hex") in demo.stdout + demo.stderr,
+          "the installed demo uses the installed examples", demo.stdout + demo.stderr)
+    # Without the installed examples the demo has nothing: it never falls back on the source tree.
+    shutil.move(examples, examples + ".away")
+    missing = run([cli, "--no-line-timing", "demo"], cwd=empty)
+    shutil.move(examples + ".away", examples)
+    check(missing.returncode == 2 and examples in missing.stderr,
+          "without the installed examples the demo says where it looked and exits 2",
+          missing.stdout + missing.stderr)
+    check(not os.listdir(empty), "the programs wrote nothing into the working directory", " ".join(os.listdir(empty)))
+
+
+def without_display():
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    return env
+
+
+def render_manual(page):
+    env = dict(os.environ, MANWIDTH="250", LC_ALL="C.UTF-8", MAN_KEEP_FORMATTING="")
+    shown = run(["man", "--warnings", "-l", page], env=env)
+    check(shown.returncode == 0 and not shown.stderr.strip(), f"man -l {os.path.basename(page)} renders cleanly",
+          shown.stderr)
+    return re.sub(r".\x08", "", shown.stdout).replace("\u2010", "-").replace("\u2212", "-")
+
+
+def option_names(text):
+    return set(re.findall(r"(?<![\w-])--?[A-Za-z][\w-]*", text))
+
+
+def check_manuals(root):
+    man_dir = os.path.join(root, "usr", "share", "man", "man1")
+    for program in ("quarnel", "quarnel-cli", "quarnel-devsim"):
+        page = render_manual(os.path.join(man_dir, f"{program}.1.gz"))
+        helped = run([os.path.join(root, "usr", "bin", program), "--help"], env=without_display()).stdout
+        for option in sorted(option_names(helped)):
+            check(option in page, f"the manual page of {program} shows its option {option}")
+        if program != "quarnel-cli":
+            continue
+        cli = os.path.join(root, "usr", "bin", program)
+        top = Help(helped)
+        check(top.commands(), "quarnel-cli --help lists commands")
+        for command in top.commands():
+            check(f"quarnel-cli {command}" in page, f"the manual page of quarnel-cli has the command {command}")
+            for option in sorted(option_names(run_help(cli, command))):
+                check(option in page, f"the manual page of quarnel-cli shows {command}'s option {option}")
+        exits = top.sections.get("Exit status", [])
+        check(exits, "quarnel-cli --help has an exit status table")
+        for code, meaning in exits:
+            check(re.search(rf"^\s+{code}\s+{re.escape(meaning.split()[0])}", page, re.M),
+                  f"the manual page of quarnel-cli explains exit status {code}")
+
+
+def check_desktop(root, app_id):
+    entry = os.path.join(root, "usr", "share", "applications", f"{app_id}.desktop")
+    valid = run(["desktop-file-validate", entry])
+    check(valid.returncode == 0 and not valid.stdout.strip(), "desktop-file-validate accepts the entry",
+          valid.stdout + valid.stderr)
+    keys = dict(line.split("=", 1) for line in open(entry, encoding="utf-8") if "=" in line)
+    program = keys.get("Exec", "").split()[0] if keys.get("Exec") else ""
+    check(os.path.isfile(os.path.join(root, "usr", "bin", program)), "the entry runs an installed program",
+          keys.get("Exec", ""))
+    check(keys.get("Icon", "").strip() == app_id, "the entry's icon is the installed one", keys.get("Icon", ""))
+    check("setup.ini" in keys.get("Comment", ""), "the entry's comment says where setup.ini is read")
+    metainfo = os.path.join(root, "usr", "share", "metainfo", f"{app_id}.metainfo.xml")
+    valid = run(["appstreamcli", "validate", "--no-net", metainfo])
+    check(valid.returncode == 0, "appstreamcli accepts the metainfo", valid.stdout + valid.stderr)
+    check("<modalias>usb:v0403" in open(metainfo, encoding="utf-8").read(), "the metainfo names FTDI adapters")
+
+
+def check_completion(root):
+    script = os.path.join(root, "usr", "share", "bash-completion", "completions", "quarnel-cli")
+    loaded = run(["bash", "-c", 'source /usr/share/bash-completion/bash_completion && source "$0" && '
+                  "complete -p quarnel-cli", script])
+    check(loaded.returncode == 0 and "_quarnel_cli" in loaded.stdout, "the installed completion loads",
+          loaded.stdout + loaded.stderr)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--cpack", required=True)
+    parser.add_argument("--app-id", required=True)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="quarnel-installed-") as work:
+        deb = build_package(args.cpack, args.build, os.path.join(work, "package"))
+        if deb:
+            check_control(deb)
+            check_listing(deb, args.app_id)
+            root = os.path.join(work, "root")
+            unpacked = run(["dpkg-deb", "-x", deb, root])
+            if check(unpacked.returncode == 0, "dpkg-deb -x unpacks the package", unpacked.stderr):
+                empty = os.path.join(work, "empty")
+                os.mkdir(empty)
+                check_programs(root, empty)
+                check_manuals(root)
+                check_desktop(root, args.app_id)
+                for problem in check_quarnel_rules(os.path.join(root, "usr", "lib", "udev", "rules.d",
+                                                                "70-quarnel.rules")):
+                    check(False, "the udev rule", problem)
+                check_completion(root)
+    for failure in failures:
+        print("FAIL:", failure)
+    print("installed tree:", "ok" if not failures else f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
