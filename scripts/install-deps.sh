@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the benchmarks need.
+# Installs the Debian 12 packages the build, the tests, the Debian package and the benchmarks need.
 # Runs apt-get as root, through sudo otherwise; packages already present are left alone.
 set -euo pipefail
 
@@ -14,6 +14,7 @@ packages=(
   xvfb xauth openbox xdotool
   fonts-liberation2 fonts-wine
   python3
+  dpkg-dev lintian desktop-file-utils appstream man-db help2man bash-completion
 )
 
 missing=()

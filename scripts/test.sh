@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds, runs every test; then
+# The test command: installs what is missing, builds, runs every test, makes
+# the Debian package and checks it with lintian; then
 # the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, all but
 # the widget tests under ThreadSanitizer, and a bounded run of every fuzzer.
 set -euo pipefail
@@ -37,6 +38,13 @@ step "build and test (RelWithDebInfo)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 run_ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+
+# The Debian package of the build above (the installed-tree test already
+# unpacked and used one); lintian must find no error in it.
+step "Debian package and lintian"
+rm -f build/quarnel_*.deb
+cmake --build build --target package
+lintian --fail-on error --info build/quarnel_*.deb
 
 if [ "${QUARNEL_SKIP_SANITIZERS:-0}" != "1" ]; then
   step "build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
