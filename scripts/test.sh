@@ -44,7 +44,7 @@ run_ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 step "Debian package and lintian"
 rm -f build/quarnel_*.deb
 cmake --build build --target package
-lintian --fail-on error --info build/quarnel_*.deb
+lintian --fail-on error --display-info build/quarnel_*.deb
 
 if [ "${QUARNEL_SKIP_SANITIZERS:-0}" != "1" ]; then
   step "build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
