@@ -36,9 +36,10 @@ FT_STATUS DeviceQuery::Open(int32_t adapterIndex) {
   FLink->SetDeviceId(static_cast<uint16_t>(adapterIndex));
   try {
     FLink->Open();
-  } catch (FT_STATUS status) {
+  } catch (EAdapterStatus status) {
     return status;
   } catch (...) {
+    // Anything else the opening raised is a failure of no known reason.
     return FT_OTHER_ERROR;
   }
   return FT_OK;
@@ -47,7 +48,7 @@ FT_STATUS DeviceQuery::Open(int32_t adapterIndex) {
 void DeviceQuery::Close() {
   try {
     FLink->Close();
-  } catch (...) {
+  } catch (EAdapterStatus) {
     // A port that fails while closing is closed all the same.
   }
 }

@@ -56,6 +56,15 @@ using TDeviceIdentificationEvent =
 using TTranslateExceptionEvent =
     std::function<void(TComponent* Sender, uint8_t ExceptionCode, const std::string& Description)>;
 
+// What a request operation returns in place of a transaction id (as int32_t;
+// every id is 0 or more). A request the link refuses returns the link's own
+// result, hence the values shared with TLinkResult.
+enum TRequestResult : int32_t {
+  rqNoLink = -1,               // no link is set
+  rqLinkClosed = lrClosed,     // -2: the link is not connected
+  rqRefused = lrQueueFull,     // -3: the request does not fit a frame, or the link's queue is full
+};
+
 class TCustomModbusClient : public TComponent, public TModbusTransactionSink {
  public:
   explicit TCustomModbusClient(TComponent* owner);
@@ -69,8 +78,8 @@ class TCustomModbusClient : public TComponent, public TModbusTransactionSink {
   uint8_t ServerAddress() const { return FServerAddress; }
   void SetServerAddress(uint8_t value) { FServerAddress = value; }
 
-  // Request operations: the transaction id, or -1 no link, -2 link closed,
-  // -3 request too long or the link's queue full.
+  // Request operations: the transaction id, or rqNoLink, rqLinkClosed or
+  // rqRefused (request too long or the link's queue full).
   int32_t ReadHoldingRegisters(uint16_t StartReg, uint16_t RegCount, void* UserData);
   int32_t WriteSingleRegister(uint16_t RegAddr, uint16_t RegValue, void* UserData);
   int32_t WriteMultipleRegisters(uint16_t StartReg, const uint16_t* Values, uint16_t RegCount, void* UserData);
@@ -102,7 +111,7 @@ class TCustomModbusClient : public TComponent, public TModbusTransactionSink {
   TTranslateExceptionEvent OnTranslateExceptionCode;
 
  protected:
-  // 0 when a request may be built, otherwise -1 (no link) or -2 (link closed).
+  // 0 when a request may be built, otherwise rqNoLink or rqLinkClosed.
   int32_t CheckLink() const;
   // Appends the CRC to the `length` bytes in `frame`, fills the outgoing
   // transaction and hands it to the link.

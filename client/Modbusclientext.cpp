@@ -39,13 +39,13 @@ uint8_t* AllocateBuffer(int32_t size) {
 
 int32_t TCustomModbusClientExt::SendFile(int32_t FileNo, int32_t RecordNo, const uint8_t* Source, int32_t Size,
                                          void* UserData) {
-  if (FBusy) return -1;
-  if (Size > 0 && Source == nullptr) return -3;
+  if (FBusy) return trBusy;
+  if (Size > 0 && Source == nullptr) return trRefused;
   FBusy = true;
   FBuffer = AllocateBuffer(Size);
   if (!FBuffer) {
     FBusy = false;
-    return -3;
+    return trRefused;
   }
   // A private copy: the caller's bytes are not used after this call.
   for (int32_t i = 0; i < Size; ++i) FBuffer[i] = Source[i];
@@ -61,12 +61,12 @@ int32_t TCustomModbusClientExt::SendFile(int32_t FileNo, int32_t RecordNo, const
 int32_t TCustomModbusClientExt::ReadFile(int32_t FileNo, int32_t RecordNo, uint8_t* /*Destination*/, int32_t Size,
                                          void* UserData) {
   // The bytes read arrive in the done event's buffer, not in Destination.
-  if (FBusy) return -1;
+  if (FBusy) return trBusy;
   FBusy = true;
   FBuffer = AllocateBuffer(Size);
   if (!FBuffer) {
     FBusy = false;
-    return -3;
+    return trRefused;
   }
   // Zeroed so that a byte the device never sent cannot leak old memory.
   for (int32_t i = 0; i < Size; ++i) FBuffer[i] = 0;

@@ -18,6 +18,15 @@ inline void ReleaseFileBuffer(uint8_t* buffer) { delete[] buffer; }
 constexpr int kChunkRegisters = 121;
 constexpr int kChunkBytes = 2 * kChunkRegisters;  // 242
 
+// What SendFile and ReadFile return in place of the first chunk's id (as
+// int32_t); a chunk the client or the link refuses passes its TRequestResult
+// on, hence the same values.
+enum TTransferResult : int32_t {
+  trBusy = rqNoLink,            // -1: a transfer is under way (or, from the chunk, no link)
+  trLinkClosed = rqLinkClosed,  // -2: the link is not connected
+  trRefused = rqRefused,        // -3: no memory, a negative size or no source bytes, or the link's queue full
+};
+
 class TCustomModbusClientExt : public TCustomModbusClient {
  public:
   explicit TCustomModbusClientExt(TComponent* owner);
@@ -26,8 +35,7 @@ class TCustomModbusClientExt : public TCustomModbusClient {
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
 
-  // First chunk's transaction id; -1 busy (or no link), -2 link closed,
-  // -3 no memory, a negative size or no source bytes, or the link's queue full.
+  // First chunk's transaction id, or a TTransferResult.
   int32_t SendFile(int32_t FileNo, int32_t RecordNo, const uint8_t* Source, int32_t Size, void* UserData);
   int32_t ReadFile(int32_t FileNo, int32_t RecordNo, uint8_t* Destination, int32_t Size, void* UserData);
 

@@ -18,8 +18,8 @@ void PutBe16(uint8_t* frame, int& at, uint16_t value) {
 }  // namespace
 
 int32_t TCustomModbusClient::CheckLink() const {
-  if (!FLinkedConnection) return -1;
-  if (!FLinkedConnection->Connected()) return -2;
+  if (!FLinkedConnection) return rqNoLink;
+  if (!FLinkedConnection->Connected()) return rqLinkClosed;
   return 0;
 }
 
@@ -65,8 +65,8 @@ int32_t TCustomModbusClient::WriteSingleRegister(uint16_t RegAddr, uint16_t RegV
 int32_t TCustomModbusClient::WriteMultipleRegisters(uint16_t StartReg, const uint16_t* Values, uint16_t RegCount,
                                                     void* UserData) {
   if (const int32_t refused = CheckLink()) return refused;
-  if (2 * RegCount + 9 > kMaxFrame) return -3;  // more than 123 registers
-  if (RegCount > 0 && Values == nullptr) return -3;
+  if (2 * RegCount + 9 > kMaxFrame) return rqRefused;  // more than 123 registers
+  if (RegCount > 0 && Values == nullptr) return rqRefused;
   uint8_t frame[kMaxFrame];
   int at = 0;
   frame[at++] = FServerAddress;
@@ -86,7 +86,7 @@ int32_t TCustomModbusClient::WriteMultipleRegisters(uint16_t StartReg, const uin
 int32_t TCustomModbusClient::ReadFileRecord(const TModbusFileRecordList& FileRecList, void* UserData) {
   if (const int32_t refused = CheckLink()) return refused;
   const int32_t records = FileRecList.Count();
-  if (7 * records + 5 > kMaxFrame) return -3;  // more than 35 records
+  if (7 * records + 5 > kMaxFrame) return rqRefused;  // more than 35 records
   uint8_t frame[kMaxFrame];
   int at = 0;
   frame[at++] = FServerAddress;
@@ -105,7 +105,7 @@ int32_t TCustomModbusClient::ReadFileRecord(const TModbusFileRecordList& FileRec
 int32_t TCustomModbusClient::WriteFileRecord(const TModbusFileRecordList& FileRecList, void* UserData) {
   if (const int32_t refused = CheckLink()) return refused;
   const int32_t records = FileRecList.Count();
-  if (7 * records + 5 > kMaxFrame) return -3;
+  if (7 * records + 5 > kMaxFrame) return rqRefused;
   uint8_t frame[kMaxFrame];
   int at = 0;
   frame[at++] = FServerAddress;
@@ -117,8 +117,8 @@ int32_t TCustomModbusClient::WriteFileRecord(const TModbusFileRecordList& FileRe
     const int32_t length = record->GetLength();
     // A length outside what the record can hold would send registers it
     // does not have.
-    if (length < 0 || length > kMaxRecordRegisters) return -3;
-    if (2 * length + at + 11 > kMaxFrame) return -3;  // one record carries at most 121 registers
+    if (length < 0 || length > kMaxRecordRegisters) return rqRefused;
+    if (2 * length + at + 11 > kMaxFrame) return rqRefused;  // one record carries at most 121 registers
     frame[at++] = kFileReferenceType;
     PutBe16(frame, at, record->FileNo);
     PutBe16(frame, at, record->GetRecordNo());

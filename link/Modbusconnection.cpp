@@ -10,7 +10,7 @@
 namespace {
 
 void Check(FT_STATUS status) {
-  if (status != FT_OK) throw status;  // the adapter's status itself, as a 32-bit value
+  if (status != FT_OK) throw EAdapterStatus{status};
 }
 
 void Raise(const TNotifyEvent& event, TComponent* sender) {
@@ -185,11 +185,11 @@ int32_t TModbusConnection::CountConnectedDevices() {
 }
 
 int32_t TModbusConnection::EnqueueTransaction(TModbusTransaction transaction) {
-  if (!d->IsOpen()) return -2;
-  if (!transaction.Request && transaction.RequestLength > 0) return -1;
+  if (!d->IsOpen()) return lrClosed;
+  if (!transaction.Request && transaction.RequestLength > 0) return lrNoRequestBytes;
   {
     std::lock_guard lock(d->PendingMutex);
-    if (d->Pending.size() >= d->QueueDepth) return -3;
+    if (d->Pending.size() >= d->QueueDepth) return lrQueueFull;
     auto* copy = new uint8_t[transaction.RequestLength];
     if (transaction.RequestLength) std::memcpy(copy, transaction.Request, transaction.RequestLength);
     transaction.Request = copy;
@@ -199,16 +199,16 @@ int32_t TModbusConnection::EnqueueTransaction(TModbusTransaction transaction) {
     d->Pending.push_back(transaction);
   }
   d->WorkEvent.Set();
-  return 0;
+  return lrOk;
 }
 
 int32_t TModbusConnection::PopPendingTransaction(TModbusTransaction* transaction) {
-  if (!d->IsOpen()) return -2;
+  if (!d->IsOpen()) return lrClosed;
   std::lock_guard lock(d->PendingMutex);
-  if (d->Pending.empty()) return -3;
+  if (d->Pending.empty()) return lrQueueEmpty;
   *transaction = d->Pending.front();
   d->Pending.pop_front();
-  return 0;
+  return lrOk;
 }
 
 int32_t TModbusConnection::CountPendingTransactions(TModbusTransactionSink*) {
@@ -239,14 +239,14 @@ void TModbusConnection::UnregisterClient(TModbusTransactionSink* client) { std::
 int32_t TModbusConnection::GetClientCount() const { return static_cast<int32_t>(d->Clients.size()); }
 
 int32_t TModbusConnection::RemoteTransaction() {
-  if (!d->IsOpen()) return -2;
+  if (!d->IsOpen()) return lrClosed;
   std::lock_guard lock(d->PendingMutex);
-  if (d->Pending.empty()) return -3;
+  if (d->Pending.empty()) return lrQueueEmpty;
   // The slot owns what it holds: the transaction taken before is released.
   DeleteTransaction(d->RemoteSlot);
   d->RemoteSlot = d->Pending.front();
   d->Pending.pop_front();
-  return 0;
+  return lrOk;
 }
 
 const TModbusTransaction& TModbusConnection::RemoteSlot() const { return d->RemoteSlot; }
@@ -263,15 +263,15 @@ int32_t TModbusConnection::EnqueueRxTransaction(TModbusTransaction* transaction)
     std::memcpy(copy, transaction->Reply, transaction->ReplyLength);
   transaction->Reply = copy;
   d->Completed.push_back(*transaction);
-  return 0;
+  return lrOk;
 }
 
 int32_t TModbusConnection::PopRxTransaction(TModbusTransaction* transaction) {
   std::lock_guard lock(d->CompletedMutex);
-  if (d->Completed.empty()) return -3;
+  if (d->Completed.empty()) return lrQueueEmpty;
   *transaction = d->Completed.front();
   d->Completed.pop_front();
-  return 0;
+  return lrOk;
 }
 
 void TModbusConnection::DiscardRxTransactions() {
@@ -288,7 +288,7 @@ void TModbusConnection::WindowMethod(TMessage& message) {
 
 void TModbusConnection::DoReadComplete() {
   TModbusTransaction record;
-  if (PopRxTransaction(&record) != 0) return;
+  if (PopRxTransaction(&record) != lrOk) return;
   DeleteOnExit release{record};
   if (OnFrameReceive) OnFrameReceive(this, record.Reply);
   ProcessRemoteTransaction(record);

@@ -32,6 +32,22 @@ enum DataBits_t : uint8_t { dbFive, dbSix, dbSeven, dbEight };
 // Bits per second of each FtBaud_t ordinal.
 uint32_t BaudRateValue(FtBaud_t rate);
 
+// Results of the link's queue calls, returned as int32_t. -3 says "full" to
+// the call that adds a transaction and "empty" to the calls that take one.
+enum TLinkResult : int32_t {
+  lrOk = 0,
+  lrNoRequestBytes = -1,  // a request length without request bytes
+  lrClosed = -2,          // the link is not connected
+  lrQueueFull = -3,
+  lrQueueEmpty = -3,
+};
+
+// What a failing adapter call raises: the adapter's status value itself, a
+// plain FT_STATUS and no exception object, so that a front end can tell the
+// reason (busy, permission denied, unplugged) by its number. Catch it by this
+// name.
+using EAdapterStatus = FT_STATUS;
+
 class EModbusConnection : public std::runtime_error {
  public:
   explicit EModbusConnection(int32_t messageIndex);
@@ -114,7 +130,7 @@ class TModbusConnection : public TComponent {
   TFrameEvent OnFrameReceive;
   TFrameEvent OnFrameSend;  // a handler slot only: nothing raises it
 
-  // Binding to the adapter. A failing adapter call throws its FT_STATUS.
+  // Binding to the adapter. A failing adapter call throws its status (EAdapterStatus).
   void Open();
   void Close();
   virtual void ApplyTimeouts();
@@ -125,7 +141,7 @@ class TModbusConnection : public TComponent {
   int32_t CountConnectedDevices();
 
   // Transaction queue (window thread).
-  // 0 queued, -2 closed, -3 full, -1 a request that is not there (null with a length).
+  // lrOk queued, lrClosed, lrQueueFull, lrNoRequestBytes (null with a length).
   int32_t EnqueueTransaction(TModbusTransaction transaction);
   int32_t CountPendingTransactions(TModbusTransactionSink* client);
   void DiscardPendingTransactions();
@@ -136,12 +152,12 @@ class TModbusConnection : public TComponent {
   int32_t GetClientCount() const;
   // Takes the oldest pending transaction out unsent into the remote slot,
   // which owns it from then on (a later take releases the previous one).
-  int32_t RemoteTransaction();  // 0, -2 closed, -3 empty
+  int32_t RemoteTransaction();  // lrOk, lrClosed, lrQueueEmpty
   const TModbusTransaction& RemoteSlot() const;
 
   // Completion side (window thread).
   void ProcessRemoteTransaction(TModbusTransaction transaction);
-  int32_t PopRxTransaction(TModbusTransaction* transaction);  // 0, -3 empty
+  int32_t PopRxTransaction(TModbusTransaction* transaction);  // lrOk, lrQueueEmpty
   void DiscardRxTransactions();
   void WindowMethod(TMessage& message);
   void DoReadComplete();
@@ -149,8 +165,8 @@ class TModbusConnection : public TComponent {
   static void CheckReciveFrame(TModbusTransaction* transaction);
   static int32_t GetNextUniqueID();
 
-  // Worker side: the oldest pending transaction (0, -2 closed, -3 empty), and
-  // the hand-over of a finished one to the completed queue (always 0).
+  // Worker side: the oldest pending transaction (lrOk, lrClosed, lrQueueEmpty),
+  // and the hand-over of a finished one to the completed queue (always lrOk).
   int32_t PopPendingTransaction(TModbusTransaction* transaction);
   int32_t EnqueueRxTransaction(TModbusTransaction* transaction);
 

@@ -33,7 +33,7 @@ void TModbusThreadRead::WaitFor() {
 void TModbusThreadRead::Execute() {
   auto& d = *FConnection.d;
   while (!Terminated()) {
-    if (FConnection.PopPendingTransaction(&FTransaction) != 0) {
+    if (FConnection.PopPendingTransaction(&FTransaction) != lrOk) {
       d.WorkEvent.WaitFor(10ms);
       d.WorkEvent.Reset();
       continue;
@@ -53,12 +53,17 @@ void TModbusThreadRead::RunAttempts(TModbusTransaction& t) {
       // than spending the remaining attempts on a handle that is gone.
       if (!d.IsOpen()) break;
       SendRequest(t);
+      // ReceiveReply's result is not needed here. After a failed adapter
+      // read (rrAdapterFailed) or a stop (rrStopped) the frame check judges
+      // what the buffer holds like any other reply, which makes the attempt's
+      // outcome; an adapter that failed once fails the later attempts the
+      // same way until they run out, and a stop ends the loop above.
       ReceiveReply(0, t);
       CheckFrame(t);
       if (t.Info.Status == tsOk) break;
       const int32_t pause = d.Timeouts.MaxReadInterval();
       if (pause > 0) FPauseEvent.WaitFor(std::chrono::milliseconds(pause));
-      ReceiveReply(t.ReplyLength, t);
+      ReceiveReply(t.ReplyLength, t);  // the second look: its result is not needed either, as above
       CheckFrame(t);
       if (t.Info.Status == tsOk) break;
     }
@@ -103,20 +108,20 @@ int32_t TModbusThreadRead::ReceiveReply(int start, TModbusTransaction& t) {
       std::lock_guard lock(d.AdapterMutex);
       status = FT_Read(d.Handle, chunk, static_cast<uint32_t>(ask ? ask : sizeof chunk), &n);
     }
-    if (status != FT_OK) return -4;
+    if (status != FT_OK) return rrAdapterFailed;
     // A chunk that would not fit is dropped whole; the reply is then judged
     // on what it holds (normally a bad frame).
     if (n == 0 || pos + static_cast<int>(n) > kMaxReplyLength) break;
     std::memcpy(FRxBuffer + pos, chunk, n);
     pos += static_cast<int>(n);
     if (fast) FLastByteAt = std::chrono::steady_clock::now();
-    if (Terminated()) return -5;
+    if (Terminated()) return rrStopped;
     if (fast && IsReplyComplete(t.Request, t.RequestLength, FRxBuffer, static_cast<size_t>(pos))) break;
   }
   t.Reply = FRxBuffer;
   // A full 256-byte buffer keeps its real length (16 bits), see ReplyLength.
   t.ReplyLength = static_cast<uint16_t>(pos);
-  return 0;
+  return rrDone;
 }
 
 void TModbusThreadRead::CompleteTransaction(TModbusTransaction& t) {

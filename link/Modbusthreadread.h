@@ -12,6 +12,13 @@
 
 class TModbusConnection;
 
+// What ReceiveReply returns (as int32_t).
+enum TReceiveResult : int32_t {
+  rrDone = 0,            // the read ended in silence, a full buffer or a whole reply
+  rrAdapterFailed = -4,  // an adapter read failed; the reply is left as it was
+  rrStopped = -5,        // the worker was told to stop; the reply is left as it was
+};
+
 class TModbusThreadRead {
  public:
   // Created suspended: the thread runs from Resume on.
@@ -27,7 +34,7 @@ class TModbusThreadRead {
   void WaitFor();
 
   // Reads until one whole read time-out passes without a byte, from `start`
-  // in the receive buffer. 0 done, -4 adapter read failed, -5 told to stop.
+  // in the receive buffer: rrDone, rrAdapterFailed or rrStopped.
   int32_t ReceiveReply(int start, TModbusTransaction& transaction);
 
  private:

@@ -43,7 +43,7 @@ QString DescribeError(std::exception_ptr error, const TModbusConnection* link) {
   try {
     if (error) std::rethrow_exception(error);
     return {};
-  } catch (FT_STATUS status) {
+  } catch (EAdapterStatus status) {
     return DescribeStatus(status, link);
   } catch (TModbusFileError e) {
     return e == feDataIndex ? QStringLiteral("File record error: register index out of range")

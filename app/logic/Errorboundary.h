@@ -1,6 +1,6 @@
 #pragma once
 // The application's exception display. Errors raised inside the logic (an
-// adapter status thrown as FT_STATUS, TModbusFileError, EModbusConnection,
+// adapter status thrown as EAdapterStatus, TModbusFileError, EModbusConnection,
 // any std::exception) must never reach Qt's event loop: every handler, timer
 // and completion runs its work through RunGuarded, which shows what escaped
 // as a modal error box and returns.

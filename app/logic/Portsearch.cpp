@@ -135,7 +135,7 @@ void TPortSearchForm::TryNextAdapter() {
       FModbusConnection1->Open();
       opened = true;
       break;
-    } catch (...) {
+    } catch (EAdapterStatus) {
       // In use, unplugged since the list was built, not ours to open: next.
     }
   }
@@ -150,6 +150,7 @@ void TPortSearchForm::RequestIdentification() {
   try {
     id = FModbusClientExt1->ReadHoldingRegisters(R::IdentificationBlock, R::IdentificationLength, nullptr);
   } catch (...) {
+    // No memory for the link's copy of the request: as refused.
     id = -1;
   }
   // A refused request would never complete: treat it as a silent adapter.
