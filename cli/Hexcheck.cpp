@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "Hexfile.h"
+#include "Memsection.h"
 
 namespace {
 // A geometry given on the command line (or by a device) sets the size of the
@@ -18,24 +18,26 @@ QString WhyUnreadable(const QString& path) {
   return QStringLiteral("it cannot be opened for reading");
 }
 
-HexCheck Read(THexFile& image, const QString& path) {
+// Reads the file into `section`'s image exactly as a programming step does.
+HexCheck Load(TMemSection& section, const QString& path) {
   HexCheck check;
-  if (image.Open(path.toStdString()) != 0) {
+  bool opened = false;
+  const int result = section.LoadImage(path.toStdString(), &opened);
+  if (!opened) {
     check.Problem = WhyUnreadable(path);
     return check;
   }
   check.Readable = true;
-  check.Error = image.Parse();
-  check.Line = check.Error != 0 ? image.LastErrorLine() : 0;
-  image.Close();
+  check.Error = result < 0 ? result : 0;
+  check.Line = check.Error != 0 ? section.Image->LastErrorLine() : 0;
   return check;
 }
 }  // namespace
 
 HexCheck CheckHexFile(const QString& path) {
   // A window of no bytes: every record is read and checked, none is kept.
-  THexFile image(0, 0, 0);
-  return Read(image, path);
+  TMemSection none;
+  return Load(none, path);
 }
 
 SectionContents InspectSection(const QString& path, const SectionGeometry& g) {
@@ -44,12 +46,16 @@ SectionContents InspectSection(const QString& path, const SectionGeometry& g) {
     c.Read.Problem = QStringLiteral("the section is larger than %1 MiB").arg(kLargestImage >> 20);
     return c;
   }
-  THexFile image(g.StartAddress, g.PageCount, g.PageSize);
-  c.Read = Read(image, path);
+  TMemSection section;
+  section.StartAddress = g.StartAddress;
+  section.PageSize = g.PageSize;
+  section.PageCount = g.PageCount;
+  section.Kind = static_cast<int16_t>(g.Kind);
+  c.Read = Load(section, path);
   if (!c.Read.Readable || c.Read.Error != 0) return c;
-  c.DataBytes = image.DataCount();
+  c.DataBytes = section.Image->DataCount();
   if (c.DataBytes == 0) return c;  // the step shows "SKIP" and sends nothing
-  for (uint32_t p = 0; p < g.PageCount; ++p)
-    if (g.Kind == 3 || image.IsPageUsed(p)) c.Pages.push_back(static_cast<int>(p));
+  // The pages a write step would send, chosen as it chooses them.
+  for (; section.FindNextPage(); ++section.PageIndex) c.Pages.push_back(section.PageIndex);
   return c;
 }

@@ -1,12 +1,14 @@
 #include "Memsection.h"
 
-int TMemSection::LoadImage(const std::string& fileName) {
+int TMemSection::LoadImage(const std::string& fileName, bool* opened) {
+  if (opened) *opened = false;
   // The old image goes first, so two images of this section never coexist.
   Image.reset();
   Image = std::make_unique<THexFile>(StartAddress, PageCount, PageSize);
   PageIndex = 0;
   int result = Image->Open(fileName);
   if (result != 0) return result;
+  if (opened) *opened = true;
   result = Image->Parse();
   Image->Close();
   if (result != 0) return result;

@@ -27,8 +27,9 @@ class TMemSection {
   // HEX file into it and restarts PageIndex at 0. 0 data loaded; 1 the file
   // holds nothing for this section; otherwise the negative Open or Parse code
   // (the failing line is Image->LastErrorLine()). The file is closed whatever
-  // Parse returned.
-  int LoadImage(const std::string& fileName);
+  // Parse returned. `opened`, when given, tells an Open failure from a Parse
+  // failure without relying on their codes being apart.
+  int LoadImage(const std::string& fileName, bool* opened = nullptr);
 
   // Advances PageIndex past blank pages to the next page to transfer: one
   // whose image holds a byte other than 0xFF, or any page when Kind is 3.

@@ -36,8 +36,9 @@ void TAboutForm::ShowModal() {
 }
 
 void TAboutForm::ShowStepError(const QString& step) {
-  if (FView) FView->MessageBox(FormMessage(TMessageId::VersionInfoError, step), QStringLiteral("ERROR"), TMsgIcon::None, mbOK,
-                     mbOK);
+  if (FView)
+    FView->MessageBox(FormMessage(TMessageId::VersionInfoError, step), QStringLiteral("ERROR"), TMsgIcon::None, mbOK,
+                      mbOK);
 }
 
 void TAboutForm::FormActivate() {

@@ -13,6 +13,38 @@ enum TConnectionState {
 
 enum TProgramMode { pmIdle, pmWrite, pmVerify };
 
+// Where a programming run stands. FStep and FMode say which of the four
+// steps runs; the phase says what the run waits for. Each event moves it:
+//
+//   Idle      no run since the window opened
+//             -> Step: the bootloader check passes (Write) or Verify is pressed
+//   Step      a step begins: the result registers are cleared, the section loaded
+//             -> Transfer: a page to send; -> Result: no page left;
+//             -> Step (the next step) or Report: the section is skipped ("SKIP")
+//   Transfer  a page's file records are on their way
+//             -> Command: the transfer is acknowledged
+//   Command   the page command awaits its acknowledgement
+//             -> Poll: command 2 acknowledged; -> Transfer or Result: command 4 acknowledged
+//   Poll      after command 2, the result register is polled (the answer paces the pages)
+//             -> Transfer: the next page; -> Result: no page left
+//   Result    the step's result (4165-4166) is read
+//             -> Step: the next step; -> Report: the last step
+//   Report    the final report and its question are shown
+//             -> Ended
+//   Ended     the run is over, by its report or cut short by AbortRun from any
+//             phase from Step to Result
+//             -> Step: the next run
+enum class TRunPhase { Idle, Step, Transfer, Command, Poll, Result, Report, Ended };
+
+// What a run cut short leaves of the window, besides its message.
+enum class TRunEndView {
+  Keep,             // nothing changes (the connection is gone already)
+  Restore,          // the File menu comes back, and Write while the device is connected
+  ResetView,        // ResetView; Write stays disabled until the next "Connected"
+  ResetAndRestore,  // both
+  Disconnect,       // the link is closed (DisconnectDevice)
+};
+
 // How a programming run ended, for front ends that report it (the command
 // line's exit status). The window itself only shows its messages.
 enum class TRunOutcome {

@@ -17,10 +17,7 @@ void TMainForm::ReadFailed(const TTransactionInfo&) {
   // The state changes before the box opens, so failures that complete while
   // it is open find csDisconnected and show nothing more.
   FState = csDisconnected;
-  const bool wasActive = StopRun();
-  Message(TMessageId::DeviceNotRespond);
-  DisconnectDevice();
-  if (wasActive) emit RunEnded(TRunOutcome::DeviceLost);
+  AbortRun(TRunOutcome::DeviceLost, TMessageId::DeviceNotRespond, TRunEndView::Disconnect);
 }
 
 void TMainForm::StoreDescriptorWord(TMemSection* section, int offset, uint16_t value) {
@@ -62,7 +59,7 @@ void TMainForm::ModbusClient1HoldingRegistersRead(TComponent*, const TTransactio
     } else if (a == R::ResultRegister) {
       // A result read belongs to the step that asked for it; one that
       // completes after the run ended starts nothing.
-      if (!FRunActive) continue;
+      if (FPhase != TRunPhase::Result) continue;
       ShowStepResult(v == 0 ? TStepResult::Passed : TStepResult::Failed);
       StepDone(v == 0);
     } else if (a > R::FlashDescriptorBlock && a < R::FlashDescriptorBlock + R::DescriptorLength - 1) {
@@ -119,13 +116,7 @@ void TMainForm::CheckBootloader() {
     emit RunEnded(TRunOutcome::BootloaderRefused);
     return;
   }
-  FStep = 0;
-  FMode = pmWrite;
-  FRunActive = true;
-  FAnyDataInRun = false;
-  FPagesSent.fill(0);
-  emit RunStarted();
-  StartStep(0, pmWrite);
+  StartRun(pmWrite);
 }
 
 void TMainForm::ModbusClient1ReadDeviceIdentification(TComponent*, const TTransactionInfo& Info,

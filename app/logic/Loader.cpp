@@ -159,7 +159,7 @@ void TMainForm::DisconnectDevice() {
   FModbusConnection1->Close();
   if (FView) FView->SetCaption(kButton1, QStringLiteral("Connect"));
   ResetView();
-  if (FRunActive) EndRun(TRunOutcome::Disconnected);
+  AbortRun(TRunOutcome::Disconnected, std::nullopt, TRunEndView::Keep);
 }
 
 void TMainForm::Button1Click() {
@@ -259,25 +259,27 @@ void TMainForm::ResetView() {
   ClrForm();
 }
 
-void TMainForm::ReportTransactionError(const TTransactionInfo& Info) {
+std::optional<TFormMessage> TMainForm::TransactionErrorMessage(const TTransactionInfo& Info) const {
   switch (Info.Status) {
-    case tsOk:
-      return;
+    case tsOk: return std::nullopt;
     case tsException:
       // Shown even while another such message is open.
-      FReportBusy = true;
-      Message(FormMessage(TMessageId::ExceptionCode)
-                  .With(QString::fromStdString(TCustomModbusClient::ExceptionCodeToStr(Info.ExceptionCode))));
-      FReportBusy = false;
-      return;
+      return FormMessage(TMessageId::ExceptionCode)
+          .With(QString::fromStdString(TCustomModbusClient::ExceptionCodeToStr(Info.ExceptionCode)));
     case tsNoReply:
     case tsBadFrame:
-      if (FReportBusy) return;
-      FReportBusy = true;
-      Message(TMessageId::DeviceNotRespond);
-      FReportBusy = false;
-      return;
+      if (FReportBusy) return std::nullopt;
+      return FormMessage(TMessageId::DeviceNotRespond);
   }
+  return std::nullopt;
+}
+
+void TMainForm::ReportTransactionError(const TTransactionInfo& Info) {
+  const std::optional<TFormMessage> message = TransactionErrorMessage(Info);
+  if (!message) return;
+  FReportBusy = true;
+  Message(*message);
+  FReportBusy = false;
 }
 
 void TMainForm::ModbusClient2TranslateExceptionCode(TComponent*, uint8_t, const std::string& Description) {

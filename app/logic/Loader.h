@@ -6,13 +6,16 @@
 //
 // Split by job: Loader.cpp (construction, lifecycle, UpdateStatus, errors),
 // Handshake.cpp (register dispatch, identification, bootloader check,
-// direct commands), Programming.cpp (the four write and verify steps).
+// direct commands), Programming.cpp (the four write and verify steps). A
+// run's phases and the events that move it from one to the next are listed
+// at TRunPhase (Formstate.h).
 
 #include <QObject>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "Component.h"
 #include "Deviceregisters.h"
@@ -121,6 +124,7 @@ class TMainForm : public QObject, public TComponent {
   void SetHexFileName(const QString& name) { FHexFileName = name; }
   bool FirstActivation() const { return FFirstActivation; }
   TProgramMode Mode() const { return FMode; }
+  TRunPhase Phase() const { return FPhase; }
   int Step() const { return FStep; }
   bool FlashWriteOk() const { return FFlashWriteOk; }
   bool EepromWriteOk() const { return FEepromWriteOk; }
@@ -153,8 +157,20 @@ class TMainForm : public QObject, public TComponent {
   // Programming helpers.
   int StepNumber(int index, TProgramMode mode) const;
   void ShowStepResult(TStepResult result);
-  bool StopRun();  // true when a run was under way
-  void EndRun(TRunOutcome outcome);
+  void StartRun(TProgramMode mode);
+  // A run is under way from its first step until its report (or its abort).
+  bool RunUnderWay() const;
+  // Ends the run under way (if any) with `outcome`: the phase goes to Ended
+  // first, so that completions while the message is open find no run; then
+  // the message is shown (also when no run was under way), the window is
+  // left as `view` says, and RunEnded is emitted if a run was under way.
+  void AbortRun(TRunOutcome outcome, const std::optional<TFormMessage>& message, TRunEndView view);
+  void AbortRun(TRunOutcome outcome, TMessageId message, TRunEndView view) {
+    AbortRun(outcome, FormMessage(message), view);
+  }
+  // The message ReportTransactionError shows for `Info`, if any.
+  std::optional<TFormMessage> TransactionErrorMessage(const TTransactionInfo& Info) const;
+  void SendPoll();
   void SetFileMenuAndWrite(bool enabled);
   TModalResult Ask(const TFormMessage& message, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton);
   void Message(const TFormMessage& message, TMsgIcon icon = TMsgIcon::None);
@@ -192,9 +208,7 @@ class TMainForm : public QObject, public TComponent {
   QString FCurrentResultLabel;
   int FStep = 0;
   TProgramMode FMode = pmIdle;
-  bool FRunActive = false;
-  bool FAnyDataInRun = false;
-  int32_t FPageCommandId = -1;  // the page command awaiting its acknowledgement
+  TRunPhase FPhase = TRunPhase::Idle;
   std::array<int, 4> FPagesSent{};
   std::array<TStepResult, 4> FStepResults{};
   bool FFlashWriteOk = false;

@@ -5,7 +5,8 @@ QString MessageText(TMessageId id) {
     case TMessageId::NoFileSelected: return QStringLiteral("    No file selected.    ");
     case TMessageId::UnknownFileFormat: return QStringLiteral("Unknown file format : error %1");
     case TMessageId::PageTooLarge:
-      return QStringLiteral("Page %1 of %2 bytes does not fit the transfer buffer of %3 bytes. Nothing more was written.");
+      return QStringLiteral(
+          "Page %1 of %2 bytes does not fit the transfer buffer of %3 bytes. Nothing more was written.");
     case TMessageId::DataTransferError: return QStringLiteral("Data transfer error");
     case TMessageId::NothingWritten:
       return QStringLiteral("The HEX file holds no data for this device. Nothing was written.");
@@ -19,7 +20,8 @@ QString MessageText(TMessageId id) {
     case TMessageId::UnknownError: return QStringLiteral("Unknown error.\n Please, check for application updates");
     case TMessageId::OutOfDate: return QStringLiteral("Out of date");
     case TMessageId::NotABootloader: return QStringLiteral("Current application in the device is not a bootloader.");
-    case TMessageId::VersionNotSupported: return QStringLiteral("The current quarnel version not supported this device");
+    case TMessageId::VersionNotSupported:
+      return QStringLiteral("The current quarnel version not supported this device");
     case TMessageId::StartUpdateQuestion: return QStringLiteral("Do you want to start update device?");
     case TMessageId::RunApplicationQuestion:
       return QStringLiteral("Write successful. Would you like to run application ?");

@@ -3,6 +3,7 @@
 // page by page, and the final report.
 
 #include <QTimer>
+#include <algorithm>
 #include <new>
 
 #include "Errorboundary.h"
@@ -28,8 +29,6 @@ struct TStepControls {
 constexpr TStepControls kStepControls[4] = {
     {"ProgressBar1", "Label14"}, {"ProgressBar2", "Label15"}, {"ProgressBar3", "Label16"}, {"ProgressBar4", "Label17"}};
 
-THexFile* ImageOf(TMemSection* section) { return section->Image.get(); }
-
 }  // namespace
 
 int TMainForm::StepNumber(int index, TProgramMode mode) const { return (mode == pmVerify ? 2 : 0) + index; }
@@ -40,15 +39,49 @@ void TMainForm::SetFileMenuAndWrite(bool enabled) {
   FView->SetEnabled(kFileMenu, enabled);
 }
 
-bool TMainForm::StopRun() {
-  const bool wasActive = FRunActive;
-  FRunActive = false;
-  FPageCommandId = -1;
-  return wasActive;
+bool TMainForm::RunUnderWay() const {
+  switch (FPhase) {
+    case TRunPhase::Step:
+    case TRunPhase::Transfer:
+    case TRunPhase::Command:
+    case TRunPhase::Poll:
+    case TRunPhase::Result: return true;
+    case TRunPhase::Idle:
+    case TRunPhase::Report:
+    case TRunPhase::Ended: return false;
+  }
+  return false;
 }
 
-void TMainForm::EndRun(TRunOutcome outcome) {
-  if (StopRun()) emit RunEnded(outcome);
+void TMainForm::AbortRun(TRunOutcome outcome, const std::optional<TFormMessage>& message, TRunEndView view) {
+  const bool wasUnderWay = RunUnderWay();
+  if (wasUnderWay) FPhase = TRunPhase::Ended;
+  if (message) Message(*message);
+  switch (view) {
+    case TRunEndView::Keep: break;
+    case TRunEndView::Restore:
+      SetFileMenuAndWrite(GetState() == csConnected);
+      if (FView) FView->SetEnabled(kFileMenu, true);
+      break;
+    case TRunEndView::ResetView: ResetView(); break;
+    case TRunEndView::ResetAndRestore:
+      ResetView();
+      SetFileMenuAndWrite(GetState() == csConnected);
+      if (FView) FView->SetEnabled(kFileMenu, true);
+      break;
+    case TRunEndView::Disconnect: DisconnectDevice(); break;
+  }
+  if (wasUnderWay) emit RunEnded(outcome);
+}
+
+void TMainForm::StartRun(TProgramMode mode) {
+  FStep = 0;
+  FMode = mode;
+  FPhase = TRunPhase::Step;
+  FPagesSent.fill(0);
+  FStepResults.fill(TStepResult::NotRun);
+  emit RunStarted();
+  StartStep(0, mode);
 }
 
 void TMainForm::ShowStepResult(TStepResult result) {
@@ -84,21 +117,16 @@ void TMainForm::ButtonWriteClick() {
 void TMainForm::Button4Click() {
   Guard([&] {
     ResetProgress();
-    FStep = 0;
-    FMode = pmVerify;
-    FRunActive = true;
-    FAnyDataInRun = false;
-    FPagesSent.fill(0);
-    emit RunStarted();
-    StartStep(0, pmVerify);
+    StartRun(pmVerify);
   });
 }
 
 void TMainForm::StartStep(int index, TProgramMode mode) {
   if (GetState() != csConnected) {
-    EndRun(TRunOutcome::Disconnected);
+    AbortRun(TRunOutcome::Disconnected, std::nullopt, TRunEndView::Keep);
     return;
   }
+  FPhase = TRunPhase::Step;
   const uint16_t cleared[2] = {0, 0};
   FModbusClient1->WriteMultipleRegisters(R::ResultRegister, cleared, 2, nullptr);
   if (index > 1) return;
@@ -114,8 +142,7 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
   if (r < 0) {
     // The message has been shown. A later step that finds the file gone
     // must not leave Write and the menu disabled.
-    SetFileMenuAndWrite(true);
-    EndRun(TRunOutcome::FileUnusable);
+    AbortRun(TRunOutcome::FileUnusable, std::nullopt, TRunEndView::Restore);
     return;
   }
 
@@ -131,7 +158,6 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
     ShowStepResult(TStepResult::Skipped);
     StepDone(true);
   } else {
-    FAnyDataInRun = true;
     SendNextPage();
   }
 }
@@ -139,50 +165,35 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
 int TMainForm::LoadSection(int index) {
   FCurrentSection = Section(index);
   if (!FCurrentSection) return lsNoSection;
-  TMemSection* s = FCurrentSection;
-  s->Image.reset();
-  s->Image = std::make_unique<THexFile>(s->StartAddress, s->PageCount, s->PageSize);
-  THexFile* image = ImageOf(s);
-  if (image->Open(FHexFileName.toStdString()) != 0) {
+  bool opened = false;
+  const int e = FCurrentSection->LoadImage(FHexFileName.toStdString(), &opened);
+  if (!opened) {
     Message(TMessageId::NoFileSelected, TMsgIcon::Warning);
     return lsNoFile;
   }
-  const int e = image->Parse();
-  image->Close();
-  if (e != 0) {
+  if (e < 0) {
     Message(FormMessage(TMessageId::UnknownFileFormat).With(e), TMsgIcon::Error);
     return lsParseError;
   }
-  s->PageIndex = 0;
-  return image->DataCount() == 0 ? lsNoData : lsLoaded;
+  return e == 0 ? lsLoaded : lsNoData;
 }
 
 void TMainForm::SendNextPage() {
   TMemSection* s = FCurrentSection;
-  if (!s || !FRunActive) return;
-  THexFile* image = ImageOf(s);
+  if (!s || !RunUnderWay()) return;
   // Blank pages are neither sent nor commanded, unless the section asks for every page.
-  while (s->PageIndex < s->PageCount) {
-    if (image->IsPageUsed(s->PageIndex) || s->Kind == TMemSection::kSendEveryPage) break;
-    ++s->PageIndex;
-  }
-  if (s->PageIndex < s->PageCount) {
-    if (image->GetPage(s->PageIndex, PageBuffer.get(), kPageBufferSize) != 0) {
-      const bool wasActive = StopRun();
-      Message(FormMessage(TMessageId::PageTooLarge).With(s->PageIndex).With(s->PageSize).With(kPageBufferSize),
-              TMsgIcon::Error);
-      SetFileMenuAndWrite(true);
-      if (wasActive) emit RunEnded(TRunOutcome::PageRefused);
+  if (s->FindNextPage()) {
+    if (s->Image->GetPage(s->PageIndex, PageBuffer.get(), kPageBufferSize) != 0) {
+      AbortRun(TRunOutcome::PageRefused,
+               FormMessage(TMessageId::PageTooLarge).With(s->PageIndex).With(s->PageSize).With(kPageBufferSize),
+               TRunEndView::Restore);
       return;
     }
+    FPhase = TRunPhase::Transfer;
     const int32_t id = FModbusClient1->SendFile(0, 0, PageBuffer.get(), s->PageSize, nullptr);
     if (id < 0) {
       // Refused before anything went out: no completion will come.
-      const bool wasActive = StopRun();
-      Message(TMessageId::DataTransferError);
-      ResetView();
-      SetFileMenuAndWrite(true);
-      if (wasActive) emit RunEnded(TRunOutcome::TransferFailed);
+      AbortRun(TRunOutcome::TransferFailed, TMessageId::DataTransferError, TRunEndView::ResetAndRestore);
       return;
     }
     const int step = StepNumber(FStep, FMode);
@@ -190,11 +201,10 @@ void TMainForm::SendNextPage() {
   }
   if (FView && !FCurrentBar.isEmpty()) FView->SetProgressPosition(FCurrentBar, s->PageIndex);
   emit PageDone(StepNumber(FStep, FMode), s->PageIndex);
-  if (s->PageIndex >= s->PageCount) {
-    if (FModbusClient1->ReadHoldingRegisters(R::ResultRegister, 2, nullptr) < 0) {
-      SetFileMenuAndWrite(true);
-      EndRun(TRunOutcome::CommandFailed);
-    }
+  if (s->IsFinished()) {
+    FPhase = TRunPhase::Result;
+    if (FModbusClient1->ReadHoldingRegisters(R::ResultRegister, 2, nullptr) < 0)
+      AbortRun(TRunOutcome::CommandFailed, std::nullopt, TRunEndView::Restore);
   }
 }
 
@@ -203,60 +213,53 @@ void TMainForm::ModbusClient1FileWriteDone(TComponent*, const TTransactionInfo& 
   std::unique_ptr<uint8_t[]> released(Buffer);
   if (FView) FView->SetCaption(QStringLiteral("LabRetries"), QString::number(Info.Attempts));
   if (Info.Status == tsOk) {
-    if (!FRunActive) return;
+    if (FPhase != TRunPhase::Transfer) return;
     if (FMode == pmWrite) SendPageCommand(kCommandWrite, kCommandWrite);
     else if (FMode == pmVerify) SendPageCommand(kCommandVerify, kCommandVerify);
     return;
   }
-  const bool wasActive = StopRun();
-  Message(TMessageId::DataTransferError);
-  ResetView();
-  if (wasActive) emit RunEnded(TRunOutcome::TransferFailed);
+  AbortRun(TRunOutcome::TransferFailed, TMessageId::DataTransferError, TRunEndView::ResetView);
 }
 
 void TMainForm::SendPageCommand(uint16_t command, uint16_t trailer) {
   TMemSection* s = FCurrentSection;
   if (FView) FView->SetCaption(QStringLiteral("LabPage"), QString::number(s->PageIndex));
-  const uint16_t values[7] = {command, static_cast<uint16_t>(s->SectionNumber), s->PageIndex, 0, 0, 0, trailer};
+  const uint16_t values[R::PageCommandLength] = {
+      command, static_cast<uint16_t>(s->SectionNumber), s->PageIndex, 0, 0, 0, trailer};
   ++s->PageIndex;
-  FPageCommandId = FModbusClient1->WriteMultipleRegisters(R::PageCommandBlock, values, 7, nullptr);
-  if (FPageCommandId < 0) {
-    const bool wasActive = StopRun();
-    Message(TMessageId::DeviceNotRespond);
-    SetFileMenuAndWrite(true);
-    if (wasActive) emit RunEnded(TRunOutcome::CommandFailed);
-  }
+  FPhase = TRunPhase::Command;
+  if (FModbusClient1->WriteMultipleRegisters(R::PageCommandBlock, values, R::PageCommandLength, nullptr) < 0)
+    AbortRun(TRunOutcome::CommandFailed, TMessageId::DeviceNotRespond, TRunEndView::Restore);
+}
+
+void TMainForm::SendPoll() {
+  FPhase = TRunPhase::Poll;
+  if (FModbusClientExt1->ReadHoldingRegisters(R::ResultRegister, 1, nullptr) < 0)
+    AbortRun(TRunOutcome::CommandFailed, std::nullopt, TRunEndView::Restore);
 }
 
 void TMainForm::ModbusClient1MultipleRegistersWrite(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
                                                     uint16_t RegCount, const TRegValues& RegValues) {
   if (FView) FView->SetCaption(QStringLiteral("LabFalse"), QString::number(Info.Status));
-  const bool pageCommand = FRunActive && FPageCommandId >= 0 && Info.TransactionId == FPageCommandId;
-  if (pageCommand) FPageCommandId = -1;
-  if (Info.Status == tsOk) {
+  // Only the page command writes this block, and the link completes in
+  // order: in the Command phase its acknowledgement is the one awaited.
+  const bool pageCommand = FPhase == TRunPhase::Command && StartReg == R::PageCommandBlock;
+  if (pageCommand && Info.Status != tsOk) {
+    // A page command that failed ends the run; the window must not stay
+    // with Write disabled and nothing under way.
+    AbortRun(TRunOutcome::CommandFailed, TransactionErrorMessage(Info), TRunEndView::Restore);
+    return;
+  }
+  if (pageCommand) {
     const int count = std::min<int>(RegCount, static_cast<int>(RegValues.size()));
     for (int i = 0; i < count; ++i) {
       if (StartReg + i != R::PageCommandTrailer) continue;
       const uint16_t v = RegValues[static_cast<size_t>(i)];
-      if (v == kCommandWrite) {
-        if (FModbusClientExt1->ReadHoldingRegisters(R::ResultRegister, 1, nullptr) < 0 && FRunActive) {
-          SetFileMenuAndWrite(true);
-          EndRun(TRunOutcome::CommandFailed);
-        }
-      } else if (v == kCommandVerify) {
-        SendNextPage();
-      }
+      if (v == kCommandWrite) SendPoll();
+      else if (v == kCommandVerify) SendNextPage();
     }
   }
-  // A page command that failed ends the run; the window must not stay with
-  // Write disabled and nothing under way.
-  const bool commandFailed = pageCommand && Info.Status != tsOk && StopRun();
   ReportTransactionError(Info);
-  if (commandFailed) {
-    SetFileMenuAndWrite(GetState() == csConnected);
-    if (FView) FView->SetEnabled(kFileMenu, true);
-    emit RunEnded(TRunOutcome::CommandFailed);
-  }
 }
 
 void TMainForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
@@ -267,7 +270,8 @@ void TMainForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TTransac
     return;
   }
   // The value is not examined: the answer only paces the transfer.
-  if (StartReg <= R::ResultRegister && R::ResultRegister < StartReg + RegCount) SendNextPage();
+  if (FPhase == TRunPhase::Poll && StartReg <= R::ResultRegister && R::ResultRegister < StartReg + RegCount)
+    SendNextPage();
 }
 
 void TMainForm::StepDone(bool success) {
@@ -302,11 +306,16 @@ void TMainForm::StepDone(bool success) {
 }
 
 void TMainForm::ReportResult() {
-  const bool wasActive = StopRun();
+  const bool wasUnderWay = RunUnderWay();
+  FPhase = TRunPhase::Report;
   SetFileMenuAndWrite(true);
   const bool allOk = FFlashWriteOk && FEepromWriteOk && FFlashVerifyOk && FEepromVerifyOk;
+  // A step that found data in the file ended with the device's result.
+  const bool anyData = std::any_of(FStepResults.begin(), FStepResults.end(), [](TStepResult r) {
+    return r == TStepResult::Passed || r == TStepResult::Failed;
+  });
   TRunOutcome outcome = TRunOutcome::Succeeded;
-  if (!FAnyDataInRun) {
+  if (!anyData) {
     // Every step was skipped: nothing reached the device, which is no success.
     outcome = TRunOutcome::NothingWritten;
     Message(TMessageId::NothingWritten, TMsgIcon::Error);
@@ -318,5 +327,7 @@ void TMainForm::ReportResult() {
     if (GetState() == csConnected) WriteRegister(R::RunApplicationRegister, 1);
     FTimerClose->start();
   }
-  if (wasActive) emit RunEnded(outcome);
+  // A run started while the question was open keeps its own phase.
+  if (FPhase == TRunPhase::Report) FPhase = TRunPhase::Ended;
+  if (wasUnderWay) emit RunEnded(outcome);
 }

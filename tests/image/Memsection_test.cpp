@@ -66,8 +66,11 @@ TEST_F(MemSectionLoad, KindThreeSendsEveryPage) {
 }
 
 TEST_F(MemSectionLoad, FailuresReturnTheReaderCode) {
-  EXPECT_EQ(FFlash.LoadImage(FDir.Path("missing.hex").string()), -2);
-  EXPECT_EQ(FFlash.LoadImage(FDir.Write("bad.hex", DataRecord(0, {1}) + "\n:0100000001FF\n")), -11);
+  bool opened = true;
+  EXPECT_EQ(FFlash.LoadImage(FDir.Path("missing.hex").string(), &opened), -2);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(FFlash.LoadImage(FDir.Write("bad.hex", DataRecord(0, {1}) + "\n:0100000001FF\n"), &opened), -11);
+  EXPECT_TRUE(opened) << "a file that opens and then fails to parse";
   EXPECT_EQ(FFlash.Image->LastErrorLine(), 2);
   EXPECT_FALSE(FFlash.Image->IsOpen());
   EXPECT_EQ(FFlash.LoadImage(FDir.Write("short.hex", DataRecord(0, {1}) + "\n")), -3);
