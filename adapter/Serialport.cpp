@@ -66,7 +66,12 @@ void SleepUntil(Clock::time_point t) {
 
 }  // namespace
 
-SerialPort::SerialPort(int fd, std::string path, dev_t rdev) : FFd(fd), FPath(std::move(path)), FRdev(rdev) {}
+struct SerialPort::FoundSettings {
+  termios Settings;
+};
+
+SerialPort::SerialPort(int fd, std::string path, dev_t rdev, std::unique_ptr<FoundSettings> found)
+    : FFd(fd), FPath(std::move(path)), FRdev(rdev), FFound(std::move(found)) {}
 
 SerialPort::~SerialPort() { Close(); }
 
@@ -85,6 +90,7 @@ FT_STATUS SerialPort::Open(const std::string& path, SerialPort** port) {
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? FT_DEVICE_BUSY : FT_IO_ERROR);
   termios t{};
   if (tcgetattr(fd, &t) != 0) return fail(FT_NOT_SUPPORTED);
+  auto found = std::make_unique<FoundSettings>(FoundSettings{t});
   ioctl(fd, TIOCEXCL);
   cfmakeraw(&t);
   t.c_cflag |= CLOCAL | CREAD;
@@ -95,13 +101,17 @@ FT_STATUS SerialPort::Open(const std::string& path, SerialPort** port) {
   cfsetospeed(&t, B9600);
   if (tcsetattr(fd, TCSANOW, &t) != 0) return fail(FT_IO_ERROR);
   tcflush(fd, TCIOFLUSH);
-  *port = new SerialPort(fd, resolved, st.st_rdev);
+  *port = new SerialPort(fd, resolved, st.st_rdev, std::move(found));
   return FT_OK;
 }
 
 FT_STATUS SerialPort::Close() {
   std::scoped_lock lock(FTransferMutex, FLineMutex);
   if (FFd >= 0) {
+    // A terminal given as port (a console, a modem line) is left as it was
+    // found: its rate, echo and line editing. A port that hung up refuses,
+    // and then there is nothing left to restore.
+    tcsetattr(FFd, TCSANOW, &FFound->Settings);
     ioctl(FFd, TIOCNXCL);
     flock(FFd, LOCK_UN);
     ::close(FFd);

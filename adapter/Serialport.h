@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -35,7 +36,10 @@ class SerialPort {
   FT_STATUS Read(void* buffer, uint32_t count, uint32_t* got);
 
  private:
-  SerialPort(int fd, std::string path, dev_t rdev);
+  // The termios settings, in a type of this file's own: another unit of the
+  // adapter layer includes the kernel's termios, which clashes with the C library's.
+  struct FoundSettings;
+  SerialPort(int fd, std::string path, dev_t rdev, std::unique_ptr<FoundSettings> found);
   // A port that hung up stays failed; a node that vanished counts as one.
   bool CheckAlive();
   // Microseconds one byte takes on the wire with the current frame.
@@ -46,6 +50,7 @@ class SerialPort {
   int FFd = -1;               // changed only by Close, under both mutexes
   std::string FPath;          // resolved
   dev_t FRdev = 0;
+  std::unique_ptr<FoundSettings> FFound;  // the line settings the port had when opened, given back at close
   // Set under one mutex and read under the other.
   std::atomic<bool> FFailed{false};
   std::atomic<uint32_t> FReadTimeoutMs{0};

@@ -7,6 +7,7 @@
 #include "Application.h"
 #include "Builtinsimulator.h"
 #include "Commands.h"
+#include "Processstreams.h"
 #include "Flashsession.h"
 #include "Ftd2xx.h"
 #include "Hexfile.h"
@@ -111,12 +112,11 @@ int RunDemoCommand(const CommonOptions& common, const DemoOptions& demo, CliOutp
       report.Reason = QStringLiteral("the simulated device's memories differ from the file");
     }
   }
-  if (out.Json()) {
-    std::fputs(ReportJson(report).constData(), stdout);
-    std::fflush(stdout);
-  } else {
+  bool reportWritten = true;
+  if (out.Json())
+    reportWritten = WriteToStdout(ReportJson(report));
+  else
     for (const QString& line : ResultLines(report)) out.Result(line);
-  }
   simulator.reset();
-  return ToInt(status);
+  return ToInt(StatusAfterReport(status, reportWritten));
 }

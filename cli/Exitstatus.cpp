@@ -46,6 +46,10 @@ ExitStatus StatusOfOutcome(TRunOutcome outcome) {
   return ExitStatus::NoAnswer;
 }
 
+ExitStatus StatusAfterReport(ExitStatus run, bool reportWritten) {
+  return run == ExitStatus::Ok && !reportWritten ? ExitStatus::ReportUnwritable : run;
+}
+
 const char* ExitStatusTable() {
   return "Exit status:\n"
          "  0  every step that had data passed and at least one section was written\n"
@@ -55,5 +59,8 @@ const char* ExitStatusTable() {
          "     before anything was written\n"
          "  4  the device stopped answering or the line failed during the run\n"
          "     (\"Device not respond\", \"Data transfer error\", time limit reached)\n"
-         "  5  the device answered a request with a Modbus exception (\"Exception code : ...\")\n";
+         "  5  the device answered a request with a Modbus exception (\"Exception code : ...\")\n"
+         "  6  the run succeeded, but its --json report could not be written to stdout\n"
+         "Text that cannot be written (a closed pipe, a closed descriptor) is dropped and\n"
+         "never changes the status.\n";
 }

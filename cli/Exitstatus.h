@@ -15,6 +15,7 @@ enum class ExitStatus : int {
   Refused = 3,          // no matching device, or device/bootloader refused before writing
   NoAnswer = 4,         // the device stopped answering or the line failed during the run
   DeviceException = 5,  // the device answered a request with a Modbus exception
+  ReportUnwritable = 6, // the run succeeded but its --json report could not be written
 };
 
 constexpr int ToInt(ExitStatus s) { return static_cast<int>(s); }
@@ -26,6 +27,11 @@ std::optional<ExitStatus> StatusOfMessage(TMessageId id);
 
 // The status of a run the main window's logic ended with `outcome`.
 ExitStatus StatusOfOutcome(TRunOutcome outcome);
+
+// The status a run ends with once its --json report has been written, or
+// failed to be: only a successful run's status changes, since a failed run's
+// own status says more than the lost report.
+ExitStatus StatusAfterReport(ExitStatus run, bool reportWritten);
 
 // The table printed under --help.
 const char* ExitStatusTable();

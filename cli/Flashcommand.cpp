@@ -2,15 +2,13 @@
 
 #include "Commands.h"
 #include "Flashsession.h"
+#include "Processstreams.h"
 
 int RunFlashCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out) {
   RunReport report;
   const ExitStatus status = RunFlashSession(common, flash, out, &report);
-  if (out.Json()) {
-    std::fputs(ReportJson(report).constData(), stdout);
-    std::fflush(stdout);
-  } else if (status != ExitStatus::Usage || report.Results[0] != TStepResult::NotRun) {
+  if (out.Json()) return ToInt(StatusAfterReport(status, WriteToStdout(ReportJson(report))));
+  if (status != ExitStatus::Usage || report.Results[0] != TStepResult::NotRun)
     for (const QString& line : ResultLines(report)) out.Result(line);
-  }
   return ToInt(status);
 }

@@ -11,6 +11,7 @@
 #include "Portdiagnosis.h"
 #include "Mismatchreplies.h"
 #include "Profilebridge.h"
+#include "Processstreams.h"
 #include "Runreport.h"
 
 namespace {
@@ -94,8 +95,9 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
     QJsonObject o;
     o.insert(QStringLiteral("adapters"), jsonPorts);
     o.insert(QStringLiteral("profile_device_name"), ProfileDeviceName());
-    std::fputs((QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n').constData(), stdout);
+    // Listing succeeds when a device that the profile accepts answers somewhere.
+    const ExitStatus status = matching > 0 ? ExitStatus::Ok : ExitStatus::Refused;
+    return ToInt(StatusAfterReport(status, WriteToStdout(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n')));
   }
-  // Listing succeeds when a device that the profile accepts answers somewhere.
   return matching > 0 ? ToInt(ExitStatus::Ok) : ToInt(ExitStatus::Refused);
 }

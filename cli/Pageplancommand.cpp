@@ -12,6 +12,7 @@
 #include "Portdiagnosis.h"
 #include "Mismatchreplies.h"
 #include "Profilebridge.h"
+#include "Processstreams.h"
 
 namespace {
 namespace R = DeviceRegisters;
@@ -88,7 +89,7 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
       o.insert(QStringLiteral("file"), file);
       o.insert(QStringLiteral("error"), check.Error);
       o.insert(QStringLiteral("line"), check.Line);
-      std::fputs((QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n').constData(), stdout);
+      WriteToStdout(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
     }
     return ToInt(ExitStatus::Usage);
   }
@@ -153,7 +154,7 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
     o.insert(QStringLiteral("file"), file);
     o.insert(QStringLiteral("geometry_from"), source);
     o.insert(QStringLiteral("sections"), sections);
-    std::fputs((QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n').constData(), stdout);
+    return ToInt(StatusAfterReport(ExitStatus::Ok, WriteToStdout(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n')));
   }
   return ToInt(ExitStatus::Ok);
 }

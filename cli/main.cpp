@@ -15,10 +15,12 @@
 #include "Exitstatus.h"
 #include "Ftd2xx.h"
 #include "Options.h"
+#include "Processstreams.h"
 #include "Progressdisplay.h"
 #include "Qtmessagewindow.h"
 
 int main(int argc, char** argv) {
+  PrepareStandardStreams();
   CommonOptions common;
   FlashOptions flash;
   InspectOptions inspect;

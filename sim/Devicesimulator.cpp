@@ -321,6 +321,7 @@ void TDeviceSimulator::Run() {
   bool discarding = false;  // a bad frame: drop everything up to the next silence
   uint8_t chunk[512];
   TLineSettings line;
+  Clock::time_point exclusionChecked{};
 
   for (;;) {
     {
@@ -328,6 +329,11 @@ void TDeviceSimulator::Run() {
       if (FStopping) break;
     }
     if (FHungUp) break;
+    if (Clock::now() - exclusionChecked >= milliseconds(20)) {
+      // A host that was killed leaves its exclusive mark behind; the next one must get in.
+      exclusionChecked = Clock::now();
+      if (FPty.ReleaseStaleExclusion()) Trace('!', nullptr, 0, "port released by a host that ended");
+    }
     ReadLineSettings(FPty.MasterFd(), &line);
     const microseconds silence = SilenceInterval(line);
     int timeoutMs = 20;

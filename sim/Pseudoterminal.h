@@ -20,6 +20,13 @@ class TPseudoTerminal {
   // Closes both ends: the host's port hangs up, as when a cable is pulled.
   void Close();
 
+  // A host marks the terminal exclusive while it holds it and clears the mark
+  // when it closes; a host that is killed cannot. Because the device keeps the
+  // slave open, the mark would outlive the host and keep every other user out
+  // until the device restarts. Called regularly: clears a mark that no host's
+  // lock on the terminal backs any more. True when it cleared one.
+  bool ReleaseStaleExclusion();
+
   int MasterFd() const { return FMaster; }
   int SlaveFd() const { return FSlave; }
   const std::string& SlavePath() const { return FSlavePath; }

@@ -11,16 +11,22 @@ what the device holds afterwards. Usage:
 import argparse
 import json
 import os
+import pty
+import signal
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
 import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE, FLASH_PAGES, VENDOR_ID,  # noqa: E402
-                         Context as BaseContext, Failure, check, firmware_records, image,
-                         record, run_cli)
+                         RUN_LIMIT_S, Context as BaseContext, Failure, check, firmware_records, image,
+                         record, run_cli, start_cli, unprivileged)
+
+EVENT_LIMIT_S = 120
 
 
 def firmware_chunks():
@@ -259,6 +265,111 @@ def case_usage(ctx):
     check(res.status == 2 and "typo.ini: no such file" in res.stderr, "a profile named but missing exits 2", res)
     res = run_cli(ctx.cli, ["--help"], ctx.workdir)
     check(res.status == 0 and "Exit status:" in res.stdout, "--help documents the exit statuses", res)
+
+
+# ------------------------------------------------------------------ the process's surroundings
+
+def closed_pipe():
+    """The write end of a pipe whose reader has gone (as after `| head`)."""
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    return write_end
+
+
+def close_standard(*fds):
+    return lambda: [os.close(fd) for fd in fds]
+
+
+# How stdout and stderr are left to the program, whether the run asks for
+# --json, the HEX file (None: the good one) and the exit status wanted.
+# Text that cannot be written never changes the status; a --json report that
+# cannot be written turns a success into 6 and leaves a failure's own status.
+OUTPUT_CASES = [
+    ("stdout and stderr closed", "closed", "closed", False, None, 0),
+    ("stderr into a pipe without reader", "pipe", "pipe", False, None, 0),
+    ("json into a pipe without reader", "pipe", "devnull", True, None, 6),
+    ("json with stdout closed", "closed", "devnull", True, None, 6),
+    ("json with stdout closed, file missing", "closed", "devnull", True, "absent.hex", 2),
+    ("json into a pipe without reader, bad file", "pipe", "pipe", True, "bad", 2),
+]
+
+
+def case_output_that_cannot_be_written(ctx):
+    bad = ctx.write("bad.hex", ":0400000001020304FF\n")
+    for name, out, err, json_report, hexfile, status in OUTPUT_CASES:
+        dev = ctx.device()
+        closing = [fd for fd, how in ((1, out), (2, err)) if how == "closed"]
+        streams = {}
+        for key, how in (("stdout", out), ("stderr", err)):
+            streams[key] = closed_pipe() if how == "pipe" else subprocess.DEVNULL
+        file = {None: ctx.hex, "bad": bad}.get(hexfile, os.path.join(ctx.workdir, hexfile or ""))
+        args = ["--port", dev.port, *(["--json"] if json_report else []), "flash", file]
+        proc = start_cli(ctx.cli, args, ctx.workdir, preexec_fn=close_standard(*closing) if closing else None,
+                         **streams)
+        for fd in streams.values():
+            if fd != subprocess.DEVNULL:
+                os.close(fd)
+        code = proc.wait(timeout=RUN_LIMIT_S)
+        flash, _ = dev.stop()
+        check(code >= 0, "%s: the program ends by itself, not by signal %d" % (name, -code))
+        check(code == status, "%s: exit %d, not %d" % (name, status, code))
+        if status in (0, 6):
+            check(flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash), "%s: the run went to its end" % name)
+        # Text on a port that took a standard descriptor's number would reach the device as frames.
+        check(dev.state["bad_frames"] == 0, "%s: no text reached the device" % name)
+
+
+def case_ports_left_as_found(ctx):
+    # A terminal given as port keeps its rate, echo and line editing, whatever the command did with it.
+    for command in (["list"], ["--connect-timeout", "5", "flash", ctx.hex]):
+        master, slave = pty.openpty()
+        try:
+            attrs = termios.tcgetattr(slave)
+            attrs[3] |= termios.ECHO | termios.ICANON
+            attrs[4] = attrs[5] = termios.B38400
+            termios.tcsetattr(slave, termios.TCSANOW, attrs)
+            before = termios.tcgetattr(slave)
+            res = run_cli(ctx.cli, ["--port", os.ttyname(slave), "--quiet", "--timeout", "60", *command], ctx.workdir)
+            check(res.status == 3, "%s: nothing answers on a plain terminal" % command[-1], res)
+            check(termios.tcgetattr(slave) == before, "%s: the terminal's settings are restored" % command[-1], res)
+        finally:
+            os.close(slave)
+            os.close(master)
+
+
+def case_next_user_gets_the_port(ctx):
+    # An ordinary user's run that ends in any way leaves the simulated device's port to the next one.
+    prefix = unprivileged(ctx.workdir)
+    if prefix is None:
+        print("SKIP next_user_gets_the_port: running as root and setpriv cannot drop to nobody")
+        return
+    for ending in ("normal end", "SIGKILL"):
+        paging = threading.Event()
+        released = threading.Event()
+
+        def watch(line):
+            fields = line.split()
+            if len(fields) > 5 and fields[1] == "<" and fields[3:6] == ["10", "10", "48"]:
+                paging.set()
+            if "port released by a host that ended" in line:
+                released.set()
+
+        dev = ctx.device(watch=watch, prefix=prefix)
+        if ending == "normal end":
+            res = ctx.flash_run(dev.port, prefix=prefix)
+            check(res.status == 0, "%s: the first run succeeds" % ending, res)
+        else:
+            proc = start_cli(ctx.cli, ["--port", dev.port, "--quiet", "flash", ctx.hex], ctx.workdir, prefix=prefix,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            check(paging.wait(EVENT_LIMIT_S), "%s: the first run writes pages" % ending)
+            proc.send_signal(signal.SIGKILL)
+            proc.wait(timeout=RUN_LIMIT_S)
+            # The device notices that the host has gone on its next look at the terminal.
+            check(released.wait(EVENT_LIMIT_S), "%s: the device lets the port go" % ending)
+        res = ctx.flash_run(dev.port, prefix=prefix)
+        flash, _ = dev.stop()
+        check(res.status == 0, "%s: the next run of the same user gets the port" % ending, res)
+        check(flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash), "%s: and writes the device" % ending)
 
 
 CASES = {name[len("case_"):]: fn for name, fn in sorted(globals().items()) if name.startswith("case_")}

@@ -25,7 +25,8 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE, FLASH_PAGES,  # noqa: E402
-                         Context as BaseContext, Failure, check, firmware_records, image, record)
+                         Context as BaseContext, Failure, check, firmware_records, image, record,
+                         unprivileged)
 
 EVENT_LIMIT_S = 120
 
@@ -299,19 +300,12 @@ def case_port_that_does_not_exist(ctx):
 
 def case_port_without_permission(ctx):
     dev = ctx.device()
-    prefix = ()
-    if os.geteuid() == 0:
-        # Root opens any terminal; the operator is an ordinary user.
-        nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
-        if subprocess.run([*nobody, "true"], capture_output=True).returncode != 0:
-            dev.stop()
-            print("SKIP port_without_permission: running as root and setpriv cannot drop to nobody")
-            return
-        prefix = tuple(nobody)
-        # The run as nobody must be able to read the files and the program.
-        os.chmod(ctx.workdir, 0o755)
-        for name in os.listdir(ctx.workdir):
-            os.chmod(os.path.join(ctx.workdir, name), 0o644)
+    prefix = unprivileged(ctx.workdir)
+    if prefix is None:
+        dev.stop()
+        print("SKIP port_without_permission: running as root and setpriv cannot drop to nobody")
+        return
+    if prefix:
         check(os.stat(dev.port).st_mode & 0o006 == 0, "the terminal is closed to other users")
     else:
         os.chmod(dev.port, 0)

@@ -73,7 +73,7 @@ class Devsim:
     dumps_required set, a device that leaves no dumps behind is a failure;
     otherwise stop() returns None for it."""
 
-    def __init__(self, exe, workdir, faults, line_timing=False, watch=None, dumps_required=False):
+    def __init__(self, exe, workdir, faults, line_timing=False, watch=None, dumps_required=False, prefix=()):
         self.flash_dump = os.path.join(workdir, "flash.bin")
         self.eeprom_dump = os.path.join(workdir, "eeprom.bin")
         self.state_file = os.path.join(workdir, "state.json")
@@ -86,7 +86,7 @@ class Devsim:
                 "--dump-eeprom", self.eeprom_dump, "--state", self.state_file, *faults]
         if watch:
             args.append("--trace")
-        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([*prefix, *args], stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE if watch else subprocess.DEVNULL, text=True)
         sel = selectors.DefaultSelector()
         sel.register(self.proc.stdout, selectors.EVENT_READ)
@@ -167,6 +167,34 @@ def run_cli(exe, args, cwd, env_ports=None, prefix=()):
     return Result(proc.returncode, proc.stdout, proc.stderr)
 
 
+def start_cli(exe, args, cwd, env_ports=None, prefix=(), **popen):
+    """Starts quarnel-cli and returns the process, for a caller that acts on
+    it while it runs (signals, closed pipes); popen goes to subprocess.Popen."""
+    env = dict(os.environ)
+    env.pop("QUARNEL_PORTS", None)
+    if env_ports is not None:
+        env["QUARNEL_PORTS"] = env_ports
+    return subprocess.Popen([*prefix, exe, *args], cwd=cwd, env=env, **popen)
+
+
+# Root opens every terminal and reads every file; an operator is an ordinary user.
+NOBODY = ("setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups")
+
+
+def unprivileged(workdir):
+    """The prefix that runs a program as an ordinary user: () when the tests
+    already run as one, NOBODY when they run as root (workdir is then opened
+    to that user), None when root cannot drop to nobody here."""
+    if os.geteuid() != 0:
+        return ()
+    if subprocess.run([*NOBODY, "true"], capture_output=True).returncode != 0:
+        return None
+    os.chmod(workdir, 0o777)
+    for name in os.listdir(workdir):
+        os.chmod(os.path.join(workdir, name), 0o644)
+    return NOBODY
+
+
 def check(condition, message, result=None):
     if not condition:
         raise Failure(message + ("\n%s" % result if result is not None else ""))
@@ -194,8 +222,8 @@ class Context:
             f.write(text)
         return path
 
-    def device(self, *faults, line_timing=False, watch=None):
-        return Devsim(self.devsim, self.workdir, list(faults), line_timing, watch, self.dumps_required)
+    def device(self, *faults, line_timing=False, watch=None, prefix=()):
+        return Devsim(self.devsim, self.workdir, list(faults), line_timing, watch, self.dumps_required, prefix)
 
     def flash_run(self, port, *options, hexfile=None, prefix=()):
         return run_cli(self.cli, ["--port", port, "--quiet", "--timeout", "240", *self.flash_options,
