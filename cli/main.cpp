@@ -1,5 +1,17 @@
 // quarnel-cli: the command line of Quarnel, over the same application logic
-// as the windows.
+// as the windows. This file parses the command line and starts one command.
+//
+// One file per command:  Flashcommand (flash), Listcommand (list),
+//   Inspectcommand (inspect), Democommand (demo), Station* (station).
+// A flash run:           Flashsession (the windows' logic with the views of
+//   Cliviews in place of the windows), Runcontroller (when a run is over),
+//   Exitstatus (outcome and message identifiers to the exit status),
+//   Runreport (the results and the JSON object), Wireobserver (--trace and
+//   the wire figures).
+// Shared pieces:         Options (what was asked), Clioutput and
+//   Progressdisplay (stdout and stderr), Hexcheck (reading a file as a step
+//   does), Devicequery (asking a device outside a run), Portdiagnosis (what
+//   is wrong with a port, and what to do).
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
@@ -92,6 +104,14 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : ToInt(ExitStatus::Usage);
   }
   common.SimulatorLineTiming = !noLineTiming;
+  // Options that shape a write stand before or after the command that
+  // writes; with any other command they would be a silent no-op.
+  for (const char* writeOption : {"--run", "--fast"}) {
+    if (app.count(writeOption) && !flashCmd->parsed() && !stationCmd->parsed()) {
+      std::fprintf(stderr, "error: %s applies only to flash and station\n", writeOption);
+      return ToInt(ExitStatus::Usage);
+    }
+  }
   if (stationCmd->parsed() && station.SummaryFile.empty() && station.HexFile.empty()) {
     std::fprintf(stderr, "error: station: FILE.hex is required (or --summary FILE)\n");
     return ToInt(ExitStatus::Usage);

@@ -265,6 +265,20 @@ def case_usage(ctx):
     check(res.status == 2 and "typo.ini: no such file" in res.stderr, "a profile named but missing exits 2", res)
     res = run_cli(ctx.cli, ["--help"], ctx.workdir)
     check(res.status == 0 and "Exit status:" in res.stdout, "--help documents the exit statuses", res)
+    # --run and --fast shape a write: before or after flash they are taken (the
+    # file check then fails on its own), with a command that writes nothing
+    # they are a usage error instead of a silent no-op.
+    absent = os.path.join(ctx.workdir, "absent.hex")
+    for args in (["--run", "--fast", "flash", absent], ["flash", absent, "--run", "--fast"],
+                 ["--fast", "flash", "--run", absent]):
+        res = run_cli(ctx.cli, args, ctx.workdir)
+        check(res.status == 2 and "no such file" in res.stderr and "applies only" not in res.stderr,
+              "%s is taken" % " ".join(args), res)
+    for args, option in ((["--run", "list"], "--run"), (["list", "--fast"], "--fast"),
+                         (["--fast", "inspect", absent], "--fast"), (["demo", "--run"], "--run")):
+        res = run_cli(ctx.cli, args, ctx.workdir)
+        check(res.status == 2 and ("error: %s applies only to flash and station" % option) in res.stderr,
+              "%s is a usage error" % " ".join(args), res)
 
 
 # ------------------------------------------------------------------ the process's surroundings

@@ -1,3 +1,7 @@
+// quarnel-cli inspect: what a HEX file holds for each section, and the page
+// plan a write step would follow, with the geometry from the device or the
+// command line. Writes nothing.
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
