@@ -42,6 +42,22 @@ bool THexCursor::SkipToColon() {
   }
 }
 
+int THexCursor::NextNonBlank() {
+  for (;;) {
+    if (FPos == FEnd && !Refill()) return -1;
+    const char c = *FPos++;
+    if (c == '\n') {
+      if (FLine < INT_MAX) ++FLine;
+      FLastWasNewline = true;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      FLastWasNewline = false;
+    } else {
+      FLastWasNewline = false;
+      return static_cast<unsigned char>(c);
+    }
+  }
+}
+
 const char* THexCursor::Take(std::size_t count, char* scratch) {
   if (static_cast<std::size_t>(FEnd - FPos) >= count) {
     const char* piece = FPos;

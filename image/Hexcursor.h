@@ -1,7 +1,8 @@
 #pragma once
-// Reads HEX text from a block source the way the record reader needs it:
-// skip to the next colon, then take a fixed number of characters in one piece,
-// wherever the block boundaries fall. Keeps the line number for messages.
+// Reads hexadecimal record text from a block source the way the record
+// readers need it: skip to the next colon (or past blanks), then take a fixed
+// number of characters in one piece, wherever the block boundaries fall.
+// Keeps the line number for messages.
 
 #include <cstddef>
 
@@ -14,6 +15,11 @@ class THexCursor {
   // Skips every character up to and including the next ':'. false when the
   // text ends (or reading fails) first.
   bool SkipToColon();
+
+  // Skips spaces, tabs and line ends and returns the next other character,
+  // consumed; -1 when the text ends (or reading fails) first. Records that
+  // stand one per line, such as S-records, start after nothing else.
+  int NextNonBlank();
 
   // The next `count` characters, contiguous: either inside the current block
   // or copied into `scratch` (which holds at least `count` characters).

@@ -7,6 +7,7 @@
 
 #include "Filestream.h"
 #include "Hexcursor.h"
+#include "Hexdigits.h"
 
 namespace {
 
@@ -18,29 +19,6 @@ enum THexRecordType_t : uint8_t {
   rtExtendedLinear = 4,
   rtStartLinear = 5,
 };
-
-// -1 for every character that is not a hexadecimal digit.
-constexpr std::array<int8_t, 256> MakeHexTable() {
-  std::array<int8_t, 256> table{};
-  for (auto& v : table) v = -1;
-  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<int8_t>(c - '0');
-  for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<int8_t>(c - 'A' + 10);
-  for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<int8_t>(c - 'a' + 10);
-  return table;
-}
-constexpr std::array<int8_t, 256> kHexValue = MakeHexTable();
-
-// Converts 2*count characters to count bytes; false if any is not a hex digit.
-bool DecodeHex(const char* text, std::size_t count, uint8_t* bytes) {
-  int bad = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    int high = kHexValue[static_cast<unsigned char>(text[2 * i])];
-    int low = kHexValue[static_cast<unsigned char>(text[2 * i + 1])];
-    bad |= high | low;
-    bytes[i] = static_cast<uint8_t>((high << 4) | (low & 0x0F));
-  }
-  return bad >= 0;
-}
 
 }  // namespace
 
@@ -107,7 +85,7 @@ int THexFile::ParseRecords(THexCursor& cursor) {
       return -3;
     }
     uint8_t count = 0;
-    if (!DecodeHex(countText, 1, &count)) {
+    if (!hexdigits::Decode(countText, 1, &count)) {
       // A byte count that is no number cannot be checked, let alone trusted
       // for the record's length.
       FLastErrorLine = cursor.Line();
@@ -123,7 +101,7 @@ int THexFile::ParseRecords(THexCursor& cursor) {
       FLastErrorLine = cursor.Line();
       return -3;
     }
-    if (!DecodeHex(recordText, byteLength, bytes.data()) ||
+    if (!hexdigits::Decode(recordText, byteLength, bytes.data()) ||
         (count + Checksum(bytes.data(), byteLength)) % 256 != 0) {
       FLastErrorLine = cursor.Line();
       return -11;

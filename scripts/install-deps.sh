@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   libcli11-dev
   srecord binutils
+  binutils-powerpc-linux-gnu  # links test firmware as ELF of either byte order and class
   mbpoll libmodbus-dev
   xvfb xauth openbox xdotool
   fonts-liberation2 fonts-wine

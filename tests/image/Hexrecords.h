@@ -1,5 +1,5 @@
 #pragma once
-// Builds Intel HEX records for the tests, and small file helpers.
+// Builds Intel HEX records and S-records for the tests, and small file helpers.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +12,10 @@ std::string DataRecord(uint16_t address, const std::vector<uint8_t>& data);
 std::string LinearRecord(uint16_t upper);   // type 4
 std::string SegmentRecord(uint16_t segment);  // type 2
 inline const std::string kEndRecord = ":00000001FF";
+
+// "S" + type + count, address (2, 3 or 4 bytes as the type has it), data and
+// checksum, upper-case, no line end.
+std::string SRecord(int type, uint32_t address, const std::vector<uint8_t>& data);
 
 std::vector<uint8_t> Bytes(std::size_t count, uint8_t first = 0);
 

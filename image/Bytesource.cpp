@@ -1,0 +1,48 @@
+#include "Bytesource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+bool TMemoryBytes::ReadAt(uint64_t offset, void* destination, std::size_t length) {
+  if (offset > FBytes.size() || length > FBytes.size() - offset) return false;
+  if (length > 0) std::memcpy(destination, FBytes.data() + offset, length);
+  return true;
+}
+
+TFileBytes::~TFileBytes() {
+  if (FDescriptor >= 0) ::close(FDescriptor);
+}
+
+bool TFileBytes::Open(const std::string& fileName) {
+  if (FDescriptor >= 0) ::close(FDescriptor);
+  FDescriptor = -1;
+  FSize = 0;
+  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  FDescriptor = fd;
+  FSize = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  return true;
+}
+
+bool TFileBytes::ReadAt(uint64_t offset, void* destination, std::size_t length) {
+  if (FDescriptor < 0 || offset > FSize || length > FSize - offset) return false;
+  auto* to = static_cast<char*>(destination);
+  while (length > 0) {
+    ssize_t got = ::pread(FDescriptor, to, length, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;  // an error, or the file shrank since it was opened
+    to += got;
+    offset += static_cast<uint64_t>(got);
+    length -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
