@@ -2,6 +2,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/Quarnelfuzz.cmake)
 
 quarnel_add_fuzzer(hex SOURCES hex/Fuzzhex.cpp LIBS quarnel_image)
+quarnel_add_fuzzer(srec SOURCES srec/Fuzzsrec.cpp LIBS quarnel_image)
+quarnel_add_fuzzer(elf SOURCES elf/Fuzzelf.cpp LIBS quarnel_image)
 quarnel_add_fuzzer(profile SOURCES profile/Fuzzprofile.cpp LIBS quarnel_profile)
 quarnel_add_fuzzer(sim-request SOURCES sim/Fuzzsimrequest.cpp LIBS quarnel_sim)
 quarnel_add_fuzzer(client-reply SOURCES client/Fuzzclientreply.cpp LIBS quarnel_client)
