@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds what the benchmarks need (release build in build-bench/, or $BUILD_DIR)
 # and runs all of them, printing one report on standard output:
-#   1. HEX reading throughput (bench-hex) against objcopy and srec_cat
+#   1. firmware file reading throughput (bench-hex) against objcopy and srec_cat
 #   2. per-transaction time of the link against libmodbus (quarnel-bench-link)
 #   3. end-to-end flash time, its lower bound and floor, and peak resident
 #      sizes (bench/flash/flash_bench.py around quarnel-cli and quarnel-devsim)
@@ -28,7 +28,7 @@ bin=$build/bin
 
 echo "Quarnel benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) core(s), $(uname -srm)"
 echo
-echo "== 1. HEX reading =="
+echo "== 1. Firmware file reading =="
 "$bin/bench-hex" --size "$hex_size" --runs "$runs"
 echo
 echo "== 2. Link: time per transaction =="

@@ -1,7 +1,8 @@
-// How fast HEX text becomes an image: our reader against objcopy and srec_cat
-// converting the same file to binary. Makes a random binary (8 MiB by
-// default), has objcopy write it as Intel HEX, then times each reader several
-// times and prints median, minimum and maximum in MB/s of HEX text
+// How fast firmware files become an image: our readers against objcopy (and
+// srec_cat for the text formats) converting the same file to binary. Makes a
+// random binary (8 MiB by default), has objcopy write it as Intel HEX and
+// S-records and ld link it into an ELF file, then times each reader several
+// times and prints median, minimum and maximum in MB/s of the file read
 // (1 MB = 10^6 bytes). Every reader's output is checked against the binary.
 //
 // Usage: bench-hex [--size MIB] [--runs N]
@@ -19,11 +20,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Hexfile.h"
+#include "Imagereader.h"
 
 extern char** environ;
 
@@ -56,9 +59,11 @@ bool Run(const std::vector<std::string>& args) {
 }
 
 struct TReader {
+  std::string Format;  // of the file read
   std::string Name;
   std::function<bool()> Read;    // one timed run
   std::function<bool()> Verify;  // output equals the binary
+  double FileBytes = 0;
   bool Available = true;
 };
 
@@ -81,6 +86,7 @@ int main(int argc, char** argv) {
   }
   const std::string objcopy = QUARNEL_OBJCOPY;
   const std::string srecCat = QUARNEL_SRECCAT;
+  const std::string ld = QUARNEL_LD;
   if (objcopy.empty()) {
     std::fprintf(stderr, "bench-hex: objcopy was not found at configure time; it writes the HEX file\n");
     return 1;
@@ -89,8 +95,9 @@ int main(int argc, char** argv) {
   std::string pattern = (fs::temp_directory_path() / "bench-hex-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path dir = pattern;
-  const fs::path binPath = dir / "image.bin", hexPath = dir / "image.hex";
-  const fs::path objcopyOut = dir / "objcopy.bin", srecOut = dir / "srec_cat.bin";
+  const fs::path binPath = dir / "image.bin", hexPath = dir / "image.hex", srecPath = dir / "image.srec";
+  const fs::path objectPath = dir / "image.o", scriptPath = dir / "link.ld", elfPath = dir / "image.elf";
+  const fs::path toolOut = dir / "tool-out.bin";
 
   const std::size_t size = mib << 20;
   std::string binary(size, '\0');
@@ -100,50 +107,68 @@ int main(int argc, char** argv) {
     std::memcpy(binary.data() + i, &word, std::min<std::size_t>(8, size - i));
   }
   std::ofstream(binPath, std::ios::binary) << binary;
-  if (!Run({objcopy, "-I", "binary", "-O", "ihex", binPath.string(), hexPath.string()})) {
-    std::fprintf(stderr, "bench-hex: objcopy could not write the HEX file\n");
+  std::ofstream(scriptPath) << "SECTIONS { .text 0 : { *(.data) } /DISCARD/ : { *(*) } }\n";
+  if (!Run({objcopy, "-I", "binary", "-O", "ihex", binPath.string(), hexPath.string()}) ||
+      !Run({objcopy, "-I", "binary", "-O", "srec", binPath.string(), srecPath.string()})) {
+    std::fprintf(stderr, "bench-hex: objcopy could not write the HEX and S-record files\n");
     return 1;
   }
-  const double textBytes = static_cast<double>(fs::file_size(hexPath));
+  const bool haveElf =
+      !ld.empty() && Run({objcopy, "-I", "binary", "-O", "elf64-x86-64", binPath.string(), objectPath.string()}) &&
+      Run({ld, "-m", "elf_x86_64", "-T", scriptPath.string(), "-o", elfPath.string(), objectPath.string()});
 
   constexpr uint32_t kPageSize = 256;
   const uint32_t pageCount = static_cast<uint32_t>((size + kPageSize - 1) / kPageSize);
   std::unique_ptr<THexFile> image;
-  std::vector<TReader> readers;
-  readers.push_back({"THexFile (ours)",
-                     [&] {
-                       image = std::make_unique<THexFile>(0, pageCount, kPageSize);
-                       if (image->Open(hexPath.string()) != 0) return false;
-                       int result = image->Parse();
-                       image->Close();
-                       return result == 0;
-                     },
-                     [&] {
-                       return image && image->DataCount() == size &&
-                              std::memcmp(image->Data(), binary.data(), size) == 0;
-                     }});
-  readers.push_back({"objcopy -I ihex -O binary",
-                     [&] { return Run({objcopy, "-I", "ihex", "-O", "binary", hexPath.string(), objcopyOut.string()}); },
-                     [&] { return ReadAll(objcopyOut) == binary; }});
-  readers.push_back({"srec_cat -intel -o -binary",
-                     [&] {
-                       return Run({srecCat, hexPath.string(), "-intel", "-o", srecOut.string(), "-binary"});
-                     },
-                     [&] { return ReadAll(srecOut) == binary; }, !srecCat.empty()});
+  const auto ours = [&](const fs::path& file, TImageReader reader) {
+    return [&, file, reader] {
+      image = std::make_unique<THexFile>(0, pageCount, kPageSize);
+      return ReadImageFile(*image, file.string(), reader).Result == 0;
+    };
+  };
+  const auto imageIsBinary = [&] {
+    return image && image->DataCount() == size && std::memcmp(image->Data(), binary.data(), size) == 0;
+  };
+  const auto toolOutIsBinary = [&] { return ReadAll(toolOut) == binary; };
+  const auto tool = [&](std::vector<std::string> args) { return [args] { return Run(args); }; };
+  const auto bytesOf = [](const fs::path& p) { return fs::exists(p) ? static_cast<double>(fs::file_size(p)) : 0.0; };
+  const double hexBytes = bytesOf(hexPath), srecBytes = bytesOf(srecPath), elfBytes = bytesOf(elfPath),
+               binBytes = bytesOf(binPath);
 
-  std::printf("HEX text: %.1f MB (%zu MiB binary, %zu runs each after one warm-up)\n\n", textBytes / 1e6, mib,
-              static_cast<std::size_t>(runs));
-  std::printf("%-28s %10s %10s %10s   %s\n", "reader", "median", "min", "max", "MB/s of HEX text");
+  std::vector<TReader> readers = {
+      {"hex", "ours", ours(hexPath, {ifHex, 0}), imageIsBinary, hexBytes},
+      {"hex", "objcopy -I ihex -O binary", tool({objcopy, "-I", "ihex", "-O", "binary", hexPath, toolOut}),
+       toolOutIsBinary, hexBytes},
+      {"hex", "srec_cat -intel -o -binary", tool({srecCat, hexPath, "-intel", "-o", toolOut, "-binary"}),
+       toolOutIsBinary, hexBytes, !srecCat.empty()},
+      {"srec", "ours", ours(srecPath, {ifSrec, 0}), imageIsBinary, srecBytes},
+      {"srec", "objcopy -I srec -O binary", tool({objcopy, "-I", "srec", "-O", "binary", srecPath, toolOut}),
+       toolOutIsBinary, srecBytes},
+      {"srec", "srec_cat -motorola -o -binary", tool({srecCat, srecPath, "-motorola", "-o", toolOut, "-binary"}),
+       toolOutIsBinary, srecBytes, !srecCat.empty()},
+      {"elf", "ours", ours(elfPath, {ifElf, 0}), imageIsBinary, elfBytes, haveElf},
+      {"elf", "objcopy -O binary", tool({objcopy, "-O", "binary", elfPath, toolOut}), toolOutIsBinary, elfBytes,
+       haveElf},
+      {"bin", "ours", ours(binPath, {ifBin, 0}), imageIsBinary, binBytes},
+      {"bin", "objcopy -I binary -O binary", tool({objcopy, "-I", "binary", "-O", "binary", binPath, toolOut}),
+       toolOutIsBinary, binBytes},
+  };
+
+  std::printf(
+      "Firmware of %zu MiB: HEX %.1f MB, S-record %.1f MB, ELF %.1f MB, binary %.1f MB; %d runs each after "
+      "one warm-up\n\n",
+      mib, hexBytes / 1e6, srecBytes / 1e6, elfBytes / 1e6, binBytes / 1e6, runs);
+  std::printf("%-6s %-32s %10s %10s %10s   %s\n", "format", "reader", "median", "min", "max", "MB/s of the file");
   std::vector<TFigures> figures(readers.size());
   bool allGood = true;
   for (std::size_t r = 0; r < readers.size(); ++r) {
     auto& reader = readers[r];
     if (!reader.Available) {
-      std::printf("%-28s %10s\n", reader.Name.c_str(), "not found");
+      std::printf("%-6s %-32s %10s\n", reader.Format.c_str(), reader.Name.c_str(), "not found");
       continue;
     }
     if (!reader.Read() || !reader.Verify()) {
-      std::printf("%-28s %10s\n", reader.Name.c_str(), "FAILED");
+      std::printf("%-6s %-32s %10s\n", reader.Format.c_str(), reader.Name.c_str(), "FAILED");
       allGood = false;
       continue;
     }
@@ -153,17 +178,22 @@ int main(int argc, char** argv) {
       bool ok = reader.Read();
       double seconds = std::chrono::duration<double>(Clock::now() - start).count();
       if (!ok) allGood = false;
-      rates.push_back(textBytes / 1e6 / seconds);
+      rates.push_back(reader.FileBytes / 1e6 / seconds);
     }
     std::sort(rates.begin(), rates.end());
     figures[r] = {rates[rates.size() / 2], rates.front(), rates.back()};
-    std::printf("%-28s %10.1f %10.1f %10.1f\n", reader.Name.c_str(), figures[r].Median, figures[r].Min,
-                figures[r].Max);
+    std::printf("%-6s %-32s %10.1f %10.1f %10.1f\n", reader.Format.c_str(), reader.Name.c_str(), figures[r].Median,
+                figures[r].Min, figures[r].Max);
   }
   std::printf("\n");
-  for (std::size_t r = 1; r < readers.size(); ++r) {
-    if (figures[r].Median > 0 && figures[0].Median > 0)
-      std::printf("ours / %-22s %6.2fx (median)\n", readers[r].Name.c_str(), figures[0].Median / figures[r].Median);
+  for (std::size_t r = 0; r < readers.size(); ++r) {
+    if (readers[r].Name == "ours") continue;
+    // The row of our reader for the same format.
+    std::size_t own = r;
+    while (own > 0 && readers[own].Name != "ours") --own;
+    if (figures[r].Median > 0 && figures[own].Median > 0)
+      std::printf("%-6s ours / %-30s %6.2fx (median)\n", readers[r].Format.c_str(), readers[r].Name.c_str(),
+                  figures[own].Median / figures[r].Median);
   }
   std::error_code ignored;
   fs::remove_all(dir, ignored);
