@@ -38,22 +38,37 @@ void ScheduleScreenGrabs(const QStringList& requests) {
   }
 }
 
-const char* const kDescription = "Writes an Intel HEX image into a Modbus RTU bootloader device.";
+// The command line, described once for both parsers: the one that answers
+// without a display and the window run's.
+struct TOptions {
+  QCommandLineOption Simulator{QStringLiteral("simulator"),
+                               QStringLiteral("Adds a simulated device to the adapter list, to try the tool "
+                                              "without hardware.")};
+  QCommandLineOption Grab{QStringLiteral("grab"), QStringLiteral("Saves the screen MS ms after start."),
+                          QStringLiteral("MS:FILE")};
+
+  TOptions() { Grab.setFlags(QCommandLineOption::HiddenFromHelp); }
+
+  void AddTo(QCommandLineParser& parser) const {
+    parser.setApplicationDescription(QStringLiteral("Writes an Intel HEX image into a Modbus RTU bootloader device."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(Simulator);
+    parser.addOption(Grab);
+  }
+};
 
 // Help and version are answered before the window system is opened, so that
 // they work without a display (over ssh, or for the manual page's
 // generator). Returns true when one of them was answered.
-bool AnswerHelpOrVersion(int argc, char** argv, const QList<QCommandLineOption>& options) {
+bool AnswerHelpOrVersion(int argc, char** argv, const TOptions& options) {
   QCoreApplication core(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Quarnel"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
   QCommandLineParser parser;
-  parser.setApplicationDescription(QLatin1String(kDescription));
+  options.AddTo(parser);
   const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
   const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-  parser.addHelpOption();
-  parser.addVersionOption();
-  parser.addOptions(options);
   // Errors are left to the window run, which reports them as before.
   if (!parser.parse(QCoreApplication::arguments())) return false;
   if (parser.isSet(help) && !parser.isSet(QStringLiteral("help-all"))) {
@@ -75,31 +90,22 @@ bool AnswerHelpOrVersion(int argc, char** argv, const QList<QCommandLineOption>&
 }  // namespace
 
 int main(int argc, char** argv) {
-  const QCommandLineOption simulator(QStringLiteral("simulator"),
-                                     QStringLiteral("Adds a simulated device to the adapter list, to try the tool "
-                                                    "without hardware."));
-  QCommandLineOption grab(QStringLiteral("grab"), QStringLiteral("Saves the screen MS ms after start."),
-                          QStringLiteral("MS:FILE"));
-  grab.setFlags(QCommandLineOption::HiddenFromHelp);
-  if (AnswerHelpOrVersion(argc, argv, {simulator, grab})) return 0;
+  const TOptions options;
+  if (AnswerHelpOrVersion(argc, argv, options)) return 0;
 
   QuarnelApplication app(argc, argv);
   QuarnelApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
   app.setWindowIcon(DrawWindowIcon());
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QLatin1String(kDescription));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  parser.addOption(simulator);
-  parser.addOption(grab);
+  options.AddTo(parser);
   parser.process(app);
 
   // Completions of the links are dispatched by Qt's event loop.
   InstallQtMessageWindows(&QuarnelApplication::ShowEscapedError);
 
   std::unique_ptr<TBuiltInSimulator> device;
-  if (parser.isSet(simulator)) {
+  if (parser.isSet(options.Simulator)) {
     device = StartBuiltInSimulator();
     if (!device) {
       std::fprintf(stderr, "quarnel: the simulated device could not be started\n");
@@ -111,7 +117,7 @@ int main(int argc, char** argv) {
   {
     QtWindows windows;
     windows.Show();
-    ScheduleScreenGrabs(parser.values(grab));
+    ScheduleScreenGrabs(parser.values(options.Grab));
     result = app.exec();
   }
   UninstallQtMessageWindows();
