@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -15,6 +16,19 @@ bool ParseNumber(const std::string& text, uint64_t limit, uint64_t* out) {
   return true;
 }
 }  // namespace
+
+std::string CheckSeconds(const std::string& text) {
+  constexpr double kWeek = 7 * 24 * 3600.0;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  // strtod takes "nan" and "inf"; neither is a time limit.
+  if (text.empty() || end == text.c_str() || *end != '\0' || !std::isfinite(v))
+    return "'" + text + "' is not a number of seconds";
+  if (v <= 0) return "'" + text + "' is not above 0 seconds";
+  if (v > kWeek || errno == ERANGE) return "'" + text + "' is more than a week (604800 seconds)";
+  return {};
+}
 
 bool ParseSectionGeometry(const std::string& text, SectionGeometry* out, std::string* error) {
   std::vector<std::string> parts;

@@ -49,5 +49,9 @@ struct DemoOptions {
   std::string Config;   // empty: the bundled example profile
 };
 
+// Parses a time limit in seconds: a finite number above 0 and at most a
+// week. Empty when it is one; otherwise the short reason.
+std::string CheckSeconds(const std::string& text);
+
 // Parses START:PAGESIZE:PAGECOUNT[:KIND]; false with `error` set when it cannot.
 bool ParseSectionGeometry(const std::string& text, SectionGeometry* out, std::string* error);

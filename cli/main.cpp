@@ -64,12 +64,14 @@ int main(int argc, char** argv) {
   app.add_flag("--fast", flash.FastReplyEnd,
                "flash: end each reply as soon as the length its request implies is in with a good CRC, "
                "instead of after a read time-out of silence");
+  // CLI11's own number checks take "nan" and "inf", and print a 0 as a 300-digit bound.
+  const CLI::Validator seconds(CheckSeconds, "SECONDS");
   app.add_option("--timeout", common.TimeoutSeconds, "Time limit of the whole run in seconds (default 600)")
-      ->check(CLI::PositiveNumber);
+      ->check(seconds);
 
   app.add_option("--connect-timeout", common.ConnectTimeoutSeconds,
                  "flash: how long a found device may stay \"Connecting...\" before the run gives up (default 30)")
-      ->check(CLI::PositiveNumber);
+      ->check(seconds);
 
   CLI::App* flashCmd = app.add_subcommand("flash", "Search the adapters, connect, write and verify FILE.hex, report");
   flashCmd->add_option("file", flash.HexFile, "The Intel HEX file to write")->required()->type_name("FILE.hex");
