@@ -9,9 +9,12 @@ what the device holds afterwards. Usage:
 """
 
 import argparse
+import glob
 import json
 import os
 import pty
+import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -263,6 +266,13 @@ def case_usage(ctx):
     check(res.status == 2 and "no such file" in res.stderr, "a missing file exits 2 and says so", res)
     res = run_cli(ctx.cli, ["--config", os.path.join(ctx.workdir, "typo.ini"), "flash", ctx.hex], ctx.workdir)
     check(res.status == 2 and "typo.ini: no such file" in res.stderr, "a profile named but missing exits 2", res)
+    # Time limits that are no limit, or none at all, are refused with a short reason.
+    for option in ("--timeout", "--connect-timeout"):
+        for value, reason in (("nan", "not a number"), ("inf", "not a number"), ("1e400", "not a number"),
+                              ("0", "not above 0"), ("-5", "not above 0"), ("1e9", "more than a week")):
+            res = run_cli(ctx.cli, [option, value, "flash", ctx.hex], ctx.workdir)
+            check(res.status == 2 and reason in res.stderr and len(res.stderr) < 200,
+                  "%s %s is refused: %s" % (option, value, reason), res)
     res = run_cli(ctx.cli, ["--help"], ctx.workdir)
     check(res.status == 0 and "Exit status:" in res.stdout, "--help documents the exit statuses", res)
     # --run and --fast shape a write: before or after flash they are taken (the
@@ -384,6 +394,98 @@ def case_next_user_gets_the_port(ctx):
         flash, _ = dev.stop()
         check(res.status == 0, "%s: the next run of the same user gets the port" % ending, res)
         check(flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash), "%s: and writes the device" % ending)
+
+
+# ------------------------------------------------------------------ the README's examples
+
+SOURCE_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir))
+PROGRAMS = ("quarnel-cli", "quarnel-devsim")
+# Paths of the examples that stand for the reader's own machine: the adapter,
+# and links in /tmp that parallel test runs would share.
+STAND_INS = {"/dev/ttyUSB0": "{port}", "/tmp/": "{workdir}/"}
+
+
+def readme_examples(path):
+    """The example command lines of a README's code blocks that run one of
+    the two programs, in order, with the block each belongs to (the
+    simulator a block starts in the background serves the lines after it)."""
+    examples, block, fenced = [], 0, False
+    with open(path) as f:
+        for raw in f:
+            line = raw.rstrip("\n")
+            if line.startswith("```"):
+                fenced = not fenced
+                block += 1
+                continue
+            if not line.strip():
+                continue
+            if not fenced and not line.startswith("    "):
+                block += 1  # prose between blocks
+                continue
+            command = re.sub(r"\s+#.*$", "", line.strip())
+            words = command.split()
+            program = next((w for w in words if "=" not in w), "")
+            if os.path.basename(program) in PROGRAMS:
+                examples.append((block, command))
+    return examples
+
+
+def case_readme_examples(ctx):
+    bindir = os.path.join(ctx.workdir, "build", "bin")
+    os.makedirs(bindir)
+    for exe in (ctx.cli, ctx.devsim):
+        os.symlink(exe, os.path.join(bindir, os.path.basename(exe)))
+    shutil.copytree(os.path.join(SOURCE_DIR, "examples"), os.path.join(ctx.workdir, "examples"))
+    for name, source in (("firmware.hex", "firmware.hex"), ("setup.ini", "setup.ini"), ("board.ini", "setup.ini")):
+        shutil.copy(os.path.join(SOURCE_DIR, "examples", source), os.path.join(ctx.workdir, name))
+    env = dict(os.environ, PATH=bindir + os.pathsep + os.environ.get("PATH", ""))
+    env.pop("QUARNEL_PORTS", None)
+    examples = readme_examples(os.path.join(SOURCE_DIR, "README.md")) + \
+        readme_examples(os.path.join(SOURCE_DIR, "sim", "README.md"))
+    check(any(PROGRAMS[0] in c for _, c in examples) and any(PROGRAMS[1] in c for _, c in examples),
+          "the READMEs show both programs: %r" % examples)
+    background, background_block = None, None
+
+    def stop_background():
+        background.send_signal(signal.SIGINT)
+        check(background.wait(timeout=RUN_LIMIT_S) == 0, "a simulator of the README exits 0 on SIGINT")
+
+    try:
+        for block, command in examples:
+            if background and block != background_block:
+                stop_background()
+                background = None
+            # A device of the test's own answers on the reader's adapter and on QUARNEL_PORTS.
+            dev = ctx.device()
+            line = command
+            for path, stand_in in STAND_INS.items():
+                line = line.replace(path, stand_in.format(port=dev.port, workdir=ctx.workdir))
+            if line.endswith("&"):
+                dev.stop()
+                background = subprocess.Popen(["bash", "-c", "exec " + line[:-1]], cwd=ctx.workdir, env=env,
+                                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                background_block = block
+                port = background.stdout.readline().strip()
+                check(port.startswith("/dev/"), "%r prints its terminal first, not %r" % (command, port))
+                for path in re.findall(r"--link (\S+)", line):
+                    links = [os.path.realpath(p) for p in glob.glob(path + "*")]
+                    check(port in links, "%r links %s to its terminal" % (command, path))
+                continue
+            proc = subprocess.run(["bash", "-c", line], cwd=ctx.workdir, env=dict(env, QUARNEL_PORTS=dev.port),
+                                  capture_output=True, text=True, timeout=RUN_LIMIT_S)
+            dev.stop()
+            check(proc.returncode == 0, "the README's example %r exits 0, not %d:\n%s" %
+                  (command, proc.returncode, proc.stderr[-3000:]))
+            for report in re.findall(r"> (\S+\.json)", line):
+                with open(os.path.join(ctx.workdir, report)) as f:
+                    check(json.load(f)["exit_status"] == 0, "%r writes its report" % command)
+        if background:
+            stop_background()
+            background = None
+    finally:
+        if background and background.poll() is None:
+            background.kill()
+            background.wait()
 
 
 CASES = {name[len("case_"):]: fn for name, fn in sorted(globals().items()) if name.startswith("case_")}
