@@ -192,8 +192,8 @@ int main(int argc, char** argv) {
     std::cerr << "quarnel-devsim: " << error << "\n";
     return 1;
   }
-  for (size_t i = 0; i < count; ++i) std::cout << station.Device(i).SlavePath() << "\n";
-  std::cout << std::flush;
+  // The links exist before the paths are printed: a script that waits for
+  // the first line may use a link at once.
   std::vector<std::string> links;
   for (size_t i = 0; i < count && !linkPath.empty(); ++i) {
     const std::string link = Indexed(linkPath, several, i);
@@ -208,6 +208,8 @@ int main(int argc, char** argv) {
     }
     links.push_back(link);
   }
+  for (size_t i = 0; i < count; ++i) std::cout << station.Device(i).SlavePath() << "\n";
+  std::cout << std::flush;
 
   using Clock = std::chrono::steady_clock;
   const auto silence = std::chrono::milliseconds(static_cast<int64_t>(swapSilence * 1000.0));
