@@ -11,3 +11,5 @@ int RunListCommand(const CommonOptions& common, CliOutput& out);
 int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect, CliOutput& out);
 int RunDemoCommand(const CommonOptions& common, const DemoOptions& demo, CliOutput& out);
 int RunStationSummary(const StationOptions& station, CliOutput& out);
+int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, const StationOptions& station,
+                      CliOutput& out);

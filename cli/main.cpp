@@ -98,6 +98,14 @@ int main(int argc, char** argv) {
   stationCmd->add_option("--summary", station.SummaryFile,
                          "Print the counts per outcome, the yield and the mean time per board of a unit log")
       ->type_name("FILE");
+  stationCmd->add_flag("--loop", station.Loop,
+                       "Board after board: each adapter goes on with the next board once its board was away "
+                       "for the settling time; until SIGINT or SIGTERM");
+  stationCmd->add_option("--settle", station.SettleSeconds,
+                         "Seconds without an answer before an answering board counts as a new one (default 2)")
+      ->check(CLI::NonNegativeNumber);
+  stationCmd->add_option("--log", station.LogFile, "Append one JSON line per board started to FILE")
+      ->type_name("FILE");
 
   try {
     app.parse(argc, argv);
@@ -139,7 +147,8 @@ int main(int argc, char** argv) {
 
   // A profile named outright must exist: with none, every device that
   // answers would be accepted, which is not what a typo should lead to.
-  const bool usesProfile = flashCmd->parsed() || listCmd->parsed() || inspectCmd->parsed() || demoCmd->parsed();
+  const bool usesProfile = flashCmd->parsed() || listCmd->parsed() || inspectCmd->parsed() || demoCmd->parsed() ||
+                           (stationCmd->parsed() && station.SummaryFile.empty());
   if (usesProfile && !std::filesystem::is_regular_file(common.Config)) {
     if (app.count("--config")) {
       std::fprintf(stderr, "error: --config %s: no such file\n", common.Config.c_str());
@@ -184,6 +193,7 @@ int main(int argc, char** argv) {
   else if (inspectCmd->parsed()) status = RunInspectCommand(common, inspect, out);
   else if (demoCmd->parsed()) status = RunDemoCommand(common, demo, out);
   else if (stationCmd->parsed() && !station.SummaryFile.empty()) status = RunStationSummary(station, out);
+  else if (stationCmd->parsed()) status = RunStationCommand(common, flash, station, out);
 
   simulator.reset();
   UninstallQtMessageWindows();

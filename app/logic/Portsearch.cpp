@@ -1,6 +1,7 @@
 #include "Portsearch.h"
 
 #include <QTimer>
+#include <algorithm>
 
 #include "Devicelink.h"
 #include "Deviceregisters.h"
@@ -122,6 +123,10 @@ void TPortSearchForm::StartSearch() {
   FAdapterIndex = 0;
   FFound = false;
   FAdapterCount = FModbusConnection1->CountConnectedDevices();
+  if (FOnlyAdapter >= 0) {
+    FAdapterIndex = FOnlyAdapter;
+    FAdapterCount = std::min(FAdapterCount, FOnlyAdapter + 1);
+  }
   TryNextAdapter();
 }
 

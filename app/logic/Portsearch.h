@@ -28,6 +28,9 @@ class TPortSearchForm : public QObject, public TComponent {
   void SetView(IFormView* view);
   IFormView* View() const { return FView; }
   void SetMainForm(TMainForm* form) { FMainForm = form; }
+  // Searches adapter `index` alone instead of every adapter (a station, where
+  // each adapter is examined by its own search); -1: every adapter.
+  void SetOnlyAdapter(int32_t index) { FOnlyAdapter = index; }
 
   // Shows the window modally; returns when it has closed.
   void ShowModal();
@@ -53,6 +56,8 @@ class TPortSearchForm : public QObject, public TComponent {
   // Results and components.
   bool FFound = false;
   bool Found() const { return FFound; }
+  // The identification words of the device last probed.
+  const std::array<uint16_t, 16>& DeviceInfo() const { return FDeviceInfo; }
   bool Searching() const { return FSearching; }
   int32_t AdapterIndex() const { return FAdapterIndex; }
   int32_t AdapterCount() const { return FAdapterCount; }
@@ -76,6 +81,7 @@ class TPortSearchForm : public QObject, public TComponent {
 
   int32_t FAdapterIndex = 0;
   int32_t FAdapterCount = 256;
+  int32_t FOnlyAdapter = -1;
   std::array<uint16_t, 16> FDeviceInfo{};
   int32_t FCountdown = 0;
   // A search runs from StartSearch until Found or Not found; activations

@@ -1,0 +1,157 @@
+#include "Station.h"
+
+#include <QFileInfo>
+#include <set>
+
+#include "Ftd2xx.h"
+#include "Stationbay.h"
+
+namespace {
+constexpr int kEnumerateIntervalMs = 1000;
+
+struct TListedPort {
+  QString Path;
+  QString Serial;
+};
+
+// The adapters in the list now. A listed path that does not exist (yet) is
+// no adapter.
+std::vector<TListedPort> ListedPorts() {
+  std::vector<TListedPort> ports;
+  uint32_t count = 0;
+  if (FT_CreateDeviceInfoList(&count) != FT_OK) return ports;
+  for (uint32_t i = 0; i < count; ++i) {
+    FT_PortInfo info;
+    if (FT_GetPortInfo(static_cast<int32_t>(i), &info) != FT_OK) continue;
+    const QString path = QString::fromStdString(info.Path);
+    if (!QFileInfo::exists(path)) continue;
+    ports.push_back({path, QString::fromStdString(info.SerialNumber)});
+  }
+  return ports;
+}
+}  // namespace
+
+TStation::TStation(const TStationSettings& settings, IStationView* view, QObject* parent)
+    : QObject(parent), FSettings(settings), FView(view) {
+  FEnumerateTimer.setInterval(kEnumerateIntervalMs);
+  connect(&FEnumerateTimer, &QTimer::timeout, this, [this] { Enumerate(); });
+}
+
+TStation::~TStation() {
+  FEnumerateTimer.stop();
+  for (auto& [id, bay] : FBays) bay->Stop();
+  FBays.clear();
+}
+
+bool TStation::OpenLog(const QString& path, QString* error) { return FLog.Open(path, error); }
+
+TStationBay* TStation::Bay(int id) const {
+  auto it = FBays.find(id);
+  return it == FBays.end() ? nullptr : it->second.get();
+}
+
+void TStation::Start() {
+  if (FRunning || FEnded) return;
+  FRunning = true;
+  Enumerate();
+  FEnumerateTimer.start();
+  CheckEnd();
+}
+
+void TStation::Enumerate() {
+  if (!FRunning) return;
+  const std::vector<TListedPort> ports = ListedPorts();
+  std::set<QString> present;
+  for (const TListedPort& p : ports) present.insert(p.Path);
+  std::vector<int> gone;
+  std::set<QString> known;
+  for (auto& [id, bay] : FBays) {
+    known.insert(bay->Port());
+    if (!present.count(bay->Port())) gone.push_back(id);
+  }
+  for (int id : gone) RemoveBay(id);
+  for (const TListedPort& p : ports)
+    if (!known.count(p.Path)) AddBay(p.Path, p.Serial);
+}
+
+void TStation::AddBay(const QString& port, const QString& serial) {
+  const int id = FNextId++;
+  auto bay = std::make_unique<TStationBay>(id, port, serial, FSettings);
+  TStationBay* b = bay.get();
+  connect(b, &TStationBay::Changed, this, [this](int bayId) {
+    if (TStationBay* changed = Bay(bayId)) {
+      if (FView) FView->BayChanged(bayId, changed->Display());
+      CheckEnd();
+    }
+  });
+  connect(b, &TStationBay::UnitFinished, this, &TStation::BoardFinished);
+  connect(b, &TStationBay::Note, this, [this](const QString& text) {
+    if (FView) FView->Note(text);
+  });
+  FBays[id] = std::move(bay);
+  if (FView) FView->BayAdded(id, b->Display());
+  b->Start();
+}
+
+void TStation::RemoveBay(int id) {
+  TStationBay* bay = Bay(id);
+  if (!bay) return;
+  if (bay->Busy()) {
+    // The run ends by itself (the line has gone); the bay goes once it has.
+    return;
+  }
+  const QString port = bay->Port();
+  bay->Stop();
+  // Not from inside the bay's own handlers: it goes once they have returned.
+  FBays[id].release()->deleteLater();
+  FBays.erase(id);
+  if (FView) {
+    FView->Note(QStringLiteral("%1: the adapter is gone").arg(port));
+    FView->BayRemoved(id, port);
+  }
+  CheckEnd();
+}
+
+void TStation::BoardFinished(int bay, const TUnitRecord& record) {
+  if (FLog.IsOpen() && FLogError.isEmpty()) {
+    QString error;
+    if (!FLog.Append(record, &error)) {
+      // Nothing more may start without its record.
+      FLogError = error;
+      QTimer::singleShot(0, this, [this] { Stop(); });
+    }
+  }
+  FRecords.push_back(record);
+  if (record.Passed()) ++FPassed;
+  else ++FFailed;
+  if (FView) FView->UnitFinished(bay, record);
+  emit CountsChanged(FPassed, FFailed);
+}
+
+void TStation::CheckEnd() {
+  if (!FRunning || FSettings.Loop || !FLogError.isEmpty()) return;
+  for (auto& [id, bay] : FBays)
+    if (!bay->Settled()) return;
+  // Queued: the bay that settled last finishes its handler first.
+  QTimer::singleShot(0, this, [this] {
+    if (!FRunning) return;
+    for (auto& [id, bay] : FBays)
+      if (!bay->Settled()) return;
+    End();
+  });
+}
+
+void TStation::Stop() {
+  if (!FRunning) return;
+  End();
+}
+
+void TStation::End() {
+  if (FEnded) return;
+  FRunning = false;
+  FEnded = true;
+  FEnumerateTimer.stop();
+  for (auto& [id, bay] : FBays) bay->Stop();
+  FLog.Close();
+  emit Ended();
+}

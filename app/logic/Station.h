@@ -1,0 +1,71 @@
+#pragma once
+// A station: every adapter of the list at once, each with its own bay (its
+// own link, search and main window's logic), on one event loop. The list is
+// enumerated every second: adapters that appear join, adapters that vanish
+// are reported and dropped. Every board started is logged before its
+// adapter starts the next one; a log that cannot be written stops the
+// station at once.
+
+#include <QObject>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Stationsettings.h"
+#include "Stationview.h"
+#include "Unitlog.h"
+
+class TStationBay;
+
+class TStation : public QObject {
+  Q_OBJECT
+
+ public:
+  TStation(const TStationSettings& settings, IStationView* view, QObject* parent = nullptr);
+  ~TStation() override;
+
+  // Appends every board's record to `path`; false with the reason when it cannot be opened.
+  bool OpenLog(const QString& path, QString* error);
+
+  void Start();
+  // Ends the runs under way (they are logged), probes no more, then Ended.
+  void Stop();
+  bool Running() const { return FRunning; }
+
+  const std::vector<TUnitRecord>& Records() const { return FRecords; }
+  int Passed() const { return FPassed; }
+  int Failed() const { return FFailed; }
+  // The log could not be written: the reason, else empty.
+  const QString& LogError() const { return FLogError; }
+  int BayCount() const { return static_cast<int>(FBays.size()); }
+  TStationBay* Bay(int id) const;
+  const TStationSettings& Settings() const { return FSettings; }
+
+ signals:
+  // Without loop: every adapter is done or has nothing answering. With loop:
+  // after Stop. Either way, or when the log failed.
+  void Ended();
+  void CountsChanged(int passed, int failed);
+
+ private:
+  void Enumerate();
+  void AddBay(const QString& port, const QString& serial);
+  void RemoveBay(int id);
+  void BoardFinished(int bay, const TUnitRecord& record);
+  void CheckEnd();
+  void End();
+
+  TStationSettings FSettings;
+  IStationView* FView;
+  TUnitLog FLog;
+  QString FLogError;
+  QTimer FEnumerateTimer;
+  std::map<int, std::unique_ptr<TStationBay>> FBays;
+  int FNextId = 0;
+  bool FRunning = false;
+  bool FEnded = false;
+  std::vector<TUnitRecord> FRecords;
+  int FPassed = 0;
+  int FFailed = 0;
+};

@@ -1,0 +1,468 @@
+#include "Stationbay.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include "Errorboundary.h"
+#include "Ftd2xx.h"
+#include "Loader.h"
+#include "Messagekeys.h"
+#include "Portsearch.h"
+#include "Profilebridge.h"
+#include "Transactionsink.h"
+#include "View.h"
+
+namespace {
+
+constexpr int kProbeIntervalMs = 500;
+
+TModalResult Pressed(unsigned buttons, TMsgButton defaultButton) {
+  if (buttons & defaultButton) {
+    switch (defaultButton) {
+      case mbYes: return TModalResult::mrYes;
+      case mbNo: return TModalResult::mrNo;
+      case mbCancel: return TModalResult::mrCancel;
+      case mbOK: return TModalResult::mrOk;
+    }
+  }
+  if (buttons & mbYes) return TModalResult::mrYes;
+  if (buttons & mbOK) return TModalResult::mrOk;
+  return TModalResult::mrNo;
+}
+
+// The index the adapter list gives `path` now, or -1.
+int32_t AdapterIndexOf(const QString& path) {
+  uint32_t count = 0;
+  if (FT_CreateDeviceInfoList(&count) != FT_OK) return -1;
+  for (uint32_t i = 0; i < count; ++i) {
+    FT_PortInfo info;
+    if (FT_GetPortInfo(static_cast<int32_t>(i), &info) == FT_OK && QString::fromStdString(info.Path) == path)
+      return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+const char* const kStepNames[] = {"Flash write", "Eeprom write", "Flash verify", "Eeprom verify"};
+
+}  // namespace
+
+QString OutcomeKey(TRunOutcome outcome) {
+  switch (outcome) {
+    case TRunOutcome::Succeeded: return QStringLiteral("succeeded");
+    case TRunOutcome::StepFailed: return QStringLiteral("step_failed");
+    case TRunOutcome::NothingWritten: return QStringLiteral("nothing_written");
+    case TRunOutcome::FileUnusable: return QStringLiteral("file_unusable");
+    case TRunOutcome::PageRefused: return QStringLiteral("page_refused");
+    case TRunOutcome::TransferFailed: return QStringLiteral("transfer_failed");
+    case TRunOutcome::CommandFailed: return QStringLiteral("command_failed");
+    case TRunOutcome::DeviceLost: return QStringLiteral("device_lost");
+    case TRunOutcome::BootloaderRefused: return QStringLiteral("bootloader_refused");
+    case TRunOutcome::Disconnected: return QStringLiteral("disconnected");
+  }
+  return QStringLiteral("unknown");
+}
+
+// Counts the attempts of every request the main link completes.
+class TAttemptCounter : public TModbusTransactionSink {
+ public:
+  void DoneTransaction(TModbusTransaction transaction) override {
+    Attempts += transaction.Info.Attempts;
+    if (transaction.Info.Attempts > 1) Retries += transaction.Info.Attempts - 1;
+  }
+  uint32_t Attempts = 0;
+  uint32_t Retries = 0;
+};
+
+// The port search window of one adapter, without a window: the search runs
+// while the bay calls it visible; mismatch warnings are kept, not shown.
+class TBaySearchView : public IFormView {
+ public:
+  explicit TBaySearchView(TStationBay& bay) : FBay(bay) {}
+  void Begin() {
+    FVisible = true;
+    FMismatch.reset();
+  }
+  const std::optional<TFormMessage>& Mismatch() const { return FMismatch; }
+
+  void SetCaption(const QString&, const QString&) override {}
+  void SetEnabled(const QString&, bool) override {}
+  void SetProgressRange(const QString&, int, int) override {}
+  void SetProgressPosition(const QString&, int) override {}
+  void SetStatusText(int, const QString&) override {}
+  void SetCursor(TCursor) override {}
+  void SetActiveControl(const QString&) override {}
+  TModalResult MessageBox(const TFormMessage& message, const QString&, TMsgIcon icon, unsigned buttons,
+                          TMsgButton defaultButton) override {
+    if (icon == TMsgIcon::Warning) FMismatch = message;
+    return Pressed(buttons, defaultButton);
+  }
+  std::optional<QString> ExecuteOpenDialog(const QString&, const QString&) override { return std::nullopt; }
+  // The search has already run when the main window shows it.
+  void ShowModal() override {}
+  void Close() override {
+    if (!FVisible) return;
+    FVisible = false;
+    TPortSearchForm* form = FBay.FSearch.get();
+    RunGuarded(this, [form] { form->FormClose(); });
+  }
+  bool IsVisible() const override { return FVisible; }
+
+ private:
+  TStationBay& FBay;
+  bool FVisible = false;
+  std::optional<TFormMessage> FMismatch;
+};
+
+// The main window of one adapter, answering as the command line's flash does.
+class TBayMainView : public IFormView {
+ public:
+  explicit TBayMainView(TStationBay& bay) : FBay(bay) {}
+  void NewBoard() { FWritePressed = false; }
+
+  void SetCaption(const QString& control, const QString& text) override {
+    static const QString labels[] = {QStringLiteral("Label14"), QStringLiteral("Label15"), QStringLiteral("Label16"),
+                                     QStringLiteral("Label17")};
+    for (size_t i = 0; i < 4; ++i)
+      if (control == labels[i] && FBay.FBoardOpen) {
+        FBay.FDisplay.Results[i] = text;
+        emit FBay.Changed(FBay.FId);
+      }
+  }
+  void SetEnabled(const QString&, bool) override {}
+  void SetProgressRange(const QString&, int, int) override {}
+  void SetProgressPosition(const QString&, int) override {}
+  void SetStatusText(int panel, const QString& text) override {
+    if (panel == 0 && FBay.FPhase == TStationBay::TPhase::Running && !FBay.FRunStarted) FBay.SetState(text);
+  }
+  void SetCursor(TCursor) override {}
+  void SetActiveControl(const QString&) override {}
+  TModalResult MessageBox(const TFormMessage& message, const QString&, TMsgIcon, unsigned buttons,
+                          TMsgButton defaultButton) override {
+    switch (message.Id) {
+      case TMessageId::StartUpdateQuestion:
+        FBay.FMain->SetHexFileName(FBay.FSettings.HexFile);
+        return TModalResult::mrYes;
+      case TMessageId::RunApplicationQuestion:
+        return FBay.FSettings.RunApplication ? TModalResult::mrYes : TModalResult::mrNo;
+      case TMessageId::CloseConnectionQuestion:
+        return TModalResult::mrYes;
+      default:
+        break;
+    }
+    FBay.MainMessage(message);
+    return Pressed(buttons, defaultButton);
+  }
+  std::optional<QString> ExecuteOpenDialog(const QString&, const QString&) override {
+    if (!FWritePressed) {
+      // Asked when the device is accepted without a usable firmware file;
+      // the operator then presses Write.
+      FWritePressed = true;
+      TMainForm* form = FBay.FMain.get();
+      QTimer::singleShot(0, form, [this, form] { RunGuarded(this, [form] { form->ButtonWriteClick(); }); });
+    }
+    return FBay.FSettings.HexFile;
+  }
+  void ShowModal() override {}
+  void Close() override { FBay.MainClosed(); }
+  bool IsVisible() const override { return true; }
+
+ private:
+  TStationBay& FBay;
+  bool FWritePressed = false;
+};
+
+TStationBay::TStationBay(int id, const QString& port, const QString& adapterSerial, const TStationSettings& settings,
+                         QObject* parent)
+    : QObject(parent), FId(id), FPort(port), FAdapterSerial(adapterSerial), FSettings(settings) {
+  FClock.start();
+  FDisplay.Port = port;
+  FDisplay.State = QStringLiteral("waiting");
+  FMainView = std::make_unique<TBayMainView>(*this);
+  FSearchView = std::make_unique<TBaySearchView>(*this);
+  FMain = std::make_unique<TMainForm>();
+  FSearch = std::make_unique<TPortSearchForm>();
+  FMain->SetView(FMainView.get());
+  FMain->SetPortSearchForm(FSearch.get());
+  FSearch->SetView(FSearchView.get());
+  FSearch->SetMainForm(FMain.get());
+  FMain->ModbusConnection1()->SetFastReplyEnd(settings.FastReplyEnd);
+  FSearch->ModbusConnection1()->SetFastReplyEnd(settings.FastReplyEnd);
+  FAttempts = std::make_unique<TAttemptCounter>();
+  FMain->ModbusConnection1()->RegisterClient(FAttempts.get());
+
+  FProbeTimer.setSingleShot(true);
+  connect(&FProbeTimer, &QTimer::timeout, this, [this] { Probe(); });
+  FConnectTimer.setSingleShot(true);
+  connect(&FConnectTimer, &QTimer::timeout, this, [this] {
+    if (!FBoardOpen || FRunStarted || FPhase != TPhase::Running) return;
+    FinishBoard(StationOutcome::NotInBootloader, FSettings.MessageStatus(TMessageId::NotABootloader).value_or(3),
+                QStringLiteral("the board answers but its bootloader does not run after %1 s")
+                    .arg(FSettings.ConnectTimeoutSeconds),
+                QString());
+    CloseLink();
+  });
+
+  connect(FSearch.get(), &TPortSearchForm::SearchFinished, this, [this](bool found) {
+    // Once the search's own handler has returned.
+    QTimer::singleShot(0, this, [this, found] { SearchFinished(found); });
+  });
+  connect(FMain.get(), &TMainForm::RunStarted, this, [this] {
+    FRunStarted = true;
+    FRecord.BootloaderVersion = FMain->BootloaderVersion();
+    FDisplay.DeviceName = FMain->IdentificationText(4);
+    FDisplay.SerialNo = FMain->DeviceInfo()[6];
+    emit Changed(FId);
+  });
+  connect(FMain.get(), &TMainForm::StepStarted, this, [this](int step, int pages) {
+    FDisplay.Step = step;
+    FDisplay.Page = 0;
+    FDisplay.Pages = pages;
+    SetState(QLatin1String(kStepNames[step & 3]));
+  });
+  connect(FMain.get(), &TMainForm::PageDone, this, [this](int step, int page) {
+    FDisplay.Step = step;
+    FDisplay.Page = page + 1;
+    emit Changed(FId);
+  });
+  connect(FMain.get(), &TMainForm::RunEnded, this, [this](TRunOutcome outcome) { RunEnded(outcome); });
+}
+
+TStationBay::~TStationBay() {
+  FProbeTimer.stop();
+  FConnectTimer.stop();
+  FMain->ModbusConnection1()->UnregisterClient(FAttempts.get());
+  FMain->FormClose();
+  FSearch.reset();
+  FMain.reset();
+}
+
+bool TStationBay::Settled() const {
+  if (FPhase == TPhase::Done) return true;
+  return !Busy() && !FBoardOpen && FProbes >= 1;
+}
+
+void TStationBay::SetState(const QString& state) {
+  FDisplay.State = state;
+  emit Changed(FId);
+}
+
+void TStationBay::Start() {
+  if (FPhase != TPhase::Idle) return;
+  Probe();
+}
+
+void TStationBay::Stop() {
+  FStopping = true;
+  FProbeTimer.stop();
+  FConnectTimer.stop();
+  if (FPhase == TPhase::Probing) FSearchView->Close();
+  // Ends the run under way, which reports its outcome at once.
+  if (Busy()) CloseLink();
+  FPhase = TPhase::Idle;
+  if (FBoardOpen) FinishBoard(StationOutcome::Interrupted, FSettings.OutcomeStatus(TRunOutcome::Disconnected),
+                              QStringLiteral("the station was stopped"), QString());
+}
+
+void TStationBay::ScheduleProbe(int delayMs) {
+  if (FStopping) return;
+  FPhase = TPhase::Waiting;
+  FProbeTimer.start(delayMs);
+}
+
+void TStationBay::Probe() {
+  if (FStopping) return;
+  const int32_t index = AdapterIndexOf(FPort);
+  if (index < 0) {
+    ScheduleProbe(kProbeIntervalMs);
+    return;
+  }
+  FPhase = TPhase::Probing;
+  FProbeStartMs = FClock.elapsed();
+  FSearch->SetOnlyAdapter(index);
+  FSearchView->Begin();
+  if (FDisplay.State == QStringLiteral("waiting")) SetState(QStringLiteral("searching"));
+  TPortSearchForm* search = FSearch.get();
+  RunGuarded(FSearchView.get(), [search] { search->FormActivate(); });
+}
+
+void TStationBay::SearchFinished(bool found) {
+  if (FPhase != TPhase::Probing) return;
+  ++FProbes;
+  const std::optional<TFormMessage> mismatch = FSearchView->Mismatch();
+  if (found) {
+    // "OK" at once instead of the countdown.
+    TPortSearchForm* search = FSearch.get();
+    RunGuarded(FSearchView.get(), [search] { search->Button1Click(); });
+  } else {
+    FSearchView->Close();
+  }
+  if (FStopping) return;
+  const bool answered = found || mismatch.has_value();
+  if (!answered) {
+    if (!FSilentSince) FSilentSince = FProbeStartMs;
+    QString note = QStringLiteral("nothing answers");
+    FT_HANDLE h = nullptr;
+    const int32_t index = AdapterIndexOf(FPort);
+    const FT_STATUS status = index < 0 ? FT_DEVICE_NOT_FOUND : FT_Open(index, &h);
+    if (status == FT_OK) FT_Close(h);
+    else note = QStringLiteral("cannot be opened: %1").arg(QLatin1String(FT_StatusText(status)));
+    if (!FBoardOpen && FDisplay.State != note && FDisplay.Verdict == TBayVerdict::None) SetState(note);
+    if (note != FLastNote) emit Note(QStringLiteral("%1: %2").arg(FPort, note));
+    FLastNote = note;
+    ScheduleProbe(kProbeIntervalMs);
+    return;
+  }
+  FLastNote.clear();
+  FAnsweredOnce = true;
+  const bool silentLongEnough =
+      FSilentSince && FProbeStartMs - *FSilentSince >= static_cast<qint64>(FSettings.SettleSeconds * 1000.0);
+  FSilentSince.reset();
+  const bool newBoard = !FBoardPresent || silentLongEnough;
+  if (!newBoard || (FDisplay.Boards > 0 && !FSettings.Loop)) {
+    // The same board, still in the fixture (or silent too briefly, as in a reset).
+    ScheduleProbe(kProbeIntervalMs);
+    return;
+  }
+  FBoardPresent = true;
+  BeginBoard();
+  if (mismatch) {
+    FRecord.HaveIdentification = true;
+    FRecord.Identification = FSearch->DeviceInfo();
+    FDisplay.SerialNo = FRecord.Identification[6];
+    FinishBoard(StationOutcome::Mismatch, FSettings.MessageStatus(mismatch->Id).value_or(3), mismatch->Text.trimmed(),
+                MessageIdKey(mismatch->Id));
+    AfterBoard();
+    return;
+  }
+  FPhase = TPhase::Running;
+  SetState(QStringLiteral("connecting"));
+  FConnectTimer.start(static_cast<int>(std::min(FSettings.ConnectTimeoutSeconds * 1000.0, 2.0e9)));
+  TMainForm* form = FMain.get();
+  RunGuarded(FMainView.get(), [form] { form->ConnectDevice(); }, FMain->ModbusConnection1());
+}
+
+void TStationBay::BeginBoard() {
+  FBoardOpen = true;
+  FRunStarted = false;
+  FCloseAfterApplication = false;
+  FBoardClock.start();
+  FRecord = TUnitRecord();
+  FRecord.Start = QDateTime::currentDateTimeUtc();
+  FRecord.Port = FPort;
+  FRecord.AdapterSerial = FAdapterSerial;
+  FRecord.Firmware = FSettings.Firmware;
+  FAttempts->Attempts = 0;
+  FAttempts->Retries = 0;
+  FMainView->NewBoard();
+  ++FDisplay.Boards;
+  FDisplay.DeviceName.clear();
+  FDisplay.SerialNo = -1;
+  FDisplay.Step = -1;
+  FDisplay.Page = FDisplay.Pages = 0;
+  FDisplay.Results = {"---", "---", "---", "---"};
+  FDisplay.Verdict = TBayVerdict::None;
+}
+
+void TStationBay::Fill(TUnitRecord* r) const {
+  if (!FRunStarted && r->HaveIdentification) return;  // a mismatch: the search's words
+  const TMainForm& m = *FMain;
+  if (m.GetState() != csDisconnected || FRunStarted) {
+    r->HaveIdentification = true;
+    r->Identification = m.DeviceInfo();
+  }
+  for (int i = 0; i < 7; ++i) r->Texts[static_cast<size_t>(i)] = m.IdentificationText(i);
+  for (int i = 0; i < 4; ++i) {
+    r->Results[static_cast<size_t>(i)] = StepResultText(m.StepResult(i));
+    r->PagesSent[static_cast<size_t>(i)] = m.PagesSent(i);
+  }
+}
+
+void TStationBay::FinishBoard(const QString& outcome, int exitStatus, const QString& message,
+                              const QString& messageId) {
+  if (!FBoardOpen) return;
+  FBoardOpen = false;
+  FConnectTimer.stop();
+  Fill(&FRecord);
+  FRecord.End = QDateTime::currentDateTimeUtc();
+  FRecord.ElapsedSeconds = static_cast<double>(FBoardClock.nsecsElapsed()) / 1e9;
+  FRecord.Attempts = FAttempts->Attempts;
+  FRecord.Retries = FAttempts->Retries;
+  FRecord.Outcome = outcome;
+  FRecord.ExitStatus = exitStatus;
+  FRecord.Message = exitStatus == 0 ? QString() : message;
+  FRecord.MessageId = exitStatus == 0 ? QString() : messageId;
+  FDisplay.Results = FRecord.Results;
+  FDisplay.Step = -1;
+  FDisplay.Verdict = exitStatus == 0 ? TBayVerdict::Passed : TBayVerdict::Failed;
+  FDisplay.State = exitStatus == 0 ? QStringLiteral("OK") : QStringLiteral("FAILED: %1").arg(outcome);
+  FLastMessage.reset();
+  emit UnitFinished(FId, FRecord);
+  emit Changed(FId);
+}
+
+void TStationBay::MainMessage(const TFormMessage& message) {
+  if (!FBoardOpen) return;
+  if (FSettings.MessageStatus(message.Id) || message.Id == TMessageId::ErrorDisplay) FLastMessage = message;
+  if (FRunStarted) return;  // the run's end follows and decides
+  // Before its run a board ends by the message itself: refused at
+  // acceptance, lost during the handshake, an error on opening.
+  const std::optional<int> status = FSettings.MessageStatus(message.Id);
+  if (!status && message.Id != TMessageId::ErrorDisplay) return;
+  QString outcome = StationOutcome::Error;
+  if (message.Id == TMessageId::DeviceNotRespond) outcome = StationOutcome::Lost;
+  else if (message.Id != TMessageId::ErrorDisplay) outcome = StationOutcome::Refused;
+  const int exitStatus = status.value_or(4);
+  const TFormMessage m = message;
+  QTimer::singleShot(0, this, [this, outcome, exitStatus, m] {
+    if (!FBoardOpen || FRunStarted) return;
+    FinishBoard(outcome, exitStatus, m.Text.trimmed(), MessageIdKey(m.Id));
+    CloseLink();
+  });
+}
+
+void TStationBay::RunEnded(TRunOutcome outcome) {
+  if (!FBoardOpen) return;
+  const int exitStatus = FSettings.OutcomeStatus(outcome);
+  QString message, id;
+  if (FLastMessage) {
+    message = FLastMessage->Text.trimmed();
+    id = MessageIdKey(FLastMessage->Id);
+  }
+  const QString key = FStopping && outcome == TRunOutcome::Disconnected ? StationOutcome::Interrupted
+                                                                         : OutcomeKey(outcome);
+  FinishBoard(key, exitStatus, message, id);
+  if (FStopping) return;
+  if (outcome == TRunOutcome::Succeeded && FSettings.RunApplication) {
+    // The application is started and the window closes a second later;
+    // the link closes when it has.
+    FPhase = TPhase::Closing;
+    SetState(QStringLiteral("OK, application started"));
+    return;
+  }
+  QTimer::singleShot(0, this, [this] { CloseLink(); });
+}
+
+void TStationBay::MainClosed() {
+  if (FPhase != TPhase::Closing) return;
+  CloseLink();
+}
+
+void TStationBay::CloseLink() {
+  TMainForm* form = FMain.get();
+  RunGuarded(FMainView.get(), [form] {
+    // As the operator closing the connection: the question is answered Yes.
+    if (form->GetState() == csDisconnected) form->DisconnectDevice();
+    else form->Button1Click();
+  });
+  if (!FStopping && (FPhase == TPhase::Running || FPhase == TPhase::Closing)) AfterBoard();
+}
+
+void TStationBay::AfterBoard() {
+  if (FStopping) return;
+  if (FSettings.Loop) {
+    ScheduleProbe(kProbeIntervalMs);
+  } else {
+    FPhase = TPhase::Done;
+    emit Changed(FId);
+  }
+}

@@ -1,0 +1,115 @@
+#pragma once
+// One adapter of a station. It owns what the application gives one adapter:
+// a port search restricted to this adapter (identification and profile
+// check) and a main window's logic (handshake, steps, results), both with
+// views of its own that answer as the command line's flash does. It tells a
+// new board from one that stays in the fixture by the silence in between.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+#include "Formstate.h"
+#include "Operatormessages.h"
+#include "Stationsettings.h"
+#include "Stationview.h"
+
+class TMainForm;
+class TPortSearchForm;
+class TBayMainView;
+class TBaySearchView;
+class TAttemptCounter;
+
+class TStationBay : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class TPhase {
+    Idle,     // created, or stopped
+    Probing,  // its port search runs
+    Waiting,  // until the next probe
+    Running,  // the main window's logic has the adapter: connecting, handshake, steps
+    Closing,  // a board's run is over, the application is being started before the link closes
+    Done,     // without loop: its board is done
+  };
+
+  TStationBay(int id, const QString& port, const QString& adapterSerial, const TStationSettings& settings,
+              QObject* parent = nullptr);
+  ~TStationBay() override;
+
+  int Id() const { return FId; }
+  const QString& Port() const { return FPort; }
+  const TBayDisplay& Display() const { return FDisplay; }
+  TPhase Phase() const { return FPhase; }
+  // A board's run is under way (or its link is being closed).
+  bool Busy() const { return FPhase == TPhase::Running || FPhase == TPhase::Closing; }
+  // Nothing more to wait for here without loop: its board is done, or
+  // nothing has answered (it is still watched).
+  bool Settled() const;
+
+  void Start();
+  // Ends the run under way as the operator closing the connection does, and probes no more.
+  void Stop();
+
+  TMainForm* MainForm() const { return FMain.get(); }
+  TPortSearchForm* PortSearchForm() const { return FSearch.get(); }
+
+ signals:
+  void Changed(int bay);
+  // Emitted once per board started; the station writes its log line before
+  // this returns, so nothing of the next board happens before.
+  void UnitFinished(int bay, const TUnitRecord& record);
+  void Note(const QString& text);
+
+ private:
+  friend class TBayMainView;
+  friend class TBaySearchView;
+
+  void Probe();
+  void ScheduleProbe(int delayMs);
+  void SearchFinished(bool found);
+  void BeginBoard();
+  void FinishBoard(const QString& outcome, int exitStatus, const QString& message, const QString& messageId);
+  void RunEnded(TRunOutcome outcome);
+  void MainMessage(const TFormMessage& message);
+  void MainClosed();
+  void CloseLink();
+  void AfterBoard();
+  void SetState(const QString& state);
+  void Fill(TUnitRecord* record) const;
+
+  int FId;
+  QString FPort;
+  QString FAdapterSerial;
+  TStationSettings FSettings;
+  TPhase FPhase = TPhase::Idle;
+  TBayDisplay FDisplay;
+  bool FStopping = false;
+
+  std::unique_ptr<TBayMainView> FMainView;
+  std::unique_ptr<TBaySearchView> FSearchView;
+  std::unique_ptr<TMainForm> FMain;
+  std::unique_ptr<TPortSearchForm> FSearch;
+  std::unique_ptr<TAttemptCounter> FAttempts;
+  QTimer FProbeTimer;
+  QTimer FConnectTimer;
+
+  // Board presence, from the answers to the identification poll.
+  bool FBoardPresent = false;       // a board has been seen and not gone for the settling time
+  std::optional<qint64> FSilentSince;  // ms on FClock: first unanswered probe since the last answer
+  bool FAnsweredOnce = false;       // anything at all answered here
+  int FProbes = 0;
+  QElapsedTimer FClock;
+  qint64 FProbeStartMs = 0;
+  QString FLastNote;
+
+  // The board in progress.
+  bool FBoardOpen = false;
+  TUnitRecord FRecord;
+  QElapsedTimer FBoardClock;
+  bool FRunStarted = false;
+  bool FCloseAfterApplication = false;
+  std::optional<TFormMessage> FLastMessage;  // the last message that ends a run
+};

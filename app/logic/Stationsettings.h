@@ -1,0 +1,39 @@
+#pragma once
+// How a station works, as its front end was asked: the file, board after
+// board or one each, the settling time, the answer to the success question,
+// and how outcomes and messages map onto the front end's exit classes.
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "Formstate.h"
+#include "Operatormessages.h"
+#include "Unitrecord.h"
+
+struct TStationSettings {
+  QString HexFile;  // absolute
+  TFirmwareFile Firmware;
+  bool Loop = false;
+  double SettleSeconds = 2;
+  bool RunApplication = false;  // the answer to "Write successful. Would you like to run application ?"
+  double ConnectTimeoutSeconds = 30;  // a found board may stay "Connecting..." this long
+  bool FastReplyEnd = false;
+  // The exit class of a run's outcome, and of a message that ends a board
+  // before its run (nothing when the message ends nothing).
+  std::function<int(TRunOutcome)> OutcomeStatus;
+  std::function<std::optional<int>(TMessageId)> MessageStatus;
+};
+
+// Station outcomes beyond the run's own.
+namespace StationOutcome {
+inline const QString Mismatch = QStringLiteral("mismatch");  // the board does not match the profile
+inline const QString NotInBootloader = QStringLiteral("bootloader_not_running");
+inline const QString Refused = QStringLiteral("refused");  // refused at acceptance, before any run
+inline const QString Lost = QStringLiteral("no_answer");   // the board stopped answering before its run
+inline const QString Error = QStringLiteral("error");      // an error the logic displayed
+inline const QString Interrupted = QStringLiteral("interrupted");  // the station was stopped during the run
+}  // namespace StationOutcome
+
+// "succeeded", "step_failed", ... for the run's outcomes.
+QString OutcomeKey(TRunOutcome outcome);
