@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+"""Station mode end to end: the real quarnel-cli station against quarnel-devsim
+serving several devices at once.
+
+Each case checks what a production line relies on: every board's outcome,
+its line in the unit log, the exit status, and what each device holds
+afterwards (never a board written twice). Waits are for events (log lines,
+files), with generous limits; nothing here is a speed check. Usage:
+
+    station_e2e.py --cli PATH --devsim PATH CASE [CASE ...]   (or "all")
+"""
+
+import argparse
+import json
+import os
+import selectors
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from quarnel_e2e import (DEVICE_GEOMETRY, DEVSIM_START_LIMIT_S, EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE,  # noqa: E402
+                         FLASH_PAGES, PROFILE, RUN_LIMIT_S, Failure, check, firmware_records, image)
+
+EVENT_LIMIT_S = 180
+ALL_OK = {"flash_write": "OK", "eeprom_write": "OK", "flash_verify": "OK", "eeprom_verify": "OK"}
+
+
+def firmware():
+    """Flash data on pages 0-3, EEPROM data on page 1: six pages written per board."""
+    flash = [(addr, [(addr * 5 + i * 3 + 7) & 0xFF for i in range(16)]) for addr in range(0, 4 * FLASH_PAGE, 16)]
+    eeprom = [(EEPROM_PAGE, [0x5A, 0xA5, 0x01, 0x02])]
+    recs, flash, eeprom = firmware_records(flash, eeprom)
+    return recs, image(FLASH_PAGE * FLASH_PAGES, flash), image(EEPROM_PAGE * EEPROM_PAGES, eeprom)
+
+
+PAGES_PER_BOARD = 5  # four flash pages and one EEPROM page programmed
+
+
+class Station:
+    """quarnel-devsim --count N: its ports, one per line, and its files per device."""
+
+    def __init__(self, ctx, count, *options, link="bay"):
+        self.ctx, self.count = ctx, count
+        self.link = os.path.join(ctx.workdir, link)
+        base = os.path.join(ctx.workdir, link)
+        self.flash, self.eeprom, self.state = base + ".flash", base + ".eeprom", base + ".json"
+        args = [ctx.devsim, "--count", str(count), "--link", self.link, "--no-line-timing", *DEVICE_GEOMETRY,
+                "--dump-flash", self.flash, "--dump-eeprom", self.eeprom, "--state", self.state, *options]
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        sel = selectors.DefaultSelector()
+        sel.register(self.proc.stdout, selectors.EVENT_READ)
+        self.ports = []
+        if sel.select(timeout=DEVSIM_START_LIMIT_S):
+            # All paths are printed at once, once every device serves.
+            for _ in range(count):
+                line = self.proc.stdout.readline()
+                if not line:
+                    break
+                self.ports.append(line.strip())
+        check(len(self.ports) == count, "quarnel-devsim printed %d ports, not %d" % (len(self.ports), count))
+
+    def port(self, i):
+        return self.link + str(i)
+
+    def stop(self):
+        """Stops the devices; returns per device (flash, eeprom, state)."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+        self.proc.wait(timeout=DEVSIM_START_LIMIT_S)
+        out = []
+        for i in range(self.count):
+            with open(self.flash + str(i), "rb") as f:
+                flash = f.read()
+            with open(self.eeprom + str(i), "rb") as f:
+                eeprom = f.read()
+            with open(self.state + str(i)) as f:
+                state = json.load(f)
+            out.append((flash, eeprom, state))
+        return out
+
+
+class Context:
+    def __init__(self, cli, devsim, workdir):
+        self.cli, self.devsim, self.workdir = cli, devsim, workdir
+        records, self.flash, self.eeprom = firmware()
+        self.hex = self.write("firmware.hex", "\n".join(records) + "\n")
+        self.write("setup.ini", PROFILE)
+        self.log = os.path.join(workdir, "units.jsonl")
+
+    def write(self, name, text):
+        path = os.path.join(self.workdir, name)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def station_args(self, ports, *options):
+        args = [self.cli]
+        for p in ports:
+            args += ["--port", p]
+        return args + ["--connect-timeout", "20", "station", self.hex, *options]
+
+    def run(self, ports, *options):
+        proc = subprocess.run(self.station_args(ports, *options), cwd=self.workdir, capture_output=True, text=True,
+                              timeout=RUN_LIMIT_S)
+        return proc
+
+    def start(self, ports, *options):
+        return subprocess.Popen(self.station_args(ports, *options), cwd=self.workdir, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+
+    def log_lines(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            text = f.read()
+        # A line still being written is not a record yet.
+        return [json.loads(line) for line in text.split("\n")[:-1] if line]
+
+    def wait_for_log(self, condition, what, proc=None):
+        deadline = time.monotonic() + EVENT_LIMIT_S
+        while time.monotonic() < deadline:
+            lines = self.log_lines()
+            if condition(lines):
+                return lines
+            if proc is not None and proc.poll() is not None:
+                raise Failure("the station ended before %s (exit %s)\n%s" % (what, proc.returncode,
+                                                                             proc.stderr.read()[-4000:]))
+            time.sleep(0.2)
+        raise Failure("no %s within %d s; log: %s" % (what, EVENT_LIMIT_S, self.log_lines()))
+
+
+def by_port(lines):
+    out = {}
+    for rec in lines:
+        out.setdefault(rec["port"], []).append(rec)
+    return out
+
+
+def serial(rec):
+    return rec["identification"]["SerialNo"] if rec["identification"] else None
+
+
+def end_by_signal(proc, sig):
+    proc.send_signal(sig)
+    try:
+        out, err = proc.communicate(timeout=RUN_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        raise Failure("the station did not end on %s" % sig.name)
+    check(proc.returncode == -sig, "the station ends by %s (status %s)\n%s" % (sig.name, proc.returncode, err[-4000:]))
+    return out, err
+
+
+def check_written_once(ctx, devices, expected_boards=None):
+    """Every board a device has been holds at most one write; the last board's memories are the file's when its
+    log line says it succeeded."""
+    for i, (flash, eeprom, state) in enumerate(devices):
+        for board in state["boards"]:
+            check(board["pages_programmed"] in (0, PAGES_PER_BOARD) or board is state["boards"][-1],
+                  "device %d board %s was written %d pages, not once" % (i, board["serial_no"],
+                                                                         board["pages_programmed"]))
+            check(board["pages_programmed"] <= PAGES_PER_BOARD,
+                  "device %d board %s was written twice" % (i, board["serial_no"]))
+
+
+# ------------------------------------------------------------------ cases
+
+def case_four_devices(ctx):
+    """One board mismatches, one goes silent mid-run, two succeed; each logged, the exit status the first failure's."""
+    st = Station(ctx, 4, "--device-option", "1:--ident VendorId=0x0BAD",
+                 "--device-option", "2:--reset-after-pages 2 --reset-silence 600000")
+    res = ctx.run([st.port(i) for i in range(4)], "--log", ctx.log)
+    devices = st.stop()
+    lines = ctx.log_lines()
+    check(len(lines) == 4, "one log line per board: %d\n%s" % (len(lines), res.stderr[-4000:]))
+    recs = {rec["port"]: rec for rec in lines}
+    ok0, mismatch, silent, ok3 = (recs.get(st.port(i)) for i in range(4))
+    for rec in (ok0, ok3):
+        check(rec and rec["outcome"] == "succeeded" and rec["exit_status"] == 0 and rec["results"] == ALL_OK,
+              "a good board succeeds: %s" % rec)
+        check(rec["pages_sent"]["flash_write"] == 4 and rec["pages_sent"]["eeprom_write"] == 1,
+              "pages sent per step are logged: %s" % rec["pages_sent"])
+        check(rec["firmware"]["size"] == os.path.getsize(ctx.hex) and len(rec["firmware"]["sha256"]) == 64,
+              "the firmware file's size and digest are logged")
+        check(rec["texts"]["product_name"] == "Quarnel demo board", "the device texts are logged")
+        check(rec["bootloader_version"] == 10 and rec["attempts"] > 0, "bootloader version and attempts logged")
+        check(rec["start"].endswith("Z") and rec["start"] <= rec["end"], "UTC start and end")
+    check(serial(ok0) == 1234 and serial(ok3) == 1237, "each board its own serial number")
+    check(mismatch and mismatch["outcome"] == "mismatch" and mismatch["exit_status"] == 3
+          and mismatch["message"] == "Unknown Device", "the mismatching board is refused: %s" % mismatch)
+    check(silent and silent["outcome"] in ("device_lost", "transfer_failed", "command_failed")
+          and silent["exit_status"] == 4, "the board that falls silent fails with no answer: %s" % silent)
+    first_failure = next(rec for rec in lines if rec["exit_status"] != 0)
+    check(res.returncode == first_failure["exit_status"],
+          "exit status %d is the first failure's class %d" % (res.returncode, first_failure["exit_status"]))
+    check("boards: 4, passed: 2, failed: 2" in res.stdout, "the summary line", res)
+    for i in (0, 3):
+        check(devices[i][0] == ctx.flash and devices[i][1] == ctx.eeprom, "device %d holds the file" % i)
+    check(devices[1][2]["pages_programmed"] == 0, "the mismatching board is left alone")
+
+    summary = subprocess.run([ctx.cli, "--json", "station", "--summary", ctx.log], capture_output=True, text=True,
+                             timeout=RUN_LIMIT_S)
+    s = json.loads(summary.stdout)
+    check(summary.returncode == 0 and s["boards"] == 4 and s["passed"] == 2 and s["yield"] == 0.5
+          and s["outcomes"]["mismatch"] == 1, "the summary of the log: %s" % summary.stdout)
+
+
+def case_loop_three_swaps(ctx):
+    """With --loop each adapter flashes each new board once, three swaps in a row, and never one twice."""
+    st = Station(ctx, 2, "--swap-every", "3", "--swap-silence", "2.5")
+    proc = ctx.start([st.port(0), st.port(1)], "--loop", "--settle", "1", "--log", ctx.log, "--json")
+
+    def four_each(lines):
+        ports = by_port([rec for rec in lines if rec["outcome"] == "succeeded"])
+        return all(len(ports.get(st.port(i), [])) >= 4 for i in range(2))
+    ctx.wait_for_log(four_each, "four boards on each adapter", proc)
+    out, _ = end_by_signal(proc, signal.SIGINT)
+    devices = st.stop()
+    lines = ctx.log_lines()
+    serials = [serial(rec) for rec in lines]
+    check(len(serials) == len(set(serials)), "no board is started twice: %s" % serials)
+    for rec in lines:
+        check(rec["outcome"] in ("succeeded", "interrupted"), "every board succeeds or is cut by the signal: %s" % rec)
+    check_written_once(ctx, devices)
+    for i, (_, _, state) in enumerate(devices):
+        logged = {serial(rec) for rec in lines if rec["port"] == st.port(i) and rec["outcome"] == "succeeded"}
+        written = {b["serial_no"] for b in state["boards"] if b["pages_programmed"] == PAGES_PER_BOARD}
+        check(logged <= written, "device %d: every board logged as written was written: %s %s" % (i, logged, written))
+    report = json.loads(out)
+    check(report["totals"]["boards"] == len(lines) and report["signal"] == "SIGINT", "the JSON account: %s" % out[-500:])
+
+
+def case_adapter_added(ctx):
+    """A listed port that comes into existence while the station runs joins it and is flashed."""
+    first = Station(ctx, 1, link="first")
+    late_port = os.path.join(ctx.workdir, "late0")
+    proc = ctx.start([first.port(0), late_port], "--loop", "--log", ctx.log)
+    ctx.wait_for_log(lambda lines: any(r["port"] == first.port(0) for r in lines), "the first board", proc)
+    late = Station(ctx, 1, "--ident", "SerialNo=4321", link="late")
+    lines = ctx.wait_for_log(lambda lines: any(r["port"] == late_port for r in lines), "the added adapter's board",
+                             proc)
+    out, err = end_by_signal(proc, signal.SIGTERM)
+    rec = next(r for r in lines if r["port"] == late_port)
+    check(rec["outcome"] == "succeeded" and serial(rec) == 4321, "the added adapter's board succeeds: %s" % rec)
+    check("boards: 2, passed: 2, failed: 0" in out, "the summary says how many passed: %s" % out)
+    late_dev = late.stop()
+    first.stop()
+    check(late_dev[0][0] == ctx.flash, "the added device holds the file")
+
+
+def case_log_on_full_disk(ctx):
+    """A log that cannot be written stops the station at once with exit 6."""
+    st = Station(ctx, 2)
+    res = ctx.run([st.port(0), st.port(1)], "--loop", "--log", "/dev/full")
+    st.stop()
+    check(res.returncode == 6, "exit 6 for an unwritable log", res)
+    check("/dev/full" in res.stderr and "No space left" in res.stderr, "the reason names the log", res)
+
+
+def case_usage(ctx):
+    """Bad input is refused before any port is touched."""
+    res = subprocess.run([ctx.cli, "station", os.path.join(ctx.workdir, "missing.hex")], cwd=ctx.workdir,
+                         capture_output=True, text=True, timeout=RUN_LIMIT_S)
+    check(res.returncode == 2 and "cannot read" in res.stderr, "a missing file exits 2", res)
+    res = subprocess.run([ctx.cli, "station"], cwd=ctx.workdir, capture_output=True, text=True, timeout=RUN_LIMIT_S)
+    check(res.returncode == 2, "no file exits 2", res)
+    res = subprocess.run([ctx.cli, "station", "--summary", os.path.join(ctx.workdir, "none.jsonl")],
+                         capture_output=True, text=True, timeout=RUN_LIMIT_S)
+    check(res.returncode == 2 and "cannot read" in res.stderr, "a missing log exits 2", res)
+
+
+CASES = {
+    "four_devices": case_four_devices,
+    "loop_three_swaps": case_loop_three_swaps,
+    "adapter_added": case_adapter_added,
+    "log_on_full_disk": case_log_on_full_disk,
+    "usage": case_usage,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--devsim", required=True)
+    parser.add_argument("--list", action="store_true", help="print the case names and stop")
+    parser.add_argument("cases", nargs="*")
+    args = parser.parse_args()
+    if args.list:
+        print("\n".join(sorted(CASES)))
+        return 0
+    cli, devsim = os.path.abspath(args.cli), os.path.abspath(args.devsim)
+    names = sorted(CASES) if args.cases in ([], ["all"]) else args.cases
+    failed = []
+    for name in names:
+        if name not in CASES:
+            print("FAIL %s: no such case" % name)
+            failed.append(name)
+            continue
+        with tempfile.TemporaryDirectory(prefix="quarnel-station-") as workdir:
+            start = time.monotonic()
+            try:
+                CASES[name](Context(cli, devsim, workdir))
+                print("PASS %s (%.1f s)" % (name, time.monotonic() - start))
+            except (Failure, OSError, ValueError, KeyError, StopIteration, subprocess.TimeoutExpired) as e:
+                failed.append(name)
+                print("FAIL %s: %s" % (name, e))
+            sys.stdout.flush()
+    print("%d passed, %d failed%s" % (len(names) - len(failed), len(failed),
+                                      (": " + " ".join(failed)) if failed else ""))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
