@@ -6,9 +6,8 @@
 # - with QUARNEL_FUZZ=ON and clang, as the libFuzzer target fuzz-NAME with
 #   -fsanitize=fuzzer,address,undefined, and the LIBS get coverage
 #   instrumentation so that the fuzzer sees inside them.
-# Harness sources are given relative to fuzz/. A harness whose sources or
-# libraries are not there (yet) is skipped with a warning instead of breaking
-# the configure step. The calls are collected in
+# Harness sources are given relative to fuzz/; a missing source or library
+# is an error of the configure step. The calls are collected in
 # Harnesses.cmake, which fuzz/ and tests/fuzz/ both include; set
 # QUARNEL_FUZZ_MODE to "libfuzzer" or "regress" before including it.
 set(QUARNEL_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -16,21 +15,18 @@ set(QUARNEL_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(quarnel_add_fuzzer name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;LIBS")
   list(TRANSFORM ARG_SOURCES PREPEND ${QUARNEL_FUZZ_DIR}/)
-  foreach(source IN LISTS ARG_SOURCES)
-    if(NOT EXISTS ${source})
-      message(WARNING "fuzz harness ${name}: ${source} not found; skipped")
-      return()
-    endif()
-  endforeach()
   foreach(lib IN LISTS ARG_LIBS)
     if(NOT TARGET ${lib})
-      message(WARNING "fuzz harness ${name}: library ${lib} not defined; skipped")
-      return()
+      message(FATAL_ERROR "fuzz harness ${name}: library ${lib} is not defined")
     endif()
   endforeach()
   if(QUARNEL_FUZZ_MODE STREQUAL "regress")
-    add_executable(fuzz-${name}-regress ${ARG_SOURCES} ${QUARNEL_FUZZ_DIR}/Regressionmain.cpp)
-    target_link_libraries(fuzz-${name}-regress PRIVATE ${ARG_LIBS})
+    # One regression main for every runner.
+    if(NOT TARGET quarnel_fuzz_regressionmain)
+      add_library(quarnel_fuzz_regressionmain STATIC ${QUARNEL_FUZZ_DIR}/Regressionmain.cpp)
+    endif()
+    add_executable(fuzz-${name}-regress ${ARG_SOURCES})
+    target_link_libraries(fuzz-${name}-regress PRIVATE quarnel_fuzz_regressionmain ${ARG_LIBS})
     add_test(NAME fuzz.${name}
              COMMAND fuzz-${name}-regress ${QUARNEL_FUZZ_DIR}/corpus/${name})
     set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)

@@ -25,7 +25,7 @@ fi
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUARNEL_FUZZ=ON -DQUARNEL_SANITIZE="address;undefined" \
-  -DQUARNEL_GUI=OFF -DQUARNEL_TESTS=OFF -DQUARNEL_BENCH=OFF >"$build.configure.log" 2>&1 ||
+  -DQUARNEL_GUI=OFF -DQUARNEL_CLI=OFF -DQUARNEL_TESTS=OFF >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log" >&2; exit 1; }
 cmake --build "$build" --target "${harnesses[@]/#/fuzz-}"
 

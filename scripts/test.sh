@@ -49,22 +49,22 @@ lintian --fail-on error --display-info build/quarnel_*.deb
 if [ "${QUARNEL_SKIP_SANITIZERS:-0}" != "1" ]; then
   step "build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DQUARNEL_SANITIZE="address;undefined" -DQUARNEL_BENCH=OFF
+    -DQUARNEL_SANITIZE="address;undefined"
   cmake --build build-asan -j"$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
 
   # The application logic and the command line run on Qt Core's event loop,
   # whose hand-over goes through mutexes the sanitizer sees: they are checked
-  # too. The widget tests (label qt-widgets) are left out: Qt's widgets start
-  # Qt's own pooled threads, whose uninstrumented atomics the sanitizer
-  # cannot see, and every report from them lies wholly inside Qt.
+  # too. The windows and their tests are not built: Qt's widgets start Qt's
+  # own pooled threads, whose uninstrumented atomics the sanitizer cannot
+  # see, and every report from them lies wholly inside Qt.
   step "build and test the threaded core and the application logic with ThreadSanitizer"
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DQUARNEL_SANITIZE=thread -DQUARNEL_BENCH=OFF
+    -DQUARNEL_SANITIZE=thread -DQUARNEL_GUI=OFF
   cmake --build build-tsan -j"$jobs"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    run_ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 -LE qt-widgets
+    run_ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900
 fi
 
 # The committed corpus already ran as the fuzz.* tests above; here every
