@@ -60,9 +60,9 @@ using TTranslateExceptionEvent =
 // every id is 0 or more). A request the link refuses returns the link's own
 // result, hence the values shared with TLinkResult.
 enum TRequestResult : int32_t {
-  rqNoLink = -1,               // no link is set
-  rqLinkClosed = lrClosed,     // -2: the link is not connected
-  rqRefused = lrQueueFull,     // -3: the request does not fit a frame, or the link's queue is full
+  rqNoLink = -1,            // no link is set
+  rqLinkClosed = lrClosed,  // -2: the link is not connected
+  rqRefused = lrQueueFull,  // -3: the request does not fit a frame, or the link's queue is full
 };
 
 class TCustomModbusClient : public TComponent, public TModbusTransactionSink {
