@@ -27,7 +27,7 @@ enum TProgramMode { pmIdle, pmWrite, pmVerify };
 //             -> Poll: command 2 acknowledged; -> Transfer or Result: command 4 acknowledged
 //   Poll      after command 2, the result register is polled (the answer paces the pages)
 //             -> Transfer: the next page; -> Result: no page left
-//   Result    the step's result (4165-4166) is read
+//   Result    the step's result (the result registers) is read
 //             -> Step: the next step; -> Report: the last step
 //   Report    the final report and its question are shown
 //             -> Ended

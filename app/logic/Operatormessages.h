@@ -23,7 +23,7 @@ enum class TMessageId {
   BootloaderUnsupported,  // BootRevision differs
   UnknownError,           // Date0 or Date1 differ, as the main window words it
   OutOfDate,              // Date0 or Date1 differ, as the port search words it
-  NotABootloader,         // register 4129 is not 1 when a run is asked for
+  NotABootloader,         // the boot flag register is not 1 when a run is asked for
   VersionNotSupported,    // the bootloader's protocol version is above the highest known
   // Questions.
   StartUpdateQuestion,      // "Do you want to start update device?"

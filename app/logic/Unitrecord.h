@@ -25,7 +25,7 @@ struct TUnitRecord {
   QString Port;
   QString AdapterSerial;  // USB serial number of the adapter, empty where it has none
   bool HaveIdentification = false;
-  std::array<uint16_t, 16> Identification{};  // registers 4112-4127
+  std::array<uint16_t, 16> Identification{};  // the identification block
   std::array<QString, 7> Texts;  // identification objects 0-6
   int BootloaderVersion = -1;  // -1 when it was not read
   TFirmwareFile Firmware;
