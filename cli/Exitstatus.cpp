@@ -54,7 +54,7 @@ const char* ExitStatusTable() {
   return "Exit status:\n"
          "  0  every step that had data passed and at least one section was written\n"
          "  1  a step failed (\"FALSE\"), or the file had nothing for the device (all \"SKIP\")\n"
-         "  2  usage error, or the HEX file cannot be used (missing, bad record)\n"
+         "  2  usage error, or the firmware file cannot be used (missing, of no known\n     format, bad record)\n"
          "  3  no matching device found, or the device or its bootloader was refused\n"
          "     before anything was written\n"
          "  4  the device stopped answering or the line failed during the run\n"

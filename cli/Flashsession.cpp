@@ -69,15 +69,24 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   // The file is checked before any port is touched: a bad file costs the
   // operator nothing on the line.
   const QString hexFile = QFileInfo(QString::fromStdString(flash.HexFile)).absoluteFilePath();
-  const HexCheck check = CheckHexFile(hexFile);
+  const ReaderChoice choice = ChooseReader(hexFile, flash.Format);
+  if (!choice.Readable) {
+    out.Error(QStringLiteral("cannot read %1: %2").arg(hexFile, choice.Problem));
+    return done(ExitStatus::Usage, MessageText(TMessageId::NoFileSelected).trimmed());
+  }
+  if (!choice.Chosen) {
+    const QString text = NoFormatMessage(hexFile, choice);
+    out.Error(text);
+    return done(ExitStatus::Usage, text);
+  }
+  const HexCheck check = CheckHexFile(hexFile, choice.Reader);
   if (!check.Readable) {
     out.Error(QStringLiteral("cannot read %1: %2").arg(hexFile, check.Problem));
     return done(ExitStatus::Usage, MessageText(TMessageId::NoFileSelected).trimmed());
   }
   if (check.Error != 0) {
-    const QString text = MessageText(TMessageId::UnknownFileFormat).arg(check.Error);
-    out.Error(QStringLiteral("%1 (%2, line %3)").arg(text, hexFile).arg(check.Line));
-    return done(ExitStatus::Usage, text);
+    out.Error(RefusalMessage(check, hexFile));
+    return done(ExitStatus::Usage, MessageText(TMessageId::UnknownFileFormat).arg(check.Error));
   }
 
   if (SurveyAndWarn(out) == 0)
@@ -96,6 +105,8 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   mainForm.SetView(&mainView);
   searchForm.SetView(&searchView);
   RunGuarded(&mainView, [&] { mainForm.FormCreate(); });
+  // Every step reads the file with the reader chosen above.
+  mainForm.SetImageReader(choice.Reader);
   // The file named on the command line is the one written, whatever the
   // profile names: acceptance then asks "Do you want to start update device?".
   SetProfileFirmwareFile(hexFile);

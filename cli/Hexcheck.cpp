@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "Imageformat.h"
+#include "Imageresult.h"
 #include "Memsection.h"
 
 namespace {
@@ -19,28 +21,72 @@ QString WhyUnreadable(const QString& path) {
 }
 
 // Reads the file into `section`'s image exactly as a programming step does.
-HexCheck Load(TMemSection& section, const QString& path) {
+HexCheck Load(TMemSection& section, const QString& path, const TImageReader& reader) {
   HexCheck check;
+  check.Reader = reader;
   bool opened = false;
-  const int result = section.LoadImage(path.toStdString(), &opened);
+  TImageReadResult read;
+  const int result = section.LoadImage(path.toStdString(), reader, &opened, &read);
   if (!opened) {
     check.Problem = WhyUnreadable(path);
     return check;
   }
   check.Readable = true;
   check.Error = result < 0 ? result : 0;
-  check.Line = check.Error != 0 ? section.Image->LastErrorLine() : 0;
+  check.Line = check.Error != 0 ? read.Line : 0;
+  check.Offset = check.Error != 0 ? read.Offset : 0;
   return check;
 }
 }  // namespace
 
-HexCheck CheckHexFile(const QString& path) {
-  // A window of no bytes: every record is read and checked, none is kept.
-  TMemSection none;
-  return Load(none, path);
+ReaderChoice ChooseReader(const QString& path, const FirmwareFormat& format) {
+  ReaderChoice choice;
+  if (format.Forced) {
+    choice.Chosen = true;
+    choice.Reader = format.Reader;
+    return choice;
+  }
+  std::string start;
+  if (!ReadFileStart(path.toStdString(), &start)) {
+    choice.Readable = false;
+    choice.Problem = WhyUnreadable(path);
+    return choice;
+  }
+  TImageFormat_t detected = ifHex;
+  choice.Chosen = DetectImageFormat(start, &detected);
+  choice.Reader.Format = detected;
+  if (!choice.Chosen) choice.Problem = QString::fromStdString(DescribeFileStart(start));
+  return choice;
 }
 
-SectionContents InspectSection(const QString& path, const SectionGeometry& g) {
+QString FormatName(const TImageReader& reader) { return QLatin1String(ImageFormatName(reader.Format)); }
+
+QString NoFormatMessage(const QString& path, const ReaderChoice& choice) {
+  return QStringLiteral("cannot tell the format of %1: %2, which is neither Intel HEX (':' records), S-records "
+                        "('S0'-'S9') nor ELF; name it with --format hex|srec|elf|bin (bin with --address A)")
+      .arg(path, choice.Problem);
+}
+
+HexCheck CheckHexFile(const QString& path, const TImageReader& reader) {
+  // A window of no bytes: every record is read and checked, none is kept.
+  TMemSection none;
+  return Load(none, path, reader);
+}
+
+QString RefusalMessage(const HexCheck& check, const QString& path) {
+  QString where;
+  if (check.Reader.Format == ifElf)
+    where = QStringLiteral("at offset 0x%1 of %2").arg(check.Offset, 0, 16).arg(path);
+  else if (check.Reader.Format == ifBin)
+    where = QStringLiteral("in %1").arg(path);
+  else
+    where = QStringLiteral("at line %1 of %2").arg(check.Line).arg(path);
+  return QStringLiteral("Unknown file format : error %1 %2 (%3)")
+      .arg(check.Error)
+      .arg(where, QLatin1String(DescribeImageResult(check.Error)));
+}
+
+SectionContents InspectSection(const QString& path, const SectionGeometry& g, const TImageReader& reader) {
   SectionContents c;
   if (static_cast<uint64_t>(g.PageCount) * g.PageSize > kLargestImage) {
     c.Read.Problem = QStringLiteral("the section is larger than %1 MiB").arg(kLargestImage >> 20);
@@ -51,7 +97,7 @@ SectionContents InspectSection(const QString& path, const SectionGeometry& g) {
   section.PageSize = g.PageSize;
   section.PageCount = g.PageCount;
   section.Kind = static_cast<int16_t>(g.Kind);
-  c.Read = Load(section, path);
+  c.Read = Load(section, path, reader);
   if (!c.Read.Readable || c.Read.Error != 0) return c;
   c.DataBytes = section.Image->DataCount();
   if (c.DataBytes == 0) return c;  // the step shows "SKIP" and sends nothing

@@ -1,22 +1,46 @@
 #pragma once
-// Reads a HEX file the way a programming step does, without a device: the
-// result of the reader, the line of the record it stopped at, and what each
-// section would receive.
+// Reads a firmware file the way a programming step does, without a device:
+// which reader reads it, the reader's result with the line or file offset it
+// stopped at, and what each section would receive.
 
 #include <QString>
 #include <vector>
 
+#include "Imagereader.h"
 #include "Options.h"
+
+// The reader for a file: the one --format names, else the one the file's
+// first bytes show.
+struct ReaderChoice {
+  bool Chosen = false;
+  TImageReader Reader;
+  bool Readable = true;  // false: the file cannot be read at all
+  QString Problem;       // why it cannot be read, or (readable) what it starts with
+};
+
+ReaderChoice ChooseReader(const QString& path, const FirmwareFormat& format);
+
+// "hex", "srec", "elf" or "bin", as --format takes them.
+QString FormatName(const TImageReader& reader);
+
+// The usage error for a file whose format none of the readers shows.
+QString NoFormatMessage(const QString& path, const ReaderChoice& choice);
 
 struct HexCheck {
   bool Readable = false;
-  QString Problem;  // why the file cannot be opened
-  int Error = 0;    // the reader's result: 0, -1, -3, -11 ...
-  int Line = 0;     // the line of the failing record (1-based), 0 when none
+  QString Problem;     // why the file cannot be opened
+  int Error = 0;       // the reader's result: 0, -3, -11, -12 ... (TImageResult_t)
+  int Line = 0;        // text formats: the line of the failing record (1-based), 0 when none
+  uint64_t Offset = 0; // ELF: the file offset of the refused header or segment
+  TImageReader Reader;
 };
 
-// Checks the whole file's records; record addresses play no part.
-HexCheck CheckHexFile(const QString& path);
+// Checks the whole file with the reader; addresses play no part.
+HexCheck CheckHexFile(const QString& path, const TImageReader& reader = {});
+
+// "Unknown file format : error -11 at line 3 of FILE (the reason)", and the
+// same with the offset for ELF.
+QString RefusalMessage(const HexCheck& check, const QString& path);
 
 struct SectionContents {
   HexCheck Read;
@@ -24,4 +48,4 @@ struct SectionContents {
   std::vector<int> Pages;       // the page indexes a write step would send
 };
 
-SectionContents InspectSection(const QString& path, const SectionGeometry& geometry);
+SectionContents InspectSection(const QString& path, const SectionGeometry& geometry, const TImageReader& reader = {});

@@ -1,4 +1,4 @@
-// quarnel-cli inspect: what a HEX file holds for each section, and the page
+// quarnel-cli inspect: what a firmware file holds for each section, and the page
 // plan a write step would follow, with the geometry from the device or the
 // command line. Writes nothing.
 
@@ -28,6 +28,17 @@ SectionGeometry FromDescriptor(const std::vector<uint16_t>& d) {
   g.PageSize = d[9];
   g.PageCount = d[11];
   return g;
+}
+
+// "Intel HEX", "S-records", "ELF", "raw binary at 0x00810000".
+QString FormatTitle(const TImageReader& reader) {
+  switch (reader.Format) {
+    case ifHex: return QStringLiteral("Intel HEX");
+    case ifSrec: return QStringLiteral("S-records");
+    case ifElf: return QStringLiteral("ELF");
+    case ifBin: return QStringLiteral("raw binary at 0x%1").arg(reader.Address, 8, 16, QLatin1Char('0'));
+  }
+  return {};
 }
 
 // Page indexes as ranges: "0-3, 7".
@@ -81,18 +92,31 @@ bool GeometryFromDevice(CliOutput& out, SectionGeometry* flash, SectionGeometry*
 
 int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect, CliOutput& out) {
   const QString file = QFileInfo(QString::fromStdString(inspect.HexFile)).absoluteFilePath();
-  const HexCheck check = CheckHexFile(file);
+  const ReaderChoice choice = ChooseReader(file, inspect.Format);
+  if (!choice.Readable) {
+    out.Error(QStringLiteral("cannot read %1: %2").arg(file, choice.Problem));
+    return ToInt(ExitStatus::Usage);
+  }
+  if (!choice.Chosen) {
+    out.Error(NoFormatMessage(file, choice));
+    return ToInt(ExitStatus::Usage);
+  }
+  const HexCheck check = CheckHexFile(file, choice.Reader);
   if (!check.Readable) {
     out.Error(QStringLiteral("cannot read %1: %2").arg(file, check.Problem));
     return ToInt(ExitStatus::Usage);
   }
   if (check.Error != 0) {
-    out.Error(QStringLiteral("Unknown file format : error %1 at line %2 of %3").arg(check.Error).arg(check.Line).arg(file));
+    out.Error(RefusalMessage(check, file));
     if (out.Json()) {
       QJsonObject o;
       o.insert(QStringLiteral("file"), file);
+      o.insert(QStringLiteral("format"), FormatName(choice.Reader));
       o.insert(QStringLiteral("error"), check.Error);
-      o.insert(QStringLiteral("line"), check.Line);
+      if (choice.Reader.Format == ifElf)
+        o.insert(QStringLiteral("offset"), static_cast<qint64>(check.Offset));
+      else
+        o.insert(QStringLiteral("line"), check.Line);
       WriteToStdout(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
     }
     return ToInt(ExitStatus::Usage);
@@ -119,10 +143,10 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
     const char* Name;
     const SectionGeometry* Geometry;
   } table[] = {{"flash", &flash}, {"eeprom", &eeprom}};
-  out.Result(QStringLiteral("%1 (geometry from the %2)").arg(file, source));
+  out.Result(QStringLiteral("%1 (%2, geometry from the %3)").arg(file, FormatTitle(choice.Reader), source));
   for (const auto& row : table) {
     const SectionGeometry& g = *row.Geometry;
-    const SectionContents c = InspectSection(file, g);
+    const SectionContents c = InspectSection(file, g, choice.Reader);
     if (!c.Read.Readable) {
       out.Error(QStringLiteral("%1 section: %2").arg(QLatin1String(row.Name), c.Read.Problem));
       return ToInt(ExitStatus::Usage);
@@ -156,6 +180,8 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
   if (out.Json()) {
     QJsonObject o;
     o.insert(QStringLiteral("file"), file);
+    o.insert(QStringLiteral("format"), FormatName(choice.Reader));
+    if (choice.Reader.Format == ifBin) o.insert(QStringLiteral("address"), static_cast<qint64>(choice.Reader.Address));
     o.insert(QStringLiteral("geometry_from"), source);
     o.insert(QStringLiteral("sections"), sections);
     return ToInt(StatusAfterReport(ExitStatus::Ok, WriteToStdout(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n')));

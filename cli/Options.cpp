@@ -30,6 +30,33 @@ std::string CheckSeconds(const std::string& text) {
   return {};
 }
 
+bool ParseFirmwareFormat(const std::optional<std::string>& name, const std::optional<std::string>& address,
+                         FirmwareFormat* out, std::string* error) {
+  if (!name && !address) return true;
+  TImageFormat_t format = ifHex;
+  if (name && !ParseImageFormat(*name, &format)) {
+    *error = "--format: unknown format '" + *name + "': give hex, srec, elf or bin";
+    return false;
+  }
+  const bool binary = name && format == ifBin;
+  if (!binary && address) {
+    *error = "--address places a raw binary and needs --format bin";
+    return false;
+  }
+  if (binary && !address) {
+    *error = "--format bin needs --address A, the address of the file's first byte";
+    return false;
+  }
+  uint64_t at = 0;
+  if (address && !ParseNumber(*address, 0xFFFFFFFFull, &at)) {
+    *error = "--address '" + *address + "' is not a number below 2^32";
+    return false;
+  }
+  out->Forced = true;
+  out->Reader = {format, static_cast<uint32_t>(at)};
+  return true;
+}
+
 bool ParseSectionGeometry(const std::string& text, SectionGeometry* out, std::string* error) {
   std::vector<std::string> parts;
   std::stringstream ss(text);

@@ -2,8 +2,11 @@
 // What the command line was asked to do, as parsed from argv.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Imagereader.h"
 
 struct CommonOptions {
   std::vector<std::string> Ports;  // the adapter list is exactly these (when any)
@@ -19,8 +22,16 @@ struct CommonOptions {
   double ConnectTimeoutSeconds = 30;
 };
 
+// How the firmware file is read: with the reader its first bytes show, unless
+// --format names one (a raw binary, with --address, only so).
+struct FirmwareFormat {
+  bool Forced = false;
+  TImageReader Reader;  // the forced reader
+};
+
 struct FlashOptions {
   std::string HexFile;
+  FirmwareFormat Format;
   bool RunApplication = false;
   // The links end a reply once the length its request implies is in with a
   // good CRC, instead of after a read time-out of silence.
@@ -38,6 +49,7 @@ struct SectionGeometry {
 
 struct InspectOptions {
   std::string HexFile;
+  FirmwareFormat Format;
   bool HaveFlash = false;
   bool HaveEeprom = false;
   SectionGeometry Flash;
@@ -52,6 +64,12 @@ struct DemoOptions {
 // Parses a time limit in seconds: a finite number above 0 and at most a
 // week. Empty when it is one; otherwise the short reason.
 std::string CheckSeconds(const std::string& text);
+
+// --format NAME and --address A (nullopt: not given); false with `error` set
+// for an unknown name, a bad address, a binary without an address or an
+// address for another format.
+bool ParseFirmwareFormat(const std::optional<std::string>& name, const std::optional<std::string>& address,
+                         FirmwareFormat* out, std::string* error);
 
 // Parses START:PAGESIZE:PAGECOUNT[:KIND]; false with `error` set when it cannot.
 bool ParseSectionGeometry(const std::string& text, SectionGeometry* out, std::string* error);

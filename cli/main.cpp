@@ -9,9 +9,10 @@
 //   Runreport (the results and the JSON object), Wireobserver (--trace and
 //   the wire figures).
 // Shared pieces:         Options (what was asked), Clioutput and
-//   Progressdisplay (stdout and stderr), Hexcheck (reading a file as a step
-//   does), Devicequery (asking a device outside a run), Portdiagnosis (what
-//   is wrong with a port, and what to do).
+//   Progressdisplay (stdout and stderr), Hexcheck (choosing the reader and
+//   reading a firmware file as a step does), Devicequery (asking a device
+//   outside a run), Portdiagnosis (what is wrong with a port, and what to
+//   do).
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Builtinsimulator.h"
@@ -39,10 +41,12 @@ int main(int argc, char** argv) {
   DemoOptions demo;
   StationOptions station;
   std::string flashGeometry, eepromGeometry;
+  std::string formatName, binaryAddress;
   bool noLineTiming = false;
 
-  CLI::App app{"Writes an Intel HEX image into a Modbus RTU bootloader device (server 247) behind an FTDI "
-               "USB-serial adapter, as the Quarnel window does, without a window.",
+  CLI::App app{"Writes a firmware image (Intel HEX, Motorola S-record, ELF or raw binary) into a Modbus RTU "
+               "bootloader device (server 247) behind an FTDI USB-serial adapter, as the Quarnel window does, "
+               "without a window.",
                "quarnel-cli"};
   app.set_version_flag("--version", std::string("quarnel-cli ") + QUARNEL_VERSION);
   app.footer(ExitStatusTable());
@@ -73,15 +77,28 @@ int main(int argc, char** argv) {
                  "flash: how long a found device may stay \"Connecting...\" before the run gives up (default 30)")
       ->check(seconds);
 
-  CLI::App* flashCmd = app.add_subcommand("flash", "Search the adapters, connect, write and verify FILE.hex, report");
-  flashCmd->add_option("file", flash.HexFile, "The Intel HEX file to write")->required()->type_name("FILE.hex");
+  app.add_option("--format", formatName,
+                 "flash, inspect: read the firmware as hex (Intel HEX), srec (Motorola S-record), elf (the PT_LOAD "
+                 "segments at their physical addresses) or bin (raw binary, with --address); without it the "
+                 "file's first bytes decide between hex, srec and elf")
+      ->type_name("FORMAT");
+  app.add_option("--address", binaryAddress, "flash, inspect: the address of a raw binary's first byte (--format bin)")
+      ->type_name("ADDRESS");
+
+  CLI::App* flashCmd =
+      app.add_subcommand("flash", "Search the adapters, connect, write and verify the FIRMWARE file, report");
+  flashCmd->add_option("file", flash.HexFile, "The firmware file to write: Intel HEX, S-record, ELF or raw binary")
+      ->required()
+      ->type_name("FIRMWARE");
 
   CLI::App* listCmd = app.add_subcommand("list", "List the adapters and what answers on each");
 
   CLI::App* inspectCmd =
-      app.add_subcommand("inspect", "Show what FILE.hex holds for each section and which pages would be sent; "
-                                    "writes nothing");
-  inspectCmd->add_option("file", inspect.HexFile, "The Intel HEX file to read")->required()->type_name("FILE.hex");
+      app.add_subcommand("inspect", "Show what the FIRMWARE file holds for each section and which pages would be "
+                                    "sent; writes nothing");
+  inspectCmd->add_option("file", inspect.HexFile, "The firmware file to read: Intel HEX, S-record, ELF or raw binary")
+      ->required()
+      ->type_name("FIRMWARE");
   inspectCmd->add_option("--flash", flashGeometry, "Flash section geometry instead of asking the device")
       ->type_name("START:PAGESIZE:PAGECOUNT[:KIND]");
   inspectCmd->add_option("--eeprom", eepromGeometry, "EEPROM section geometry instead of asking the device")
@@ -121,6 +138,25 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "error: %s applies only to flash and station\n", writeOption);
       return ToInt(ExitStatus::Usage);
     }
+  }
+  // The firmware's format: for the commands that read a firmware file.
+  if ((app.count("--format") || app.count("--address")) && !flashCmd->parsed() && !inspectCmd->parsed()) {
+    std::fprintf(stderr, "error: %s applies only to flash and inspect\n",
+                 app.count("--format") ? "--format" : "--address");
+    return ToInt(ExitStatus::Usage);
+  }
+  {
+    std::string error;
+    FirmwareFormat format;
+    const auto given = [&](const char* option, const std::string& value) {
+      return app.count(option) ? std::optional<std::string>(value) : std::nullopt;
+    };
+    if (!ParseFirmwareFormat(given("--format", formatName), given("--address", binaryAddress), &format, &error)) {
+      std::fprintf(stderr, "error: %s\n", error.c_str());
+      return ToInt(ExitStatus::Usage);
+    }
+    flash.Format = format;
+    inspect.Format = format;
   }
   if (stationCmd->parsed() && station.SummaryFile.empty() && station.HexFile.empty()) {
     std::fprintf(stderr, "error: station: FILE.hex is required (or --summary FILE)\n");

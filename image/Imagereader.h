@@ -16,6 +16,7 @@ struct TImageReader {
 };
 
 struct TImageReadResult {
+  bool Opened = false;  // the file could be opened for reading
   int Result = 0;       // a TImageResult_t value
   int Line = 0;         // HEX and S-record: the 1-based line of the record refused
   uint64_t Offset = 0;  // ELF: the file offset of the header or segment refused

@@ -1,17 +1,23 @@
 #include "Memsection.h"
 
 int TMemSection::LoadImage(const std::string& fileName, bool* opened) {
+  return LoadImage(fileName, TImageReader{}, opened);
+}
+
+int TMemSection::LoadImage(const std::string& fileName, const TImageReader& reader, bool* opened,
+                           TImageReadResult* read) {
   if (opened) *opened = false;
   // The old image goes first, so two images of this section never coexist.
   Image.reset();
   Image = std::make_unique<THexFile>(StartAddress, PageCount, PageSize);
   PageIndex = 0;
-  int result = Image->Open(fileName);
-  if (result != 0) return result;
+  // Intel HEX goes through Open, Parse and Close, the file closed whatever
+  // Parse returned.
+  const TImageReadResult result = ReadImageFile(*Image, fileName, reader);
+  if (read) *read = result;
+  if (!result.Opened) return result.Result;
   if (opened) *opened = true;
-  result = Image->Parse();
-  Image->Close();
-  if (result != 0) return result;
+  if (result.Result != 0) return result.Result;
   return Image->DataCount() == 0 ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Hexfile.h"
+#include "Imagereader.h"
 
 class TMemSection {
  public:
@@ -30,6 +31,11 @@ class TMemSection {
   // Parse returned. `opened`, when given, tells an Open failure from a Parse
   // failure without relying on their codes being apart.
   int LoadImage(const std::string& fileName, bool* opened = nullptr);
+  // The same with the reader chosen for the file (LoadImage above reads
+  // Intel HEX); `read`, when given, receives what the reader answered, with
+  // the line or file offset of a refusal.
+  int LoadImage(const std::string& fileName, const TImageReader& reader, bool* opened = nullptr,
+                TImageReadResult* read = nullptr);
 
   // Advances PageIndex past blank pages to the next page to transfer: one
   // whose image holds a byte other than 0xFF, or any page when Kind is 3.

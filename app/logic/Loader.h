@@ -20,6 +20,7 @@
 #include "Component.h"
 #include "Deviceregisters.h"
 #include "Formstate.h"
+#include "Imagereader.h"
 #include "Modbusclientext.h"
 #include "Modbusconnection.h"
 #include "View.h"
@@ -122,6 +123,11 @@ class TMainForm : public QObject, public TComponent {
   TMemSection* Section(int slot) const;
   QString HexFileName() const { return FHexFileName; }
   void SetHexFileName(const QString& name) { FHexFileName = name; }
+  // The reader every step loads the file with: Intel HEX unless a front end
+  // chose another (the command line reads S-records, ELF and raw binaries;
+  // the window keeps the HEX reader).
+  void SetImageReader(const TImageReader& reader) { FImageReader = reader; }
+  const TImageReader& ImageReader() const { return FImageReader; }
   bool FirstActivation() const { return FFirstActivation; }
   TProgramMode Mode() const { return FMode; }
   TRunPhase Phase() const { return FPhase; }
@@ -193,6 +199,7 @@ class TMainForm : public QObject, public TComponent {
   bool FFirstActivation = true;
   bool FReportBusy = false;
   QString FHexFileName;
+  TImageReader FImageReader;
   int FComboBox1ItemIndex = 247;
 
   std::array<uint16_t, 16> FDeviceInfo{};

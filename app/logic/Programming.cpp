@@ -166,7 +166,7 @@ int TMainForm::LoadSection(int index) {
   FCurrentSection = Section(index);
   if (!FCurrentSection) return lsNoSection;
   bool opened = false;
-  const int e = FCurrentSection->LoadImage(FHexFileName.toStdString(), &opened);
+  const int e = FCurrentSection->LoadImage(FHexFileName.toStdString(), FImageReader, &opened);
   if (!opened) {
     Message(TMessageId::NoFileSelected, TMsgIcon::Warning);
     return lsNoFile;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -121,6 +123,50 @@ INSTANTIATE_TEST_SUITE_P(
                       GeometryCase{"-1:2:3", false, {}}, GeometryCase{"0:2:x", false, {}},
                       GeometryCase{"0:2", false, {}}, GeometryCase{"0:2:3:4:5", false, {}},
                       GeometryCase{"0:2::", false, {}}));
+
+// ---------------------------------------------------------------- firmware format
+
+struct FormatCase {
+  const char* Name;
+  std::optional<std::string> Format, Address;
+  bool Ok;
+  FirmwareFormat Expected;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.Name; }
+
+class FormatParsing : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatParsing, ForcesAReaderOnlyWhenComplete) {
+  const FormatCase& c = GetParam();
+  FirmwareFormat f;
+  std::string error;
+  ASSERT_EQ(ParseFirmwareFormat(c.Format, c.Address, &f, &error), c.Ok) << error;
+  if (!c.Ok) {
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(f.Forced);
+    return;
+  }
+  EXPECT_EQ(f.Forced, c.Expected.Forced);
+  EXPECT_EQ(f.Reader.Format, c.Expected.Reader.Format);
+  EXPECT_EQ(f.Reader.Address, c.Expected.Reader.Address);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, FormatParsing,
+    ::testing::Values(FormatCase{"NeitherGiven", std::nullopt, std::nullopt, true, {false, {ifHex, 0}}},
+                      FormatCase{"Srec", "srec", std::nullopt, true, {true, {ifSrec, 0}}},
+                      FormatCase{"Elf", "elf", std::nullopt, true, {true, {ifElf, 0}}},
+                      FormatCase{"BinAtEeprom", "bin", "0x810000", true, {true, {ifBin, 0x810000}}},
+                      FormatCase{"BinAtTop", "bin", "4294967295", true, {true, {ifBin, 0xFFFFFFFF}}},
+                      FormatCase{"EmptyName", "", std::nullopt, false, {}},
+                      FormatCase{"UnknownName", "ihex", std::nullopt, false, {}},
+                      FormatCase{"BinWithoutAddress", "bin", std::nullopt, false, {}},
+                      FormatCase{"AddressWithoutBin", std::nullopt, "0", false, {}},
+                      FormatCase{"AddressForHex", "hex", "0", false, {}},
+                      FormatCase{"AddressPast32Bits", "bin", "0x100000000", false, {}},
+                      FormatCase{"NegativeAddress", "bin", "-1", false, {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------- port advice
 

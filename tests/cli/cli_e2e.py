@@ -25,7 +25,7 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE, FLASH_PAGES, VENDOR_ID,  # noqa: E402
+from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, EEPROM_START, FLASH_PAGE, FLASH_PAGES, VENDOR_ID,  # noqa: E402
                          RUN_LIMIT_S, Context as BaseContext, Failure, check, firmware_records, image,
                          record, run_cli, start_cli, unprivileged)
 
@@ -259,6 +259,98 @@ def case_nothing_for_device(ctx):
           "every step shows SKIP", res)
 
 
+def linked_firmware(ctx):
+    """The test firmware as a linker writes it: one PT_LOAD segment per run of
+    bytes at its physical address (EEPROM at 0x00810000, as an AVR linker
+    places it) and a .bss-like segment with no file bytes. Big-endian when the
+    cross linker is there, else the host's 32-bit ELF."""
+    for ld, objcopy, emulation, fmt in (("powerpc-linux-gnu-ld", "powerpc-linux-gnu-objcopy", "elf32ppc",
+                                         "elf32-powerpc"), ("ld", "objcopy", "elf_i386", "elf32-i386")):
+        if shutil.which(ld) and shutil.which(objcopy):
+            break
+    else:
+        raise Failure("no linker and objcopy to make the ELF firmware (scripts/install-deps.sh installs them)")
+    runs = {}  # start address -> bytes, for every run of consecutive bytes
+    for base, memory in ((0, ctx.flash), (EEPROM_START, ctx.eeprom)):
+        for offset in sorted(memory):
+            address = base + offset
+            start = next((s for s, b in runs.items() if s + len(b) == address), None)
+            if start is None:
+                runs[address] = bytearray()
+                start = address
+            runs[start].append(memory[offset])
+    script = ["SECTIONS {"]
+    objects = []
+    for n, (start, data) in enumerate(sorted(runs.items())):
+        name = "run%d" % n
+        ctx.write(name + ".bin", bytes(data), "wb")
+        subprocess.run([shutil.which(objcopy), "-I", "binary", "-O", fmt, "--rename-section", ".data=." + name,
+                        name + ".bin", name + ".o"], cwd=ctx.workdir, check=True)
+        objects.append(name + ".o")
+        script.append("  .%s 0x%x : AT(0x%x) { *(.%s) }" % (name, start, start, name))
+    script += ["  .bss 0x800100 (NOLOAD) : { . += 256; }", "  /DISCARD/ : { *(*) }", "}"]
+    ctx.write("link.ld", "\n".join(script) + "\n")
+    subprocess.run([shutil.which(ld), "-m", emulation, "-z", "max-page-size=0x100", "-T", "link.ld", "-o",
+                    "firmware.elf", *objects], cwd=ctx.workdir, check=True, stderr=subprocess.DEVNULL)
+    return os.path.join(ctx.workdir, "firmware.elf"), objcopy
+
+
+def case_other_formats(ctx):
+    elf, objcopy = linked_firmware(ctx)
+    srec = os.path.join(ctx.workdir, "firmware.srec")
+    subprocess.run([shutil.which(objcopy), "-O", "srec", elf, srec], check=True)
+    flash_image = image(FLASH_PAGE * FLASH_PAGES, ctx.flash)
+    eeprom_image = image(EEPROM_PAGE * EEPROM_PAGES, ctx.eeprom)
+    # Told apart by their first bytes, ELF and S-records write what the HEX file writes.
+    for path in (ctx.hex, elf, srec):
+        dev = ctx.device()
+        res = ctx.flash_run(dev.port, hexfile=path)
+        flash, eeprom = dev.stop()
+        check(res.status == 0, "%s: a good run exits 0" % os.path.basename(path), res)
+        check(flash == flash_image and eeprom == eeprom_image,
+              "%s: the device holds what the HEX file holds" % os.path.basename(path), res)
+    # A raw binary of the flash alone, placed with --address; the EEPROM gets
+    # nothing from it.
+    binary = bytes(flash_image[:6 * FLASH_PAGE])
+    bin_path = ctx.write("firmware.bin", binary, "wb")
+    dev = ctx.device()
+    res = ctx.flash_run(dev.port, "--format", "bin", "--address", "0", hexfile=bin_path)
+    flash, eeprom = dev.stop()
+    check(res.status == 0 and res.stdout.splitlines()[1] == "Eeprom write : SKIP", "a binary flashes its section", res)
+    check(flash == flash_image and eeprom == b"\xff" * len(eeprom_image), "the binary lands at its address", res)
+    # inspect reads every format as the run does.
+    geometry = ["--flash", "0:256:64", "--eeprom", "0x810000:32:16"]
+    plans = []
+    for args in ([ctx.hex], [elf], [srec], ["--format", "elf", elf]):
+        res = run_cli(ctx.cli, ["inspect", *args, *geometry], ctx.workdir)
+        check(res.status == 0, "inspect %s exits 0" % " ".join(args), res)
+        plans.append(res.stdout.splitlines()[1:])
+    check(all(p == plans[0] for p in plans), "inspect shows the same plan for every format", plans)
+    res = run_cli(ctx.cli, ["--json", "inspect", elf, *geometry], ctx.workdir)
+    check(json.loads(res.stdout)["format"] == "elf", "inspect names the format it read", res)
+
+
+def case_format_choice(ctx):
+    notes = ctx.write("notes.txt", "Release notes\n")
+    dev = ctx.device()
+    res = ctx.flash_run(dev.port, hexfile=notes)
+    flash, eeprom = dev.stop()
+    check(res.status == 2 and "cannot tell the format of %s: it starts with \"Release notes\"" % notes in res.stderr
+          and "--format hex|srec|elf|bin" in res.stderr, "a file of no known format names what it starts with", res)
+    check(flash == b"\xff" * len(flash) and eeprom == b"\xff" * len(eeprom), "nothing was written", res)
+    # A forced reader reads what it is told: the HEX file as S-records is refused at its first line.
+    res = run_cli(ctx.cli, ["--format", "srec", "inspect", ctx.hex, "--flash", "0:256:64", "--eeprom", "0:1:1"],
+                  ctx.workdir)
+    check(res.status == 2 and "Unknown file format : error -12 at line 1 of" in res.stderr, "--format srec", res)
+    for args, error in ((["--format", "ihex", "inspect", ctx.hex], "--format: unknown format 'ihex'"),
+                        (["--format", "bin", "inspect", ctx.hex], "--format bin needs --address"),
+                        (["--address", "0x100", "inspect", ctx.hex], "--address places a raw binary"),
+                        (["--format", "bin", "--address", "0x1g", "inspect", ctx.hex], "--address '0x1g' is not"),
+                        (["--format", "elf", "list"], "--format applies only to flash and inspect")):
+        res = run_cli(ctx.cli, args, ctx.workdir)
+        check(res.status == 2 and ("error: " + error) in res.stderr, "%s is a usage error" % " ".join(args), res)
+
+
 def case_usage(ctx):
     res = run_cli(ctx.cli, ["flash"], ctx.workdir)
     check(res.status == 2, "a missing file argument exits 2", res)
@@ -438,6 +530,10 @@ def case_readme_examples(ctx):
     shutil.copytree(os.path.join(SOURCE_DIR, "examples"), os.path.join(ctx.workdir, "examples"))
     for name, source in (("firmware.hex", "firmware.hex"), ("setup.ini", "setup.ini"), ("board.ini", "setup.ini")):
         shutil.copy(os.path.join(SOURCE_DIR, "examples", source), os.path.join(ctx.workdir, name))
+    # The firmware in the other formats the examples name.
+    elf, objcopy = linked_firmware(ctx)
+    subprocess.run([shutil.which(objcopy), "-O", "srec", elf, os.path.join(ctx.workdir, "firmware.srec")], check=True)
+    ctx.write("firmware.bin", image(FLASH_PAGE * FLASH_PAGES, ctx.flash)[:FLASH_PAGE], "wb")
     env = dict(os.environ, PATH=bindir + os.pathsep + os.environ.get("PATH", ""))
     env.pop("QUARNEL_PORTS", None)
     examples = readme_examples(os.path.join(SOURCE_DIR, "README.md")) + \

@@ -236,8 +236,10 @@ HEX_CASES = [
     ("records_outside_every_section",
      lambda ctx: "\n".join([record(4, 0, [0x40, 0x00]), record(0, 0, [1, 2, 3, 4]), ":00000001FF"]) + "\n", 1,
      "The HEX file holds no data for this device. Nothing was written.", True),
-    ("empty", lambda ctx: "", 2, "Unknown file format : error -3", False),
-    ("not_hex_at_all", lambda ctx: "\x00\xff binary \x7f\n" * 20, 2, "Unknown file format : error", False),
+    # A file of no known format is refused before any reader runs, with what it starts with.
+    ("empty", lambda ctx: "", 2, ": the file is empty, which is neither Intel HEX", False),
+    ("not_hex_at_all", lambda ctx: "\x00\xff binary \x7f\n" * 20, 2,
+     ": it starts with the bytes 00 C3 BF 20 62 69 6E 61, which is neither Intel HEX", False),  # \xff in UTF-8
 ]
 
 

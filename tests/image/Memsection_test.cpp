@@ -77,6 +77,26 @@ TEST_F(MemSectionLoad, FailuresReturnTheReaderCode) {
   EXPECT_FALSE(FFlash.Image->IsOpen());
 }
 
+// The same firmware as S-records and as a raw binary loads the same pages;
+// a refusal keeps its line for the message.
+TEST_F(MemSectionLoad, TheChosenReaderLoadsTheSection) {
+  const std::string srec = FDir.Write("both.srec", SRecord(1, 0x10, {1}) + "\n" + SRecord(2, 0x810018, {5, 6}) +
+                                                       "\n" + SRecord(9, 0, {}) + "\n");
+  bool opened = false;
+  TImageReadResult read;
+  ASSERT_EQ(FEeprom.LoadImage(srec, {ifSrec, 0}, &opened, &read), 0);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(PagesToSend(FEeprom), (std::vector<uint16_t>{3}));
+  ASSERT_EQ(FFlash.LoadImage(FDir.Write("flash.bin", "\x01\x02"), {ifBin, 0x35}), 0);
+  EXPECT_EQ(PagesToSend(FFlash), (std::vector<uint16_t>{3}));
+  const std::string bad = FDir.Write("bad.srec", SRecord(1, 0, {1}) + "\nS4030000FC\n");
+  EXPECT_EQ(FFlash.LoadImage(bad, {ifSrec, 0}, &opened, &read), -12);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(read.Line, 2);
+  EXPECT_EQ(FFlash.LoadImage(FDir.Path("missing.elf").string(), {ifElf, 0}, &opened, &read), -2);
+  EXPECT_FALSE(opened);
+}
+
 TEST_F(MemSectionLoad, PageCountZeroHoldsNothing) {
   TMemSection empty = Section(0, 0, 16, 3, 0);
   EXPECT_EQ(empty.LoadImage(FFlashOnly), 1);

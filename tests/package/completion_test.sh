@@ -16,7 +16,7 @@ source "$completion"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-touch board.hex notes.txt
+touch board.hex board.elf board.srec notes.txt
 mkdir firmware
 
 # Completes the command line "quarnel-cli WORDS..." whose last word is being typed.
@@ -37,10 +37,11 @@ cases=(
   "fl|flash|list demo"
   "--co|--config --connect-timeout|--port --json"
   "-|--port --json --quiet -q --help|flash"
-  "flash ''|board.hex firmware|notes.txt flash"
+  "flash ''|board.hex board.elf board.srec firmware|notes.txt flash"
+  "--format ''|hex srec elf bin|board.hex"
   "flash --|--port --run --help|--flash --eeprom --firmware"
   "inspect --|--flash --eeprom --port|--firmware"
-  "demo --firmware ''|board.hex firmware|notes.txt"
+  "demo --firmware ''|board.hex firmware|notes.txt board.elf"
   "--config ''|board.hex notes.txt firmware|flash"
   "--port ''|board.hex notes.txt|flash"
   "--timeout ''||board.hex flash"
