@@ -94,15 +94,22 @@ QByteArray StationJson(const TStation& station, int exitStatus, const QString& m
 int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, const StationOptions& options,
                       CliOutput& out) {
   const QString hexFile = QFileInfo(QString::fromStdString(options.HexFile)).absoluteFilePath();
-  const HexCheck check = CheckHexFile(hexFile);
+  const ReaderChoice choice = ChooseReader(hexFile, options.Format);
+  if (!choice.Readable) {
+    out.Error(QStringLiteral("cannot read %1: %2").arg(hexFile, choice.Problem));
+    return ToInt(ExitStatus::Usage);
+  }
+  if (!choice.Chosen) {
+    out.Error(NoFormatMessage(hexFile, choice));
+    return ToInt(ExitStatus::Usage);
+  }
+  const HexCheck check = CheckHexFile(hexFile, choice.Reader);
   if (!check.Readable) {
     out.Error(QStringLiteral("cannot read %1: %2").arg(hexFile, check.Problem));
     return ToInt(ExitStatus::Usage);
   }
   if (check.Error != 0) {
-    out.Error(QStringLiteral("%1 (%2, line %3)")
-                  .arg(MessageText(TMessageId::UnknownFileFormat).arg(check.Error), hexFile)
-                  .arg(check.Line));
+    out.Error(RefusalMessage(check, hexFile));
     return ToInt(ExitStatus::Usage);
   }
   ReadProfile(QString::fromStdString(common.Config));
@@ -111,6 +118,7 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
 
   TStationSettings settings;
   settings.HexFile = hexFile;
+  settings.Reader = choice.Reader;
   settings.Firmware = DescribeFirmwareFile(hexFile);
   settings.Loop = options.Loop;
   settings.SettleSeconds = options.SettleSeconds;

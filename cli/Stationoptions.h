@@ -3,8 +3,11 @@
 
 #include <string>
 
+#include "Options.h"
+
 struct StationOptions {
   std::string HexFile;
+  FirmwareFormat Format;
   bool Loop = false;         // go on with the next board on every adapter
   double SettleSeconds = 2;  // silence on an adapter before an answer counts as a new board
   std::string LogFile;       // append one JSON line per board started

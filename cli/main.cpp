@@ -78,11 +78,12 @@ int main(int argc, char** argv) {
       ->check(seconds);
 
   app.add_option("--format", formatName,
-                 "flash, inspect: read the firmware as hex (Intel HEX), srec (Motorola S-record), elf (the PT_LOAD "
+                 "flash, inspect, station: read the firmware as hex (Intel HEX), srec (Motorola S-record), elf (the PT_LOAD "
                  "segments at their physical addresses) or bin (raw binary, with --address); without it the "
                  "file's first bytes decide between hex, srec and elf")
       ->type_name("FORMAT");
-  app.add_option("--address", binaryAddress, "flash, inspect: the address of a raw binary's first byte (--format bin)")
+  app.add_option("--address", binaryAddress,
+                 "flash, inspect, station: the address of a raw binary's first byte (--format bin)")
       ->type_name("ADDRESS");
 
   CLI::App* flashCmd =
@@ -110,8 +111,9 @@ int main(int argc, char** argv) {
       ->type_name("FILE.hex");
 
   CLI::App* stationCmd = app.add_subcommand(
-      "station", "Flash FILE.hex into the device on every adapter at once (board after board with --loop)");
-  stationCmd->add_option("file", station.HexFile, "The Intel HEX file to write")->type_name("FILE.hex");
+      "station", "Flash the FIRMWARE file into the device on every adapter at once (board after board with --loop)");
+  stationCmd->add_option("file", station.HexFile, "The firmware file to write: Intel HEX, S-record, ELF or raw binary")
+      ->type_name("FIRMWARE");
   stationCmd->add_option("--summary", station.SummaryFile,
                          "Print the counts per outcome, the yield and the mean time per board of a unit log")
       ->type_name("FILE");
@@ -140,8 +142,9 @@ int main(int argc, char** argv) {
     }
   }
   // The firmware's format: for the commands that read a firmware file.
-  if ((app.count("--format") || app.count("--address")) && !flashCmd->parsed() && !inspectCmd->parsed()) {
-    std::fprintf(stderr, "error: %s applies only to flash and inspect\n",
+  if ((app.count("--format") || app.count("--address")) && !flashCmd->parsed() && !inspectCmd->parsed() &&
+      !(stationCmd->parsed() && station.SummaryFile.empty())) {
+    std::fprintf(stderr, "error: %s applies only to flash, inspect and station\n",
                  app.count("--format") ? "--format" : "--address");
     return ToInt(ExitStatus::Usage);
   }
@@ -157,9 +160,10 @@ int main(int argc, char** argv) {
     }
     flash.Format = format;
     inspect.Format = format;
+    station.Format = format;
   }
   if (stationCmd->parsed() && station.SummaryFile.empty() && station.HexFile.empty()) {
-    std::fprintf(stderr, "error: station: FILE.hex is required (or --summary FILE)\n");
+    std::fprintf(stderr, "error: station: FIRMWARE is required (or --summary FILE)\n");
     return ToInt(ExitStatus::Usage);
   }
   if (app.count("--config") && demoCmd->parsed()) demo.Config = common.Config;

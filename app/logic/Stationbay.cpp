@@ -186,6 +186,7 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
   FSearch->SetView(FSearchView.get());
   FSearch->SetMainForm(FMain.get());
   FMain->ModbusConnection1()->SetFastReplyEnd(settings.FastReplyEnd);
+  FMain->SetImageReader(settings.Reader);
   FSearch->ModbusConnection1()->SetFastReplyEnd(settings.FastReplyEnd);
   FAttempts = std::make_unique<TAttemptCounter>();
   FMain->ModbusConnection1()->RegisterClient(FAttempts.get());

@@ -8,11 +8,13 @@
 #include <optional>
 
 #include "Formstate.h"
+#include "Imagereader.h"
 #include "Operatormessages.h"
 #include "Unitrecord.h"
 
 struct TStationSettings {
   QString HexFile;  // absolute
+  TImageReader Reader;  // the reader every board's steps load the file with
   TFirmwareFile Firmware;
   bool Loop = false;
   double SettleSeconds = 2;

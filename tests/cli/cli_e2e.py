@@ -346,7 +346,7 @@ def case_format_choice(ctx):
                         (["--format", "bin", "inspect", ctx.hex], "--format bin needs --address"),
                         (["--address", "0x100", "inspect", ctx.hex], "--address places a raw binary"),
                         (["--format", "bin", "--address", "0x1g", "inspect", ctx.hex], "--address '0x1g' is not"),
-                        (["--format", "elf", "list"], "--format applies only to flash and inspect")):
+                        (["--format", "elf", "list"], "--format applies only to flash, inspect and station")):
         res = run_cli(ctx.cli, args, ctx.workdir)
         check(res.status == 2 and ("error: " + error) in res.stderr, "%s is a usage error" % " ".join(args), res)
 

@@ -261,6 +261,23 @@ def case_log_on_full_disk(ctx):
     check("/dev/full" in res.stderr and "No space left" in res.stderr, "the reason names the log", res)
 
 
+def case_srec_firmware(ctx):
+    """The firmware as S-records, told apart by its first bytes, writes what the HEX file writes."""
+    srec = os.path.join(ctx.workdir, "firmware.srec")
+    subprocess.run(["objcopy", "-I", "ihex", "-O", "srec", ctx.hex, srec], check=True)
+    ctx.hex = srec
+    st = Station(ctx, 2)
+    res = ctx.run([st.port(0), st.port(1)], "--log", ctx.log)
+    devices = st.stop()
+    check(res.returncode == 0, "both boards succeed", res)
+    for i in (0, 1):
+        check(devices[i][0] == ctx.flash and devices[i][1] == ctx.eeprom, "device %d holds the file" % i)
+    res = subprocess.run([ctx.cli, "--format", "elf", "station", srec], cwd=ctx.workdir, capture_output=True,
+                         text=True, timeout=RUN_LIMIT_S)
+    check(res.returncode == 2 and "Unknown file format : error -14 at offset 0x0" in res.stderr,
+          "--format elf reads the S-records as ELF and refuses them", res)
+
+
 def case_usage(ctx):
     """Bad input is refused before any port is touched."""
     res = subprocess.run([ctx.cli, "station", os.path.join(ctx.workdir, "missing.hex")], cwd=ctx.workdir,
@@ -278,6 +295,7 @@ CASES = {
     "loop_three_swaps": case_loop_three_swaps,
     "adapter_added": case_adapter_added,
     "log_on_full_disk": case_log_on_full_disk,
+    "srec_firmware": case_srec_firmware,
     "usage": case_usage,
 }
 
