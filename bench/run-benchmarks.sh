@@ -5,6 +5,8 @@
 #   2. per-transaction time of the link against libmodbus (quarnel-bench-link)
 #   3. end-to-end flash time, its lower bound and floor, and peak resident
 #      sizes (bench/flash/flash_bench.py around quarnel-cli and quarnel-devsim)
+#   4. station time for 1, 2, 4 and 8 boards against one single flash, boards
+#      per hour and peak resident size (bench/station/station_bench.py)
 # Options: --quick (fewer runs and transactions, for a first look), --runs N.
 set -euo pipefail
 
@@ -37,3 +39,7 @@ echo
 echo "== 3. Flash through quarnel-cli =="
 python3 "$root/bench/flash/flash_bench.py" --cli "$bin/quarnel-cli" --devsim "$bin/quarnel-devsim" \
   --gui "$bin/quarnel" --runs "$runs" --page-ms 4 2>/dev/null
+echo
+echo "== 4. Station: 1, 2, 4 and 8 boards against one =="
+python3 "$root/bench/station/station_bench.py" --cli "$bin/quarnel-cli" --devsim "$bin/quarnel-devsim" \
+  --runs "$runs" --page-ms 4 $([ "$runs" -eq 1 ] && echo "--pages 16") 2>/dev/null

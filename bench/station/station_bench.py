@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Station time for 1, 2, 4 and 8 simulated boards against one single flash.
+
+Every board gets the same image (random flash bytes on the first --pages
+pages of 256 bytes, 1 KiB of EEPROM) through a line-timed quarnel-devsim
+(57600 bit/s 8N2, 1 ms turnaround, a stated page programming time). For each
+run the script times, interleaved so that a slow spell of a shared machine
+hits all of them:
+
+  single       quarnel-cli flash on one device (the reference)
+  station N    quarnel-cli station on N devices of one quarnel-devsim --count N
+
+and reports the wall time of each quarnel-cli process (median, min, max over
+the runs), station N / single (the goal: 8 boards in at most 1.10 x the time
+of one, since the lines are independent), boards per hour of the station and
+the peak resident size of quarnel-cli (the kernel's rusage of the ended
+process). Every board must succeed; a failed run stops the benchmark. Usage:
+
+  station_bench.py --cli PATH --devsim PATH [--runs N] [--boards 1,2,4,8] [--pages N] [--page-ms MS]
+"""
+
+import argparse
+import json
+import os
+import random
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+FLASH_PAGE, FLASH_PAGES = 256, 256
+EEPROM_START, EEPROM_PAGE, EEPROM_PAGES = 0x810000, 32, 32
+PROFILE = "[Device]\nDevice name=Bench board\n\n[Supported device]\nVendorId=0x5154\n"
+
+
+def hex_record(kind, address, data):
+    body = bytes([len(data), (address >> 8) & 0xFF, address & 0xFF, kind]) + bytes(data)
+    return ":" + (body + bytes([(-sum(body)) & 0xFF])).hex().upper()
+
+
+def write_image(path, pages):
+    rnd = random.Random(1)
+    flash = bytes(rnd.randrange(256) for _ in range(pages * FLASH_PAGE))
+    eeprom = bytes(rnd.randrange(256) for _ in range(EEPROM_PAGE * EEPROM_PAGES))
+    lines = []
+    for a in range(0, len(flash), 32):
+        if a and a % 0x10000 == 0:
+            lines.append(hex_record(4, 0, [0, a >> 16]))
+        lines.append(hex_record(0, a & 0xFFFF, flash[a:a + 32]))
+    lines.append(hex_record(4, 0, [EEPROM_START >> 24, (EEPROM_START >> 16) & 0xFF]))
+    for a in range(0, len(eeprom), 32):
+        lines.append(hex_record(0, (EEPROM_START & 0xFFFF) + a, eeprom[a:a + 32]))
+    lines.append(":00000001FF")
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def start_devices(devsim, count, page_ms, workdir):
+    args = [devsim, "--count", str(count), "--page-program-ms", str(page_ms), "--turnaround-ms", "1",
+            "--link", os.path.join(workdir, "bay")]
+    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    ports = [proc.stdout.readline().strip() for _ in range(count)]
+    if not all(p.startswith("/") for p in ports):
+        proc.kill()
+        raise SystemExit("quarnel-devsim printed %r" % ports)
+    return proc, [os.path.join(workdir, "bay%d" % i) for i in range(count)]
+
+
+def timed(args, cwd):
+    """Runs a command; returns (wall seconds, peak resident KiB, exit status, stdout)."""
+    start = time.monotonic()
+    proc = subprocess.Popen(args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    out = proc.stdout.read()
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return time.monotonic() - start, usage.ru_maxrss, proc.returncode, out
+
+
+def run_single(cli, devsim, page_ms, workdir, hexfile):
+    dev, ports = start_devices(devsim, 1, page_ms, workdir)
+    try:
+        secs, rss, rc, out = timed([cli, "--port", ports[0], "--json", "flash", hexfile], workdir)
+    finally:
+        dev.send_signal(signal.SIGTERM)
+        dev.wait()
+    if rc != 0:
+        raise SystemExit("single flash failed (exit %d): %s" % (rc, out[-2000:]))
+    return secs, rss
+
+
+def run_station(cli, devsim, count, page_ms, workdir, hexfile):
+    dev, ports = start_devices(devsim, count, page_ms, workdir)
+    args = [cli]
+    for p in ports:
+        args += ["--port", p]
+    try:
+        secs, rss, rc, out = timed(args + ["--json", "station", hexfile], workdir)
+    finally:
+        dev.send_signal(signal.SIGTERM)
+        dev.wait()
+    report = json.loads(out) if out.strip() else {}
+    if rc != 0 or report.get("totals", {}).get("passed") != count:
+        raise SystemExit("station of %d failed (exit %d): %s" % (count, rc, out[-2000:]))
+    board_secs = [b["elapsed_seconds"] for b in report["boards"]]
+    return secs, rss, max(board_secs)
+
+
+def summary(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--devsim", required=True)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--boards", default="1,2,4,8")
+    parser.add_argument("--pages", type=int, default=64, help="flash pages of 256 bytes the image fills")
+    parser.add_argument("--page-ms", type=float, default=4)
+    args = parser.parse_args()
+    args.cli, args.devsim = os.path.abspath(args.cli), os.path.abspath(args.devsim)
+    counts = [int(n) for n in args.boards.split(",")]
+    with tempfile.TemporaryDirectory(prefix="quarnel-station-bench-") as workdir:
+        with open(os.path.join(workdir, "setup.ini"), "w") as f:
+            f.write(PROFILE)
+        hexfile = os.path.join(workdir, "image.hex")
+        write_image(hexfile, min(args.pages, FLASH_PAGES))
+        single, single_rss = [], []
+        station = {n: [] for n in counts}
+        station_rss = {n: [] for n in counts}
+        slowest_board = {n: [] for n in counts}
+        for _ in range(args.runs):
+            s, r = run_single(args.cli, args.devsim, args.page_ms, workdir, hexfile)
+            single.append(s)
+            single_rss.append(r)
+            for n in counts:
+                s, r, b = run_station(args.cli, args.devsim, n, args.page_ms, workdir, hexfile)
+                station[n].append(s)
+                station_rss[n].append(r)
+                slowest_board[n].append(b)
+
+    print("image: %d flash pages of %d bytes + %d EEPROM pages of %d bytes, line-timed 57600 8N2, "
+          "page programming %g ms; %d run(s), %d core(s)" % (min(args.pages, FLASH_PAGES), FLASH_PAGE, EEPROM_PAGES,
+                                                               EEPROM_PAGE, args.page_ms, args.runs, os.cpu_count()))
+    ref = statistics.median(single)
+    print("%-12s %9s %9s %9s %8s %12s %11s %10s" % ("run", "median s", "min s", "max s", "x single",
+                                                   "boards/hour", "slowest brd", "peak RSS"))
+    m, lo, hi = summary(single)
+    print("%-12s %9.2f %9.2f %9.2f %8.3f %12.0f %11s %7.1f MiB" % ("single", m, lo, hi, 1.0, 3600 / m, "-",
+                                                                  max(single_rss) / 1024))
+    for n in counts:
+        m, lo, hi = summary(station[n])
+        print("%-12s %9.2f %9.2f %9.2f %8.3f %12.0f %10.2fs %7.1f MiB" % (
+            "station %d" % n, m, lo, hi, m / ref, 3600 * n / m, statistics.median(slowest_board[n]),
+            max(station_rss[n]) / 1024))
+    if 8 in station:
+        ratio = statistics.median(station[8]) / ref
+        print("goal: 8 boards <= 1.10 x one: %.3f, %s" % (ratio, "met" if ratio <= 1.10 else "NOT met"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
