@@ -23,7 +23,7 @@
 namespace {
 
 // The report (the log) could not be written.
-constexpr int kLogUnwritable = 6;
+constexpr int kLogUnwritable = ToInt(ExitStatus::ReportUnwritable);
 
 // SIGINT and SIGTERM reach the event loop through a pipe: the handler only
 // writes the signal's number.
