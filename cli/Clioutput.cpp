@@ -13,9 +13,11 @@ void CliOutput::WindowMessage(const QString& text, TMsgIcon icon) {
   const QString shown = text.trimmed();
   switch (icon) {
     case TMsgIcon::Error:
+      if (FReport) FReport->NoteError(shown);
       Line(stderr, QStringLiteral("error: ") + shown);
       break;
     case TMsgIcon::Warning:
+      if (FReport) FReport->AddWarning(shown);
       Line(stderr, QStringLiteral("warning: ") + shown);
       break;
     default:
@@ -31,8 +33,15 @@ void CliOutput::Answer(const QString& question, const QString& answer) {
   Line(stderr, question.trimmed() + QStringLiteral(" -> ") + answer);
 }
 
-void CliOutput::Error(const QString& text) { Line(stderr, QStringLiteral("error: ") + text); }
-void CliOutput::Warning(const QString& text) { Line(stderr, QStringLiteral("warning: ") + text); }
+void CliOutput::Error(const QString& text) {
+  if (FReport) FReport->NoteError(text);
+  Line(stderr, QStringLiteral("error: ") + text);
+}
+
+void CliOutput::Warning(const QString& text) {
+  if (FReport) FReport->AddWarning(text);
+  Line(stderr, QStringLiteral("warning: ") + text);
+}
 
 void CliOutput::Info(const QString& text) {
   if (!FQuiet) Line(stderr, text);

@@ -6,12 +6,16 @@
 #include <QString>
 #include <cstdio>
 
+#include "Commandreport.h"
 #include "Progressdisplay.h"
 #include "View.h"
 
 class CliOutput {
  public:
-  CliOutput(bool json, bool quiet, ProgressDisplay* progress) : FJson(json), FQuiet(quiet), FProgress(progress) {}
+  // `report`, when given, also collects the warnings and the first error for
+  // the JSON object.
+  CliOutput(bool json, bool quiet, ProgressDisplay* progress, CommandReport* report = nullptr)
+      : FJson(json), FQuiet(quiet), FProgress(progress), FReport(report) {}
 
   // A message box of a window, as the operator would read it.
   void WindowMessage(const QString& text, TMsgIcon icon);
@@ -28,10 +32,13 @@ class CliOutput {
   bool Json() const { return FJson; }
   bool Quiet() const { return FQuiet; }
   ProgressDisplay* Progress() const { return FProgress; }
+  // The JSON object of the command, or null when none is collected.
+  CommandReport* Report() const { return FReport; }
 
  private:
   void Line(std::FILE* out, const QString& text);
   bool FJson;
   bool FQuiet;
   ProgressDisplay* FProgress;
+  CommandReport* FReport;
 };

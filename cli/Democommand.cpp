@@ -7,7 +7,6 @@
 #include "Application.h"
 #include "Builtinsimulator.h"
 #include "Commands.h"
-#include "Processstreams.h"
 #include "Flashsession.h"
 #include "Ftd2xx.h"
 #include "Hexfile.h"
@@ -112,11 +111,9 @@ int RunDemoCommand(const CommonOptions& common, const DemoOptions& demo, CliOutp
       report.Reason = QStringLiteral("the simulated device's memories differ from the file");
     }
   }
-  bool reportWritten = true;
-  if (out.Json())
-    reportWritten = WriteToStdout(ReportJson(report));
-  else
+  AddToReport(report, out.Report());
+  if (!out.Json())
     for (const QString& line : ResultLines(report)) out.Result(line);
   simulator.reset();
-  return ToInt(StatusAfterReport(status, reportWritten));
+  return ToInt(status);
 }

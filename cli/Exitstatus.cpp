@@ -61,6 +61,10 @@ const char* ExitStatusTable() {
          "     (\"Device not respond\", \"Data transfer error\", time limit reached)\n"
          "  5  the device answered a request with a Modbus exception (\"Exception code : ...\")\n"
          "  6  the run succeeded, but its --json report could not be written to stdout\n"
+         "  130, 143  ended by SIGINT (Ctrl-C) or SIGTERM: the request on the line was let\n"
+         "     finish, the queued ones dropped, the port closed, and stderr (and the --json\n"
+         "     report) says what was done; a second signal ends the program at once\n"
          "Text that cannot be written (a closed pipe, a closed descriptor) is dropped and\n"
-         "never changes the status.\n";
+         "never changes the status. Under --json stdout holds exactly one JSON object in\n"
+         "every case (cli/report.schema.json describes it).\n";
 }

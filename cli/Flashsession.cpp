@@ -5,11 +5,14 @@
 #include <QFileInfo>
 #include <QTime>
 #include <QTimer>
+#include <optional>
 
 #include "Application.h"
 #include "Cliviews.h"
 #include "Errorboundary.h"
 #include "Hexcheck.h"
+#include "Interruption.h"
+#include "Linkdrain.h"
 #include "Modbusconnection.h"
 #include "Portdiagnosis.h"
 #include "Profilebridge.h"
@@ -34,6 +37,29 @@ QString OutcomeReason(TRunOutcome outcome) {
     case TRunOutcome::Disconnected: return QStringLiteral("the connection was closed during the run");
   }
   return {};
+}
+
+// How long the links may take to finish what they hold, as a safety net on
+// top of their own read time-outs and retries.
+constexpr int kSettleLimitMs = 30000;
+
+// What an interrupted run leaves behind, for the operator on stderr.
+QString InterruptionAccount(int signo, const TMainForm& form, bool found) {
+  int finished = 0, written = 0, verified = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (form.StepResult(i) != TStepResult::NotRun) ++finished;
+    (i < 2 ? written : verified) += form.PagesSent(i);
+  }
+  QString text = InterruptionText(signo) + QStringLiteral(": ");
+  if (!found) return text + QStringLiteral("no device had been found yet; nothing was written");
+  text += QStringLiteral("%1 of 4 steps finished, %2 %3 written, %4 verified")
+              .arg(finished)
+              .arg(written)
+              .arg(written == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
+              .arg(verified);
+  if (finished < 4 && written + verified > 0)
+    text += QStringLiteral(". The device is left in its bootloader; the next run writes it again");
+  return text;
 }
 
 // Warns about every port the run will not be able to use, with the fix.
@@ -150,7 +176,16 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
       run.Finish(ExitStatus::Refused, reason);
     });
   });
+  // The results as the steps ended: after "Write successful." and --run the
+  // window resets itself before it closes, and its labels read "---" again.
+  std::optional<std::array<TStepResult, 4>> endedResults;
+  std::array<int, 4> endedPages{};
   QObject::connect(&mainForm, &TMainForm::RunEnded, &run, [&](TRunOutcome outcome) {
+    endedResults.emplace();
+    for (int i = 0; i < 4; ++i) {
+      (*endedResults)[static_cast<size_t>(i)] = mainForm.StepResult(i);
+      endedPages[static_cast<size_t>(i)] = mainForm.PagesSent(i);
+    }
     const ExitStatus status = StatusOfOutcome(outcome);
     const QString reason = status == ExitStatus::Ok ? QString() : OutcomeReason(outcome);
     if (outcome == TRunOutcome::Succeeded && flash.RunApplication) {
@@ -171,16 +206,45 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   });
   deadline.start(static_cast<int>(std::min(common.TimeoutSeconds * 1000.0, 2.0e9)));
 
+  // The first SIGINT or SIGTERM: nothing new goes out, what waits is dropped,
+  // and the run ends once the transaction on the line has.
+  const std::vector<TModbusConnection*> links{mainForm.ModbusConnection1(), searchForm.ModbusConnection1()};
+  int interrupted = 0;
+  if (TInterruptionNotifier* notifier = TInterruptionNotifier::Instance())
+    QObject::connect(notifier, &TInterruptionNotifier::Interrupted, &run, [&](int signo) {
+      interrupted = signo;
+      DropQueuedRequests(links);
+      run.Finish(ExitStatus::NoAnswer, InterruptionText(signo));
+    });
+  // A signal that came before the loop runs is handled as the loop starts.
+  if (InterruptionSignal())
+    QTimer::singleShot(0, &run, [&] { emit TInterruptionNotifier::Instance()->Interrupted(InterruptionSignal()); });
+
   QTimer::singleShot(0, &mainForm, [&] { RunGuarded(&mainView, [&] { mainForm.ApplicationEvents1Activate(); }); });
   QCoreApplication::exec();
   deadline.stop();
+  acceptance.stop();
+
+  if (interrupted) {
+    // Completions are not delivered any more, so no handler queues the next
+    // request; a completion that slipped in before the loop ended is dropped too.
+    DropQueuedRequests(links);
+    WaitForIdleLinks(links, false, kSettleLimitMs);
+    out.Error(InterruptionAccount(interrupted, mainForm, searchForm.Found()));
+  } else {
+    // As the window, which stays open: the requests already queued (the
+    // result clears of steps that had nothing to send, say) reach the device.
+    WaitForIdleLinks(links, true, kSettleLimitMs);
+  }
 
   const ExitStatus status = run.Status().value_or(ExitStatus::NoAnswer);
-  if (!run.Reason().isEmpty() && status != ExitStatus::Ok && !out.Quiet())
+  if (!interrupted && !run.Reason().isEmpty() && status != ExitStatus::Ok && !out.Quiet())
     out.Info(QStringLiteral("run ended: ") + run.Reason());
 
-  for (int i = 0; i < 4; ++i) report->Results[static_cast<size_t>(i)] = mainForm.StepResult(i);
-  for (int i = 0; i < 4; ++i) report->PagesSent[static_cast<size_t>(i)] = mainForm.PagesSent(i);
+  for (size_t i = 0; i < 4; ++i) {
+    report->Results[i] = endedResults ? (*endedResults)[i] : mainForm.StepResult(static_cast<int>(i));
+    report->PagesSent[i] = endedResults ? endedPages[i] : mainForm.PagesSent(static_cast<int>(i));
+  }
   for (int i = 0; i < 7; ++i) report->Texts[static_cast<size_t>(i)] = mainForm.IdentificationText(i);
   if (searchForm.Found()) {
     report->AdapterIndex = searchForm.ModbusConnection1()->DeviceId();

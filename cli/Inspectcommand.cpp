@@ -16,7 +16,6 @@
 #include "Portdiagnosis.h"
 #include "Mismatchreplies.h"
 #include "Profilebridge.h"
-#include "Processstreams.h"
 
 namespace {
 namespace R = DeviceRegisters;
@@ -108,7 +107,7 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
   }
   if (check.Error != 0) {
     out.Error(RefusalMessage(check, file));
-    if (out.Json()) {
+    if (out.Report()) {
       QJsonObject o;
       o.insert(QStringLiteral("file"), file);
       o.insert(QStringLiteral("format"), FormatName(choice.Reader));
@@ -117,7 +116,7 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
         o.insert(QStringLiteral("offset"), static_cast<qint64>(check.Offset));
       else
         o.insert(QStringLiteral("line"), check.Line);
-      WriteToStdout(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+      out.Report()->Merge(o);
     }
     return ToInt(ExitStatus::Usage);
   }
@@ -177,14 +176,14 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
                   .arg(c.Pages.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages"), PageRanges(c.Pages));
     out.Result(line);
   }
-  if (out.Json()) {
+  if (out.Report()) {
     QJsonObject o;
     o.insert(QStringLiteral("file"), file);
     o.insert(QStringLiteral("format"), FormatName(choice.Reader));
     if (choice.Reader.Format == ifBin) o.insert(QStringLiteral("address"), static_cast<qint64>(choice.Reader.Address));
     o.insert(QStringLiteral("geometry_from"), source);
     o.insert(QStringLiteral("sections"), sections);
-    return ToInt(StatusAfterReport(ExitStatus::Ok, WriteToStdout(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n')));
+    out.Report()->Merge(o);
   }
   return ToInt(ExitStatus::Ok);
 }

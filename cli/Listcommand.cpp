@@ -11,7 +11,6 @@
 #include "Portdiagnosis.h"
 #include "Mismatchreplies.h"
 #include "Profilebridge.h"
-#include "Processstreams.h"
 #include "Runreport.h"
 
 namespace {
@@ -91,13 +90,13 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
     out.Result(QStringLiteral("    ") + shown.join(QLatin1Char(' ')));
     jsonPorts.append(entry);
   }
-  if (out.Json()) {
+  if (out.Report()) {
     QJsonObject o;
     o.insert(QStringLiteral("adapters"), jsonPorts);
     o.insert(QStringLiteral("profile_device_name"), ProfileDeviceName());
-    // Listing succeeds when a device that the profile accepts answers somewhere.
-    const ExitStatus status = matching > 0 ? ExitStatus::Ok : ExitStatus::Refused;
-    return ToInt(StatusAfterReport(status, WriteToStdout(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n')));
+    out.Report()->Merge(o);
+    if (matching == 0) out.Report()->SetMessage(QStringLiteral("no device that the profile accepts answers"));
   }
+  // Listing succeeds when a device that the profile accepts answers somewhere.
   return matching > 0 ? ToInt(ExitStatus::Ok) : ToInt(ExitStatus::Refused);
 }

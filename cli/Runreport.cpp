@@ -16,7 +16,7 @@ QStringList ResultLines(const RunReport& report) {
   return lines;
 }
 
-QByteArray ReportJson(const RunReport& r) {
+QJsonObject ReportFields(const RunReport& r) {
   QJsonObject results, pages;
   for (size_t i = 0; i < kStepKeys.size(); ++i) {
     results.insert(QLatin1String(kStepKeys[i]), StepResultText(r.Results[i]));
@@ -57,13 +57,17 @@ QByteArray ReportJson(const RunReport& r) {
   wire.insert(QStringLiteral("pages_acknowledged"), acknowledged);
 
   QJsonObject o;
-  o.insert(QStringLiteral("exit_status"), r.ExitStatus);
-  o.insert(QStringLiteral("message"), r.Reason.isEmpty() ? QJsonValue::Null : QJsonValue(r.Reason));
   o.insert(QStringLiteral("results"), results);
   o.insert(QStringLiteral("pages_sent"), pages);
   o.insert(QStringLiteral("wire"), wire);
   o.insert(QStringLiteral("elapsed_seconds"), r.ElapsedSeconds);
   o.insert(QStringLiteral("device"), device);
   if (r.MemoriesMatch) o.insert(QStringLiteral("memories_match"), *r.MemoriesMatch);
-  return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+  return o;
+}
+
+void AddToReport(const RunReport& r, CommandReport* report) {
+  if (!report) return;
+  report->Merge(ReportFields(r));
+  if (!r.Reason.isEmpty()) report->SetMessage(r.Reason);
 }

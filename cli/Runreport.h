@@ -8,6 +8,9 @@
 #include <array>
 #include <optional>
 
+#include <QJsonObject>
+
+#include "Commandreport.h"
 #include "Formstate.h"
 #include "Unitrecord.h"  // kStepKeys, kIdentificationKeys
 #include "Wireobserver.h"
@@ -28,7 +31,10 @@ struct RunReport {
 
 // "Flash write : OK" and the three others, the captions of the window.
 QStringList ResultLines(const RunReport& report);
-QByteArray ReportJson(const RunReport& report);
+// The run's keys of the JSON object (results, pages, wire figures, device).
+QJsonObject ReportFields(const RunReport& report);
+// Adds them to the command's object, with the reason as its message.
+void AddToReport(const RunReport& report, CommandReport* commandReport);
 
 extern const std::array<const char*, 4> kStepCaptions;      // "Flash write :" ...
 extern const std::array<const char*, 7> kIdentificationCaptions;  // "Vendor name :" ...

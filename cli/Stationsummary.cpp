@@ -19,7 +19,7 @@ int RunStationSummary(const StationOptions& station, CliOutput& out) {
   }
   for (int line : s.UnreadableLines)
     out.Warning(QStringLiteral("line %1 of %2 holds no unit record (skipped)").arg(line).arg(path));
-  if (out.Json()) {
+  if (out.Report()) {
     QJsonObject outcomes;
     for (const auto& [key, count] : s.Outcomes) outcomes.insert(key, count);
     QJsonArray unreadable;
@@ -32,10 +32,9 @@ int RunStationSummary(const StationOptions& station, CliOutput& out) {
     o.insert(QStringLiteral("mean_seconds"), s.MeanSeconds());
     o.insert(QStringLiteral("outcomes"), outcomes);
     o.insert(QStringLiteral("unreadable_lines"), unreadable);
-    std::fputs((QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n').constData(), stdout);
-    std::fflush(stdout);
-    return ToInt(ExitStatus::Ok);
+    out.Report()->Merge(o);
   }
+  if (out.Json()) return ToInt(ExitStatus::Ok);
   out.Result(QStringLiteral("boards: %1").arg(s.Boards));
   out.Result(QStringLiteral("passed: %1").arg(s.Passed));
   out.Result(QStringLiteral("failed: %1").arg(s.Failed));

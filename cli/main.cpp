@@ -14,27 +14,66 @@
 //   outside a run), Portdiagnosis (what is wrong with a port, and what to
 //   do).
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Builtinsimulator.h"
+#include "Commandreport.h"
 #include "Commands.h"
 #include "Errorboundary.h"
 #include "Exitstatus.h"
 #include "Ftd2xx.h"
+#include "Interruption.h"
 #include "Options.h"
 #include "Processstreams.h"
 #include "Progressdisplay.h"
 #include "Qtmessagewindow.h"
 
+namespace {
+
+bool AsksForJson(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--json") == 0) return true;
+  return false;
+}
+
+// False with the reason when `path` is no profile the reader can take: not
+// there, not a regular file (a directory, /dev/null), or not readable.
+bool ProfileFileUsable(const std::string& path, std::string* problem) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    *problem = errno == ENOENT || errno == ENOTDIR ? "no such file" : std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *problem = "not a regular file";
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *problem = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   PrepareStandardStreams();
+  WatchInterruptions();
   CommonOptions common;
   FlashOptions flash;
   InspectOptions inspect;
@@ -60,7 +99,9 @@ int main(int argc, char** argv) {
   app.add_option("--config", common.Config, "The device profile (default ./setup.ini)")->type_name("FILE");
   app.add_flag("--simulator", common.Simulator, "Add the built-in simulated device to the adapter list");
   app.add_flag("--no-line-timing", noLineTiming, "The built-in simulated device answers at once (faster)");
-  app.add_flag("--json", common.Json, "Print one JSON object with the results and figures on stdout, nothing else");
+  app.add_flag("--json", common.Json,
+               "Print exactly one JSON object on stdout, nothing else, whatever happens: exit_status, ok, message, "
+               "interrupted, warnings, and the command's results and figures");
   app.add_flag("--trace", common.Trace, "Print every frame in hex with a timestamp on stderr");
   app.add_flag("--quiet,-q", common.Quiet, "No progress and no notes; messages and results only");
   app.add_flag("--run", flash.RunApplication,
@@ -126,79 +167,75 @@ int main(int argc, char** argv) {
   stationCmd->add_option("--log", station.LogFile, "Append one JSON line per board started to FILE")
       ->type_name("FILE");
 
+  // Under --json every run prints one object, also when the command line
+  // itself is wrong; --help and --version print their text as usual.
+  CommandReport report(AsksForJson(argc, argv));
+  auto usage = [&report](const std::string& text) {
+    std::fprintf(stderr, "error: %s\n", text.c_str());
+    report.SetMessage(QString::fromLocal8Bit(text));
+    return ToInt(report.Finish(ExitStatus::Usage, InterruptionSignal()));
+  };
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : ToInt(ExitStatus::Usage);
+    if (e.get_exit_code() == 0) return app.exit(e);
+    app.exit(e);
+    report.SetMessage(QString::fromLocal8Bit(e.what()));
+    return ToInt(report.Finish(ExitStatus::Usage));
   }
   common.SimulatorLineTiming = !noLineTiming;
   // Options that shape a write stand before or after the command that
   // writes; with any other command they would be a silent no-op.
   for (const char* writeOption : {"--run", "--fast"}) {
-    if (app.count(writeOption) && !flashCmd->parsed() && !stationCmd->parsed()) {
-      std::fprintf(stderr, "error: %s applies only to flash and station\n", writeOption);
-      return ToInt(ExitStatus::Usage);
-    }
+    if (app.count(writeOption) && !flashCmd->parsed() && !stationCmd->parsed())
+      return usage(std::string(writeOption) + " applies only to flash and station");
   }
   // The firmware's format: for the commands that read a firmware file.
   if ((app.count("--format") || app.count("--address")) && !flashCmd->parsed() && !inspectCmd->parsed() &&
-      !(stationCmd->parsed() && station.SummaryFile.empty())) {
-    std::fprintf(stderr, "error: %s applies only to flash, inspect and station\n",
-                 app.count("--format") ? "--format" : "--address");
-    return ToInt(ExitStatus::Usage);
-  }
+      !(stationCmd->parsed() && station.SummaryFile.empty()))
+    return usage(std::string(app.count("--format") ? "--format" : "--address") +
+                 " applies only to flash, inspect and station");
   {
     std::string error;
     FirmwareFormat format;
     const auto given = [&](const char* option, const std::string& value) {
       return app.count(option) ? std::optional<std::string>(value) : std::nullopt;
     };
-    if (!ParseFirmwareFormat(given("--format", formatName), given("--address", binaryAddress), &format, &error)) {
-      std::fprintf(stderr, "error: %s\n", error.c_str());
-      return ToInt(ExitStatus::Usage);
-    }
+    if (!ParseFirmwareFormat(given("--format", formatName), given("--address", binaryAddress), &format, &error))
+      return usage(error);
     flash.Format = format;
     inspect.Format = format;
     station.Format = format;
   }
-  if (stationCmd->parsed() && station.SummaryFile.empty() && station.HexFile.empty()) {
-    std::fprintf(stderr, "error: station: FIRMWARE is required (or --summary FILE)\n");
-    return ToInt(ExitStatus::Usage);
-  }
+  if (stationCmd->parsed() && station.SummaryFile.empty() && station.HexFile.empty())
+    return usage("station: FIRMWARE is required (or --summary FILE)");
   if (app.count("--config") && demoCmd->parsed()) demo.Config = common.Config;
   if (inspectCmd->parsed()) {
     std::string error;
     if (!flashGeometry.empty()) {
       inspect.HaveFlash = ParseSectionGeometry(flashGeometry, &inspect.Flash, &error);
-      if (!inspect.HaveFlash) {
-        std::fprintf(stderr, "error: --flash: %s\n", error.c_str());
-        return ToInt(ExitStatus::Usage);
-      }
+      if (!inspect.HaveFlash) return usage("--flash: " + error);
     }
     if (!eepromGeometry.empty()) {
       inspect.HaveEeprom = ParseSectionGeometry(eepromGeometry, &inspect.Eeprom, &error);
-      if (!inspect.HaveEeprom) {
-        std::fprintf(stderr, "error: --eeprom: %s\n", error.c_str());
-        return ToInt(ExitStatus::Usage);
-      }
+      if (!inspect.HaveEeprom) return usage("--eeprom: " + error);
     }
   }
 
-  // A profile named outright must exist: with none, every device that
-  // answers would be accepted, which is not what a typo should lead to.
+  // A profile named outright must be there and readable: with none, every
+  // device that answers would be accepted, which is not what a typo or a
+  // wrong permission should lead to.
   const bool usesProfile = flashCmd->parsed() || listCmd->parsed() || inspectCmd->parsed() || demoCmd->parsed() ||
                            (stationCmd->parsed() && station.SummaryFile.empty());
-  if (usesProfile && !std::filesystem::is_regular_file(common.Config)) {
-    if (app.count("--config")) {
-      std::fprintf(stderr, "error: --config %s: no such file\n", common.Config.c_str());
-      return ToInt(ExitStatus::Usage);
+  std::string profileProblem;
+  if (usesProfile && !ProfileFileUsable(common.Config, &profileProblem)) {
+    if (app.count("--config")) return usage("--config " + common.Config + ": " + profileProblem);
+    if (!demoCmd->parsed() && !common.Quiet) {
+      const std::string text = "no " + common.Config + " here (" + profileProblem +
+                               "): the profile's defaults accept every device that answers (name one with --config)";
+      std::fprintf(stderr, "warning: %s\n", text.c_str());
+      report.AddWarning(QString::fromLocal8Bit(text));
     }
-    if (!demoCmd->parsed() && !common.Quiet)
-      std::fprintf(stderr,
-                   "warning: no %s here: the profile's defaults accept every device that answers "
-                   "(name one with --config)\n",
-                   common.Config.c_str());
   }
 
   // --port names the adapter list over QUARNEL_PORTS.
@@ -210,7 +247,8 @@ int main(int argc, char** argv) {
 
   ProgressDisplay progress(ProgressDisplay::ModeFor(stderr, common.Quiet || listCmd->parsed()), stderr,
                            [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); });
-  CliOutput out(common.Json, common.Quiet, &progress);
+  CliOutput out(common.Json, common.Quiet, &progress, &report);
+  TInterruptionNotifier interruptions;
 
   InstallQtMessageWindows([&out](std::exception_ptr error) {
     out.Error(DescribeError(error));
@@ -222,7 +260,7 @@ int main(int argc, char** argv) {
     if (!simulator) {
       out.Error(QStringLiteral("the built-in simulated device could not be started"));
       UninstallQtMessageWindows();
-      return ToInt(ExitStatus::Refused);
+      return ToInt(report.Finish(ExitStatus::Refused, InterruptionSignal()));
     }
     out.Info(QStringLiteral("simulated device on %1").arg(QString::fromStdString(simulator->PortPath())));
   }
@@ -237,5 +275,10 @@ int main(int argc, char** argv) {
 
   simulator.reset();
   UninstallQtMessageWindows();
+  // An interrupted command has closed its port and given its account; it
+  // ends by the signal, so that the shell sees 130 or 143.
+  const int signo = InterruptionSignal();
+  status = ToInt(report.Finish(static_cast<ExitStatus>(status), signo));
+  if (signo) EndBySignal(signo);
   return status;
 }

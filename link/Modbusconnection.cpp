@@ -208,6 +208,9 @@ int32_t TModbusConnection::PopPendingTransaction(TModbusTransaction* transaction
   if (d->Pending.empty()) return lrQueueEmpty;
   *transaction = d->Pending.front();
   d->Pending.pop_front();
+  // Set under the queue's lock: a watcher never sees an empty queue and no
+  // transaction in flight while one moves from one to the other.
+  d->InFlight = true;
   return lrOk;
 }
 
@@ -215,6 +218,8 @@ int32_t TModbusConnection::CountPendingTransactions(TModbusTransactionSink*) {
   std::lock_guard lock(d->PendingMutex);
   return static_cast<int32_t>(d->Pending.size());
 }
+
+bool TModbusConnection::TransactionInFlight() const { return d->InFlight.load(); }
 
 void TModbusConnection::DiscardPendingTransactions() {
   std::lock_guard lock(d->PendingMutex);

@@ -144,6 +144,9 @@ class TModbusConnection : public TComponent {
   // lrOk queued, lrClosed, lrQueueFull, lrNoRequestBytes (null with a length).
   int32_t EnqueueTransaction(TModbusTransaction transaction);
   int32_t CountPendingTransactions(TModbusTransactionSink* client);
+  // True while the worker works on a transaction it has taken from the queue
+  // (sending it, reading its reply, handing it over as completed).
+  bool TransactionInFlight() const;
   void DiscardPendingTransactions();
   static void DeleteTransaction(TModbusTransaction transaction);
   // Clients register in their Loaded step; a client unregisters before it is destroyed.

@@ -22,6 +22,7 @@ struct TModbusConnection::Private {
   std::atomic<uint16_t> ReadTimeout{1};
   std::atomic<uint16_t> WriteTimeout{50};
   std::atomic<bool> FastReplyEnd{false};
+  std::atomic<bool> InFlight{false};  // the worker holds a transaction taken from the queue
   // The silence that ends a frame at the present baud rate.
   std::atomic<uint32_t> FrameGapUs{Modbus::kFixedFrameGapUs};
 

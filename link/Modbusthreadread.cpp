@@ -41,6 +41,7 @@ void TModbusThreadRead::Execute() {
     RunAttempts(FTransaction);
     CompleteTransaction(FTransaction);
     FTransaction = {};
+    d.InFlight = false;
   }
 }
 

@@ -26,8 +26,8 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, EEPROM_START, FLASH_PAGE, FLASH_PAGES, VENDOR_ID,  # noqa: E402
-                         RUN_LIMIT_S, Context as BaseContext, Failure, check, firmware_records, image,
-                         record, run_cli, start_cli, unprivileged)
+                         RUN_LIMIT_S, Context as BaseContext, Failure, Result, check, firmware_records, image,
+                         json_report, record, run_cli, start_cli, unprivileged)
 
 EVENT_LIMIT_S = 120
 
@@ -48,6 +48,9 @@ class Context(BaseContext):
         super().__init__(cli, devsim, workdir, records)
 
 
+ALL_OK = ["Flash write : OK", "Eeprom write : OK", "Flash verify : OK", "Eeprom verify : OK"]
+
+
 def case_full_flash(ctx):
     dev = ctx.device()
     res = ctx.flash_run(dev.port)
@@ -66,6 +69,8 @@ def case_run_application_on_a_timed_line(ctx):
     res = ctx.flash_run(dev.port, "--run")
     flash, eeprom = dev.stop()
     check(res.status == 0, "a good run with --run exits 0", res)
+    # The window resets its labels before it closes; the report keeps the results as the steps ended.
+    check(res.lines() == ALL_OK, "the four results of a run that started the application", res)
     check(dev.state["application_started"], "--run starts the application (register 14)", res)
     check(flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash), "the device's flash equals the file")
     check(eeprom == image(EEPROM_PAGE * EEPROM_PAGES, ctx.eeprom), "the device's EEPROM equals the file")
@@ -251,10 +256,21 @@ def case_nothing_for_device(ctx):
     empty = os.path.join(ctx.workdir, "elsewhere.hex")
     with open(empty, "w") as f:
         f.write("\n".join([record(4, 0, [0x40, 0x00]), record(0, 0, [1, 2, 3, 4]), ":00000001FF"]) + "\n")
-    dev = ctx.device()
+    clears = []
+
+    def watch(line):
+        fields = line.split()
+        # A write of the result registers 4165-4166.
+        if len(fields) > 5 and fields[1] == "<" and fields[3] in ("06", "10") and fields[4:6] == ["10", "45"]:
+            clears.append(line)
+
+    dev = ctx.device(watch=watch)
     res = ctx.flash_run(dev.port, hexfile=empty)
     dev.stop()
     check(res.status == 1, "a file with nothing for the device exits 1 (all SKIP)", res)
+    # Each step clears the results before it finds nothing to send; the requests
+    # queued when the run ends still reach the device, as from the window.
+    check(len(clears) == 4, "the four steps' result clears reach the device, not %d" % len(clears), res)
     check(all(line.endswith(": SKIP") for line in res.stdout.splitlines()) and res.stdout.strip(),
           "every step shows SKIP", res)
 
@@ -486,6 +502,130 @@ def case_next_user_gets_the_port(ctx):
         flash, _ = dev.stop()
         check(res.status == 0, "%s: the next run of the same user gets the port" % ending, res)
         check(flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash), "%s: and writes the device" % ending)
+
+
+# ------------------------------------------------------------------ --json in every case
+
+def json_cases(ctx):
+    """(name, arguments, device options or None, QUARNEL_PORTS when no device, exit status): failures of
+    every kind, each of which must still print one JSON object that follows the schema."""
+    bad = ctx.write("bad.hex", ":0400000001020304FF\n")
+    empty = ctx.write("elsewhere.hex", "\n".join([record(4, 0, [0x40, 0x00]), record(0, 0, [1, 2, 3, 4]),
+                                                  ":00000001FF"]) + "\n")
+    absent = os.path.join(ctx.workdir, "absent.hex")
+    geometry = ["--flash", "0:256:64", "--eeprom", "0x810000:32:16"]
+    return [
+        ("usage: no file", ["flash"], None, "", 2),
+        ("usage: unknown option", ["--bogus", "list"], None, "", 2),
+        ("usage: no command", [], None, "", 2),
+        ("usage: --timeout nan", ["--timeout", "nan", "list"], None, "", 2),
+        ("usage: --run with list", ["--run", "list"], None, "", 2),
+        ("usage: bad geometry", ["inspect", ctx.hex, "--flash", "0:x:1"], None, "", 2),
+        ("--config missing", ["--config", os.path.join(ctx.workdir, "typo.ini"), "list"], None, "", 2),
+        ("--config a directory", ["--config", ctx.workdir, "list"], None, "", 2),
+        ("--config /dev/null", ["--config", "/dev/null", "flash", ctx.hex], None, "", 2),
+        ("inspect: bad record", ["inspect", bad, *geometry], None, "", 2),
+        ("inspect: no file", ["inspect", absent, *geometry], None, "", 2),
+        ("inspect: no device to ask", ["inspect", ctx.hex], None, "", 3),
+        ("list: no adapter", ["list"], None, "", 3),
+        ("list: another vendor", ["list"], ["--ident", "VendorId=0x1111"], None, 3),
+        ("flash: no file", ["flash", absent], None, "", 2),
+        ("flash: bad record", ["flash", bad], None, "", 2),
+        ("flash: no adapter", ["flash", ctx.hex], None, "", 3),
+        ("flash: another vendor", ["flash", ctx.hex], ["--ident", "VendorId=0x1111"], None, 3),
+        ("flash: bootloader refused", ["flash", ctx.hex], ["--report-bootloader-version", "11"], None, 3),
+        ("flash: step fails", ["flash", ctx.hex], ["--fail-eeprom-write"], None, 1),
+        ("flash: nothing for the device", ["flash", empty], [], None, 1),
+        ("flash: device hangs up", ["flash", ctx.hex], ["--hang-up-after-pages", "2"], None, 4),
+        ("flash: device exception", ["flash", ctx.hex], ["--reset-after-pages", "2", "--reset-silence", "400"],
+         None, 5),
+        ("flash: good run", ["flash", ctx.hex], [], None, 0),
+    ]
+
+
+def case_json_in_every_case(ctx):
+    for name, args, faults, ports, status in json_cases(ctx):
+        dev = ctx.device(*faults) if faults is not None else None
+        try:
+            res = run_cli(ctx.cli, ["--json", "--timeout", "240", *(["--port", dev.port] if dev else []), *args],
+                          ctx.workdir, env_ports=ports)
+        finally:
+            if dev:
+                dev.stop()
+        check(res.status == status, "%s: exit %d" % (name, status), res)
+        report = json_report(res)
+        check((report["message"] is not None) == (status != 0), "%s: a failure says what ended it" % name, res)
+    # --help and --version print their text as usual.
+    for option in ("--help", "--version"):
+        res = run_cli(ctx.cli, ["--json", option], ctx.workdir)
+        check(res.status == 0 and not res.stdout.startswith("{"), "%s prints its text under --json" % option, res)
+
+
+# ------------------------------------------------------------------ SIGINT and SIGTERM
+
+def caught_signals(pid):
+    """The signals process `pid` catches, from its SigCgt mask."""
+    with open("/proc/%d/status" % pid) as f:
+        mask = int(next(l for l in f if l.startswith("SigCgt:")).split()[1], 16)
+    return {n for n in range(1, 64) if mask & (1 << (n - 1))}
+
+
+# The signals sent once the run writes pages, and the account each leaves.
+SIGNAL_CASES = [
+    ("SIGINT", [signal.SIGINT], 130, "interrupted (SIGINT)"),
+    ("SIGTERM", [signal.SIGTERM], 143, "terminated (SIGTERM)"),
+    ("SIGINT then SIGTERM", [signal.SIGINT, signal.SIGTERM], 143, None),
+]
+
+
+def case_interrupted_run(ctx):
+    for name, signals, shell_status, account in SIGNAL_CASES:
+        pages = []
+        writing = threading.Event()
+
+        def watch(line):
+            fields = line.split()
+            if len(fields) > 5 and fields[1] == "<" and fields[3:6] == ["10", "10", "48"]:
+                pages.append(line)
+                if len(pages) == 3:
+                    writing.set()
+
+        # A timed line: the run takes seconds, and a signal lands in the middle of it.
+        dev = ctx.device(line_timing=True, watch=watch)
+        proc = start_cli(ctx.cli, ["--port", dev.port, "--json", "flash", ctx.hex], ctx.workdir,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            check(writing.wait(EVENT_LIMIT_S), "%s: the run writes pages" % name)
+            proc.send_signal(signals[0])
+            if len(signals) > 1:
+                # The second signal comes once the first has been taken (the handlers are gone).
+                deadline = time.monotonic() + EVENT_LIMIT_S
+                while proc.poll() is None and signal.SIGINT in caught_signals(proc.pid):
+                    check(time.monotonic() < deadline, "%s: the first signal is taken" % name)
+                    time.sleep(0.01)
+                if proc.poll() is None:
+                    proc.send_signal(signals[1])
+            stdout, stderr = proc.communicate(timeout=RUN_LIMIT_S)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        res = Result(proc.returncode, stdout, stderr)
+        # The program ends by the signal itself: the shell sees 128 + its number, and a loop stops.
+        check(proc.returncode == -signals[-1], "%s: ends by %s (exit %d in a shell)" %
+              (name, signals[-1].name, shell_status), res)
+        next_run = ctx.flash_run(dev.port)
+        flash, _ = dev.stop()
+        check(dev.state["bad_frames"] == 0, "%s: no request was cut off on the line" % name, res)
+        check(next_run.status == 0 and flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash),
+              "%s: the port is free and the next run writes the device" % name, next_run)
+        if account is None:
+            continue
+        check(account in stderr and "steps finished" in stderr and "pages written" in stderr,
+              "%s: stderr says what was done and how the run ended" % name, res)
+        check("left in its bootloader; the next run writes it again" in stderr, "%s: and what it leaves" % name, res)
+        report = json_report(res, shell_status)
+        check(report["interrupted"] == signals[0].name and not report["ok"], "%s: the report says so" % name, res)
 
 
 # ------------------------------------------------------------------ the README's examples

@@ -195,6 +195,38 @@ def unprivileged(workdir):
     return NOBODY
 
 
+REPORT_SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "cli",
+                             "report.schema.json")
+
+
+def json_report(result, status=None):
+    """The one JSON object of a --json run's stdout, checked against the
+    report's schema and against the status the program exited with (`status`
+    when the process's own cannot say it, as after a signal)."""
+    try:
+        import jsonschema
+    except ImportError:
+        raise Failure("python3-jsonschema is missing (scripts/install-deps.sh installs it)")
+    lines = result.stdout.splitlines()
+    if len(lines) != 1:
+        raise Failure("stdout holds %d lines, not one JSON object\n%s" % (len(lines), result))
+    try:
+        report = json.loads(lines[0])
+    except ValueError as e:
+        raise Failure("stdout is not one JSON object: %s\n%s" % (e, result))
+    with open(REPORT_SCHEMA) as f:
+        schema = json.load(f)
+    try:
+        jsonschema.validate(report, schema, cls=jsonschema.Draft202012Validator)
+    except jsonschema.ValidationError as e:
+        raise Failure("the report does not follow cli/report.schema.json: %s\n%s" % (e.message, result))
+    shown = result.status if status is None else status
+    if report["exit_status"] != shown or report["ok"] != (shown == 0):
+        raise Failure("the report says exit %s (ok %s), the program exited %s\n%s" %
+                      (report["exit_status"], report["ok"], shown, result))
+    return report
+
+
 def check(condition, message, result=None):
     if not condition:
         raise Failure(message + ("\n%s" % result if result is not None else ""))
