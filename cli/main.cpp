@@ -271,7 +271,10 @@ int main(int argc, char** argv) {
   else if (inspectCmd->parsed()) status = RunInspectCommand(common, inspect, out);
   else if (demoCmd->parsed()) status = RunDemoCommand(common, demo, out);
   else if (stationCmd->parsed() && !station.SummaryFile.empty()) status = RunStationSummary(station, out);
-  else if (stationCmd->parsed()) status = RunStationCommand(common, flash, station, out);
+  else if (stationCmd->parsed()) {
+    report.HandOver();
+    status = RunStationCommand(common, flash, station, out);
+  }
 
   simulator.reset();
   UninstallQtMessageWindows();

@@ -14,7 +14,7 @@ packages=(
   mbpoll libmodbus-dev
   xvfb xauth openbox xdotool
   fonts-liberation2 fonts-wine
-  python3
+  python3 python3-jsonschema  # the --json report is checked against its schema
   dpkg-dev lintian desktop-file-utils appstream man-db help2man bash-completion
 )
 
