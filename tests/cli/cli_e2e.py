@@ -595,7 +595,12 @@ def case_interrupted_run(ctx):
         proc = start_cli(ctx.cli, ["--port", dev.port, "--json", "flash", ctx.hex], ctx.workdir,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
-            check(writing.wait(EVENT_LIMIT_S), "%s: the run writes pages" % name)
+            deadline = time.monotonic() + EVENT_LIMIT_S
+            while not writing.wait(0.1) and proc.poll() is None:
+                check(time.monotonic() < deadline, "%s: the run writes pages" % name)
+            if proc.poll() is not None:
+                stdout, stderr = proc.communicate()
+                raise Failure("%s: the run ended before its pages\n%s" % (name, Result(proc.returncode, stdout, stderr)))
             proc.send_signal(signals[0])
             if len(signals) > 1:
                 # The second signal comes once the first has been taken (the handlers are gone).
