@@ -14,7 +14,10 @@ constexpr std::array<std::string_view, 4> kNames = {"hex", "srec", "elf", "bin"}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Blanks and line ends, after a UTF-8 byte order mark that some Windows
+// editors put first (the HEX reader skips it as text before the first record).
 std::string_view AfterBlanks(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
   return text.substr(i);

@@ -25,6 +25,7 @@ void PrintTo(const TDetectCase& c, std::ostream* out) { *out << c.Name; }
 const TDetectCase kDetectCases[] = {
     {"Hex", ":10000000", true, ifHex, "it starts with \":10000000\""},
     {"HexAfterBlankLines", "\r\n\n \t:00000001FF", true, ifHex, "it starts with \":00000001FF\""},
+    {"HexAfterByteOrderMark", "\xEF\xBB\xBF:00000001FF", true, ifHex, "it starts with \":00000001FF\""},
     {"Srec", "S00600004844521B\n", true, ifSrec, "it starts with \"S00600004844521B\""},
     {"SrecWithoutHeader", "S1130000", true, ifSrec, "it starts with \"S1130000\""},
     {"Elf",
