@@ -161,27 +161,36 @@ int main(int argc, char** argv) {
   std::printf("%-6s %-32s %10s %10s %10s   %s\n", "format", "reader", "median", "min", "max", "MB/s of the file");
   std::vector<TFigures> figures(readers.size());
   bool allGood = true;
+  // The warm-up run checks each reader's output; a reader that fails it is
+  // not timed.
+  std::vector<bool> timed(readers.size(), false);
   for (std::size_t r = 0; r < readers.size(); ++r) {
-    auto& reader = readers[r];
-    if (!reader.Available) {
-      std::printf("%-6s %-32s %10s\n", reader.Format.c_str(), reader.Name.c_str(), "not found");
-      continue;
-    }
-    if (!reader.Read() || !reader.Verify()) {
-      std::printf("%-6s %-32s %10s\n", reader.Format.c_str(), reader.Name.c_str(), "FAILED");
-      allGood = false;
-      continue;
-    }
-    std::vector<double> rates;
-    for (int i = 0; i < runs; ++i) {
+    if (!readers[r].Available) continue;
+    timed[r] = readers[r].Read() && readers[r].Verify();
+    if (!timed[r]) allGood = false;
+  }
+  // The runs of all readers are interleaved, so that a slow spell of a
+  // shared machine falls on all of them alike.
+  std::vector<std::vector<double>> rates(readers.size());
+  for (int i = 0; i < runs; ++i) {
+    for (std::size_t r = 0; r < readers.size(); ++r) {
+      if (!timed[r]) continue;
       auto start = Clock::now();
-      bool ok = reader.Read();
+      bool ok = readers[r].Read();
       double seconds = std::chrono::duration<double>(Clock::now() - start).count();
       if (!ok) allGood = false;
-      rates.push_back(reader.FileBytes / 1e6 / seconds);
+      rates[r].push_back(readers[r].FileBytes / 1e6 / seconds);
     }
-    std::sort(rates.begin(), rates.end());
-    figures[r] = {rates[rates.size() / 2], rates.front(), rates.back()};
+  }
+  for (std::size_t r = 0; r < readers.size(); ++r) {
+    const auto& reader = readers[r];
+    if (!reader.Available || !timed[r]) {
+      std::printf("%-6s %-32s %10s\n", reader.Format.c_str(), reader.Name.c_str(),
+                  reader.Available ? "FAILED" : "not found");
+      continue;
+    }
+    std::sort(rates[r].begin(), rates[r].end());
+    figures[r] = {rates[r][rates[r].size() / 2], rates[r].front(), rates[r].back()};
     std::printf("%-6s %-32s %10.1f %10.1f %10.1f\n", reader.Format.c_str(), reader.Name.c_str(), figures[r].Median,
                 figures[r].Min, figures[r].Max);
   }
