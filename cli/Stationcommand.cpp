@@ -125,11 +125,7 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   settings.RunApplication = flash.RunApplication;
   settings.ConnectTimeoutSeconds = common.ConnectTimeoutSeconds;
   settings.FastReplyEnd = flash.FastReplyEnd;
-  settings.OutcomeStatus = [](TRunOutcome o) { return ToInt(StatusOfOutcome(o)); };
-  settings.MessageStatus = [](TMessageId id) -> std::optional<int> {
-    if (auto s = StatusOfMessage(id)) return ToInt(*s);
-    return std::nullopt;
-  };
+  UseExitStatusTable(&settings);
 
   StationDisplay::Mode mode = StationDisplay::Mode::Lines;
   if (common.Json) mode = StationDisplay::Mode::Silent;

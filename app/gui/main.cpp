@@ -14,7 +14,9 @@
 #include "Logo.h"
 #include "Qtmessagewindow.h"
 #include "Qtwindows.h"
+#include "Profilebridge.h"
 #include "Quarnelapplication.h"
+#include "Stationwindow.h"
 
 namespace {
 
@@ -46,6 +48,17 @@ struct TOptions {
                                               "without hardware.")};
   QCommandLineOption Grab{QStringLiteral("grab"), QStringLiteral("Saves the screen MS ms after start."),
                           QStringLiteral("MS:FILE")};
+  QCommandLineOption Station{QStringLiteral("station"),
+                             QStringLiteral("Opens the station window: every adapter at once, one tile each.")};
+  QCommandLineOption Loop{QStringLiteral("loop"), QStringLiteral("Station: board after board.")};
+  QCommandLineOption Settle{QStringLiteral("settle"),
+                            QStringLiteral("Station: seconds without an answer before a board counts as new (2)."),
+                            QStringLiteral("S"), QStringLiteral("2")};
+  QCommandLineOption Log{QStringLiteral("log"), QStringLiteral("Station: appends one JSON line per board to FILE."),
+                         QStringLiteral("FILE")};
+  QCommandLineOption Run{QStringLiteral("run"),
+                         QStringLiteral("Station: starts each board's application after a successful write.")};
+  QCommandLineOption StartAtOnce{QStringLiteral("start"), QStringLiteral("Station: presses Start at once.")};
 
   TOptions() { Grab.setFlags(QCommandLineOption::HiddenFromHelp); }
 
@@ -55,6 +68,8 @@ struct TOptions {
     parser.addVersionOption();
     parser.addOption(Simulator);
     parser.addOption(Grab);
+    for (const QCommandLineOption* o : {&Station, &Loop, &Settle, &Log, &Run, &StartAtOnce}) parser.addOption(*o);
+    parser.addPositionalArgument(QStringLiteral("FILE.hex"), QStringLiteral("Station: the firmware file."));
   }
 };
 
@@ -114,6 +129,30 @@ int main(int argc, char** argv) {
   }
 
   int result = 0;
+  if (parser.isSet(options.Station)) {
+    ReadProfile(QString());
+    TStationSettings base;
+    UseExitStatusTable(&base);
+    base.RunApplication = parser.isSet(options.Run);
+    TStationChoices choices;
+    if (!parser.positionalArguments().isEmpty()) choices.HexFile = parser.positionalArguments().constFirst();
+    choices.Loop = parser.isSet(options.Loop);
+    bool ok = false;
+    choices.SettleSeconds = parser.value(options.Settle).toDouble(&ok);
+    if (!ok || choices.SettleSeconds < 0) {
+      std::fprintf(stderr, "quarnel: --settle wants a number of seconds, not %s\n", qPrintable(parser.value(options.Settle)));
+      return 2;
+    }
+    choices.LogFile = parser.value(options.Log);
+    StationWindow window(base, choices);
+    window.show();
+    if (parser.isSet(options.StartAtOnce))
+      QTimer::singleShot(0, &window, [&window] { window.Logic().ButtonStartClick(window.Choices()); });
+    ScheduleScreenGrabs(parser.values(options.Grab));
+    result = app.exec();
+    UninstallQtMessageWindows();
+    return result;
+  }
   {
     QtWindows windows;
     windows.Show();

@@ -37,5 +37,8 @@ inline const QString Error = QStringLiteral("error");      // an error the logic
 inline const QString Interrupted = QStringLiteral("interrupted");  // the station was stopped during the run
 }  // namespace StationOutcome
 
+// Sets the two mappings from the command line's exit status table.
+void UseExitStatusTable(TStationSettings* settings);
+
 // "succeeded", "step_failed", ... for the run's outcomes.
 QString OutcomeKey(TRunOutcome outcome);

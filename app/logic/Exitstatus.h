@@ -1,7 +1,9 @@
 #pragma once
 // The exit statuses of quarnel-cli and how a run's outcome and the
-// identifiers of its messages map onto them. Scripts on a production line branch on these numbers, so they
-// are fixed: do not renumber.
+// identifiers of its messages map onto them; a station's unit log records
+// each board's class by the same table, in the window as on the command
+// line. Scripts on a production line branch on these numbers, so they are
+// fixed: do not renumber.
 
 #include <optional>
 

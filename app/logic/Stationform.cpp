@@ -1,0 +1,133 @@
+#include "Stationform.h"
+
+#include <QFileInfo>
+
+#include "Profilebridge.h"
+
+namespace {
+const QString kLabelFile = QStringLiteral("LabelFile");
+const QString kLabelCounts = QStringLiteral("LabelCounts");
+const QString kLabelStatus = QStringLiteral("LabelStatus");
+const QString kButtonStart = QStringLiteral("ButtonStart");
+const QString kButtonStop = QStringLiteral("ButtonStop");
+const QString kButtonFile = QStringLiteral("ButtonFile");
+}  // namespace
+
+TStationForm::TStationForm(const TStationSettings& base, QObject* parent) : QObject(parent), FBase(base) {}
+
+TStationForm::~TStationForm() { FStation.reset(); }
+
+void TStationForm::SetViews(IFormView* form, IStationView* tiles) {
+  FForm = form;
+  FTiles = tiles;
+}
+
+void TStationForm::FormCreate() {
+  if (FChoices.HexFile.isEmpty()) FChoices.HexFile = ProfileFirmwareFile();
+  if (!FForm) return;
+  FForm->SetCaption(kLabelFile, FChoices.HexFile);
+  FForm->SetCaption(kLabelStatus, QStringLiteral("Stopped"));
+  ShowCounts();
+  ShowRunning(false);
+}
+
+void TStationForm::ButtonFileClick() {
+  if (!FForm || Running()) return;
+  const std::optional<QString> chosen =
+      FForm->ExecuteOpenDialog(QStringLiteral("*.hex"), QStringLiteral("Program files (*.hex)|*.hex|All files (*.*)|*.*"));
+  if (!chosen) return;
+  FChoices.HexFile = *chosen;
+  FForm->SetCaption(kLabelFile, *chosen);
+}
+
+void TStationForm::ButtonStartClick(const TStationChoices& choices) {
+  if (Running()) return;
+  FChoices.Loop = choices.Loop;
+  FChoices.SettleSeconds = choices.SettleSeconds;
+  FChoices.LogFile = choices.LogFile;
+  if (!choices.HexFile.isEmpty()) FChoices.HexFile = choices.HexFile;
+  const QString hex = FChoices.HexFile.isEmpty() ? QString() : QFileInfo(FChoices.HexFile).absoluteFilePath();
+  if (hex.isEmpty() || !QFileInfo(hex).isFile()) {
+    if (FForm) FForm->MessageBox(FormMessage(TMessageId::NoFileSelected), QString(), TMsgIcon::Warning, mbOK, mbOK);
+    return;
+  }
+  // The file chosen here is the one written, whatever the profile names.
+  SetProfileFirmwareFile(hex);
+  TStationSettings settings = FBase;
+  settings.HexFile = hex;
+  settings.Firmware = DescribeFirmwareFile(hex);
+  settings.Loop = FChoices.Loop;
+  settings.SettleSeconds = FChoices.SettleSeconds;
+
+  FStation.reset();
+  auto station = std::make_unique<TStation>(settings, this);
+  if (!FChoices.LogFile.isEmpty()) {
+    QString error;
+    if (!station->OpenLog(FChoices.LogFile, &error)) {
+      if (FForm) FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, error), QString(), TMsgIcon::Error, mbOK, mbOK);
+      return;
+    }
+  }
+  FStation = std::move(station);
+  connect(FStation.get(), &TStation::Ended, this, [this] { StationEnded(); });
+  if (FForm) {
+    FForm->SetCaption(kLabelFile, hex);
+    FForm->SetCaption(kLabelStatus, FChoices.Loop ? QStringLiteral("Running, board after board")
+                                                   : QStringLiteral("Running"));
+  }
+  ShowRunning(true);
+  ShowCounts();
+  FStation->Start();
+}
+
+void TStationForm::ButtonStopClick() {
+  if (Running()) FStation->Stop();
+}
+
+void TStationForm::FormClose() { ButtonStopClick(); }
+
+void TStationForm::StationEnded() {
+  ShowRunning(false);
+  ShowCounts();
+  if (!FForm || !FStation) return;
+  const QString logError = FStation->LogError();
+  FForm->SetCaption(kLabelStatus, logError.isEmpty() ? QStringLiteral("Stopped") : QStringLiteral("Stopped: ") + logError);
+  if (!logError.isEmpty())
+    FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, logError), QString(), TMsgIcon::Error, mbOK, mbOK);
+  emit Ended();
+}
+
+void TStationForm::ShowRunning(bool running) {
+  if (!FForm) return;
+  FForm->SetEnabled(kButtonStart, !running);
+  FForm->SetEnabled(kButtonFile, !running);
+  FForm->SetEnabled(kButtonStop, running);
+}
+
+void TStationForm::ShowCounts() {
+  if (!FForm) return;
+  const int passed = FStation ? FStation->Passed() : 0;
+  const int failed = FStation ? FStation->Failed() : 0;
+  FForm->SetCaption(kLabelCounts, QStringLiteral("Boards: %1   OK: %2   FAILED: %3").arg(passed + failed).arg(passed).arg(failed));
+}
+
+void TStationForm::BayAdded(int bay, const TBayDisplay& display) {
+  if (FTiles) FTiles->BayAdded(bay, display);
+}
+
+void TStationForm::BayChanged(int bay, const TBayDisplay& display) {
+  if (FTiles) FTiles->BayChanged(bay, display);
+}
+
+void TStationForm::BayRemoved(int bay, const QString& port) {
+  if (FTiles) FTiles->BayRemoved(bay, port);
+}
+
+void TStationForm::UnitFinished(int bay, const TUnitRecord& record) {
+  if (FTiles) FTiles->UnitFinished(bay, record);
+  ShowCounts();
+}
+
+void TStationForm::Note(const QString& text) {
+  if (FTiles) FTiles->Note(text);
+}

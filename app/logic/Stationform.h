@@ -1,0 +1,68 @@
+#pragma once
+// The station window's logic: the firmware file, the loop and log settings,
+// Start and Stop, the running counts, and one tile per adapter, over the same
+// station as the command line's. The window is an IFormView for its
+// controls (LabelFile, LabelCounts, LabelStatus, ButtonStart, ButtonStop,
+// ButtonFile) and an IStationView for its tiles.
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "Station.h"
+#include "Stationsettings.h"
+#include "Stationview.h"
+#include "View.h"
+
+struct TStationChoices {
+  QString HexFile;
+  bool Loop = false;
+  double SettleSeconds = 2;
+  QString LogFile;  // empty: no log
+};
+
+class TStationForm : public QObject, public IStationView {
+  Q_OBJECT
+
+ public:
+  // `base` carries what the window does not choose: the exit classes, the
+  // answer to the success question, the connection time-out.
+  explicit TStationForm(const TStationSettings& base, QObject* parent = nullptr);
+  ~TStationForm() override;
+
+  void SetViews(IFormView* form, IStationView* tiles);
+  void SetChoices(const TStationChoices& choices) { FChoices = choices; }
+  const TStationChoices& Choices() const { return FChoices; }
+
+  // Handlers.
+  void FormCreate();
+  void ButtonFileClick();
+  // Starts a station with `choices` (as the window's controls hold them).
+  void ButtonStartClick(const TStationChoices& choices);
+  void ButtonStopClick();
+  void FormClose();
+
+  TStation* Station() const { return FStation.get(); }
+  bool Running() const { return FStation && FStation->Running(); }
+
+  // IStationView: the station's news, passed on to the tiles, the counts kept.
+  void BayAdded(int bay, const TBayDisplay& display) override;
+  void BayChanged(int bay, const TBayDisplay& display) override;
+  void BayRemoved(int bay, const QString& port) override;
+  void UnitFinished(int bay, const TUnitRecord& record) override;
+  void Note(const QString& text) override;
+
+ signals:
+  void Ended();
+
+ private:
+  void ShowCounts();
+  void ShowRunning(bool running);
+  void StationEnded();
+
+  TStationSettings FBase;
+  TStationChoices FChoices;
+  IFormView* FForm = nullptr;
+  IStationView* FTiles = nullptr;
+  std::unique_ptr<TStation> FStation;
+};

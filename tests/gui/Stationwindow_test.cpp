@@ -1,0 +1,114 @@
+// The station window itself against simulated devices: Start flashes every
+// adapter at once, each tile ends with its own verdict, the counts add up,
+// Stop ends a loop. Runs offscreen, and once more under Xvfb on a real X
+// server (see CMakeLists.txt).
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Devicestation.h"
+#include "Profilebridge.h"
+#include "Qtmessagewindow.h"
+#include "Scopedports.h"
+#include "Stationwindow.h"
+#include "Waitfor.h"
+#include "ui_StationForm.h"
+
+using quarnel_gui_test::WaitFor;
+
+namespace {
+
+bool WriteFile(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+class StationWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    hex = dir.filePath(QStringLiteral("board.hex"));
+    ASSERT_TRUE(WriteFile(hex, ":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n"));
+    const QString profile = dir.filePath(QStringLiteral("setup.ini"));
+    ASSERT_TRUE(WriteFile(profile, "[Device]\nDevice name=Demo board\n[Supported device]\nVendorId=0x5154\n"));
+    ReadProfile(profile);
+    InstallQtMessageWindows();
+    std::vector<TDeviceSetup> setups(3);
+    for (size_t i = 0; i < setups.size(); ++i) {
+      setups[i].Config = DefaultDeviceConfig();
+      setups[i].Config.LineTiming = false;
+      setups[i].Config.Identification[kSerialNoWord] = static_cast<uint16_t>(100 + i);
+    }
+    setups[1].Config.Identification[0] = 0x0BAD;  // does not match the profile
+    devices = std::make_unique<TDeviceStation>(setups);
+    std::string error;
+    ASSERT_TRUE(devices->Start(&error)) << error;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < devices->Count(); ++i) paths.push_back(devices->Device(i).SlavePath());
+    ports = std::make_unique<quarnel_test::ScopedPorts>(paths);
+    TStationSettings base;
+    UseExitStatusTable(&base);
+    TStationChoices choices;
+    choices.HexFile = hex;
+    window = std::make_unique<StationWindow>(base, choices);
+    window->show();
+  }
+  void TearDown() override {
+    window.reset();
+    devices->Stop();
+    ports.reset();
+    UninstallQtMessageWindows();
+  }
+  QString TileText(size_t device, const char* label) {
+    QFrame* tile = window->Tile(QString::fromStdString(devices->Device(device).SlavePath()));
+    if (!tile) return QStringLiteral("(no tile)");
+    return tile->findChild<QLabel*>(QString::fromLatin1(label))->text();
+  }
+
+  QTemporaryDir dir;
+  QString hex;
+  std::unique_ptr<TDeviceStation> devices;
+  std::unique_ptr<quarnel_test::ScopedPorts> ports;
+  std::unique_ptr<StationWindow> window;
+};
+
+TEST_F(StationWindowTest, StartFlashesEveryAdapterAndEachTileGivesItsVerdict) {
+  Ui::StationForm& ui = window->Form();
+  EXPECT_EQ(ui.LabelFile->text(), hex);
+  EXPECT_FALSE(ui.ButtonStop->isEnabled());
+  QTest::mouseClick(ui.ButtonStart, Qt::LeftButton);
+  EXPECT_FALSE(ui.ButtonStart->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return ui.ButtonStart->isEnabled(); })) << ui.LabelCounts->text().toStdString();
+  EXPECT_EQ(ui.LabelCounts->text(), QStringLiteral("Boards: 3   OK: 2   FAILED: 1"));
+  EXPECT_EQ(TileText(0, "TileVerdict"), QStringLiteral("OK"));
+  EXPECT_EQ(TileText(1, "TileVerdict"), QStringLiteral("FAILED"));
+  EXPECT_EQ(TileText(2, "TileVerdict"), QStringLiteral("OK"));
+  EXPECT_TRUE(TileText(0, "TileDevice").contains(QStringLiteral("serial 100")));
+  EXPECT_TRUE(TileText(2, "TileResults").contains(QStringLiteral("Flash verify : OK")));
+  EXPECT_TRUE(window->View().UnknownControls().isEmpty())
+      << QStringList(window->View().UnknownControls().values()).join(", ").toStdString();
+  const std::vector<uint8_t> flash = devices->Device(0).Flash();
+  EXPECT_EQ(flash[15], 0x0F) << "the board holds the file";
+}
+
+TEST_F(StationWindowTest, StopEndsABoardAfterBoardStation) {
+  Ui::StationForm& ui = window->Form();
+  ui.CheckLoop->setChecked(true);
+  QTest::mouseClick(ui.ButtonStart, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return TileText(0, "TileVerdict") == QStringLiteral("OK") &&
+                                   TileText(2, "TileVerdict") == QStringLiteral("OK"); }));
+  EXPECT_TRUE(ui.ButtonStop->isEnabled());
+  QTest::mouseClick(ui.ButtonStop, Qt::LeftButton);
+  EXPECT_TRUE(ui.ButtonStart->isEnabled());
+  EXPECT_FALSE(window->Logic().Running());
+  EXPECT_EQ(window->Logic().Station()->Passed(), 2);
+}
+
+}  // namespace
