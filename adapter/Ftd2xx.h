@@ -39,6 +39,7 @@ enum : FT_STATUS {
   FT_INVALID_BAUD_RATE = 7,
   FT_NOT_SUPPORTED = 8,
   FT_OTHER_ERROR = 9,
+  FT_NOT_A_SERIAL_PORT = 10,  // of this layer: a directory, a plain file, /dev/null, a symlink loop
 };
 
 constexpr uint32_t FT_PURGE_RX = 1;

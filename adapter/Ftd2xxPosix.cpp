@@ -146,6 +146,7 @@ const char* FT_StatusText(FT_STATUS status) {
     case FT_INVALID_BAUD_RATE: return "invalid baud rate";
     case FT_NOT_SUPPORTED: return "not supported by the port";
     case FT_OTHER_ERROR: return "other error";
+    case FT_NOT_A_SERIAL_PORT: return "not a serial port";
     default: return "unknown status";
   }
 }

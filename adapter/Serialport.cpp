@@ -37,6 +37,9 @@ FT_STATUS OpenErrorStatus(int err) {
     case EBUSY:
     case EWOULDBLOCK:
       return FT_DEVICE_BUSY;
+    case EISDIR:
+    case ELOOP:
+      return FT_NOT_A_SERIAL_PORT;
     default:
       return FT_IO_ERROR;
   }
@@ -85,11 +88,12 @@ FT_STATUS SerialPort::Open(const std::string& path, SerialPort** port) {
     return status;
   };
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return fail(FT_NOT_SUPPORTED);
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return fail(FT_NOT_A_SERIAL_PORT);
   // TIOCEXCL keeps other users out, but root passes it; the lock holds for all.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno == EWOULDBLOCK ? FT_DEVICE_BUSY : FT_IO_ERROR);
   termios t{};
-  if (tcgetattr(fd, &t) != 0) return fail(FT_NOT_SUPPORTED);
+  // A character device that is no terminal (/dev/null, /dev/zero) has no line settings.
+  if (tcgetattr(fd, &t) != 0) return fail(FT_NOT_A_SERIAL_PORT);
   auto found = std::make_unique<FoundSettings>(FoundSettings{t});
   ioctl(fd, TIOCEXCL);
   cfmakeraw(&t);

@@ -38,6 +38,9 @@ QString OpenFailureAdvice(const std::string& path, FT_STATUS status) {
     case FT_DEVICE_NOT_FOUND:
       return QStringLiteral("cannot open %1: %2. Check that the adapter is plugged in and the path is right.")
           .arg(port, reason);
+    case FT_NOT_A_SERIAL_PORT:
+      return QStringLiteral("cannot open %1: %2. Name the adapter's terminal, for example /dev/ttyUSB0.")
+          .arg(port, reason);
     default:
       return QStringLiteral("cannot open %1: %2.").arg(port, reason);
   }

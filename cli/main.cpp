@@ -37,6 +37,7 @@
 #include "Interruption.h"
 #include "Options.h"
 #include "Processstreams.h"
+#include "Profilecheck.h"
 #include "Progressdisplay.h"
 #include "Qtmessagewindow.h"
 
@@ -235,6 +236,12 @@ int main(int argc, char** argv) {
                                "): the profile's defaults accept every device that answers (name one with --config)";
       std::fprintf(stderr, "warning: %s\n", text.c_str());
       report.AddWarning(QString::fromLocal8Bit(text));
+    }
+  } else if (usesProfile) {
+    // The window reads such a profile silently; the command line says what it made of it.
+    for (const std::string& problem : ProfileFileProblems(common.Config)) {
+      std::fprintf(stderr, "warning: %s\n", problem.c_str());
+      report.AddWarning(QString::fromLocal8Bit(problem));
     }
   }
 

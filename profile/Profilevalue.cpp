@@ -1,6 +1,7 @@
 #include "Profilevalue.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -20,19 +21,17 @@ bool ParseWhole(std::string_view digits, int base, uint64_t& value) {
   return error == std::errc() && stop == end;
 }
 
-}  // namespace
-
-uint16_t ParseProfileInteger(std::string_view text) {
+std::optional<uint16_t> TryParse(std::string_view text) {
   text = Trim(text);
   uint64_t value = 0;
   if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     std::string_view digits = text.substr(2);
-    if (!ParseWhole(digits, 16, value) || value > 0xFFFFFFFFull) return 0;
+    if (!ParseWhole(digits, 16, value) || value > 0xFFFFFFFFull) return std::nullopt;
     return static_cast<uint16_t>(value);
   }
   if (!text.empty() && text[0] == '$') {
     std::string_view digits = text.substr(1);
-    if (!ParseWhole(digits, 16, value) || value > 0xFFFFFFFFull) return 0;
+    if (!ParseWhole(digits, 16, value) || value > 0xFFFFFFFFull) return std::nullopt;
     return static_cast<uint16_t>(value);
   }
   bool negative = false;
@@ -41,8 +40,14 @@ uint16_t ParseProfileInteger(std::string_view text) {
     text.remove_prefix(1);
   }
   // from_chars would take a second sign; digits only from here.
-  if (text.empty() || text[0] < '0' || text[0] > '9') return 0;
-  if (!ParseWhole(text, 10, value)) return 0;
-  if (negative ? value > 0x80000000ull : value > 0xFFFFFFFFull) return 0;
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  if (!ParseWhole(text, 10, value)) return std::nullopt;
+  if (negative ? value > 0x80000000ull : value > 0xFFFFFFFFull) return std::nullopt;
   return static_cast<uint16_t>(negative ? (0 - value) : value);
 }
+
+}  // namespace
+
+uint16_t ParseProfileInteger(std::string_view text) { return TryParse(text).value_or(0); }
+
+bool ProfileIntegerParses(std::string_view text) { return TryParse(text).has_value(); }

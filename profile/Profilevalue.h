@@ -12,3 +12,7 @@
 // included, gives 0. Only the low 16 bits are kept: 70000 gives 4464, -1 gives
 // 65535.
 uint16_t ParseProfileInteger(std::string_view text);
+
+// True when `text` is a number by the rules above (and so does not read as 0
+// merely because it is none).
+bool ProfileIntegerParses(std::string_view text);

@@ -504,6 +504,61 @@ def case_next_user_gets_the_port(ctx):
         check(flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash), "%s: and writes the device" % ending)
 
 
+# ------------------------------------------------------------------ reasons that point the right way
+
+def not_serial_ports(ctx):
+    plain = ctx.write("plain-file", "x")
+    loop = os.path.join(ctx.workdir, "loop-a")
+    os.symlink(os.path.join(ctx.workdir, "loop-b"), loop)
+    os.symlink(loop, os.path.join(ctx.workdir, "loop-b"))
+    return [("a directory", ctx.workdir), ("a regular file", plain), ("/dev/null", "/dev/null"),
+            ("/dev/zero", "/dev/zero"), ("a symlink loop", loop)]
+
+
+# Profiles the reader takes, but not as they look: (name, bytes, what the warning names).
+ODD_PROFILES = [
+    ("a comment after a value", b"[Supported device]\nVendorId=0x1234 ; vendor\n",
+     "[Supported device] VendorId=0x1234 ; vendor is not a number: it reads as 0, so VendorId now accepts any value"),
+    ("a hex suffix", b"[Supported device]\nType=1234h\n", "Type=1234h is not a number"),
+    ("UTF-16", "[Supported device]\nVendorId=0x5154\n".encode("utf-16"), "starts with a UTF-16 byte-order mark"),
+    ("UTF-32", "[Supported device]\nVendorId=0x5154\n".encode("utf-32"), "starts with a UTF-32 byte-order mark"),
+    ("NUL bytes", b"[Supported device]\nVendorId=0x5154\0\n", "holds NUL bytes"),
+    ("no LF line ends", b"[Supported device]\rVendorId=0x5154\r", "has no LF line ends"),
+]
+
+
+def case_reasons_that_point_the_right_way(ctx):
+    for name, port in not_serial_ports(ctx):
+        res = ctx.flash_run(port)
+        check(res.status == 3 and ("cannot open %s: not a serial port" % port) in res.stderr,
+              "%s as port: not a serial port" % name, res)
+    for name, config in (("/dev/null", "/dev/null"), ("a directory", ctx.workdir)):
+        res = run_cli(ctx.cli, ["--config", config, "flash", ctx.hex], ctx.workdir)
+        check(res.status == 2 and ("--config %s: not a regular file" % config) in res.stderr,
+              "%s as --config: not a regular file" % name, res)
+    for name, data, warning in ODD_PROFILES:
+        path = ctx.write("odd.ini", data, "wb")
+        res = run_cli(ctx.cli, ["--config", path, "--json", "inspect", ctx.hex, "--flash", "0:256:64",
+                                "--eeprom", "0x810000:32:16"], ctx.workdir)
+        check(res.status == 0 and warning in res.stderr, "%s: the warning names it" % name, res)
+        check(path in res.stderr and any(warning in w for w in json_report(res)["warnings"]),
+              "%s: with the file's name, also in the report" % name, res)
+    # Root reads every file: what an unreadable profile does is seen as an ordinary user.
+    prefix = unprivileged(ctx.workdir)
+    if prefix is None:
+        print("SKIP reasons_that_point_the_right_way (unreadable profiles): setpriv cannot drop to nobody")
+        return
+    os.chmod(os.path.join(ctx.workdir, "setup.ini"), 0)
+    explicit = run_cli(ctx.cli, ["--config", "setup.ini", "flash", ctx.hex], ctx.workdir, env_ports="", prefix=prefix)
+    default = run_cli(ctx.cli, ["flash", ctx.hex], ctx.workdir, env_ports="", prefix=prefix)
+    os.chmod(os.path.join(ctx.workdir, "setup.ini"), 0o644)
+    check(explicit.status == 2 and "--config setup.ini: cannot be read" in explicit.stderr,
+          "an unreadable --config is a usage error, never \"accept every device\"", explicit)
+    check(default.status == 3 and "no ./setup.ini here (cannot be read" in default.stderr
+          and "the profile's defaults accept every device" in default.stderr,
+          "an unreadable default profile gets the warning of a missing one", default)
+
+
 # ------------------------------------------------------------------ --json in every case
 
 def json_cases(ctx):

@@ -164,7 +164,17 @@ INSTANTIATE_TEST_SUITE_P(
                           WriteFile(d / "plain", "x");
                           return (d / "plain").string();
                         },
-                        FT_NOT_SUPPORTED},
+                        FT_NOT_A_SERIAL_PORT},
+        OpenFailureCase{"directory", [](const fs::path& d) { return d.string(); }, FT_NOT_A_SERIAL_PORT},
+        OpenFailureCase{"devNull", [](const fs::path&) { return std::string("/dev/null"); }, FT_NOT_A_SERIAL_PORT},
+        OpenFailureCase{"devZero", [](const fs::path&) { return std::string("/dev/zero"); }, FT_NOT_A_SERIAL_PORT},
+        OpenFailureCase{"symlinkLoop",
+                        [](const fs::path& d) {
+                          fs::create_symlink(d / "loop-b", d / "loop-a");
+                          fs::create_symlink(d / "loop-a", d / "loop-b");
+                          return (d / "loop-a").string();
+                        },
+                        FT_NOT_A_SERIAL_PORT},
         OpenFailureCase{"permissionDenied",
                         [](const fs::path& d) -> std::string {
                           if (geteuid() == 0) return "";  // root opens anything

@@ -191,7 +191,9 @@ def unprivileged(workdir):
         return None
     os.chmod(workdir, 0o777)
     for name in os.listdir(workdir):
-        os.chmod(os.path.join(workdir, name), 0o644)
+        path = os.path.join(workdir, name)
+        if os.path.isfile(path) and not os.path.islink(path):
+            os.chmod(path, 0o644)
     return NOBODY
 
 
