@@ -9,22 +9,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <functional>
-#include <memory>
 #include <vector>
 
-#include "Builtinsimulator.h"
 #include "Messageboxanswerer.h"
-#include "Qtmessagewindow.h"
-#include "Qtwindows.h"
-#include "Scopedports.h"
+#include "Realwindows.h"
 #include "Waitfor.h"
 #include "ui_AboutForm.h"
 #include "ui_MainForm.h"
@@ -32,112 +23,23 @@
 
 namespace {
 
+using quarnel_gui_test::EepromByte;
+using quarnel_gui_test::EveryTick;
+using quarnel_gui_test::FlashByte;
+using quarnel_gui_test::kEepromBytes;
+using quarnel_gui_test::kFlashBytes;
+using quarnel_gui_test::kRunDeadlineMs;
 using quarnel_gui_test::MessageBoxAnswerer;
 using quarnel_gui_test::ShownBox;
 using quarnel_gui_test::WaitFor;
 
-// The simulated board's memories as the image under test fills them.
-constexpr int kFlashBytes = 600;     // three pages of 256, the last one partly
-constexpr uint32_t kEepromBase = 0x00810000;
-constexpr int kEepromBytes = 40;     // two pages of 32
-
-uint8_t FlashByte(int address) { return static_cast<uint8_t>(address * 7 + 1); }
-uint8_t EepromByte(int address) { return static_cast<uint8_t>(0xA0 + address); }
-
-QString HexRecord(uint16_t address, uint8_t type, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> bytes{static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
-                             static_cast<uint8_t>(address), type};
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  uint8_t sum = 0;
-  for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
-  bytes.push_back(static_cast<uint8_t>(-sum));
-  QString line = QStringLiteral(":");
-  for (uint8_t b : bytes) line += QString::asprintf("%02X", b);
-  return line + QLatin1Char('\n');
-}
-
-QString ImageHex() {
-  QString hex;
-  for (int a = 0; a < kFlashBytes; a += 16) {
-    std::vector<uint8_t> data;
-    for (int i = a; i < std::min(a + 16, kFlashBytes); ++i) data.push_back(FlashByte(i));
-    hex += HexRecord(static_cast<uint16_t>(a), 0, data);
-  }
-  hex += HexRecord(0, 4, {static_cast<uint8_t>(kEepromBase >> 24), static_cast<uint8_t>(kEepromBase >> 16)});
-  for (int a = 0; a < kEepromBytes; a += 16) {
-    std::vector<uint8_t> data;
-    for (int i = a; i < std::min(a + 16, kEepromBytes); ++i) data.push_back(EepromByte(i));
-    hex += HexRecord(static_cast<uint16_t>(a), 0, data);
-  }
-  return hex + QStringLiteral(":00000001FF\n");
-}
-
-bool WriteFile(const QString& path, const QString& text) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) == text.toUtf8().size();
-}
-
-// Runs `step` on every turn of the event loop, also inside modal windows,
-// until it returns true.
-class EveryTick : public QObject {
- public:
-  explicit EveryTick(std::function<bool()> step) : FStep(std::move(step)) {
-    connect(&FTimer, &QTimer::timeout, this, [this] {
-      if (FStep()) FTimer.stop();
-    });
-    FTimer.start(10);
-  }
-  bool Done() const { return !FTimer.isActive(); }
-
- private:
-  std::function<bool()> FStep;
-  QTimer FTimer;
-};
-
-class RealWindowsTest : public ::testing::Test {
+class RealWindowsTest : public quarnel_gui_test::RealWindowsTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    const QString image = dir.filePath(QStringLiteral("board.hex"));
-    ASSERT_TRUE(WriteFile(image, ImageHex()));
-    // The simulated board's vendor must match for the search to accept it.
-    ASSERT_TRUE(WriteFile(dir.filePath(QStringLiteral("setup.ini")),
-                          QStringLiteral("[Device]\nDevice name=Demo board\n[Firmware]\nFile name=%1\n"
-                                         "[Supported device]\nVendorId=%2\n")
-                              .arg(image)
-                              .arg(0x5154)));
-    InstallQtMessageWindows();
-    device = StartBuiltInSimulator(/*lineTiming=*/false);
-    ASSERT_NE(device, nullptr) << "no pseudo-terminal for the simulated device";
-    windows = std::make_unique<QtWindows>(dir.filePath(QStringLiteral("setup.ini")));
+    quarnel_gui_test::RealWindowsTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(MakeWindows());
   }
-  void TearDown() override {
-    windows.reset();
-    device.reset();
-    UninstallQtMessageWindows();
-  }
-
-  QString Caption(const char* label) {
-    return windows->Main().findChild<QLabel*>(QString::fromLatin1(label))->text();
-  }
-  QString Status(int panel) {
-    return windows->Main().findChild<QLabel*>(QtFormView::StatusPanelName(panel))->text();
-  }
-  void ExpectNoUnknownControls() {
-    for (QtFormView* view : {&windows->MainView(), &windows->PortSearchView(), &windows->AboutView()})
-      EXPECT_TRUE(view->UnknownControls().isEmpty())
-          << "the logic names controls the window lacks: "
-          << QStringList(view->UnknownControls().values()).join(", ").toStdString();
-  }
-
-  QTemporaryDir dir;
-  // The machine's own adapters stay out of the way; the simulated one is added.
-  quarnel_test::ScopedPorts noMachineAdapters{{}};
-  std::unique_ptr<TBuiltInSimulator> device;
-  std::unique_ptr<QtWindows> windows;
 };
-
-constexpr int kRunDeadlineMs = 180000;  // a whole run, also under sanitizers on a busy machine
 
 TEST_F(RealWindowsTest, FindsTheDeviceWritesAndVerifiesAndStartsTheApplication) {
   // The results as the window shows them when it reports; closing the window
