@@ -1,7 +1,8 @@
 #include "Activationwatcher.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QPointer>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,7 +11,18 @@ ActivationWatcher::ActivationWatcher(QWidget* window, std::function<void()> onAc
   window->installEventFilter(this);
 }
 
+QWidget* ActivationWatcher::OwnBoxTakingActivation() const {
+  // The box is active by the time the window hears of its deactivation.
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeWindow());
+  if (!box || !box->parentWidget() || box->parentWidget()->window() != FWindow) return nullptr;
+  return box;
+}
+
 bool ActivationWatcher::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FOwnBox && (event->type() == QEvent::Hide || event->type() == QEvent::Destroy)) {
+    BoxClosed();
+    return false;
+  }
   if (watched != FWindow) return false;
   switch (event->type()) {
     case QEvent::Show: {
@@ -33,14 +45,31 @@ bool ActivationWatcher::eventFilter(QObject* watched, QEvent* event) {
       if (!FActive) Activate();
       break;
     case QEvent::WindowDeactivate:
-      // A modal message box over the window takes the activation; the window
-      // becomes active again when the box closes, as it would on the desktop.
+      if (QWidget* box = OwnBoxTakingActivation()) {
+        // The window stays active behind its own box.
+        if (FOwnBox && FOwnBox != box) FOwnBox->removeEventFilter(this);
+        FOwnBox = box;
+        box->installEventFilter(this);
+        break;
+      }
       FActive = false;
       break;
     default:
       break;
   }
   return false;
+}
+
+void ActivationWatcher::BoxClosed() {
+  if (FOwnBox) FOwnBox->removeEventFilter(this);
+  FOwnBox = nullptr;
+  // Focus back to the window, as a window manager gives it; where one does,
+  // this asks for what it does anyway. Run from the loop: the box is still
+  // being hidden here.
+  QPointer<ActivationWatcher> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self && self->FWindow->isVisible() && !self->FWindow->isActiveWindow()) self->FWindow->activateWindow();
+  });
 }
 
 void ActivationWatcher::Activate() {
