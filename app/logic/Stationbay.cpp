@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int kProbeIntervalMs = 500;
+// Without loop, an adapter where nothing answered this often is left watched, not waited for.
+constexpr int kProbesBeforeSilent = 3;
 
 TModalResult Pressed(unsigned buttons, TMsgButton defaultButton) {
   if (buttons & defaultButton) {
@@ -239,7 +241,9 @@ TStationBay::~TStationBay() {
 
 bool TStationBay::Settled() const {
   if (FPhase == TPhase::Done) return true;
-  return !Busy() && !FBoardOpen && FProbes >= 1;
+  // Nothing answered for a few probes: a board that is there but slow to
+  // answer once (a busy machine, a late first reply) gets its chance.
+  return !Busy() && !FBoardOpen && FProbes >= kProbesBeforeSilent;
 }
 
 void TStationBay::SetState(const QString& state) {

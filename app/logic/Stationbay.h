@@ -46,7 +46,7 @@ class TStationBay : public QObject {
   // A board's run is under way (or its link is being closed).
   bool Busy() const { return FPhase == TPhase::Running || FPhase == TPhase::Closing; }
   // Nothing more to wait for here without loop: its board is done, or
-  // nothing has answered (it is still watched).
+  // nothing has answered to a few probes (it is still watched).
   bool Settled() const;
 
   void Start();

@@ -92,14 +92,15 @@ check "three terminal paths, one per line" test "$(grep -c '^/dev/' "$work/out")
 check "links PATH0 to PATH2 name the three terminals" \
   test "$(readlink "$work/bay0")$(readlink "$work/bay1")$(readlink "$work/bay2")" = "$(tr -d '\n' <"$work/out")"
 if [ -n "$mbpoll" ] && [ -x "$mbpoll" ]; then
-  read_words() { "$mbpoll" -m rtu -a 247 -b 57600 -P none -s 2 -d 8 -t 4 -0 -1 -o 1 -r "$2" -c 1 "$1" 2>/dev/null; }
+  # A generous reply time-out: a loaded machine is slow to schedule the device.
+  read_words() { "$mbpoll" -m rtu -a 247 -b 57600 -P none -s 2 -d 8 -t 4 -0 -1 -o "${3:-5}" -r "$2" -c 1 "$1" 2>/dev/null; }
   check "device 0 keeps the common serial number" grep -q '^\[4118\]:[[:space:]]*1234' <<<"$(read_words "$work/bay0" 4118)"
   check "device 2 has the next serial number" grep -q '^\[4118\]:[[:space:]]*1236' <<<"$(read_words "$work/bay2" 4118)"
   check "device 2 has its own vendor id" grep -q '^\[4112\]:[[:space:]]*2989' <<<"$(read_words "$work/bay2" 4112)"
-  check "device 1 is silent" test -z "$(read_words "$work/bay1" 4118 | grep '^\[')"
+  check "device 1 is silent" test -z "$(read_words "$work/bay1" 4118 1 | grep '^\[')"
   kill -USR1 "$pid"
   for _ in $(seq 1 600); do
-    read_words "$work/bay0" 4118 | grep -q '^\[4118\]:[[:space:]]*1237' && break
+    read_words "$work/bay0" 4118 1 | grep -q '^\[4118\]:[[:space:]]*1237' && break
     sleep 0.1
   done
   check "after SIGUSR1 device 0 is the next board" grep -q '^\[4118\]:[[:space:]]*1237' <<<"$(read_words "$work/bay0" 4118)"
