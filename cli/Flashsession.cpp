@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QTime>
 #include <QTimer>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "Hexcheck.h"
 #include "Interruption.h"
 #include "Linkdrain.h"
+#include "Pathtext.h"
 #include "Modbusconnection.h"
 #include "Portdiagnosis.h"
 #include "Profilebridge.h"
@@ -94,7 +94,7 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
 
   // The file is checked before any port is touched: a bad file costs the
   // operator nothing on the line.
-  const QString hexFile = QFileInfo(QString::fromStdString(flash.HexFile)).absoluteFilePath();
+  const QString hexFile = PathText(AbsolutePathBytes(flash.HexFile));
   const ReaderChoice choice = ChooseReader(hexFile, flash.Format);
   if (!choice.Readable) {
     out.Error(QStringLiteral("cannot read %1: %2").arg(hexFile, choice.Problem));
@@ -127,7 +127,7 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   CliMainView mainView(mainForm, run, out, {hexFile, flash.RunApplication});
   CliPortSearchView searchView(searchForm, out);
 
-  mainForm.SetProfilePath(QString::fromStdString(common.Config));
+  mainForm.SetProfilePath(PathText(common.Config));
   mainForm.SetView(&mainView);
   searchForm.SetView(&searchView);
   RunGuarded(&mainView, [&] { mainForm.FormCreate(); });

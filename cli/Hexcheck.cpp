@@ -1,6 +1,9 @@
 #include "Hexcheck.h"
 
-#include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Pathtext.h"
 
 #include "Imageformat.h"
 #include "Imageresult.h"
@@ -13,10 +16,10 @@ namespace {
 constexpr uint64_t kLargestImage = 256ull << 20;
 
 QString WhyUnreadable(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return QStringLiteral("no such file");
-  if (info.isDir()) return QStringLiteral("it is a directory");
-  if (!info.isReadable()) return QStringLiteral("permission denied");
+  struct stat st {};
+  if (::stat(PathBytes(path).c_str(), &st) != 0) return QStringLiteral("no such file");
+  if (S_ISDIR(st.st_mode)) return QStringLiteral("it is a directory");
+  if (::access(PathBytes(path).c_str(), R_OK) != 0) return QStringLiteral("permission denied");
   return QStringLiteral("it cannot be opened for reading");
 }
 
@@ -26,7 +29,7 @@ HexCheck Load(TMemSection& section, const QString& path, const TImageReader& rea
   check.Reader = reader;
   bool opened = false;
   TImageReadResult read;
-  const int result = section.LoadImage(path.toStdString(), reader, &opened, &read);
+  const int result = section.LoadImage(PathBytes(path), reader, &opened, &read);
   if (!opened) {
     check.Problem = WhyUnreadable(path);
     return check;
@@ -47,7 +50,7 @@ ReaderChoice ChooseReader(const QString& path, const FirmwareFormat& format) {
     return choice;
   }
   std::string start;
-  if (!ReadFileStart(path.toStdString(), &start)) {
+  if (!ReadFileStart(PathBytes(path), &start)) {
     choice.Readable = false;
     choice.Problem = WhyUnreadable(path);
     return choice;

@@ -2,13 +2,13 @@
 // plan a write step would follow, with the geometry from the device or the
 // command line. Writes nothing.
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
 
 #include "Commands.h"
+#include "Pathtext.h"
 #include "Devicequery.h"
 #include "Deviceregisters.h"
 #include "Exitstatus.h"
@@ -90,7 +90,7 @@ bool GeometryFromDevice(CliOutput& out, SectionGeometry* flash, SectionGeometry*
 }  // namespace
 
 int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect, CliOutput& out) {
-  const QString file = QFileInfo(QString::fromStdString(inspect.HexFile)).absoluteFilePath();
+  const QString file = PathText(AbsolutePathBytes(inspect.HexFile));
   const ReaderChoice choice = ChooseReader(file, inspect.Format);
   if (!choice.Readable) {
     out.Error(QStringLiteral("cannot read %1: %2").arg(file, choice.Problem));
@@ -124,7 +124,7 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
   SectionGeometry flash = inspect.Flash, eeprom = inspect.Eeprom;
   QString source = QStringLiteral("command line");
   if (!inspect.HaveFlash || !inspect.HaveEeprom) {
-    ReadProfile(QString::fromStdString(common.Config));
+    ReadProfile(PathText(common.Config));
     SectionGeometry devFlash, devEeprom;
     QString port;
     if (!GeometryFromDevice(out, &devFlash, &devEeprom, &port)) {

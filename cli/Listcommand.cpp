@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "Pathtext.h"
 #include "Devicequery.h"
 #include "Deviceregisters.h"
 #include "Devicetext.h"
@@ -20,7 +21,7 @@ QString Hex4(uint16_t v) { return QStringLiteral("0x%1").arg(v, 4, 16, QLatin1Ch
 }  // namespace
 
 int RunListCommand(const CommonOptions& common, CliOutput& out) {
-  ReadProfile(QString::fromStdString(common.Config));
+  ReadProfile(PathText(common.Config));
   FT_STATUS listStatus = FT_OK;
   const std::vector<PortSurvey> ports = SurveyPorts(false, &listStatus);
   if (listStatus != FT_OK) {

@@ -2,12 +2,12 @@
 // register dispatch of ModbusClient1, the acceptance of the device, the
 // bootloader check before a run, and the two direct commands.
 
-#include <QFileInfo>
 
 #include "Devicetext.h"
 #include "Loader.h"
 #include "Memsection.h"
 #include "Mismatchreplies.h"
+#include "Pathtext.h"
 #include "Profilebridge.h"
 
 namespace R = DeviceRegisters;
@@ -79,7 +79,7 @@ void TMainForm::EvaluateIdentification() {
   FModbusClient1->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
   UpdateStatus();
   const QString firmware = ProfileFirmwareFile();
-  if (!firmware.isEmpty() && QFileInfo(firmware).isFile()) {
+  if (!firmware.isEmpty() && PathIsFile(firmware)) {
     // The file panel of the status bar is not updated on this path.
     FHexFileName = firmware;
     if (Ask(FormMessage(TMessageId::StartUpdateQuestion), TMsgIcon::Question, mbYes | mbNo | mbCancel, mbYes) ==

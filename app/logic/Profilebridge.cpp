@@ -1,19 +1,20 @@
 #include "Profilebridge.h"
 
 #include "Deviceprofile.h"
+#include "Pathtext.h"
 
 void ReadProfile(const QString& path) {
   if (path.isEmpty())
     ReadDeviceProfile();
   else
-    ReadDeviceProfile(path.toStdString());
+    ReadDeviceProfile(PathBytes(path));
 }
 
 QString ProfileDeviceName() { return QString::fromStdString(DeviceProfile().DeviceName); }
 
-QString ProfileFirmwareFile() { return QString::fromStdString(DeviceProfile().FirmwareFile); }
+QString ProfileFirmwareFile() { return PathText(DeviceProfile().FirmwareFile); }
 
-void SetProfileFirmwareFile(const QString& path) { DeviceProfile().FirmwareFile = path.toStdString(); }
+void SetProfileFirmwareFile(const QString& path) { DeviceProfile().FirmwareFile = PathBytes(path); }
 
 uint16_t CompareWithProfile(const TIdentificationWords& words) {
   TDeviceInfo device;

@@ -9,6 +9,7 @@
 #include "Errorboundary.h"
 #include "Hexfile.h"
 #include "Loader.h"
+#include "Pathtext.h"
 #include "Memsection.h"
 
 namespace R = DeviceRegisters;
@@ -166,7 +167,7 @@ int TMainForm::LoadSection(int index) {
   FCurrentSection = Section(index);
   if (!FCurrentSection) return lsNoSection;
   bool opened = false;
-  const int e = FCurrentSection->LoadImage(FHexFileName.toStdString(), FImageReader, &opened);
+  const int e = FCurrentSection->LoadImage(PathBytes(FHexFileName), FImageReader, &opened);
   if (!opened) {
     Message(TMessageId::NoFileSelected, TMsgIcon::Warning);
     return lsNoFile;

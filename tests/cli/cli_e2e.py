@@ -559,6 +559,27 @@ def case_reasons_that_point_the_right_way(ctx):
           "an unreadable default profile gets the warning of a missing one", default)
 
 
+def case_paths_that_are_not_utf8(ctx):
+    # Linux paths are bytes: a HEX file, a profile and a port whose names are no valid UTF-8 all work.
+    hexfile = os.path.join(ctx.workdir.encode(), b"fw\xff.hex")
+    config = os.path.join(ctx.workdir.encode(), b"board\xe9.ini")
+    with open(ctx.hex, "rb") as src, open(hexfile, "wb") as dst:
+        dst.write(src.read())
+    with open(os.path.join(ctx.workdir, "setup.ini"), "rb") as src, open(config, "wb") as dst:
+        dst.write(src.read())
+    dev = ctx.device()
+    port = os.path.join(ctx.workdir.encode(), b"tty\xfd")
+    os.symlink(dev.port, port)
+    env = dict(os.environ)
+    env.pop("QUARNEL_PORTS", None)
+    proc = subprocess.run([ctx.cli, "--port", port, "--config", config, "--quiet", "flash", hexfile], cwd=ctx.workdir,
+                          env=env, capture_output=True, timeout=RUN_LIMIT_S)
+    flash, _ = dev.stop()
+    res = Result(proc.returncode, proc.stdout.decode(errors="replace"), proc.stderr.decode(errors="replace"))
+    check(res.status == 0 and res.lines() == ALL_OK, "the run with such names succeeds", res)
+    check(flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash), "and writes the file", res)
+
+
 # ------------------------------------------------------------------ --json in every case
 
 def json_cases(ctx):
