@@ -1,7 +1,6 @@
 // quarnel-cli station: every adapter at once, board after board with --loop,
 // with a log of every unit.
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -9,13 +8,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 
 #include "Commands.h"
 #include "Exitstatus.h"
 #include "Hexcheck.h"
+#include "Interruption.h"
 #include "Profilebridge.h"
 #include "Station.h"
 #include "Stationdisplay.h"
@@ -24,53 +23,6 @@ namespace {
 
 // The report (the log) could not be written.
 constexpr int kLogUnwritable = ToInt(ExitStatus::ReportUnwritable);
-
-// SIGINT and SIGTERM reach the event loop through a pipe: the handler only
-// writes the signal's number.
-int gSignalPipe[2] = {-1, -1};
-
-void OnStopSignal(int sig) {
-  const unsigned char n = static_cast<unsigned char>(sig);
-  const ssize_t written = ::write(gSignalPipe[1], &n, 1);
-  (void)written;
-}
-
-class StopSignals {
- public:
-  StopSignals() {
-    if (::pipe(gSignalPipe) != 0) return;
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, &FOldInt);
-    sigaction(SIGTERM, &sa, &FOldTerm);
-    FNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
-  }
-  ~StopSignals() {
-    sigaction(SIGINT, &FOldInt, nullptr);
-    sigaction(SIGTERM, &FOldTerm, nullptr);
-    FNotifier.reset();
-    for (int& fd : gSignalPipe) {
-      if (fd >= 0) ::close(fd);
-      fd = -1;
-    }
-  }
-  QSocketNotifier* Notifier() const { return FNotifier.get(); }
-  // The signal that arrived, 0 when none.
-  int Take() {
-    unsigned char n = 0;
-    if (::read(gSignalPipe[0], &n, 1) == 1) FSignal = n;
-    return FSignal;
-  }
-  int Signal() const { return FSignal; }
-
- private:
-  struct sigaction FOldInt {};
-  struct sigaction FOldTerm {};
-  std::unique_ptr<QSocketNotifier> FNotifier;
-  int FSignal = 0;
-};
 
 QByteArray StationJson(const TStation& station, int exitStatus, const QString& message, int signal) {
   QJsonArray boards;
@@ -84,7 +36,7 @@ QByteArray StationJson(const TStation& station, int exitStatus, const QString& m
   o.insert(QStringLiteral("totals"), totals);
   o.insert(QStringLiteral("exit_status"), exitStatus);
   o.insert(QStringLiteral("message"), message.isEmpty() ? QJsonValue::Null : QJsonValue(message));
-  o.insert(QStringLiteral("signal"), signal ? QJsonValue(QString::fromLatin1(signal == SIGINT ? "SIGINT" : "SIGTERM"))
+  o.insert(QStringLiteral("signal"), signal ? QJsonValue(QString::fromLatin1(SignalName(signal)))
                                             : QJsonValue::Null);
   return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
@@ -142,11 +94,10 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
     }
   }
 
-  StopSignals stopSignals;
-  if (stopSignals.Notifier())
-    QObject::connect(stopSignals.Notifier(), &QSocketNotifier::activated, &station, [&] {
-      if (stopSignals.Signal() == 0 && stopSignals.Take() != 0) station.Stop();
-    });
+  // SIGINT and SIGTERM end the runs under way (each is logged), then the
+  // account is given and the tool ends by the signal (in main).
+  if (TInterruptionNotifier* notifier = TInterruptionNotifier::Instance())
+    QObject::connect(notifier, &TInterruptionNotifier::Interrupted, &station, [&station] { station.Stop(); });
   QObject::connect(&station, &TStation::Ended, QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
                    Qt::QueuedConnection);
   QTimer deadline;
@@ -159,7 +110,10 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
     });
     deadline.start(static_cast<int>(std::min(common.TimeoutSeconds * 1000.0, 2.0e9)));
   }
-  QTimer::singleShot(0, &station, [&] { station.Start(); });
+  QTimer::singleShot(0, &station, [&] {
+    station.Start();
+    if (InterruptionSignal()) station.Stop();  // one that came before the loop ran
+  });
   QCoreApplication::exec();
   deadline.stop();
   display.Finish();
@@ -170,7 +124,7 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
     status = kLogUnwritable;
     message = station.LogError();
     out.Error(message);
-  } else if (station.Records().empty() && !stopSignals.Signal()) {
+  } else if (station.Records().empty() && !InterruptionSignal()) {
     status = ToInt(ExitStatus::Refused);
     message = QStringLiteral("no board answered on any adapter");
     out.Error(message + QStringLiteral(" (name the ports with --port or QUARNEL_PORTS)"));
@@ -183,21 +137,13 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
       }
   }
   if (common.Json) {
-    std::fputs(StationJson(station, status, message, stopSignals.Signal()).constData(), stdout);
+    std::fputs(StationJson(station, status, message, InterruptionSignal()).constData(), stdout);
     std::fflush(stdout);
   } else {
     display.Result(QStringLiteral("boards: %1, passed: %2, failed: %3")
                        .arg(station.Records().size())
                        .arg(station.Passed())
                        .arg(station.Failed()));
-  }
-  const int sig = stopSignals.Signal();
-  if (sig != 0 && station.LogError().isEmpty()) {
-    // Ended by the signal, as its sender expects: the default action, now
-    // that the account is given.
-    std::fflush(nullptr);
-    signal(sig, SIG_DFL);
-    ::raise(sig);
   }
   return status;
 }

@@ -252,6 +252,21 @@ def case_adapter_added(ctx):
     check(late_dev[0][0] == ctx.flash, "the added device holds the file")
 
 
+def case_run_application_once(ctx):
+    """With --run each board starts its application and, staying in the fixture, is not flashed again."""
+    st = Station(ctx, 1)
+    proc = ctx.start([st.port(0)], "--loop", "--settle", "1", "--run", "--log", ctx.log)
+    ctx.wait_for_log(lambda lines: len(lines) >= 1, "the board's record", proc)
+    time.sleep(3)  # several polls of the board that stays, after the path proved live
+    end_by_signal(proc, signal.SIGTERM)
+    devices = st.stop()
+    lines = ctx.log_lines()
+    check(len(lines) == 1 and lines[0]["outcome"] == "succeeded", "one board, flashed once: %s" % lines)
+    board = devices[0][2]["boards"][0]
+    check(board["pages_programmed"] == PAGES_PER_BOARD and board["application_started"],
+          "the board was written once and its application started: %s" % board)
+
+
 def case_log_on_full_disk(ctx):
     """A log that cannot be written stops the station at once with exit 6."""
     st = Station(ctx, 2)
@@ -295,6 +310,7 @@ CASES = {
     "loop_three_swaps": case_loop_three_swaps,
     "adapter_added": case_adapter_added,
     "log_on_full_disk": case_log_on_full_disk,
+    "run_application_once": case_run_application_once,
     "srec_firmware": case_srec_firmware,
     "usage": case_usage,
 }
