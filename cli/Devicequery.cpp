@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "Devicelink.h"
+#include "Devicetext.h"
 #include "Modbusclientext.h"
 #include "Modbusconnection.h"
 
@@ -23,6 +24,20 @@ DeviceQuery::DeviceQuery() {
     FAnswer.ExceptionCode = info.ExceptionCode;
     FAnswer.Attempts = info.Attempts;
     if (info.Status == tsOk) FAnswer.Values.assign(values.begin(), values.begin() + std::min<int>(regCount, 128));
+    FWaiting = false;
+    if (FLoop) FLoop->quit();
+  };
+  FClient->OnReadDeviceIdentification = [this](TComponent*, const TTransactionInfo& info,
+                                               const TDeviceIdObjectList& objects, TObjectResponseInfo&) {
+    if (!FWaiting || info.TransactionId != FPendingId) return;
+    FIdentification.Status = info.Status;
+    FIdentification.ExceptionCode = info.ExceptionCode;
+    if (info.Status == tsOk)
+      for (const TDeviceIdObject* object : objects) {
+        if (!object || object->ObjectId > 6) continue;
+        FIdentification.Texts[object->ObjectId] =
+            object->Value ? DecodeDeviceText(QByteArrayView(object->Value, object->Length)) : QString();
+      }
     FWaiting = false;
     if (FLoop) FLoop->quit();
   };
@@ -58,6 +73,21 @@ RegisterAnswer DeviceQuery::ReadHoldingRegisters(uint16_t start, uint16_t count,
   const int32_t id = FClient->ReadHoldingRegisters(start, count, nullptr);
   if (id < 0) return FAnswer;
   FAnswer.Placed = true;
+  Wait(id, timeoutMs);
+  return FAnswer;
+}
+
+IdentificationAnswer DeviceQuery::ReadIdentificationTexts(int timeoutMs) {
+  FIdentification = IdentificationAnswer{};
+  // Read device identification code 2 from object 0, as the handshake asks.
+  const int32_t id = FClient->ReadDeviceIdentification(2, 0, nullptr);
+  if (id < 0) return FIdentification;
+  FIdentification.Placed = true;
+  Wait(id, timeoutMs);
+  return FIdentification;
+}
+
+void DeviceQuery::Wait(int32_t id, int timeoutMs) {
   FPendingId = id;
   FWaiting = true;
   QEventLoop loop;
@@ -69,5 +99,4 @@ RegisterAnswer DeviceQuery::ReadHoldingRegisters(uint16_t start, uint16_t count,
   if (FWaiting) loop.exec();
   FLoop = nullptr;
   FWaiting = false;
-  return FAnswer;
 }

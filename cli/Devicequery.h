@@ -3,8 +3,11 @@
 // window sets up its own, for the commands that ask a device something
 // without running the window's procedure (list, inspect).
 
+#include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QEventLoop;
@@ -15,6 +18,13 @@ class QEventLoop;
 
 class TModbusConnection;
 class TModbusClientExt;
+
+struct IdentificationAnswer {
+  bool Placed = false;
+  TTransactionStatus Status = tsNoReply;
+  uint8_t ExceptionCode = 0;
+  std::array<std::optional<QString>, 7> Texts;  // identification objects 0-6, as the window decodes them
+};
 
 struct RegisterAnswer {
   bool Placed = false;  // the client took the request
@@ -39,6 +49,8 @@ class DeviceQuery {
   // (Qt's event loop runs meanwhile); `timeoutMs` is only a safety net on
   // top of the link's own retries.
   RegisterAnswer ReadHoldingRegisters(uint16_t start, uint16_t count, int timeoutMs = 30000);
+  // Reads the identification objects (function 43/14) as the handshake does.
+  IdentificationAnswer ReadIdentificationTexts(int timeoutMs = 30000);
 
   TModbusConnection* Link() const { return FLink; }
 
@@ -49,5 +61,8 @@ class DeviceQuery {
   QEventLoop* FLoop = nullptr;
   bool FWaiting = false;
   int32_t FPendingId = -1;
+  // Waits for transaction `id` (or the safety net); false when none was placed.
+  void Wait(int32_t id, int timeoutMs);
   RegisterAnswer FAnswer;
+  IdentificationAnswer FIdentification;
 };

@@ -21,8 +21,6 @@
 
 namespace {
 
-std::string TimeOfDay() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")).toStdString(); }
-
 QString OutcomeReason(TRunOutcome outcome) {
   switch (outcome) {
     case TRunOutcome::Succeeded: return {};
@@ -120,7 +118,7 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
                                "(or QUARNEL_PORTS), or add the simulated device with --simulator"));
 
   RunController run;
-  WireObserver wire(common.Trace ? stderr : nullptr, TimeOfDay);
+  WireObserver wire(common.Trace ? stderr : nullptr, TraceTimeOfDay);
   auto forms = std::make_unique<TApplicationForms>();
   TMainForm& mainForm = *forms->MainForm;
   TPortSearchForm& searchForm = *forms->PortSearchForm;

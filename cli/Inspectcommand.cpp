@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "Pathtext.h"
 #include "Devicequery.h"
+#include "Wireobserver.h"
 #include "Deviceregisters.h"
 #include "Exitstatus.h"
 #include "Hexcheck.h"
@@ -54,10 +55,12 @@ QString PageRanges(const std::vector<int>& pages) {
 
 // The geometry of both sections from the first adapter whose device the
 // profile accepts.
-bool GeometryFromDevice(CliOutput& out, SectionGeometry* flash, SectionGeometry* eeprom, QString* port) {
+bool GeometryFromDevice(CliOutput& out, bool trace, SectionGeometry* flash, SectionGeometry* eeprom, QString* port) {
   FT_STATUS listStatus = FT_OK;
   const std::vector<PortSurvey> ports = SurveyPorts(false, &listStatus);
   DeviceQuery query;
+  WireObserver wire(trace ? stderr : nullptr, TraceTimeOfDay);
+  wire.Attach(query.Link(), "inspect");
   for (const PortSurvey& p : ports) {
     const FT_STATUS open = query.Open(p.Index);
     if (open != FT_OK) {
@@ -127,7 +130,7 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
     ReadProfile(PathText(common.Config));
     SectionGeometry devFlash, devEeprom;
     QString port;
-    if (!GeometryFromDevice(out, &devFlash, &devEeprom, &port)) {
+    if (!GeometryFromDevice(out, common.Trace, &devFlash, &devEeprom, &port)) {
       out.Error(QStringLiteral("no device the profile accepts answered, so the section geometry is unknown: "
                                "connect the device, or give --flash and --eeprom START:PAGESIZE:PAGECOUNT[:KIND]"));
       return ToInt(ExitStatus::Refused);

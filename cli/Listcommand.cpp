@@ -13,6 +13,7 @@
 #include "Mismatchreplies.h"
 #include "Profilebridge.h"
 #include "Runreport.h"
+#include "Wireobserver.h"
 
 namespace {
 namespace R = DeviceRegisters;
@@ -31,6 +32,9 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
   QJsonArray jsonPorts;
   int matching = 0;
   DeviceQuery query;
+  // --trace shows this command's frames as it does a run's.
+  WireObserver wire(common.Trace ? stderr : nullptr, TraceTimeOfDay);
+  wire.Attach(query.Link(), "list");
   if (ports.empty() && !out.Json())
     out.Result(QStringLiteral("no adapter: plug in the FTDI adapter, or name its port with --port (or QUARNEL_PORTS)"));
   for (const PortSurvey& p : ports) {
@@ -59,6 +63,8 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
       continue;
     }
     const RegisterAnswer answer = query.ReadHoldingRegisters(R::IdentificationBlock, R::IdentificationLength);
+    // The texts only from a device that answered at all: a silent port would cost another round of retries.
+    const IdentificationAnswer texts = answer.Status == tsNoReply ? IdentificationAnswer{} : query.ReadIdentificationTexts();
     query.Close();
     if (!answer.Placed || answer.Status != tsOk || answer.Values.size() < 16) {
       QString why = !answer.Placed                       ? QStringLiteral("the request could not be placed")
@@ -87,10 +93,22 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
     entry.insert(QStringLiteral("mismatch_mask"), mask);
     entry.insert(QStringLiteral("matches"), mask == 0);
     if (mask != 0) entry.insert(QStringLiteral("mismatch"), MismatchText(mask));
+    QJsonObject jsonTexts;
+    QStringList textLines;
+    for (size_t i = 0; i < texts.Texts.size(); ++i) {
+      if (!texts.Texts[i]) continue;
+      QString key = QLatin1String(kIdentificationCaptions[i]);
+      key.chop(2);  // " :", as the flash report names them
+      jsonTexts.insert(key, *texts.Texts[i]);
+      textLines << QStringLiteral("%1 %2").arg(QLatin1String(kIdentificationCaptions[i]), *texts.Texts[i]);
+    }
+    entry.insert(QStringLiteral("texts"), jsonTexts);
     out.Result(line + QStringLiteral("  device answers, ") + verdict);
     out.Result(QStringLiteral("    ") + shown.join(QLatin1Char(' ')));
+    if (!textLines.isEmpty()) out.Result(QStringLiteral("    ") + textLines.join(QStringLiteral("; ")));
     jsonPorts.append(entry);
   }
+  wire.DetachAll();
   if (out.Report()) {
     QJsonObject o;
     o.insert(QStringLiteral("adapters"), jsonPorts);

@@ -1,5 +1,7 @@
 #include "Wireobserver.h"
 
+#include <QTime>
+
 #include "Deviceregisters.h"
 #include "Modbusconnection.h"
 #include "Modbuscrc.h"
@@ -7,6 +9,8 @@
 
 namespace R = DeviceRegisters;
 using Modbus::GetBe16;
+
+std::string TraceTimeOfDay() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")).toStdString(); }
 
 bool IsNormalReply(const uint8_t* request, int requestLength, const uint8_t* reply, int replyLength) {
   if (!request || !reply || requestLength < 4 || replyLength < 4) return false;

@@ -33,6 +33,9 @@ struct WireFigures {
   int BootloaderVersion = -1;                 // the bootloader version register, -1 until read
 };
 
+// The wall-clock time as trace lines show it ("hh:mm:ss.zzz").
+std::string TraceTimeOfDay();
+
 class WireObserver {
  public:
   using Clock = std::function<std::string()>;  // timestamp text for trace lines

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   app.add_flag("--json", common.Json,
                "Print exactly one JSON object on stdout, nothing else, whatever happens: exit_status, ok, message, "
                "interrupted, warnings, and the command's results and figures");
-  app.add_flag("--trace", common.Trace, "Print every frame in hex with a timestamp on stderr");
+  app.add_flag("--trace", common.Trace, "Print every frame in hex with a timestamp on stderr, for every command that talks to a device");
   app.add_flag("--quiet,-q", common.Quiet, "No progress and no notes; messages and results only");
   app.add_flag("--run", flash.RunApplication,
                "flash: answer Yes to \"Write successful. Would you like to run application ?\"");
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
       ->required()
       ->type_name("FIRMWARE");
 
-  CLI::App* listCmd = app.add_subcommand("list", "List the adapters and what answers on each");
+  CLI::App* listCmd = app.add_subcommand("list", "List the adapters and what answers on each: identification words and texts");
 
   CLI::App* inspectCmd =
       app.add_subcommand("inspect", "Show what the FIRMWARE file holds for each section and which pages would be "

@@ -127,6 +127,18 @@ def case_list_adapters(ctx):
     check("VendorId=0x1111" in res.stdout and "VendorId=0x5154" in res.stdout, "the identification words", res)
     res = run_cli(ctx.cli, ["list"], ctx.workdir, env_ports="")
     check(res.status == 3 and "no adapter" in res.stdout, "an empty list says so and exits 3", res)
+    # The identification texts, read as the handshake reads them and decoded as the window decodes them
+    # (UTF-8 when valid, Latin-1 otherwise); --trace shows the frames.
+    dev = ctx.device("--object", "ProductName=Line board", "--object", os.fsdecode(b"VendorName=Caf\xe9 Ltd"))
+    res = run_cli(ctx.cli, ["--port", dev.port, "--trace", "list"], ctx.workdir)
+    json_res = run_cli(ctx.cli, ["--port", dev.port, "--json", "list"], ctx.workdir)
+    dev.stop()
+    check(res.status == 0 and "Product name : Line board" in res.stdout, "list prints the texts", res)
+    check(" list tx F7 03 10 10 00 10 " in res.stderr and " list tx F7 2B 0E 02 00 " in res.stderr,
+          "--trace shows list's requests", res)
+    texts = json_report(json_res)["adapters"][0]["texts"]
+    check(texts["Product name"] == "Line board" and texts["Vendor name"] == "Caf\u00e9 Ltd",
+          "the report carries the texts", json_res)
 
 
 def case_demo(ctx):
@@ -162,8 +174,9 @@ def case_inspect(ctx):
     check("16 pages would be sent: 0-15" in res.stdout and "6 data bytes" in res.stdout, "EEPROM of kind 3", res)
     # The geometry the device reports, when none is given.
     dev = ctx.device()
-    res = run_cli(ctx.cli, ["--port", dev.port, "inspect", ctx.hex], ctx.workdir)
+    res = run_cli(ctx.cli, ["--port", dev.port, "--trace", "inspect", ctx.hex], ctx.workdir)
     flash, _ = dev.stop()
+    check(" inspect tx F7 03 11 10 00 0D " in res.stderr, "--trace shows inspect's requests", res)
     check(res.status == 0 and ("geometry from the device on " + dev.port) in res.stdout, "geometry from the device", res)
     check("eeprom : start 0x00810000, 16 pages of 32 bytes, kind 1: 6 data bytes, 1 page would be sent: 2"
           in res.stdout, "EEPROM pages with the device's geometry", res)
