@@ -3,8 +3,9 @@
 # and runs all of them, printing one report on standard output:
 #   1. firmware file reading throughput (bench-hex) against objcopy and srec_cat
 #   2. per-transaction time of the link against libmodbus (quarnel-bench-link)
-#   3. end-to-end flash time, its lower bound and floor, and peak resident
-#      sizes (bench/flash/flash_bench.py around quarnel-cli and quarnel-devsim)
+#   3. end-to-end flash time, its lower bound and floor, lost polls, and peak
+#      resident sizes (bench/flash/flash_bench.py around quarnel-cli and
+#      quarnel-devsim), one run per case: it exits 1 when --fast misses its goal
 #   4. station time for 1, 2, 4 and 8 boards against one single flash, boards
 #      per hour and peak resident size (bench/station/station_bench.py)
 # Options: --quick (fewer runs and transactions, for a first look), --runs N.
@@ -15,9 +16,10 @@ build=${BUILD_DIR:-$root/build-bench}
 runs=5
 link_count=1000
 hex_size=8
+flash_page_ms=2,4,10
 while [ $# -gt 0 ]; do
   case "$1" in
-    --quick) runs=1; link_count=200; hex_size=2 ;;
+    --quick) runs=1; link_count=200; hex_size=2; flash_page_ms=4 ;;
     --runs) runs=$2; shift ;;
     *) echo "usage: bench/run-benchmarks.sh [--quick] [--runs N]" >&2; exit 2 ;;
   esac
@@ -38,7 +40,7 @@ echo "== 2. Link: time per transaction =="
 echo
 echo "== 3. Flash through quarnel-cli =="
 python3 "$root/bench/flash/flash_bench.py" --cli "$bin/quarnel-cli" --devsim "$bin/quarnel-devsim" \
-  --gui "$bin/quarnel" --runs "$runs" --page-ms 4 2>/dev/null
+  --gui "$bin/quarnel" --runs 1 --page-ms "$flash_page_ms" 2>/dev/null
 echo
 echo "== 4. Station: 1, 2, 4 and 8 boards against one =="
 python3 "$root/bench/station/station_bench.py" --cli "$bin/quarnel-cli" --devsim "$bin/quarnel-devsim" \

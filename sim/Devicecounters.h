@@ -12,6 +12,7 @@ struct TDeviceCounters {
   uint64_t BadFrames = 0;         // bad CRC, too short or too long: ignored
   uint64_t OtherAddress = 0;      // good frames for another server: ignored
   uint64_t IgnoredWhileBusy = 0;  // bytes that arrived while programming or resetting
+  uint64_t RequestsLostWhileBusy = 0;  // bursts of such bytes, each after a silence: the requests lost
   uint64_t DroppedRequests = 0;   // requests lost to the drop fault
   uint64_t LineMismatches = 0;    // frames sent with line settings the device does not use
   uint64_t ExceptionReplies = 0;

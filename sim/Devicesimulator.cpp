@@ -318,6 +318,7 @@ void TDeviceSimulator::Run() {
   Clock::time_point firstByte{};
   Clock::time_point lastByte{};
   Clock::time_point busyUntil{};
+  Clock::time_point lastIgnored{};
   bool discarding = false;  // a bad frame: drop everything up to the next silence
   uint8_t chunk[512];
   TLineSettings line;
@@ -357,7 +358,11 @@ void TDeviceSimulator::Run() {
           {
             std::lock_guard<std::mutex> lock(FMutex);
             FModel.MutableCounters().IgnoredWhileBusy += static_cast<uint64_t>(n);
+            // Bytes that follow ignored ones without a silence belong to the same request.
+            if (lastIgnored == Clock::time_point{} || now - lastIgnored >= silence)
+              ++FModel.MutableCounters().RequestsLostWhileBusy;
           }
+          lastIgnored = now;
           FChanged.notify_all();
           continue;
         }

@@ -12,6 +12,7 @@ std::string DeviceStateJson(const TDeviceCounters& c, const std::vector<TDeviceS
   num("bad_frames", c.BadFrames);
   num("other_address", c.OtherAddress);
   num("ignored_while_busy", c.IgnoredWhileBusy);
+  num("requests_lost_while_busy", c.RequestsLostWhileBusy);
   num("dropped_requests", c.DroppedRequests);
   num("line_mismatches", c.LineMismatches);
   num("exception_replies", c.ExceptionReplies);

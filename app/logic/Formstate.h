@@ -24,7 +24,11 @@ enum TProgramMode { pmIdle, pmWrite, pmVerify };
 //   Transfer  a page's file records are on their way
 //             -> Command: the transfer is acknowledged
 //   Command   the page command awaits its acknowledgement
-//             -> Poll: command 2 acknowledged; -> Transfer or Result: command 4 acknowledged
+//             -> Poll: command 2 acknowledged; -> Pace: the same, when the link
+//             ends replies fast and the device has been seen to lose polls;
+//             -> Transfer or Result: command 4 acknowledged
+//   Pace      the poll waits out the delay learned from the device (Pollpacing.h)
+//             -> Poll: the delay is over
 //   Poll      after command 2, the result register is polled (the answer paces the pages)
 //             -> Transfer: the next page; -> Result: no page left
 //   Result    the step's result (the result registers) is read
@@ -34,7 +38,7 @@ enum TProgramMode { pmIdle, pmWrite, pmVerify };
 //   Ended     the run is over, by its report or cut short by AbortRun from any
 //             phase from Step to Result
 //             -> Step: the next run
-enum class TRunPhase { Idle, Step, Transfer, Command, Poll, Result, Report, Ended };
+enum class TRunPhase { Idle, Step, Transfer, Command, Pace, Poll, Result, Report, Ended };
 
 // What a run cut short leaves of the window, besides its message.
 enum class TRunEndView {

@@ -77,6 +77,13 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
   FTimerClose = new QTimer(this);
   FTimerClose->setInterval(kTimerIntervalMs);
   connect(FTimerClose, &QTimer::timeout, this, [this] { TimerCloseTimer(); });
+  FPollTimer = new QTimer(this);
+  FPollTimer->setSingleShot(true);
+  connect(FPollTimer, &QTimer::timeout, this, [this] {
+    Guard([&] {
+      if (FPhase == TRunPhase::Pace) SendPoll();
+    });
+  });
 
   TComponent::LoadOwned(this);
   FTimer2->start();
@@ -85,6 +92,7 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
 TMainForm::~TMainForm() {
   FTimer2->stop();
   FTimerClose->stop();
+  FPollTimer->stop();
   // The clients and the link go with the component base; the sections are ours.
   FSections.fill(nullptr);
   FCurrentSection = nullptr;

@@ -23,6 +23,7 @@
 #include "Imagereader.h"
 #include "Modbusclientext.h"
 #include "Modbusconnection.h"
+#include "Pollpacing.h"
 #include "View.h"
 
 class QTimer;
@@ -118,6 +119,9 @@ class TMainForm : public QObject, public TComponent {
   TModbusClientExt* ModbusClientExt1() const { return FModbusClientExt1; }
   QTimer* Timer2() const { return FTimer2; }
   QTimer* TimerClose() const { return FTimerClose; }
+  // The delay before the poll after a page command, learned in this run
+  // (fast end of reply only).
+  const TPollPacing& PollPacing() const { return FPollPacing; }
   TMemSection* FlashSection() const { return FFlashSection; }
   TMemSection* EepromSection() const { return FEepromSection; }
   TMemSection* Section(int slot) const;
@@ -176,6 +180,7 @@ class TMainForm : public QObject, public TComponent {
   }
   // The message ReportTransactionError shows for `Info`, if any.
   std::optional<TFormMessage> TransactionErrorMessage(const TTransactionInfo& Info) const;
+  void PollAfterPageCommand();
   void SendPoll();
   void SetFileMenuAndWrite(bool enabled);
   TModalResult Ask(const TFormMessage& message, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton);
@@ -193,6 +198,7 @@ class TMainForm : public QObject, public TComponent {
   TModbusClientExt* FModbusClientExt1 = nullptr;
   QTimer* FTimer2 = nullptr;  // children of this object
   QTimer* FTimerClose = nullptr;
+  QTimer* FPollTimer = nullptr;  // single shot: the end of the Pace phase
 
   TConnectionState FState = csDisconnected;
   TConnectionState FPrevState = csConnecting;  // so the first tick writes "Disconnected"
@@ -216,6 +222,7 @@ class TMainForm : public QObject, public TComponent {
   int FStep = 0;
   TProgramMode FMode = pmIdle;
   TRunPhase FPhase = TRunPhase::Idle;
+  TPollPacing FPollPacing;
   std::array<int, 4> FPagesSent{};
   std::array<TStepResult, 4> FStepResults{};
   bool FFlashWriteOk = false;

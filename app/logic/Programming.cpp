@@ -45,6 +45,7 @@ bool TMainForm::RunUnderWay() const {
     case TRunPhase::Step:
     case TRunPhase::Transfer:
     case TRunPhase::Command:
+    case TRunPhase::Pace:
     case TRunPhase::Poll:
     case TRunPhase::Result: return true;
     case TRunPhase::Idle:
@@ -57,6 +58,7 @@ bool TMainForm::RunUnderWay() const {
 void TMainForm::AbortRun(TRunOutcome outcome, const std::optional<TFormMessage>& message, TRunEndView view) {
   const bool wasUnderWay = RunUnderWay();
   if (wasUnderWay) FPhase = TRunPhase::Ended;
+  FPollTimer->stop();
   if (message) Message(*message);
   switch (view) {
     case TRunEndView::Keep: break;
@@ -81,6 +83,7 @@ void TMainForm::StartRun(TProgramMode mode) {
   FPhase = TRunPhase::Step;
   FPagesSent.fill(0);
   FStepResults.fill(TStepResult::NotRun);
+  FPollPacing = {};
   emit RunStarted();
   StartStep(0, mode);
 }
@@ -233,6 +236,18 @@ void TMainForm::SendPageCommand(uint16_t command, uint16_t trailer) {
     AbortRun(TRunOutcome::CommandFailed, TMessageId::DeviceNotRespond, TRunEndView::Restore);
 }
 
+void TMainForm::PollAfterPageCommand() {
+  // With the default end of reply the poll goes out at once: the link's read
+  // time-out has already given the device the time to program the page.
+  const int delayMs = FModbusConnection1->FastReplyEnd() ? PollDelayMs(FPollPacing) : 0;
+  if (delayMs <= 0) {
+    SendPoll();
+    return;
+  }
+  FPhase = TRunPhase::Pace;
+  FPollTimer->start(delayMs);
+}
+
 void TMainForm::SendPoll() {
   FPhase = TRunPhase::Poll;
   if (FModbusClientExt1->ReadHoldingRegisters(R::ResultRegister, 1, nullptr) < 0)
@@ -256,7 +271,7 @@ void TMainForm::ModbusClient1MultipleRegistersWrite(TComponent*, const TTransact
     for (int i = 0; i < count; ++i) {
       if (StartReg + i != R::PageCommandTrailer) continue;
       const uint16_t v = RegValues[static_cast<size_t>(i)];
-      if (v == kCommandWrite) SendPoll();
+      if (v == kCommandWrite) PollAfterPageCommand();
       else if (v == kCommandVerify) SendNextPage();
     }
   }
@@ -271,8 +286,10 @@ void TMainForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TTransac
     return;
   }
   // The value is not examined: the answer only paces the transfer.
-  if (FPhase == TRunPhase::Poll && StartReg <= R::ResultRegister && R::ResultRegister < StartReg + RegCount)
+  if (FPhase == TRunPhase::Poll && StartReg <= R::ResultRegister && R::ResultRegister < StartReg + RegCount) {
+    if (FModbusConnection1->FastReplyEnd()) FPollPacing = NextPollPacing(FPollPacing, Info.Attempts <= 1);
     SendNextPage();
+  }
 }
 
 void TMainForm::StepDone(bool success) {

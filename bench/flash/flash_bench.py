@@ -53,6 +53,9 @@ DEVICE_GEOMETRY = [
 ]
 PROFILE = "[Device]\nDevice name=Bench board\n\n[Supported device]\nVendorId=0x5154\n"
 RUN_LIMIT_S = 900
+# What --fast must achieve against both device models.
+GOAL_RATIO = 1.10
+GOAL_LOST_SHARE = 0.05
 
 
 def hex_record(kind, address, data):
@@ -209,11 +212,12 @@ def stop_devsim(proc, err):
         err.close()
 
 
-def one_run(args, workdir, hexfile, mode, tag):
-    dev, port, trace, state_path, err = start_devsim(args.devsim, workdir, args.page_ms, tag, mode == "fast-held")
+def one_run(args, workdir, hexfile, case, tag):
+    dev, port, trace, state_path, err = start_devsim(args.devsim, workdir, case["page_ms"], tag,
+                                                     case["model"] == "keep")
     try:
         cli = [args.cli, "--port", port, "--config", os.path.join(workdir, "setup.ini"), "--quiet"]
-        if mode in ("fast", "fast-held"):
+        if case["mode"] == "fast":
             cli.append("--fast")
         cli += ["flash", hexfile]
         started = time.monotonic()
@@ -226,10 +230,15 @@ def one_run(args, workdir, hexfile, mode, tag):
     with open(state_path) as f:
         state = json.load(f)
     if status != 0:
-        raise RuntimeError("quarnel-cli %s run ended with status %d:\n%s" % (mode, status, output))
-    result = analyse(trace, state, args.page_ms)
-    result.update({"elapsed_s": elapsed, "rss_kib": rss_kib, "pages": state.get("pages_programmed", 0)})
+        raise RuntimeError("quarnel-cli %s run ended with status %d:\n%s" % (case_name(case), status, output))
+    result = analyse(trace, state, case["page_ms"])
+    result.update({"elapsed_s": elapsed, "rss_kib": rss_kib, "pages": state.get("pages_programmed", 0),
+                   "lost_polls": state.get("requests_lost_while_busy", 0)})
     return result
+
+
+def case_name(case):
+    return "%s/%s/%gms" % (case["mode"], case["model"], case["page_ms"])
 
 
 def gui_rest_rss(gui, workdir, seconds):
@@ -252,11 +261,14 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--devsim", required=True)
     parser.add_argument("--gui", help="quarnel, for its resident size at rest")
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--page-ms", type=float, default=4.0, help="page programming time of the device")
-    parser.add_argument("--modes", default="default,fast,fast-held",
-                        help="comma list of: default (default end of reply), fast (--fast), fast-held (--fast against "
-                             "a device that keeps a request sent while it programs and answers it when done)")
+    parser.add_argument("--runs", type=int, default=1, help="runs per case (default 1)")
+    parser.add_argument("--page-ms", default="2,4,10", help="comma list of page programming times of the device")
+    parser.add_argument("--models", default="drop,keep",
+                        help="comma list of: drop (the device loses a request sent while it programs a page, as "
+                             "quarnel-devsim does by default), keep (it keeps it and answers when done, "
+                             "--answer-after-busy)")
+    parser.add_argument("--modes", default="default,fast",
+                        help="comma list of: default (default end of reply), fast (quarnel-cli --fast)")
     parser.add_argument("--keep", help="keep the traces in this directory")
     args = parser.parse_args()
     # The runs happen in a scratch directory: paths given relative to here must still work.
@@ -264,8 +276,15 @@ def main():
     if args.gui:
         args.gui = os.path.abspath(args.gui)
     modes = [m for m in args.modes.split(",") if m]
-    if any(m not in ("default", "fast", "fast-held") for m in modes) or args.runs < 1:
-        parser.error("modes are 'default', 'fast' and 'fast-held'; runs at least 1")
+    models = [m for m in args.models.split(",") if m]
+    try:
+        page_times = [float(t) for t in args.page_ms.split(",") if t]
+    except ValueError:
+        parser.error("--page-ms takes numbers")
+    if (any(m not in ("default", "fast") for m in modes) or any(m not in ("drop", "keep") for m in models)
+            or not page_times or args.runs < 1):
+        parser.error("modes are 'default' and 'fast', models 'drop' and 'keep'; runs at least 1")
+    cases = [{"page_ms": t, "model": model, "mode": mode} for t in page_times for model in models for mode in modes]
 
     workdir = args.keep or tempfile.mkdtemp(prefix="quarnel-bench-flash-")
     os.makedirs(workdir, exist_ok=True)
@@ -274,50 +293,56 @@ def main():
     hexfile = os.path.join(workdir, "image.hex")
     write_image(hexfile)
 
-    results = {m: [] for m in modes}
+    results = {case_name(c): [] for c in cases}
     for run in range(args.runs):
-        for mode in modes:  # interleaved, so that a slow spell of the machine hits every mode
-            r = one_run(args, workdir, hexfile, mode, "%s-%d" % (mode, run + 1))
-            results[mode].append(r)
-            print("run %d %-7s elapsed %.2f s, floor %.2f s, lower bound %.2f s" %
-                  (run + 1, mode, r["elapsed_s"], r["floor_s"], r["lower_s"]), file=sys.stderr, flush=True)
+        for case in cases:  # interleaved, so that a slow spell of the machine hits every case
+            name = case_name(case)
+            r = one_run(args, workdir, hexfile, case, "%s-%d" % (name.replace("/", "-"), run + 1))
+            results[name].append(r)
+            print("run %d %-18s elapsed %.2f s, lower bound %.2f s, %d lost polls" %
+                  (run + 1, name, r["elapsed_s"], r["lower_s"], r["lost_polls"]), file=sys.stderr, flush=True)
 
     print()
     print("Flash run: 64 KiB flash (%d pages of %d bytes) + 1 KiB EEPROM (%d pages of %d bytes), written and verified"
           % (FLASH_PAGES, FLASH_PAGE, EEPROM_PAGES, EEPROM_PAGE))
-    print("device: quarnel-devsim, 57600 8N2, %.1f ms turnaround, %.1f ms page programming time; %d run(s) per mode"
-          % (TURNAROUND_MS, args.page_ms, args.runs))
-    print("fast-held: --fast against the same device but keeping a request that comes while it programs a page")
-    print("(answered when done) instead of losing it; busy-lost: requests the device dropped while programming")
-    print("%-9s %-13s %10s %10s %10s" % ("mode", "figure", "median", "min", "max"))
-    for mode in modes:
-        rs = results[mode]
-        rows = [
-            ("elapsed s", [r["elapsed_s"] for r in rs]),
-            ("on line s", [r["line_s"] for r in rs]),
-            ("lower bnd s", [r["lower_s"] for r in rs]),
-            ("floor s", [r["floor_s"] for r in rs]),
-            ("el/lower", [r["elapsed_s"] / r["lower_s"] for r in rs]),
-            ("el/floor", [r["elapsed_s"] / r["floor_s"] for r in rs]),
-            ("line/floor", [r["line_s"] / r["floor_s"] for r in rs]),
-            ("timer wait s", [r["idle_s"] for r in rs]),
-            ("peak RSS MiB", [r["rss_kib"] / 1024.0 for r in rs]),
-            ("attempts", [r["attempts"] for r in rs]),
-            ("retries", [r["retries"] for r in rs]),
-            ("busy-lost", [r["ignored_busy"] for r in rs]),
-        ]
-        for name, values in rows:
-            print("%-9s %-13s %10.3f %10.3f %10.3f" % ((mode, name) + spread(values)))
-    wire = results[modes[0]][0]
+    print("device: quarnel-devsim, 57600 8N2, %.1f ms turnaround; %d run(s) per case, medians shown"
+          % (TURNAROUND_MS, args.runs))
+    print("model drop: a request sent while the device programs a page is lost (quarnel-devsim as shipped);")
+    print("model keep: it is kept and answered when the page is done (--answer-after-busy)")
+    print("lost: requests the device lost while programming (its count), as %% of the pages programmed")
+    print("goal of --fast: elapsed / lower bound <= %.2f and lost <= %.0f %% of the pages" %
+          (GOAL_RATIO, GOAL_LOST_SHARE * 100))
+    print("%-7s %-5s %6s %9s %9s %9s %9s %8s %8s %6s %6s %7s %5s" %
+          ("mode", "model", "pg ms", "elapsed s", "lower s", "el/lower", "el/floor", "attempts", "retries", "pages",
+           "lost", "lost %", "goal"))
+    all_met = True
+    for case in cases:
+        rs = results[case_name(case)]
+        med = lambda key: statistics.median(r[key] for r in rs)
+        ratio = statistics.median(r["elapsed_s"] / r["lower_s"] for r in rs)
+        floor_ratio = statistics.median(r["elapsed_s"] / r["floor_s"] for r in rs)
+        lost_share = statistics.median(r["lost_polls"] / max(r["pages"], 1) for r in rs)
+        goal = "-"
+        if case["mode"] == "fast":
+            met = ratio <= GOAL_RATIO and lost_share <= GOAL_LOST_SHARE
+            all_met = all_met and met
+            goal = "met" if met else "MISSED"
+        print("%-7s %-5s %6g %9.2f %9.2f %9.3f %9.3f %8d %8d %6d %6d %7.1f %5s" %
+              (case["mode"], case["model"], case["page_ms"], med("elapsed_s"), med("lower_s"), ratio, floor_ratio,
+               med("attempts"), med("retries"), med("pages"), med("lost_polls"), lost_share * 100, goal))
+    rss = [r["rss_kib"] / 1024.0 for rs in results.values() for r in rs]
+    print("peak RSS of quarnel-cli: %.1f MiB (largest of all runs)" % max(rss))
+    wire = next(iter(results.values()))[0]
     print("wire bytes per run: %d (%.2f s of line time)" % (wire["wire_bytes"], wire["wire_s"]))
     if args.gui:
-        rss = gui_rest_rss(args.gui, workdir, 4.0)
-        print("quarnel GUI at rest (offscreen, 4 s): peak RSS %.1f MiB" % (rss / 1024.0))
+        gui = gui_rest_rss(args.gui, workdir, 4.0)
+        print("quarnel GUI at rest (offscreen, 4 s): peak RSS %.1f MiB" % (gui / 1024.0))
     if not args.keep:
         for name in os.listdir(workdir):
             os.remove(os.path.join(workdir, name))
         os.rmdir(workdir)
+    return 0 if all_met else 1
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -76,6 +76,37 @@ def case_run_application_on_a_timed_line(ctx):
     check(eeprom == image(EEPROM_PAGE * EEPROM_PAGES, ctx.eeprom), "the device's EEPROM equals the file")
 
 
+def fast_run_against(ctx, device_model):
+    """--fast on a timed line with every page in use, against a device that
+    drops or keeps a request sent while it programs a page: the memories equal
+    the file, and the poll after a page is lost on at most 5 % of the pages."""
+    flash_chunks = [(a, [(a * 5 + i) & 0xFF for i in range(32)]) for a in range(0, FLASH_PAGE * FLASH_PAGES, 32)]
+    eeprom_chunks = [(a, [(a * 3 + i + 1) & 0xFF for i in range(32)])
+                     for a in range(0, EEPROM_PAGE * EEPROM_PAGES, 32)]
+    records, flash_bytes, eeprom_bytes = firmware_records(flash_chunks, eeprom_chunks)
+    hexfile = ctx.write("every-page.hex", "\n".join(records) + "\n")
+    dev = ctx.device("--page-program-ms", "2", *device_model, line_timing=True)
+    res = ctx.flash_run(dev.port, "--fast", hexfile=hexfile)
+    flash, eeprom = dev.stop()
+    check(res.status == 0, "a good run exits 0", res)
+    check(flash == image(FLASH_PAGE * FLASH_PAGES, flash_bytes), "the device's flash equals the file")
+    check(eeprom == image(EEPROM_PAGE * EEPROM_PAGES, eeprom_bytes), "the device's EEPROM equals the file")
+    pages = dev.state["pages_programmed"]
+    lost = dev.state["requests_lost_while_busy"]
+    check(pages == FLASH_PAGES + EEPROM_PAGES, "every page was programmed once (%d)" % pages)
+    check(lost <= 0.05 * pages, "%d polls lost of %d pages: more than 5 %%" % (lost, pages), res)
+    return lost
+
+
+def case_fast_against_a_device_that_drops_requests_while_busy(ctx):
+    fast_run_against(ctx, [])
+
+
+def case_fast_against_a_device_that_keeps_requests_while_busy(ctx):
+    lost = fast_run_against(ctx, ["--answer-after-busy"])
+    check(lost == 0, "a device that keeps requests loses none")
+
+
 def case_json_report(ctx):
     # A vendor text in UTF-8 and a model text in Latin-1, as older devices send it.
     dev = ctx.device("--ident", "SerialNo=4321", "--object", "ProductName=Line board",

@@ -110,6 +110,11 @@ TEST_F(PtyServer, RequestsWhileAPageIsProgrammedAreIgnored) {
   ASSERT_EQ(port->Ask(PageCommand(2, 0, 0, 2), 8).size(), 6u);
   ASSERT_TRUE(port->Send(Seal(kReadVersion)));
   EXPECT_TRUE(sim->WaitFor([](const TDeviceCounters& c) { return c.IgnoredWhileBusy >= 8; }, kLong));
+  // A second request, after a silence, is a second one lost.
+  std::this_thread::sleep_for(milliseconds(20));
+  ASSERT_TRUE(port->Send(Seal(kReadVersion)));
+  EXPECT_TRUE(sim->WaitFor([](const TDeviceCounters& c) { return c.IgnoredWhileBusy >= 16; }, kLong));
+  EXPECT_EQ(sim->Counters().RequestsLostWhileBusy, 2u);
   EXPECT_EQ(sim->Counters().FramesIn, 1u);
 }
 
@@ -125,6 +130,7 @@ TEST_F(PtyServer, WithAnswerAfterBusyARequestSentWhileProgrammingIsAnsweredWhenD
   // margin covers the moment between the acknowledgement and our reading it).
   EXPECT_GE(std::chrono::steady_clock::now() - acknowledged, milliseconds(250));
   EXPECT_EQ(sim->Counters().IgnoredWhileBusy, 0u);
+  EXPECT_EQ(sim->Counters().RequestsLostWhileBusy, 0u);
 }
 
 // --- Cable and device faults, switched while the device runs.

@@ -1,0 +1,54 @@
+// The pacing of the poll after a page command in fast mode, as a pure rule:
+// each row is the run's polls in order (A answered on the first attempt,
+// L lost on it) and the delay learned after the last of them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Pollpacing.h"
+
+namespace {
+
+struct PacingCase {
+  const char* Name;
+  std::string Polls;
+  int64_t DelayUs;
+};
+
+std::string Repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+class PollPacingRule : public ::testing::TestWithParam<PacingCase> {};
+
+TEST_P(PollPacingRule, LearnsTheDelayFromFirstAttempts) {
+  TPollPacing pacing;
+  for (char poll : GetParam().Polls) pacing = NextPollPacing(pacing, poll == 'A');
+  EXPECT_EQ(pacing.DelayUs, GetParam().DelayUs) << GetParam().Polls;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Polls, PollPacingRule,
+    ::testing::Values(
+        // A device that keeps requests while it programs: nothing to learn.
+        PacingCase{"AnsweredAtOnce", Repeat('A', 300), 0},
+        PacingCase{"LostOnceThenAnswered", "L" + Repeat('A', 15), 1000},
+        // The sixteenth answer in a row shortens the delay by an eighth.
+        PacingCase{"SlowDecreaseStartsAfterSixteen", "L" + Repeat('A', 16), 875},
+        PacingCase{"SlowDecreaseGoesOnByEighths", "LLLL" + Repeat('A', 32), 6125},
+        // A loss starts the count of answers again.
+        PacingCase{"ALossRestartsTheCount", "L" + Repeat('A', 15) + "L" + Repeat('A', 15), 2000},
+        // A device that becomes slower mid-run: the delay doubles per loss.
+        PacingCase{"DeviceSlowerMidRun", Repeat('A', 40) + "L" + Repeat('A', 5) + "LL", 4000},
+        PacingCase{"UpperBound", Repeat('L', 12), 50000},
+        // Shortened below a millisecond, the next loss raises it to one at least.
+        PacingCase{"RaisedToAtLeastOneMillisecond", "L" + Repeat('A', 16 * 20) + "L", 1000}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PollPacingDelay, TimerWaitsNoLessThanLearned) {
+  EXPECT_EQ(PollDelayMs({0, 0}), 0);
+  EXPECT_EQ(PollDelayMs({875, 0}), 1);
+  EXPECT_EQ(PollDelayMs({3500, 0}), 4);
+  EXPECT_EQ(PollDelayMs({50000, 0}), 50);
+}
+
+}  // namespace
