@@ -5,6 +5,7 @@
 
 #include "Devicelink.h"
 #include "Devicetext.h"
+#include "Interruption.h"
 #include "Modbusclientext.h"
 #include "Modbusconnection.h"
 
@@ -94,9 +95,12 @@ void DeviceQuery::Wait(int32_t id, int timeoutMs) {
   QTimer deadline;
   deadline.setSingleShot(true);
   QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  // SIGINT or SIGTERM: the answer is not waited for (the link still ends the transaction on the line).
+  if (TInterruptionNotifier* notifier = TInterruptionNotifier::Instance())
+    QObject::connect(notifier, &TInterruptionNotifier::Interrupted, &loop, &QEventLoop::quit);
   deadline.start(timeoutMs);
   FLoop = &loop;
-  if (FWaiting) loop.exec();
+  if (FWaiting && !InterruptionSignal()) loop.exec();
   FLoop = nullptr;
   FWaiting = false;
 }

@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "Pathtext.h"
 #include "Devicequery.h"
+#include "Interruption.h"
 #include "Wireobserver.h"
 #include "Deviceregisters.h"
 #include "Exitstatus.h"
@@ -62,6 +63,7 @@ bool GeometryFromDevice(CliOutput& out, bool trace, SectionGeometry* flash, Sect
   WireObserver wire(trace ? stderr : nullptr, TraceTimeOfDay);
   wire.Attach(query.Link(), "inspect");
   for (const PortSurvey& p : ports) {
+    if (InterruptionSignal()) return false;
     const FT_STATUS open = query.Open(p.Index);
     if (open != FT_OK) {
       out.Warning(OpenFailureAdvice(p.Info.Path, open));

@@ -12,6 +12,7 @@
 #include "Portdiagnosis.h"
 #include "Mismatchreplies.h"
 #include "Profilebridge.h"
+#include "Interruption.h"
 #include "Runreport.h"
 #include "Wireobserver.h"
 
@@ -37,7 +38,16 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
   wire.Attach(query.Link(), "list");
   if (ports.empty() && !out.Json())
     out.Result(QStringLiteral("no adapter: plug in the FTDI adapter, or name its port with --port (or QUARNEL_PORTS)"));
+  int listed = 0;
   for (const PortSurvey& p : ports) {
+    if (InterruptionSignal()) {
+      out.Error(QStringLiteral("%1: %2 of %3 adapters listed")
+                    .arg(InterruptionText(InterruptionSignal()))
+                    .arg(listed)
+                    .arg(ports.size()));
+      break;
+    }
+    ++listed;
     QJsonObject entry;
     const QString path = QString::fromStdString(p.Info.Path);
     entry.insert(QStringLiteral("index"), p.Index);
@@ -63,6 +73,11 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
       continue;
     }
     const RegisterAnswer answer = query.ReadHoldingRegisters(R::IdentificationBlock, R::IdentificationLength);
+    if (InterruptionSignal()) {  // this adapter was not listed after all
+      query.Close();
+      --listed;
+      continue;
+    }
     // The texts only from a device that answered at all: a silent port would cost another round of retries.
     const IdentificationAnswer texts = answer.Status == tsNoReply ? IdentificationAnswer{} : query.ReadIdentificationTexts();
     query.Close();

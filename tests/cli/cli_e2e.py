@@ -756,6 +756,34 @@ def case_interrupted_run(ctx):
         check(report["interrupted"] == signals[0].name and not report["ok"], "%s: the report says so" % name, res)
 
 
+def case_interrupted_list(ctx):
+    # Silent terminals: each costs the list its retries, so a SIGINT lands while ports remain.
+    pairs = [pty.openpty() for _ in range(25)]
+    try:
+        before = [termios.tcgetattr(slave) for _, slave in pairs]
+        ports = sum((["--port", os.ttyname(slave)] for _, slave in pairs), [])
+        proc = start_cli(ctx.cli, ["--json", "--trace", *ports, "list"], ctx.workdir,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        seen = ""
+        while " list tx " not in seen:
+            line = proc.stderr.readline()
+            check(line != "", "list sends a request")
+            seen += line
+        proc.send_signal(signal.SIGINT)
+        stdout, stderr = proc.communicate(timeout=RUN_LIMIT_S)
+        res = Result(proc.returncode, stdout, seen + stderr)
+        check(proc.returncode == -signal.SIGINT, "list ends by SIGINT", res)
+        check(re.search(r"interrupted \(SIGINT\): \d+ of 25 adapters listed", stderr), "and says how far it got", res)
+        report = json_report(res, 130)
+        check(report["interrupted"] == "SIGINT" and len(report["adapters"]) < 25, "the report holds what was listed", res)
+        check(all(termios.tcgetattr(slave) == b for (_, slave), b in zip(pairs, before)),
+              "every port it opened was closed as it was found", res)
+    finally:
+        for master, slave in pairs:
+            os.close(master)
+            os.close(slave)
+
+
 # ------------------------------------------------------------------ the README's examples
 
 SOURCE_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir))
