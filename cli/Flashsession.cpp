@@ -26,6 +26,8 @@ QString OutcomeReason(TRunOutcome outcome) {
     case TRunOutcome::Succeeded: return {};
     case TRunOutcome::StepFailed: return MessageText(TMessageId::WriteFailed);
     case TRunOutcome::NothingWritten: return QStringLiteral("the HEX file holds no byte for the device's sections");
+    case TRunOutcome::FileChanged: return QStringLiteral("the HEX file changed during the run");
+    case TRunOutcome::SectionTooLarge: return QStringLiteral("a section the device reports is too large to transfer");
     case TRunOutcome::FileUnusable: return QStringLiteral("the HEX file cannot be used");
     case TRunOutcome::PageRefused: return QStringLiteral("a page does not fit the transfer buffer");
     case TRunOutcome::TransferFailed: return MessageText(TMessageId::DataTransferError);

@@ -13,7 +13,6 @@ namespace {
 // A geometry given on the command line (or by a device) sets the size of the
 // image the reader fills; beyond this the image would not fit in memory
 // comfortably, and no bootloader section of this family is that large.
-constexpr uint64_t kLargestImage = 256ull << 20;
 
 QString WhyUnreadable(const QString& path) {
   struct stat st {};
@@ -89,17 +88,22 @@ QString RefusalMessage(const HexCheck& check, const QString& path) {
       .arg(where, QLatin1String(DescribeImageResult(check.Error)));
 }
 
-SectionContents InspectSection(const QString& path, const SectionGeometry& g, const TImageReader& reader) {
+SectionContents InspectSection(const QString& path, const SectionGeometry& g, const TImageReader& reader,
+                               int sectionNumber) {
   SectionContents c;
-  if (static_cast<uint64_t>(g.PageCount) * g.PageSize > kLargestImage) {
-    c.Read.Problem = QStringLiteral("the section is larger than %1 MiB").arg(kLargestImage >> 20);
-    return c;
-  }
   TMemSection section;
   section.StartAddress = g.StartAddress;
   section.PageSize = g.PageSize;
   section.PageCount = g.PageCount;
   section.Kind = static_cast<int16_t>(g.Kind);
+  // The check the window makes before a run: no image of a larger one is made.
+  if (!section.FitsTransfer()) {
+    c.Read.Problem = QStringLiteral("section %1 (%2 pages of %3 bytes) is larger than this tool can transfer")
+                         .arg(sectionNumber)
+                         .arg(g.PageCount)
+                         .arg(g.PageSize);
+    return c;
+  }
   c.Read = Load(section, path, reader);
   if (!c.Read.Readable || c.Read.Error != 0) return c;
   c.DataBytes = section.Image->DataCount();

@@ -48,4 +48,6 @@ struct SectionContents {
   std::vector<int> Pages;       // the page indexes a write step would send
 };
 
-SectionContents InspectSection(const QString& path, const SectionGeometry& geometry, const TImageReader& reader = {});
+// `sectionNumber` (0 flash, 1 EEPROM) names the section in a refusal.
+SectionContents InspectSection(const QString& path, const SectionGeometry& geometry, const TImageReader& reader = {},
+                               int sectionNumber = 0);

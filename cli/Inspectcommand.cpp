@@ -146,11 +146,12 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
   const struct {
     const char* Name;
     const SectionGeometry* Geometry;
-  } table[] = {{"flash", &flash}, {"eeprom", &eeprom}};
+    int Number;
+  } table[] = {{"flash", &flash, 0}, {"eeprom", &eeprom, 1}};
   out.Result(QStringLiteral("%1 (%2, geometry from the %3)").arg(file, FormatTitle(choice.Reader), source));
   for (const auto& row : table) {
     const SectionGeometry& g = *row.Geometry;
-    const SectionContents c = InspectSection(file, g, choice.Reader);
+    const SectionContents c = InspectSection(file, g, choice.Reader, row.Number);
     if (!c.Read.Readable) {
       out.Error(QStringLiteral("%1 section: %2").arg(QLatin1String(row.Name), c.Read.Problem));
       return ToInt(ExitStatus::Usage);

@@ -21,6 +21,11 @@ int TMemSection::LoadImage(const std::string& fileName, const TImageReader& read
   return Image->DataCount() == 0 ? 1 : 0;
 }
 
+bool TMemSection::FitsTransfer() const {
+  if (PageCount == 0) return true;
+  return PageSize <= kLargestPageSize && static_cast<uint64_t>(PageSize) * PageCount <= kLargestWindow;
+}
+
 bool TMemSection::FindNextPage() {
   if (!Image) return false;
   while (PageIndex < PageCount) {

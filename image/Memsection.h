@@ -13,6 +13,12 @@ class TMemSection {
  public:
   // Kind value for which every page is transferred, blank or not.
   static constexpr int16_t kSendEveryPage = 3;
+  // The largest section the tool transfers: a page must fit its transfer
+  // buffer, and the whole window (PageSize x PageCount) the memory it gives
+  // one image. The geometry comes from the device: it is input, checked
+  // before any image of it is made.
+  static constexpr uint32_t kLargestPageSize = 16384;
+  static constexpr uint64_t kLargestWindow = 256ull << 20;
 
   uint32_t StartAddress = 0;
   uint32_t AuxAddress = 0;  // kept from the descriptor, not used here
@@ -44,4 +50,8 @@ class TMemSection {
   bool FindNextPage();
 
   bool IsFinished() const { return PageIndex >= PageCount; }
+
+  // Whether the geometry is within the limits above. A section without pages
+  // is (it holds no data: its steps show "SKIP").
+  bool FitsTransfer() const;
 };

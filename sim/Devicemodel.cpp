@@ -30,6 +30,13 @@ uint16_t DescriptorWord(const TSimSection& s, unsigned offset) {
   }
 }
 
+// A section as its descriptor reports it, faults applied.
+TSimSection Reported(TSimSection s, const TDeviceFaults& faults, int section) {
+  if (faults.ReportedPageSize[section] >= 0) s.PageSize = static_cast<uint16_t>(faults.ReportedPageSize[section]);
+  if (faults.ReportedPageCount[section] >= 0) s.PageCount = static_cast<uint16_t>(faults.ReportedPageCount[section]);
+  return s;
+}
+
 constexpr size_t kMaxDeviceIdObjectBytes = 256 - 8 - 2;  // frame less header and CRC
 constexpr uint8_t kConformityRegularAndIndividual = 0x82;
 
@@ -121,9 +128,9 @@ bool TDeviceModel::ReadOne(uint16_t a, const TDeviceFaults& faults, int64_t nowM
   } else if (a >= simreg::PageCommand && a < simreg::PageCommand + 7) {
     *v = FPageCommand[a - simreg::PageCommand];
   } else if (a >= simreg::FlashDescriptor && a < simreg::FlashDescriptor + 13) {
-    *v = DescriptorWord(FConfig.Flash, a - simreg::FlashDescriptor);
+    *v = DescriptorWord(Reported(FConfig.Flash, faults, 0), a - simreg::FlashDescriptor);
   } else if (a >= simreg::EepromDescriptor && a < simreg::EepromDescriptor + 13) {
-    *v = DescriptorWord(FConfig.Eeprom, a - simreg::EepromDescriptor);
+    *v = DescriptorWord(Reported(FConfig.Eeprom, faults, 1), a - simreg::EepromDescriptor);
   } else if (a == simreg::EraseAll) {
     *v = 0;
   } else {

@@ -79,6 +79,9 @@ void AddBoardOptions(CLI::App& app, TBoardOptions& o) {
   app.add_flag("--fail-eeprom-verify", faults.FailEepromVerify, "EEPROM page verifies fail")->group(flt);
   app.add_option("--verify-mismatch", o.VerifyMismatch, "One page that never verifies: SECTION:PAGE (0 flash, 1 EEPROM)")
       ->group(flt);
+  app.add_option("--report-geometry", o.ReportGeometry,
+                 "Descriptor reports SECTION:PAGESIZE:PAGECOUNT instead of the memory's (repeatable)")
+      ->group(flt);
   app.add_option("--report-bootloader-version", faults.BootloaderVersion, "Report this bootloader version")
       ->check(CLI::Range(0, 65535))->group(flt);
   app.add_option("--boot-flag-zero-ms", faults.BootFlagZeroUntilMs, "Boot flag reads 0 for N ms after start")
@@ -129,6 +132,19 @@ bool FinishBoardOptions(TBoardOptions& o, std::string* error) {
     }
     faults.VerifyMismatchSection = static_cast<int>(section);
     faults.VerifyMismatchPage = static_cast<int>(page);
+  }
+  for (const std::string& g : o.ReportGeometry) {
+    const auto first = g.find(':');
+    const auto second = first == std::string::npos ? std::string::npos : g.find(':', first + 1);
+    uint64_t section = 0, size = 0, count = 0;
+    if (second == std::string::npos || !ParseUnsigned(g.substr(0, first), 1, &section) ||
+        !ParseUnsigned(g.substr(first + 1, second - first - 1), 65535, &size) ||
+        !ParseUnsigned(g.substr(second + 1), 65535, &count)) {
+      *error = "--report-geometry expects SECTION:PAGESIZE:PAGECOUNT, SECTION 0 or 1";
+      return false;
+    }
+    faults.ReportedPageSize[section] = static_cast<int>(size);
+    faults.ReportedPageCount[section] = static_cast<int>(count);
   }
   for (const TSimSection* s : {&config.Flash, &config.Eeprom})
     if (s->PageSize == 0 || s->PageSize % 2 != 0 || s->PageSize > 16384) {

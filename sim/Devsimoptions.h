@@ -14,6 +14,7 @@ struct TBoardOptions {
   std::vector<std::string> Idents, Objects;
   std::string Parity;  // empty: keep
   std::string VerifyMismatch;
+  std::vector<std::string> ReportGeometry;
   int Address = -1, BootloaderVersion = -1, BootFlag = -1;
   bool NoLineTiming = false, AnyLine = false;
 };

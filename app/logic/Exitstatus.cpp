@@ -20,6 +20,8 @@ std::optional<ExitStatus> StatusOfMessage(TMessageId id) {
     // Ended by the outcome that follows them in the same handler.
     case TMessageId::PageTooLarge:
     case TMessageId::NothingWritten:
+    case TMessageId::FileChanged:
+    case TMessageId::SectionTooLarge:
     // Questions and the texts made where they are shown.
     case TMessageId::StartUpdateQuestion:
     case TMessageId::RunApplicationQuestion:
@@ -35,9 +37,11 @@ ExitStatus StatusOfOutcome(TRunOutcome outcome) {
     case TRunOutcome::Succeeded: return ExitStatus::Ok;
     case TRunOutcome::StepFailed:
     case TRunOutcome::NothingWritten:
+    case TRunOutcome::FileChanged:
     case TRunOutcome::PageRefused: return ExitStatus::StepFailed;
     case TRunOutcome::FileUnusable: return ExitStatus::Usage;
-    case TRunOutcome::BootloaderRefused: return ExitStatus::Refused;
+    case TRunOutcome::BootloaderRefused:
+    case TRunOutcome::SectionTooLarge: return ExitStatus::Refused;
     case TRunOutcome::TransferFailed:
     case TRunOutcome::CommandFailed:
     case TRunOutcome::DeviceLost:
@@ -53,10 +57,11 @@ ExitStatus StatusAfterReport(ExitStatus run, bool reportWritten) {
 const char* ExitStatusTable() {
   return "Exit status:\n"
          "  0  every step that had data passed and at least one section was written\n"
-         "  1  a step failed (\"FALSE\"), or the file had nothing for the device (all \"SKIP\")\n"
+         "  1  a step failed (\"FALSE\"), the file had nothing for the device (no page sent),\n"
+         "     or it changed during the run\n"
          "  2  usage error, or the firmware file cannot be used (missing, of no known\n     format, bad record)\n"
          "  3  no matching device found, or the device or its bootloader was refused\n"
-         "     before anything was written\n"
+         "     before anything was written (also a section larger than the tool transfers)\n"
          "  4  the device stopped answering or the line failed during the run\n"
          "     (\"Device not respond\", \"Data transfer error\", time limit reached)\n"
          "  5  the device answered a request with a Modbus exception (\"Exception code : ...\")\n"

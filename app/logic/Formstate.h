@@ -17,7 +17,11 @@ enum TProgramMode { pmIdle, pmWrite, pmVerify };
 // steps runs; the phase says what the run waits for. Each event moves it:
 //
 //   Idle      no run since the window opened
-//             -> Step: the bootloader check passes (Write) or Verify is pressed
+//             -> Requested: Write is pressed; -> Step: Verify is pressed
+//   Requested Write was pressed and the device data are read afresh; Write is
+//             disabled, and a second press meanwhile starts nothing
+//             -> Step: the bootloader check passes; -> Ended: it refuses, or
+//             the connection goes
 //   Step      a step begins: the result registers are cleared, the section loaded
 //             -> Transfer: a page to send; -> Result: no page left;
 //             -> Step (the next step) or Report: the section is skipped ("SKIP")
@@ -37,8 +41,8 @@ enum TProgramMode { pmIdle, pmWrite, pmVerify };
 //             -> Ended
 //   Ended     the run is over, by its report or cut short by AbortRun from any
 //             phase from Step to Result
-//             -> Step: the next run
-enum class TRunPhase { Idle, Step, Transfer, Command, Pace, Poll, Result, Report, Ended };
+//             -> Requested or Step: the next run
+enum class TRunPhase { Idle, Requested, Step, Transfer, Command, Pace, Poll, Result, Report, Ended };
 
 // What a run cut short leaves of the window, besides its message.
 enum class TRunEndView {
@@ -54,7 +58,9 @@ enum class TRunEndView {
 enum class TRunOutcome {
   Succeeded,          // all four steps passed
   StepFailed,         // a step's result was not 0 ("FALSE"): "Write failed. Please try again."
-  NothingWritten,     // no section received any byte from the file
+  NothingWritten,     // no page was sent: the file holds nothing for the device's sections
+  FileChanged,        // the HEX file read at a later step differs from the one written
+  SectionTooLarge,    // a section the device reports is larger than the tool transfers
   FileUnusable,       // the HEX file could not be opened or parsed
   PageRefused,        // a page could not be copied out of the image
   TransferFailed,     // "Data transfer error"

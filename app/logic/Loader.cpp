@@ -164,6 +164,8 @@ void TMainForm::ConnectDevice() {
 }
 
 void TMainForm::DisconnectDevice() {
+  // Write's reads will not be answered now; the next press asks afresh.
+  if (FPhase == TRunPhase::Requested) FPhase = TRunPhase::Ended;
   FModbusConnection1->Close();
   if (FView) FView->SetCaption(kButton1, QStringLiteral("Connect"));
   ResetView();

@@ -10,6 +10,7 @@
 // run's phases and the events that move it from one to the next are listed
 // at TRunPhase (Formstate.h).
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -174,10 +175,18 @@ class TMainForm : public QObject, public TComponent {
   // first, so that completions while the message is open find no run; then
   // the message is shown (also when no run was under way), the window is
   // left as `view` says, and RunEnded is emitted if a run was under way.
-  void AbortRun(TRunOutcome outcome, const std::optional<TFormMessage>& message, TRunEndView view);
+  void AbortRun(TRunOutcome outcome, const std::optional<TFormMessage>& message, TRunEndView view,
+                TMsgIcon icon = TMsgIcon::None);
   void AbortRun(TRunOutcome outcome, TMessageId message, TRunEndView view) {
     AbortRun(outcome, FormMessage(message), view);
   }
+  // The first section a run could not transfer (its geometry beyond the
+  // tool's limits), if any.
+  const TMemSection* OversizedSection() const;
+  // Whether the file a step has just read (its digest `before` the read,
+  // taken again after it) is the one the write run's first step read; that
+  // first step records it.
+  bool SameFileAsTheRun(const std::optional<QByteArray>& before);
   // The message ReportTransactionError shows for `Info`, if any.
   std::optional<TFormMessage> TransactionErrorMessage(const TTransactionInfo& Info) const;
   void PollAfterPageCommand();
@@ -224,6 +233,9 @@ class TMainForm : public QObject, public TComponent {
   TRunPhase FPhase = TRunPhase::Idle;
   TPollPacing FPollPacing;
   std::array<int, 4> FPagesSent{};
+  // A write run's file as its first step read it: a digest of the whole file
+  // (empty until that step); nothing in a verify run, which checks no file.
+  std::optional<QByteArray> FRunFileDigest;
   std::array<TStepResult, 4> FStepResults{};
   bool FFlashWriteOk = false;
   bool FEepromWriteOk = false;

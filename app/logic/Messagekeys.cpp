@@ -7,6 +7,8 @@ QString MessageIdKey(TMessageId id) {
     case TMessageId::PageTooLarge: return QStringLiteral("page_too_large");
     case TMessageId::DataTransferError: return QStringLiteral("data_transfer_error");
     case TMessageId::NothingWritten: return QStringLiteral("nothing_written");
+    case TMessageId::FileChanged: return QStringLiteral("file_changed");
+    case TMessageId::SectionTooLarge: return QStringLiteral("section_too_large");
     case TMessageId::WriteFailed: return QStringLiteral("write_failed");
     case TMessageId::DeviceNotRespond: return QStringLiteral("device_not_respond");
     case TMessageId::ExceptionCode: return QStringLiteral("exception_code");

@@ -10,6 +10,12 @@ QString MessageText(TMessageId id) {
     case TMessageId::DataTransferError: return QStringLiteral("Data transfer error");
     case TMessageId::NothingWritten:
       return QStringLiteral("The HEX file holds no data for this device. Nothing was written.");
+    case TMessageId::FileChanged:
+      return QStringLiteral("The HEX file %1 changed during the run. It was not verified; write it again.");
+    case TMessageId::SectionTooLarge:
+      return QStringLiteral(
+          "The device reports section %1 (%2 pages of %3 bytes), which is larger than this tool can transfer. "
+          "Nothing was written.");
     case TMessageId::WriteFailed: return QStringLiteral("Write failed. Please try again.");
     case TMessageId::DeviceNotRespond: return QStringLiteral("Device not respond");
     case TMessageId::ExceptionCode: return QStringLiteral("Exception code : %1");

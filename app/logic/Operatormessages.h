@@ -13,6 +13,8 @@ enum class TMessageId {
   PageTooLarge,       // a page does not fit the transfer buffer
   DataTransferError,  // "Data transfer error"
   NothingWritten,     // the HEX file holds nothing for the device
+  FileChanged,        // the HEX file changed between two steps of a write run
+  SectionTooLarge,    // a section descriptor beyond what the tool can transfer
   WriteFailed,        // "Write failed. Please try again."
   // Link failures.
   DeviceNotRespond,  // "Device not respond"

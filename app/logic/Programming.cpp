@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Errorboundary.h"
+#include "Filefingerprint.h"
 #include "Hexfile.h"
 #include "Loader.h"
 #include "Pathtext.h"
@@ -20,6 +21,7 @@ const QString kButtonWrite = QStringLiteral("ButtonWrite");
 const QString kFileMenu = QStringLiteral("File1");
 constexpr uint16_t kCommandWrite = R::PageCommandWrite;
 constexpr uint16_t kCommandVerify = R::PageCommandVerify;
+static_assert(kPageBufferSize == TMemSection::kLargestPageSize, "the largest page a section may have fills the buffer");
 
 struct TStepControls {
   const char* Bar;
@@ -49,17 +51,19 @@ bool TMainForm::RunUnderWay() const {
     case TRunPhase::Poll:
     case TRunPhase::Result: return true;
     case TRunPhase::Idle:
+    case TRunPhase::Requested:
     case TRunPhase::Report:
     case TRunPhase::Ended: return false;
   }
   return false;
 }
 
-void TMainForm::AbortRun(TRunOutcome outcome, const std::optional<TFormMessage>& message, TRunEndView view) {
+void TMainForm::AbortRun(TRunOutcome outcome, const std::optional<TFormMessage>& message, TRunEndView view,
+                         TMsgIcon icon) {
   const bool wasUnderWay = RunUnderWay();
   if (wasUnderWay) FPhase = TRunPhase::Ended;
   FPollTimer->stop();
-  if (message) Message(*message);
+  if (message) Message(*message, icon);
   switch (view) {
     case TRunEndView::Keep: break;
     case TRunEndView::Restore:
@@ -77,6 +81,12 @@ void TMainForm::AbortRun(TRunOutcome outcome, const std::optional<TFormMessage>&
   if (wasUnderWay) emit RunEnded(outcome);
 }
 
+const TMemSection* TMainForm::OversizedSection() const {
+  for (const TMemSection* s : FSections)
+    if (s && !s->FitsTransfer()) return s;
+  return nullptr;
+}
+
 void TMainForm::StartRun(TProgramMode mode) {
   FStep = 0;
   FMode = mode;
@@ -84,8 +94,27 @@ void TMainForm::StartRun(TProgramMode mode) {
   FPagesSent.fill(0);
   FStepResults.fill(TStepResult::NotRun);
   FPollPacing = {};
+  // A write run checks that every step reads the file its first step read.
+  FRunFileDigest = mode == pmWrite ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
   emit RunStarted();
+  // The sections' geometry is the device's word: one too large is refused
+  // before any image of it is made, and before any page goes out.
+  if (const TMemSection* s = OversizedSection()) {
+    AbortRun(TRunOutcome::SectionTooLarge,
+             FormMessage(TMessageId::SectionTooLarge).With(s->SectionNumber).With(s->PageCount).With(s->PageSize),
+             TRunEndView::Restore, TMsgIcon::Error);
+    return;
+  }
   StartStep(0, mode);
+}
+
+bool TMainForm::SameFileAsTheRun(const std::optional<QByteArray>& before) {
+  // Read before and after the step's own read: equal digests mean the step
+  // read that content, not a file half replaced.
+  const std::optional<QByteArray> after = FileFingerprint(FHexFileName);
+  if (!before || !after || *before != *after) return false;
+  if (FRunFileDigest->isEmpty()) *FRunFileDigest = *after;
+  return *after == *FRunFileDigest;
 }
 
 void TMainForm::ShowStepResult(TStepResult result) {
@@ -106,7 +135,12 @@ void TMainForm::Open1Click() {
 
 void TMainForm::ButtonWriteClick() {
   Guard([&] {
+    // A second press while the first one's reads or run are under way (a
+    // double click) starts nothing: Write is disabled at the press already.
+    if (FPhase == TRunPhase::Requested || RunUnderWay()) return;
     if (GetState() == csConnected) {
+      FPhase = TRunPhase::Requested;
+      if (FView) FView->SetEnabled(kButtonWrite, false);
       FModbusClient1->ReadDeviceIdentification(2, 0, nullptr);
       FModbusClient1->ReadHoldingRegisters(R::BootStatusBlock, 4, nullptr);
       FModbusClient1->ReadHoldingRegisters(R::IdentificationBlock, 16, nullptr);
@@ -135,6 +169,10 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
   FModbusClient1->WriteMultipleRegisters(R::ResultRegister, cleared, 2, nullptr);
   if (index > 1) return;
 
+  // The HEX file is read afresh at every step; a write run's steps must all
+  // read the same content, or what is verified is not what was written.
+  const std::optional<QByteArray> before =
+      FRunFileDigest ? FileFingerprint(FHexFileName) : std::optional<QByteArray>();
   int r;
   try {
     r = LoadSection(index);
@@ -147,6 +185,11 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
     // The message has been shown. A later step that finds the file gone
     // must not leave Write and the menu disabled.
     AbortRun(TRunOutcome::FileUnusable, std::nullopt, TRunEndView::Restore);
+    return;
+  }
+  if (FRunFileDigest && !SameFileAsTheRun(before)) {
+    AbortRun(TRunOutcome::FileChanged, FormMessage(TMessageId::FileChanged).With(FHexFileName),
+             TRunEndView::Restore, TMsgIcon::Error);
     return;
   }
 
@@ -328,13 +371,12 @@ void TMainForm::ReportResult() {
   FPhase = TRunPhase::Report;
   SetFileMenuAndWrite(true);
   const bool allOk = FFlashWriteOk && FEepromWriteOk && FFlashVerifyOk && FEepromVerifyOk;
-  // A step that found data in the file ended with the device's result.
-  const bool anyData = std::any_of(FStepResults.begin(), FStepResults.end(), [](TStepResult r) {
-    return r == TStepResult::Passed || r == TStepResult::Failed;
-  });
+  // Pages that hold only 0xFF are not sent: a file with data for the
+  // sections may still send nothing.
+  const bool anyPageSent = std::any_of(FPagesSent.begin(), FPagesSent.end(), [](int pages) { return pages > 0; });
   TRunOutcome outcome = TRunOutcome::Succeeded;
-  if (!anyData) {
-    // Every step was skipped: nothing reached the device, which is no success.
+  if (!anyPageSent) {
+    // Nothing reached the device, which is no success.
     outcome = TRunOutcome::NothingWritten;
     Message(TMessageId::NothingWritten, TMsgIcon::Error);
   } else if (!allOk) {

@@ -53,6 +53,8 @@ QString OutcomeKey(TRunOutcome outcome) {
     case TRunOutcome::Succeeded: return QStringLiteral("succeeded");
     case TRunOutcome::StepFailed: return QStringLiteral("step_failed");
     case TRunOutcome::NothingWritten: return QStringLiteral("nothing_written");
+    case TRunOutcome::FileChanged: return QStringLiteral("file_changed");
+    case TRunOutcome::SectionTooLarge: return QStringLiteral("section_too_large");
     case TRunOutcome::FileUnusable: return QStringLiteral("file_unusable");
     case TRunOutcome::PageRefused: return QStringLiteral("page_refused");
     case TRunOutcome::TransferFailed: return QStringLiteral("transfer_failed");

@@ -106,6 +106,8 @@ TEST_P(BootloaderVersionTest, VersionAboveTenIsRefused) {
   EXPECT_EQ(Outcomes.back(), GetParam().Accepted ? TRunOutcome::Succeeded : TRunOutcome::BootloaderRefused);
   EXPECT_EQ(Device->Counters().PagesProgrammed, GetParam().Accepted ? 1u : 0u);
   EXPECT_EQ(Main().BootloaderVersion(), GetParam().Version);
+  // Write, disabled at the press, is back whether the run was refused or ran.
+  EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, BootloaderVersionTest,

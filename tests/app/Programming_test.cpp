@@ -170,14 +170,25 @@ TEST_F(ProgrammingTest, OnePageRunFollowsTheRequestOrderAndSkipsTheEmptyEeprom) 
   EXPECT_TRUE(MainView.HasMessage("Write successful. Would you like to run application ?"));
 }
 
-TEST_F(ProgrammingTest, FileWithNoDataForThisDeviceIsAFailureAndNothingIsOffered) {
+struct NothingToSendCase {
+  const char* Name;
+  THexContent Content;
+  const char* Shown;  // what every result label shows
+};
+
+void PrintTo(const NothingToSendCase& c, std::ostream* os) { *os << c.Name; }
+
+class NothingToSendTest : public AppFixture, public ::testing::WithParamInterface<NothingToSendCase> {};
+
+TEST_P(NothingToSendTest, IsAFailureAndNothingIsOffered) {
   StartDevice();
-  WriteSetup(WriteHexFile("elsewhere.hex", {{0x00400000, Pattern(64, 1)}}));
+  WriteSetup(WriteHexFile("nothing.hex", GetParam().Content));
   CreateForms();
   ConnectAndWaitAccepted();
   ASSERT_TRUE(WaitRunEnded());
   EXPECT_EQ(Outcomes.back(), TRunOutcome::NothingWritten);
-  for (const char* label : {"Label14", "Label15", "Label16", "Label17"}) EXPECT_EQ(MainView.Caption(label), "SKIP");
+  for (const char* label : {"Label14", "Label15", "Label16", "Label17"})
+    EXPECT_EQ(MainView.Caption(label), GetParam().Shown) << label;
   EXPECT_TRUE(MainView.HasMessage("The HEX file holds no data for this device. Nothing was written."));
   EXPECT_FALSE(MainView.HasMessage("Write successful. Would you like to run application ?"));
   EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
@@ -185,6 +196,18 @@ TEST_F(ProgrammingTest, FileWithNoDataForThisDeviceIsAFailureAndNothingIsOffered
   EXPECT_EQ(MainView.Closes, 0);
   EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NothingToSendTest,
+    ::testing::Values(
+        // No byte of the file lies in the device's windows: every step is skipped.
+        NothingToSendCase{"NoByteInTheWindows", {{0x00400000, Pattern(64, 1)}}, "SKIP"},
+        // Bytes in both windows, all 0xFF: blank pages are not sent, and each
+        // step reads the device's result of no page.
+        NothingToSendCase{"OnlyBlankBytes",
+                          {{0x0000, std::vector<uint8_t>(300, 0xFF)}, {kEepromBase, std::vector<uint8_t>(8, 0xFF)}},
+                          "OK"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ProgrammingTest, FailedFlashResultMarksFalseAndTheRunGoesOn) {
   TDeviceFaults faults;
@@ -217,22 +240,6 @@ TEST_F(ProgrammingTest, VerifyOnlyRunOnAFreshStartReportsWriteFailed) {
   EXPECT_EQ(Outcomes.back(), TRunOutcome::StepFailed);
   EXPECT_EQ(MainView.Caption("Label16"), "FALSE");  // the device holds nothing of the file yet
   EXPECT_TRUE(MainView.HasMessage("Write failed. Please try again."));
-}
-
-TEST_F(ProgrammingTest, PageLargerThanTheTransferBufferEndsTheRunWithAMessage) {
-  TDeviceConfig config = SmallDevice();
-  config.Flash = TSimSection{0x00000000, 0, 1, 0, 32768, 2};
-  StartDevice(config);
-  WriteSetup(WriteHexFile("firmware.hex", {{0x0000, Pattern(16, 1)}}));
-  CreateForms();
-  ConnectAndWaitAccepted();
-  ASSERT_TRUE(WaitRunEnded());
-  EXPECT_EQ(Outcomes.back(), TRunOutcome::PageRefused);
-  ASSERT_FALSE(MainView.Messages.empty());
-  EXPECT_TRUE(MainView.Messages.back().Text.contains("does not fit the transfer buffer")) << MainView.Messages.back().Text.toStdString();
-  EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
-  EXPECT_TRUE(MainView.IsEnabled("File1"));
-  EXPECT_EQ(Main().GetState(), csConnected);
 }
 
 struct FileProblemCase {

@@ -318,6 +318,31 @@ def case_nothing_for_device(ctx):
     check(all(line.endswith(": SKIP") for line in res.stdout.splitlines()) and res.stdout.strip(),
           "every step shows SKIP", res)
 
+    # Bytes in both windows, all 0xFF: blank pages are not sent, so nothing is
+    # written either, and that is no success.
+    blank = os.path.join(ctx.workdir, "blank.hex")
+    with open(blank, "w") as f:
+        f.write("\n".join([record(0, 0, [0xFF] * 16), record(4, 0, [0x00, 0x81]), record(0, 0, [0xFF] * 8),
+                           ":00000001FF"]) + "\n")
+    dev = ctx.device()
+    res = ctx.flash_run(dev.port, hexfile=blank)
+    flash, _ = dev.stop()
+    check(res.status == 1, "a file of blank bytes only exits 1", res)
+    check("The HEX file holds no data for this device. Nothing was written." in res.stderr, "the window's message", res)
+    check(flash == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "nothing was written")
+
+
+def case_section_too_large(ctx):
+    # A device whose descriptor reports a page beyond the 16384-byte buffer:
+    # refused before any image of it is made, as a refusal before writing.
+    dev = ctx.device("--report-geometry", "0:16386:65535")
+    res = ctx.flash_run(dev.port)
+    flash, _ = dev.stop()
+    check(res.status == 3, "a section too large to transfer exits 3", res)
+    check("The device reports section 0 (65535 pages of 16386 bytes), which is larger than this tool can transfer. "
+          "Nothing was written." in res.stderr, "the window's message", res)
+    check(flash == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "nothing was written")
+
 
 def linked_firmware(ctx):
     """The test firmware as a linker writes it: one PT_LOAD segment per run of

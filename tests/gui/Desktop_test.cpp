@@ -7,12 +7,14 @@
 #include "Qstringprint.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "Portsearch.h"
 
 #include "Desktopdriver.h"
+#include "Messageboxanswerer.h"
 #include "Realwindows.h"
 #include "Waitfor.h"
 #include "ui_MainForm.h"
@@ -23,6 +25,8 @@ namespace {
 using quarnel_gui_test::ClickAt;
 using quarnel_gui_test::DisplayKind;
 using quarnel_gui_test::kRunDeadlineMs;
+using quarnel_gui_test::MessageBoxAnswerer;
+using quarnel_gui_test::ShownBox;
 using quarnel_gui_test::OtherProgram;
 using quarnel_gui_test::Scenario;
 using quarnel_gui_test::WaitFor;
@@ -92,11 +96,56 @@ TEST_F(DesktopTest, ClosingTheSearchsOwnWarningStartsNoSearchButTheOperatorsRetu
                 [&] { return searches == 1; });
   scenario.Then("the operator clicks the search window", [] { return true; },
                 [&] { return ClickAt(&dialog, QPoint(8, 8)); });
-  scenario.Then("the return to the window searches again", [&] { return OpenBox() && OpenBox()->isActiveWindow(); },
+  // Its warning is answered as it shows: whether the window manager gives it
+  // the focus at once or not does not matter any more.
+  scenario.Then("the return to the window searches again", [&] { return OpenBox() && OpenBox()->isVisible(); },
                 [&] { return OpenBox()->text() == warning && PressOk(OpenBox()); });
   scenario.Then("that search ends in not-found too", [&] { return notFound(); });
   Run(scenario);
   EXPECT_EQ(searches, 2);
+}
+
+TEST_F(DesktopTest, DoubleClickOnWriteGivesOneRun) {
+  ASSERT_NO_FATAL_FAILURE(MakeWindows());
+  Ui::MainForm& ui = windows->Main().Form();
+  int runs = 0;
+  QObject::connect(windows->Forms().MainForm.get(), &TMainForm::RunStarted, [&] { ++runs; });
+  QStringList resultsAtReport;
+  // The operator declines the offer made at acceptance, double-clicks Write
+  // instead, and stays connected after the report.
+  MessageBoxAnswerer answerer([&](const ShownBox& box) {
+    if (box.Text == QStringLiteral("Write successful. Would you like to run application ?")) {
+      for (QLabel* label : {ui.Label14, ui.Label15, ui.Label16, ui.Label17}) resultsAtReport << label->text();
+      return QMessageBox::No;
+    }
+    return box.Buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok;
+  });
+  Ui::PortSearchForm& search = windows->PortSearch().Form();
+
+  Scenario scenario;
+  scenario.Then("the search finds the board", [&] {
+    return windows->PortSearch().isVisible() && search.Button1->text() == QStringLiteral("OK");
+  }, [&] {
+    search.Button1->click();
+    return true;
+  });
+  scenario.Then("Write is enabled once connected", [&] {
+    return !windows->PortSearch().isVisible() && ui.ButtonWrite->isEnabled() && !OpenBox();
+  }, [&] {
+    // Two clicks 60 ms apart, through the X server.
+    const QPoint centre = ui.ButtonWrite->mapTo(&windows->Main(), ui.ButtonWrite->rect().center());
+    return ClickAt(&windows->Main(), centre, 2, 60);
+  });
+  scenario.Then("the report", [&] { return !resultsAtReport.isEmpty() && !OpenBox(); });
+  scenario.Pause("no second run after the report", 1000);
+  Run(scenario);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(resultsAtReport, QStringList({"OK", "OK", "OK", "OK"}));
+  for (const ShownBox& box : answerer.Shown()) {
+    EXPECT_NE(box.Icon, QMessageBox::Critical) << box.Text.toStdString();
+    EXPECT_NE(box.Icon, QMessageBox::Warning) << box.Text.toStdString();
+  }
+  EXPECT_FALSE(answerer.Saw(QStringLiteral("Data transfer error")));
 }
 
 }  // namespace
