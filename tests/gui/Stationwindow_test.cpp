@@ -87,9 +87,9 @@ TEST_F(StationWindowTest, StartFlashesEveryAdapterAndEachTileGivesItsVerdict) {
   EXPECT_FALSE(ui.ButtonStart->isEnabled());
   ASSERT_TRUE(WaitFor([&] { return ui.ButtonStart->isEnabled(); })) << ui.LabelCounts->text().toStdString();
   EXPECT_EQ(ui.LabelCounts->text(), QStringLiteral("Boards: 3   OK: 2   FAILED: 1"));
-  EXPECT_EQ(TileText(0, "TileVerdict"), QStringLiteral("OK"));
-  EXPECT_EQ(TileText(1, "TileVerdict"), QStringLiteral("FAILED"));
-  EXPECT_EQ(TileText(2, "TileVerdict"), QStringLiteral("OK"));
+  EXPECT_EQ(TileText(0, "TileVerdict"), QStringLiteral("OK")) << TileText(0, "TileStep").toStdString();
+  EXPECT_EQ(TileText(1, "TileVerdict"), QStringLiteral("FAILED")) << TileText(1, "TileStep").toStdString();
+  EXPECT_EQ(TileText(2, "TileVerdict"), QStringLiteral("OK")) << TileText(2, "TileStep").toStdString();
   EXPECT_TRUE(TileText(0, "TileDevice").contains(QStringLiteral("serial 100")));
   EXPECT_TRUE(TileText(2, "TileResults").contains(QStringLiteral("Flash verify : OK")));
   EXPECT_TRUE(window->View().UnknownControls().isEmpty())
