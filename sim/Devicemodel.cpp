@@ -64,6 +64,18 @@ void TDeviceModel::Reset(int64_t bootFlagZeroUntilMs) {
   ++FCounters.Resets;
 }
 
+void TDeviceModel::NewBoard(const std::array<uint16_t, 16>& identification) {
+  FConfig.Identification = identification;
+  std::fill(FFlash.begin(), FFlash.end(), 0xFF);
+  std::fill(FEeprom.begin(), FEeprom.end(), 0xFF);
+  std::fill(FPageBuffer.begin(), FPageBuffer.end(), 0xFF);
+  FResult[0] = FResult[1] = 0;
+  std::fill(std::begin(FPageCommand), std::end(FPageCommand), 0);
+  FApplicationRunning = false;
+  FBootFlagZeroUntilMs = 0;
+  FCounters = TDeviceCounters();
+}
+
 uint16_t TDeviceModel::BootFlagValue(const TDeviceFaults& faults, int64_t nowMs) const {
   if (FConfig.BootFlag == 0 || FApplicationRunning) return 0;
   if (nowMs < faults.BootFlagZeroUntilMs || nowMs < FBootFlagZeroUntilMs) return 0;

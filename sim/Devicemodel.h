@@ -4,6 +4,7 @@
 // section memories, result register and identification objects live here;
 // timing and the cable live in TDeviceSimulator.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -59,6 +60,11 @@ class TDeviceModel {
   // A power cycle: page buffer and result registers lost, back in the
   // bootloader, whose flag reads 0 until `bootFlagZeroUntilMs`.
   void Reset(int64_t bootFlagZeroUntilMs);
+
+  // Another board of the same kind in its place: these identification words,
+  // erased memories, fresh counters. The rest of the configuration stays, so
+  // that the line's thread may go on reading it.
+  void NewBoard(const std::array<uint16_t, 16>& identification);
 
   const TDeviceConfig& Config() const { return FConfig; }
   const std::vector<uint8_t>& Flash() const { return FFlash; }

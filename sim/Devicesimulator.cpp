@@ -93,11 +93,11 @@ void TDeviceSimulator::WithModel(const std::function<void(TDeviceModel&)>& actio
   action(FModel);
 }
 
-void TDeviceSimulator::Swap(const TDeviceConfig& nextBoard, std::chrono::milliseconds silence) {
+void TDeviceSimulator::Swap(const std::array<uint16_t, 16>& nextIdentification, std::chrono::milliseconds silence) {
   {
     std::lock_guard<std::mutex> lock(FMutex);
     FPastBoards.push_back({FModel.Config().Identification[kSerialNoWord], FModel.Counters()});
-    FModel = TDeviceModel(nextBoard);
+    FModel.NewBoard(nextIdentification);
     FSilentUntil = Clock::now() + silence;
   }
   Trace('!', nullptr, 0, "swap");

@@ -62,9 +62,9 @@ class TDeviceSimulator {
 
   // Another board takes this one's place in the fixture: the device is silent
   // for `silence` (the board is lifted out and the next one pressed in), then
-  // answers as `nextBoard`, with erased memories and fresh counters. The
-  // boards served so far stay listed in Boards().
-  void Swap(const TDeviceConfig& nextBoard, std::chrono::milliseconds silence);
+  // answers with the next board's identification words, erased memories and
+  // fresh counters. The boards served so far stay listed in Boards().
+  void Swap(const std::array<uint16_t, 16>& nextIdentification, std::chrono::milliseconds silence);
   // True while a swap keeps the device silent.
   bool Swapping() const;
   struct TBoardRecord {

@@ -20,14 +20,14 @@ void TDeviceStation::Stop() {
   for (auto& d : FDevices) d->Stop();
 }
 
-TDeviceConfig TDeviceStation::NextBoard(size_t index) const {
-  TDeviceConfig next = FSetups[index].Config;
-  next.Identification[kSerialNoWord] = static_cast<uint16_t>(FSerials[index] + FDevices.size());
+std::array<uint16_t, 16> TDeviceStation::NextBoard(size_t index) const {
+  std::array<uint16_t, 16> next = FSetups[index].Config.Identification;
+  next[kSerialNoWord] = static_cast<uint16_t>(FSerials[index] + FDevices.size());
   return next;
 }
 
 void TDeviceStation::Swap(size_t index, std::chrono::milliseconds silence) {
-  const TDeviceConfig next = NextBoard(index);
-  FSerials[index] = next.Identification[kSerialNoWord];
+  const std::array<uint16_t, 16> next = NextBoard(index);
+  FSerials[index] = next[kSerialNoWord];
   FDevices[index]->Swap(next, silence);
 }

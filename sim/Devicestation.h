@@ -33,8 +33,8 @@ class TDeviceStation {
 
   // The board on device `index` is taken out and the next one put in.
   void Swap(size_t index, std::chrono::milliseconds silence);
-  // The configuration the next board of device `index` will have.
-  TDeviceConfig NextBoard(size_t index) const;
+  // The identification words the next board of device `index` will have.
+  std::array<uint16_t, 16> NextBoard(size_t index) const;
 
  private:
   std::vector<TDeviceSetup> FSetups;

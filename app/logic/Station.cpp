@@ -38,6 +38,9 @@ TStation::TStation(const TStationSettings& settings, IStationView* view, QObject
 }
 
 TStation::~TStation() {
+  // What is still pending runs as for a stopped station: only bays that left are deleted.
+  FRunning = false;
+  FDeferred.RunPending();
   FEnumerateTimer.stop();
   for (auto& [id, bay] : FBays) bay->Stop();
   FBays.clear();
@@ -103,8 +106,9 @@ void TStation::RemoveBay(int id) {
   const QString port = bay->Port();
   bay->Stop();
   // Not from inside the bay's own handlers: it goes once they have returned.
-  FBays[id].release()->deleteLater();
+  TStationBay* leaving = FBays[id].release();
   FBays.erase(id);
+  FDeferred.Post([leaving] { delete leaving; });
   if (FView) {
     FView->Note(QStringLiteral("%1: the adapter is gone").arg(port));
     FView->BayRemoved(id, port);
@@ -118,7 +122,7 @@ void TStation::BoardFinished(int bay, const TUnitRecord& record) {
     if (!FLog.Append(record, &error)) {
       // Nothing more may start without its record.
       FLogError = error;
-      QTimer::singleShot(0, this, [this] { Stop(); });
+      FDeferred.Post([this] { Stop(); });
     }
   }
   FRecords.push_back(record);
@@ -133,7 +137,7 @@ void TStation::CheckEnd() {
   for (auto& [id, bay] : FBays)
     if (!bay->Settled()) return;
   // Queued: the bay that settled last finishes its handler first.
-  QTimer::singleShot(0, this, [this] {
+  FDeferred.Post([this] {
     if (!FRunning) return;
     for (auto& [id, bay] : FBays)
       if (!bay->Settled()) return;

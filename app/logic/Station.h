@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "Deferredcalls.h"
 #include "Stationsettings.h"
 #include "Stationview.h"
 #include "Unitlog.h"
@@ -60,6 +61,7 @@ class TStation : public QObject {
   IStationView* FView;
   TUnitLog FLog;
   QString FLogError;
+  TDeferredCalls FDeferred;
   QTimer FEnumerateTimer;
   std::map<int, std::unique_ptr<TStationBay>> FBays;
   int FNextId = 0;

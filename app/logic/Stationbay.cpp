@@ -162,7 +162,7 @@ class TBayMainView : public IFormView {
       // the operator then presses Write.
       FWritePressed = true;
       TMainForm* form = FBay.FMain.get();
-      QTimer::singleShot(0, form, [this, form] { RunGuarded(this, [form] { form->ButtonWriteClick(); }); });
+      FBay.FDeferred.Post([this, form] { RunGuarded(this, [form] { form->ButtonWriteClick(); }); });
     }
     return FBay.FSettings.HexFile;
   }
@@ -209,7 +209,7 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
 
   connect(FSearch.get(), &TPortSearchForm::SearchFinished, this, [this](bool found) {
     // Once the search's own handler has returned.
-    QTimer::singleShot(0, this, [this, found] { SearchFinished(found); });
+    FDeferred.Post([this, found] { SearchFinished(found); });
   });
   connect(FMain.get(), &TMainForm::RunStarted, this, [this] {
     FRunStarted = true;
@@ -233,6 +233,7 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
 }
 
 TStationBay::~TStationBay() {
+  FDeferred.Clear();
   FProbeTimer.stop();
   FConnectTimer.stop();
   FMain->ModbusConnection1()->UnregisterClient(FAttempts.get());
@@ -420,7 +421,7 @@ void TStationBay::MainMessage(const TFormMessage& message) {
   else if (message.Id != TMessageId::ErrorDisplay) outcome = StationOutcome::Refused;
   const int exitStatus = status.value_or(4);
   const TFormMessage m = message;
-  QTimer::singleShot(0, this, [this, outcome, exitStatus, m] {
+  FDeferred.Post([this, outcome, exitStatus, m] {
     if (!FBoardOpen || FRunStarted) return;
     FinishBoard(outcome, exitStatus, m.Text.trimmed(), MessageIdKey(m.Id));
     CloseLink();
@@ -446,7 +447,7 @@ void TStationBay::RunEnded(TRunOutcome outcome) {
     SetState(QStringLiteral("OK, application started"));
     return;
   }
-  QTimer::singleShot(0, this, [this] { CloseLink(); });
+  FDeferred.Post([this] { CloseLink(); });
 }
 
 void TStationBay::MainClosed() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "Deferredcalls.h"
 #include "Formstate.h"
 #include "Operatormessages.h"
 #include "Stationsettings.h"
@@ -93,6 +94,7 @@ class TStationBay : public QObject {
   std::unique_ptr<TMainForm> FMain;
   std::unique_ptr<TPortSearchForm> FSearch;
   std::unique_ptr<TAttemptCounter> FAttempts;
+  TDeferredCalls FDeferred;
   QTimer FProbeTimer;
   QTimer FConnectTimer;
 
