@@ -15,11 +15,16 @@
 #include "Exitstatus.h"
 #include "Hexcheck.h"
 #include "Interruption.h"
+#include "Linkdrain.h"
 #include "Profilebridge.h"
 #include "Station.h"
 #include "Stationdisplay.h"
 
 namespace {
+
+// A safety net for the transactions on the lines to end after a signal;
+// each link's own time-outs bound them.
+constexpr int kDrainLimitMs = 10000;
 
 // The report (the log) could not be written.
 constexpr int kLogUnwritable = ToInt(ExitStatus::ReportUnwritable);
@@ -97,7 +102,14 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   // SIGINT and SIGTERM end the runs under way (each is logged), then the
   // account is given and the tool ends by the signal (in main).
   if (TInterruptionNotifier* notifier = TInterruptionNotifier::Instance())
-    QObject::connect(notifier, &TInterruptionNotifier::Interrupted, &station, [&station] { station.Stop(); });
+    QObject::connect(notifier, &TInterruptionNotifier::Interrupted, &station, [&station] {
+      // As flash ends its run: nothing new goes out, what waits is dropped,
+      // the transaction on each line ends, then the runs are ended and logged.
+      const std::vector<TModbusConnection*> links = station.Links();
+      DropQueuedRequests(links);
+      WaitForIdleLinks(links, false, kDrainLimitMs);
+      station.Stop();
+    });
   QObject::connect(&station, &TStation::Ended, QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
                    Qt::QueuedConnection);
   QTimer deadline;
@@ -112,7 +124,9 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   }
   QTimer::singleShot(0, &station, [&] {
     station.Start();
-    if (InterruptionSignal()) station.Stop();  // one that came before the loop ran
+    // One that came before the loop ran.
+    if (InterruptionSignal() && TInterruptionNotifier::Instance())
+      emit TInterruptionNotifier::Instance()->Interrupted(InterruptionSignal());
   });
   QCoreApplication::exec();
   deadline.stop();

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "Ftd2xx.h"
+#include "Loader.h"
+#include "Portsearch.h"
 #include "Stationbay.h"
 
 namespace {
@@ -51,6 +53,15 @@ bool TStation::OpenLog(const QString& path, QString* error) { return FLog.Open(p
 TStationBay* TStation::Bay(int id) const {
   auto it = FBays.find(id);
   return it == FBays.end() ? nullptr : it->second.get();
+}
+
+std::vector<TModbusConnection*> TStation::Links() const {
+  std::vector<TModbusConnection*> links;
+  for (const auto& [id, bay] : FBays) {
+    links.push_back(bay->MainForm()->ModbusConnection1());
+    links.push_back(bay->PortSearchForm()->ModbusConnection1());
+  }
+  return links;
 }
 
 void TStation::Start() {

@@ -17,6 +17,7 @@
 #include "Stationview.h"
 #include "Unitlog.h"
 
+class TModbusConnection;
 class TStationBay;
 
 class TStation : public QObject {
@@ -41,6 +42,8 @@ class TStation : public QObject {
   const QString& LogError() const { return FLogError; }
   int BayCount() const { return static_cast<int>(FBays.size()); }
   TStationBay* Bay(int id) const;
+  // The links of every adapter (each bay's main window and port search).
+  std::vector<TModbusConnection*> Links() const;
   const TStationSettings& Settings() const { return FSettings; }
 
  signals:
