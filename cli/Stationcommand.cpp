@@ -41,8 +41,7 @@ QByteArray StationJson(const TStation& station, int exitStatus, const QString& m
   o.insert(QStringLiteral("totals"), totals);
   o.insert(QStringLiteral("exit_status"), exitStatus);
   o.insert(QStringLiteral("message"), message.isEmpty() ? QJsonValue::Null : QJsonValue(message));
-  o.insert(QStringLiteral("signal"), signal ? QJsonValue(QString::fromLatin1(SignalName(signal)))
-                                            : QJsonValue::Null);
+  o.insert(QStringLiteral("signal"), signal ? QJsonValue(QString::fromLatin1(SignalName(signal))) : QJsonValue::Null);
   return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -85,8 +84,10 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   UseExitStatusTable(&settings);
 
   StationDisplay::Mode mode = StationDisplay::Mode::Lines;
-  if (common.Json) mode = StationDisplay::Mode::Silent;
-  else if (!common.Quiet && ::isatty(fileno(stderr))) mode = StationDisplay::Mode::InPlace;
+  if (common.Json)
+    mode = StationDisplay::Mode::Silent;
+  else if (!common.Quiet && ::isatty(fileno(stderr)))
+    mode = StationDisplay::Mode::InPlace;
   StationDisplay display(mode, common.Quiet, stderr, stdout);
 
   TStation station(settings, &display);
@@ -110,8 +111,9 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
       WaitForIdleLinks(links, false, kDrainLimitMs);
       station.Stop();
     });
-  QObject::connect(&station, &TStation::Ended, QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
-                   Qt::QueuedConnection);
+  QObject::connect(
+      &station, &TStation::Ended, QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
+      Qt::QueuedConnection);
   QTimer deadline;
   if (!options.Loop) {
     // A safety net: a station without --loop ends when its boards are done.

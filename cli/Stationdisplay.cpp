@@ -20,7 +20,8 @@ QString StationDisplay::BayLine(const TBayDisplay& d) {
 QString StationDisplay::UnitLine(const TUnitRecord& r) {
   QString line = r.Port + QStringLiteral(": board");
   if (r.HaveIdentification) line += QStringLiteral(" %1").arg(r.Identification[6]);
-  line += r.Passed() ? QStringLiteral(" OK") : QStringLiteral(" FAILED (%1, exit class %2)").arg(r.Outcome).arg(r.ExitStatus);
+  line += r.Passed() ? QStringLiteral(" OK")
+                     : QStringLiteral(" FAILED (%1, exit class %2)").arg(r.Outcome).arg(r.ExitStatus);
   if (!r.Message.isEmpty()) line += QStringLiteral(": ") + r.Message;
   QStringList results;
   for (size_t i = 0; i < r.Results.size(); ++i)
@@ -57,8 +58,10 @@ void StationDisplay::Draw() {
 
 void StationDisplay::BayAdded(int bay, const TBayDisplay& display) {
   FBays[bay] = display;
-  if (FMode == Mode::InPlace) Draw();
-  else if (FMode == Mode::Lines && !FQuiet) Print(FLines, display.Port + QStringLiteral(": adapter joins"));
+  if (FMode == Mode::InPlace)
+    Draw();
+  else if (FMode == Mode::Lines && !FQuiet)
+    Print(FLines, display.Port + QStringLiteral(": adapter joins"));
 }
 
 void StationDisplay::BayChanged(int bay, const TBayDisplay& display) {

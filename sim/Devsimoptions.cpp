@@ -32,7 +32,8 @@ void AddBoardOptions(CLI::App& app, TBoardOptions& o) {
   app.add_option("--ident", o.Idents, "Identification word, e.g. VendorId=0x5154 (repeatable)")->group(dev);
   app.add_option("--object", o.Objects, "Identification object, e.g. ProductName=Board (repeatable)")->group(dev);
   app.add_option("--bootloader-version", o.BootloaderVersion, "Bootloader version (register 4161)")
-      ->check(CLI::Range(0, 65535))->group(dev);
+      ->check(CLI::Range(0, 65535))
+      ->group(dev);
   app.add_option("--boot-flag", o.BootFlag, "Boot flag (register 4129)")->check(CLI::Range(0, 65535))->group(dev);
   app.add_option("--flash-start", config.Flash.StartAddress, "Flash start address")->group(dev);
   app.add_option("--flash-page-size", config.Flash.PageSize, "Flash page size in bytes")->group(dev);
@@ -45,13 +46,16 @@ void AddBoardOptions(CLI::App& app, TBoardOptions& o) {
   app.add_option("--baud", config.Line.BaudRate, "The device's bit rate")->group(dev);
   app.add_option("--data-bits", config.Line.DataBits, "The device's data bits")->check(CLI::Range(5, 8))->group(dev);
   app.add_option("--parity", o.Parity, "The device's parity: N, O, E, M or S")
-      ->check(CLI::IsMember({"N", "O", "E", "M", "S"}))->group(dev);
+      ->check(CLI::IsMember({"N", "O", "E", "M", "S"}))
+      ->group(dev);
   app.add_option("--stop-bits", config.Line.StopBits, "The device's stop bits")->check(CLI::Range(1, 2))->group(dev);
   app.add_flag("--any-line-settings", o.AnyLine, "Understand the host whatever rate and framing it set")->group(dev);
   app.add_option("--turnaround-ms", config.TurnaroundMs, "Time between a request and its reply")
-      ->check(CLI::Range(0.0, 10000.0))->group(dev);
+      ->check(CLI::Range(0.0, 10000.0))
+      ->group(dev);
   app.add_option("--page-program-ms", config.PageProgramMs, "Time the device is busy after a page command 2")
-      ->check(CLI::Range(0.0, 10000.0))->group(dev);
+      ->check(CLI::Range(0.0, 10000.0))
+      ->group(dev);
   app.add_flag("--answer-after-busy", config.AnswerAfterBusy,
                "Keep a request that arrives while a page is programmed and answer it when done, instead of losing it")
       ->group(dev);
@@ -60,34 +64,45 @@ void AddBoardOptions(CLI::App& app, TBoardOptions& o) {
   app.add_flag("--never-answer", faults.NeverAnswer, "Never answer")->group(flt);
   app.add_option("--answer-late", faults.AnswerLateMs, "Answer N ms late")->check(CLI::NonNegativeNumber)->group(flt);
   app.add_option("--split-reply", faults.SplitReplyGapMs, "Send replies in two bursts N ms apart")
-      ->check(CLI::NonNegativeNumber)->group(flt);
+      ->check(CLI::NonNegativeNumber)
+      ->group(flt);
   app.add_option("--corrupt-every", faults.CorruptEveryNthReply, "Damage the CRC of every Nth reply")
-      ->check(CLI::NonNegativeNumber)->group(flt);
+      ->check(CLI::NonNegativeNumber)
+      ->group(flt);
   app.add_option("--drop-every", faults.DropEveryNthRequest, "Ignore every Nth request")
-      ->check(CLI::NonNegativeNumber)->group(flt);
+      ->check(CLI::NonNegativeNumber)
+      ->group(flt);
   app.add_option("--garbage", faults.GarbageBytesBeforeReply, "Send N garbage bytes before every reply")
-      ->check(CLI::Range(0, 64))->group(flt);
+      ->check(CLI::Range(0, 64))
+      ->group(flt);
   app.add_option("--hang-up-after-pages", faults.HangUpAfterPages, "Close the line after N programmed pages")
-      ->check(CLI::NonNegativeNumber)->group(flt);
+      ->check(CLI::NonNegativeNumber)
+      ->group(flt);
   app.add_option("--reset-after-pages", faults.ResetAfterPages, "Reset while programming page N")
-      ->check(CLI::NonNegativeNumber)->group(flt);
+      ->check(CLI::NonNegativeNumber)
+      ->group(flt);
   app.add_option("--reset-silence", faults.ResetSilenceMs, "How long a reset keeps the device silent, ms")
-      ->check(CLI::NonNegativeNumber)->group(flt);
+      ->check(CLI::NonNegativeNumber)
+      ->group(flt);
   app.add_flag("--fail-flash-write", faults.FailFlashWrite, "Flash page programs fail")->group(flt);
   app.add_flag("--fail-eeprom-write", faults.FailEepromWrite, "EEPROM page programs fail")->group(flt);
   app.add_flag("--fail-flash-verify", faults.FailFlashVerify, "Flash page verifies fail")->group(flt);
   app.add_flag("--fail-eeprom-verify", faults.FailEepromVerify, "EEPROM page verifies fail")->group(flt);
-  app.add_option("--verify-mismatch", o.VerifyMismatch, "One page that never verifies: SECTION:PAGE (0 flash, 1 EEPROM)")
+  app.add_option("--verify-mismatch", o.VerifyMismatch,
+                 "One page that never verifies: SECTION:PAGE (0 flash, 1 EEPROM)")
       ->group(flt);
   app.add_option("--report-geometry", o.ReportGeometry,
                  "Descriptor reports SECTION:PAGESIZE:PAGECOUNT instead of the memory's (repeatable)")
       ->group(flt);
   app.add_option("--report-bootloader-version", faults.BootloaderVersion, "Report this bootloader version")
-      ->check(CLI::Range(0, 65535))->group(flt);
+      ->check(CLI::Range(0, 65535))
+      ->group(flt);
   app.add_option("--boot-flag-zero-ms", faults.BootFlagZeroUntilMs, "Boot flag reads 0 for N ms after start")
-      ->check(CLI::NonNegativeNumber)->group(flt);
+      ->check(CLI::NonNegativeNumber)
+      ->group(flt);
   app.add_option("--boot-flag-zero-polls", faults.BootFlagZeroPolls, "Boot flag reads 0 for the first N reads")
-      ->check(CLI::NonNegativeNumber)->group(flt);
+      ->check(CLI::NonNegativeNumber)
+      ->group(flt);
 }
 
 bool FinishBoardOptions(TBoardOptions& o, std::string* error) {

@@ -80,9 +80,9 @@ void StationWindow::BayAdded(int bay, const TBayDisplay& display) {
   large.setPointSize(large.pointSize() * 2 + 4);
   large.setBold(true);
   tile.Verdict->setFont(large);
-  for (QWidget* w : {static_cast<QWidget*>(tile.Port), static_cast<QWidget*>(tile.Device),
-                     static_cast<QWidget*>(tile.Step), static_cast<QWidget*>(tile.Progress),
-                     static_cast<QWidget*>(tile.Results), static_cast<QWidget*>(tile.Verdict)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(tile.Port), static_cast<QWidget*>(tile.Device), static_cast<QWidget*>(tile.Step),
+        static_cast<QWidget*>(tile.Progress), static_cast<QWidget*>(tile.Results), static_cast<QWidget*>(tile.Verdict)})
     layout->addWidget(w);
   FTiles[bay] = tile;
   Show(FTiles[bay], display);
@@ -103,22 +103,24 @@ void StationWindow::Relayout() {
 void StationWindow::Show(TTile& tile, const TBayDisplay& d) {
   tile.Port->setText(d.Port);
   QString device = d.DeviceName;
-  if (d.SerialNo >= 0) device += (device.isEmpty() ? QString() : QStringLiteral(", ")) +
-                                 QStringLiteral("serial %1").arg(d.SerialNo);
+  if (d.SerialNo >= 0)
+    device += (device.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("serial %1").arg(d.SerialNo);
   tile.Device->setText(device);
   tile.Step->setText(d.State);
   tile.Progress->setRange(0, std::max(1, d.Pages));
   // A passed board shows a full bar; a failed one where it stopped.
-  if (d.Step >= 0) tile.Progress->setValue(std::min(d.Page, std::max(1, d.Pages)));
-  else if (d.Verdict == TBayVerdict::Passed) tile.Progress->setValue(tile.Progress->maximum());
-  else if (d.Verdict == TBayVerdict::None) tile.Progress->setValue(0);
+  if (d.Step >= 0)
+    tile.Progress->setValue(std::min(d.Page, std::max(1, d.Pages)));
+  else if (d.Verdict == TBayVerdict::Passed)
+    tile.Progress->setValue(tile.Progress->maximum());
+  else if (d.Verdict == TBayVerdict::None)
+    tile.Progress->setValue(0);
   QStringList results;
-  for (size_t i = 0; i < d.Results.size(); ++i) results << QLatin1String(kStepCaptions[i]) + QLatin1Char(' ') + d.Results[i];
+  for (size_t i = 0; i < d.Results.size(); ++i)
+    results << QLatin1String(kStepCaptions[i]) + QLatin1Char(' ') + d.Results[i];
   tile.Results->setText(results.join(QLatin1Char('\n')));
   switch (d.Verdict) {
-    case TBayVerdict::None:
-      tile.Verdict->setText(QString());
-      break;
+    case TBayVerdict::None: tile.Verdict->setText(QString()); break;
     case TBayVerdict::Passed:
       tile.Verdict->setText(QStringLiteral("OK"));
       tile.Verdict->setStyleSheet(QStringLiteral("color: #1a7f1a"));

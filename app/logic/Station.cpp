@@ -137,8 +137,10 @@ void TStation::BoardFinished(int bay, const TUnitRecord& record) {
     }
   }
   FRecords.push_back(record);
-  if (record.Passed()) ++FPassed;
-  else ++FFailed;
+  if (record.Passed())
+    ++FPassed;
+  else
+    ++FFailed;
   if (FView) FView->UnitFinished(bay, record);
   emit CountsChanged(FPassed, FFailed);
 }

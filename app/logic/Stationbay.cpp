@@ -148,10 +148,8 @@ class TBayMainView : public IFormView {
         return TModalResult::mrYes;
       case TMessageId::RunApplicationQuestion:
         return FBay.FSettings.RunApplication ? TModalResult::mrYes : TModalResult::mrNo;
-      case TMessageId::CloseConnectionQuestion:
-        return TModalResult::mrYes;
-      default:
-        break;
+      case TMessageId::CloseConnectionQuestion: return TModalResult::mrYes;
+      default: break;
     }
     FBay.MainMessage(message);
     return Pressed(buttons, defaultButton);
@@ -267,8 +265,9 @@ void TStationBay::Stop() {
   // Ends the run under way, which reports its outcome at once.
   if (Busy()) CloseLink();
   FPhase = TPhase::Idle;
-  if (FBoardOpen) FinishBoard(StationOutcome::Interrupted, FSettings.OutcomeStatus(TRunOutcome::Disconnected),
-                              QStringLiteral("the station was stopped"), QString());
+  if (FBoardOpen)
+    FinishBoard(StationOutcome::Interrupted, FSettings.OutcomeStatus(TRunOutcome::Disconnected),
+                QStringLiteral("the station was stopped"), QString());
 }
 
 void TStationBay::ScheduleProbe(int delayMs) {
@@ -312,8 +311,10 @@ void TStationBay::SearchFinished(bool found) {
     FT_HANDLE h = nullptr;
     const int32_t index = AdapterIndexOf(FPort);
     const FT_STATUS status = index < 0 ? FT_DEVICE_NOT_FOUND : FT_Open(index, &h);
-    if (status == FT_OK) FT_Close(h);
-    else note = QStringLiteral("cannot be opened: %1").arg(QLatin1String(FT_StatusText(status)));
+    if (status == FT_OK)
+      FT_Close(h);
+    else
+      note = QStringLiteral("cannot be opened: %1").arg(QLatin1String(FT_StatusText(status)));
     if (!FBoardOpen && FDisplay.State != note && FDisplay.Verdict == TBayVerdict::None) SetState(note);
     if (note != FLastNote) emit Note(QStringLiteral("%1: %2").arg(FPort, note));
     FLastNote = note;
@@ -346,7 +347,8 @@ void TStationBay::SearchFinished(bool found) {
   SetState(QStringLiteral("connecting"));
   FConnectTimer.start(static_cast<int>(std::min(FSettings.ConnectTimeoutSeconds * 1000.0, 2.0e9)));
   TMainForm* form = FMain.get();
-  RunGuarded(FMainView.get(), [form] { form->ConnectDevice(); }, FMain->ModbusConnection1());
+  RunGuarded(
+      FMainView.get(), [form] { form->ConnectDevice(); }, FMain->ModbusConnection1());
 }
 
 void TStationBay::BeginBoard() {
@@ -417,8 +419,10 @@ void TStationBay::MainMessage(const TFormMessage& message) {
   const std::optional<int> status = FSettings.MessageStatus(message.Id);
   if (!status && message.Id != TMessageId::ErrorDisplay) return;
   QString outcome = StationOutcome::Error;
-  if (message.Id == TMessageId::DeviceNotRespond) outcome = StationOutcome::Lost;
-  else if (message.Id != TMessageId::ErrorDisplay) outcome = StationOutcome::Refused;
+  if (message.Id == TMessageId::DeviceNotRespond)
+    outcome = StationOutcome::Lost;
+  else if (message.Id != TMessageId::ErrorDisplay)
+    outcome = StationOutcome::Refused;
   const int exitStatus = status.value_or(4);
   const TFormMessage m = message;
   FDeferred.Post([this, outcome, exitStatus, m] {
@@ -436,8 +440,8 @@ void TStationBay::RunEnded(TRunOutcome outcome) {
     message = FLastMessage->Text.trimmed();
     id = MessageIdKey(FLastMessage->Id);
   }
-  const QString key = FStopping && outcome == TRunOutcome::Disconnected ? StationOutcome::Interrupted
-                                                                         : OutcomeKey(outcome);
+  const QString key =
+      FStopping && outcome == TRunOutcome::Disconnected ? StationOutcome::Interrupted : OutcomeKey(outcome);
   FinishBoard(key, exitStatus, message, id);
   if (FStopping) return;
   if (outcome == TRunOutcome::Succeeded && FSettings.RunApplication) {
@@ -459,8 +463,10 @@ void TStationBay::CloseLink() {
   TMainForm* form = FMain.get();
   RunGuarded(FMainView.get(), [form] {
     // As the operator closing the connection: the question is answered Yes.
-    if (form->GetState() == csDisconnected) form->DisconnectDevice();
-    else form->Button1Click();
+    if (form->GetState() == csDisconnected)
+      form->DisconnectDevice();
+    else
+      form->Button1Click();
   });
   if (!FStopping && (FPhase == TPhase::Running || FPhase == TPhase::Closing)) AfterBoard();
 }

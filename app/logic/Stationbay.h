@@ -99,9 +99,9 @@ class TStationBay : public QObject {
   QTimer FConnectTimer;
 
   // Board presence, from the answers to the identification poll.
-  bool FBoardPresent = false;       // a board has been seen and not gone for the settling time
+  bool FBoardPresent = false;          // a board has been seen and not gone for the settling time
   std::optional<qint64> FSilentSince;  // ms on FClock: first unanswered probe since the last answer
-  bool FAnsweredOnce = false;       // anything at all answered here
+  bool FAnsweredOnce = false;          // anything at all answered here
   int FProbes = 0;
   QElapsedTimer FClock;
   qint64 FProbeStartMs = 0;

@@ -33,8 +33,8 @@ void TStationForm::FormCreate() {
 
 void TStationForm::ButtonFileClick() {
   if (!FForm || Running()) return;
-  const std::optional<QString> chosen =
-      FForm->ExecuteOpenDialog(QStringLiteral("*.hex"), QStringLiteral("Program files (*.hex)|*.hex|All files (*.*)|*.*"));
+  const std::optional<QString> chosen = FForm->ExecuteOpenDialog(
+      QStringLiteral("*.hex"), QStringLiteral("Program files (*.hex)|*.hex|All files (*.*)|*.*"));
   if (!chosen) return;
   FChoices.HexFile = *chosen;
   FForm->SetCaption(kLabelFile, *chosen);
@@ -64,7 +64,8 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   if (!FChoices.LogFile.isEmpty()) {
     QString error;
     if (!station->OpenLog(FChoices.LogFile, &error)) {
-      if (FForm) FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, error), QString(), TMsgIcon::Error, mbOK, mbOK);
+      if (FForm)
+        FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, error), QString(), TMsgIcon::Error, mbOK, mbOK);
       return;
     }
   }
@@ -72,8 +73,8 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   connect(FStation.get(), &TStation::Ended, this, [this] { StationEnded(); });
   if (FForm) {
     FForm->SetCaption(kLabelFile, hex);
-    FForm->SetCaption(kLabelStatus, FChoices.Loop ? QStringLiteral("Running, board after board")
-                                                   : QStringLiteral("Running"));
+    FForm->SetCaption(kLabelStatus,
+                      FChoices.Loop ? QStringLiteral("Running, board after board") : QStringLiteral("Running"));
   }
   ShowRunning(true);
   ShowCounts();
@@ -91,7 +92,8 @@ void TStationForm::StationEnded() {
   ShowCounts();
   if (!FForm || !FStation) return;
   const QString logError = FStation->LogError();
-  FForm->SetCaption(kLabelStatus, logError.isEmpty() ? QStringLiteral("Stopped") : QStringLiteral("Stopped: ") + logError);
+  FForm->SetCaption(kLabelStatus,
+                    logError.isEmpty() ? QStringLiteral("Stopped") : QStringLiteral("Stopped: ") + logError);
   if (!logError.isEmpty())
     FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, logError), QString(), TMsgIcon::Error, mbOK, mbOK);
   emit Ended();
@@ -108,7 +110,8 @@ void TStationForm::ShowCounts() {
   if (!FForm) return;
   const int passed = FStation ? FStation->Passed() : 0;
   const int failed = FStation ? FStation->Failed() : 0;
-  FForm->SetCaption(kLabelCounts, QStringLiteral("Boards: %1   OK: %2   FAILED: %3").arg(passed + failed).arg(passed).arg(failed));
+  FForm->SetCaption(kLabelCounts,
+                    QStringLiteral("Boards: %1   OK: %2   FAILED: %3").arg(passed + failed).arg(passed).arg(failed));
 }
 
 void TStationForm::BayAdded(int bay, const TBayDisplay& display) {

@@ -13,12 +13,12 @@
 #include "Unitrecord.h"
 
 struct TStationSettings {
-  QString HexFile;  // absolute
+  QString HexFile;      // absolute
   TImageReader Reader;  // the reader every board's steps load the file with
   TFirmwareFile Firmware;
   bool Loop = false;
   double SettleSeconds = 2;
-  bool RunApplication = false;  // the answer to "Write successful. Would you like to run application ?"
+  bool RunApplication = false;        // the answer to "Write successful. Would you like to run application ?"
   double ConnectTimeoutSeconds = 30;  // a found board may stay "Connecting..." this long
   bool FastReplyEnd = false;
   // The exit class of a run's outcome, and of a message that ends a board
@@ -31,9 +31,9 @@ struct TStationSettings {
 namespace StationOutcome {
 inline const QString Mismatch = QStringLiteral("mismatch");  // the board does not match the profile
 inline const QString NotInBootloader = QStringLiteral("bootloader_not_running");
-inline const QString Refused = QStringLiteral("refused");  // refused at acceptance, before any run
-inline const QString Lost = QStringLiteral("no_answer");   // the board stopped answering before its run
-inline const QString Error = QStringLiteral("error");      // an error the logic displayed
+inline const QString Refused = QStringLiteral("refused");          // refused at acceptance, before any run
+inline const QString Lost = QStringLiteral("no_answer");           // the board stopped answering before its run
+inline const QString Error = QStringLiteral("error");              // an error the logic displayed
 inline const QString Interrupted = QStringLiteral("interrupted");  // the station was stopped during the run
 }  // namespace StationOutcome
 

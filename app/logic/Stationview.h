@@ -22,7 +22,7 @@ struct TBayDisplay {
   int Pages = 0;       // pages the step sends
   std::array<QString, 4> Results{"---", "---", "---", "---"};
   TBayVerdict Verdict = TBayVerdict::None;  // of the last board
-  int Boards = 0;      // boards started on this adapter
+  int Boards = 0;                           // boards started on this adapter
 };
 
 class IStationView {

@@ -16,7 +16,8 @@ bool TUnitLog::Open(const QString& path, QString* error) {
   const QByteArray name = QFile::encodeName(path);
   FFd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (FFd < 0) {
-    if (error) *error = QStringLiteral("cannot open the log %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (error)
+      *error = QStringLiteral("cannot open the log %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
   }
   FPath = path;
@@ -30,7 +31,8 @@ void TUnitLog::Close() {
 
 bool TUnitLog::Append(const TUnitRecord& record, QString* error) {
   auto fail = [&](int err) {
-    if (error) *error = QStringLiteral("cannot write the log %1: %2").arg(FPath, QString::fromLocal8Bit(std::strerror(err)));
+    if (error)
+      *error = QStringLiteral("cannot write the log %1: %2").arg(FPath, QString::fromLocal8Bit(std::strerror(err)));
     return false;
   };
   if (FFd < 0) return fail(EBADF);
@@ -73,8 +75,10 @@ bool SummariseUnitLog(const QString& path, TUnitLogSummary* s, QString* error) {
       continue;
     }
     ++s->Boards;
-    if (o.value(QStringLiteral("exit_status")).toInt() == 0) ++s->Passed;
-    else ++s->Failed;
+    if (o.value(QStringLiteral("exit_status")).toInt() == 0)
+      ++s->Passed;
+    else
+      ++s->Failed;
     ++s->Outcomes[o.value(QStringLiteral("outcome")).toString()];
     s->TotalSeconds += o.value(QStringLiteral("elapsed_seconds")).toDouble();
   }

@@ -7,8 +7,8 @@
 
 const std::array<const char*, 4> kStepKeys = {"flash_write", "eeprom_write", "flash_verify", "eeprom_verify"};
 const std::array<const char*, 16> kIdentificationKeys = {
-    "VendorId",    "FactoryId",   "Type",  "Model",    "Version",      "Revision", "SerialNo", "PcbId",
-    "PcbRevision", "PcbAssembly", "PcbSerialNo", "CpuId", "CpuSpeed", "BootRevision", "Date0", "Date1"};
+    "VendorId",    "FactoryId",   "Type",        "Model", "Version",  "Revision",     "SerialNo", "PcbId",
+    "PcbRevision", "PcbAssembly", "PcbSerialNo", "CpuId", "CpuSpeed", "BootRevision", "Date0",    "Date1"};
 
 namespace {
 // Keys of the identification texts, objects 0-6.
@@ -55,7 +55,8 @@ QJsonObject UnitRecordJson(const TUnitRecord& r) {
   QJsonObject firmware;
   firmware.insert(QStringLiteral("path"), r.Firmware.Path);
   firmware.insert(QStringLiteral("size"), r.Firmware.Size >= 0 ? QJsonValue(r.Firmware.Size) : QJsonValue::Null);
-  firmware.insert(QStringLiteral("sha256"), r.Firmware.Sha256.isEmpty() ? QJsonValue::Null : QJsonValue(r.Firmware.Sha256));
+  firmware.insert(QStringLiteral("sha256"),
+                  r.Firmware.Sha256.isEmpty() ? QJsonValue::Null : QJsonValue(r.Firmware.Sha256));
   o.insert(QStringLiteral("firmware"), firmware);
   QJsonObject results, pages;
   for (size_t i = 0; i < kStepKeys.size(); ++i) {

@@ -26,15 +26,15 @@ struct TUnitRecord {
   QString AdapterSerial;  // USB serial number of the adapter, empty where it has none
   bool HaveIdentification = false;
   std::array<uint16_t, 16> Identification{};  // the identification block
-  std::array<QString, 7> Texts;  // identification objects 0-6
-  int BootloaderVersion = -1;  // -1 when it was not read
+  std::array<QString, 7> Texts;               // identification objects 0-6
+  int BootloaderVersion = -1;                 // -1 when it was not read
   TFirmwareFile Firmware;
   std::array<QString, 4> Results{"---", "---", "---", "---"};  // flash/EEPROM write, flash/EEPROM verify
   std::array<int, 4> PagesSent{};
   uint32_t Attempts = 0;  // every attempt of every request of the run
   uint32_t Retries = 0;   // attempts beyond the first
   double ElapsedSeconds = 0;
-  QString Outcome;  // "succeeded", "step_failed", "mismatch", "device_lost", ... (see Stationoutcome.h)
+  QString Outcome;     // "succeeded", "step_failed", "mismatch", "device_lost", ... (see Stationoutcome.h)
   int ExitStatus = 0;  // the class of the outcome in the command line's exit status table
   QString Message;     // the operator message that ended the run; empty on success
   QString MessageId;   // its identifier, where it has one

@@ -3,6 +3,8 @@
 // one adapter leaving the others alone, board after board by the silence in
 // between, a stop that ends the runs under way, an unwritable log.
 
+#include "Station.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -11,7 +13,6 @@
 #include "Appfixture.h"
 #include "Devicestation.h"
 #include "Profilebridge.h"
-#include "Station.h"
 #include "Stationbay.h"
 
 namespace {

@@ -2,12 +2,13 @@
 // the file check and an unopenable log, with recording views in place of
 // the window and its tiles.
 
+#include "Stationform.h"
+
 #include <gtest/gtest.h>
 
 #include "Appfixture.h"
 #include "Devicestation.h"
 #include "Profilebridge.h"
-#include "Stationform.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // write reported with its reason, and the summary of a log, cut-off last
 // line included.
 
+#include "Unitlog.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-
-#include "Unitlog.h"
 
 namespace {
 

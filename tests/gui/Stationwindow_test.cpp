@@ -3,6 +3,8 @@
 // Stop ends a loop. Runs offscreen, and once more under Xvfb on a real X
 // server (see CMakeLists.txt).
 
+#include "Stationwindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -17,7 +19,6 @@
 #include "Profilebridge.h"
 #include "Qtmessagewindow.h"
 #include "Scopedports.h"
-#include "Stationwindow.h"
 #include "Waitfor.h"
 #include "ui_StationForm.h"
 
@@ -102,8 +103,9 @@ TEST_F(StationWindowTest, StopEndsABoardAfterBoardStation) {
   Ui::StationForm& ui = window->Form();
   ui.CheckLoop->setChecked(true);
   QTest::mouseClick(ui.ButtonStart, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return TileText(0, "TileVerdict") == QStringLiteral("OK") &&
-                                   TileText(2, "TileVerdict") == QStringLiteral("OK"); }));
+  ASSERT_TRUE(WaitFor([&] {
+    return TileText(0, "TileVerdict") == QStringLiteral("OK") && TileText(2, "TileVerdict") == QStringLiteral("OK");
+  }));
   EXPECT_TRUE(ui.ButtonStop->isEnabled());
   QTest::mouseClick(ui.ButtonStop, Qt::LeftButton);
   EXPECT_TRUE(ui.ButtonStart->isEnabled());

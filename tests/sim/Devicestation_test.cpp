@@ -2,9 +2,10 @@
 // the fixture: silence, then the next board with its own serial number and
 // erased memories, the other devices untouched.
 
+#include "Devicestation.h"
+
 #include <gtest/gtest.h>
 
-#include "Devicestation.h"
 #include "Rawport.h"
 
 using namespace sim_test;
@@ -15,7 +16,9 @@ namespace {
 const Bytes kReadSerial = ReadRegs(4118, 1);
 constexpr size_t kOneRegisterReply = 7;
 
-uint16_t SerialIn(const Bytes& reply) { return reply.size() == 5 ? static_cast<uint16_t>(reply[3] << 8 | reply[4]) : 0; }
+uint16_t SerialIn(const Bytes& reply) {
+  return reply.size() == 5 ? static_cast<uint16_t>(reply[3] << 8 | reply[4]) : 0;
+}
 
 std::vector<TDeviceSetup> TwoDevices() {
   std::vector<TDeviceSetup> setups(2);
