@@ -45,7 +45,7 @@ void StationDisplay::Erase() {
 }
 
 void StationDisplay::Draw() {
-  if (FMode != Mode::InPlace) return;
+  if (FMode != Mode::InPlace || FFinished) return;
   Erase();
   for (const auto& [id, d] : FBays) {
     std::fputs(BayLine(d).toLocal8Bit().constData(), FLines);
@@ -102,4 +102,5 @@ void StationDisplay::Finish() {
   if (FMode != Mode::InPlace) return;
   Draw();
   FDrawnLines = 0;  // stays on screen
+  FFinished = true;
 }

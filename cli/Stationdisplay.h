@@ -45,5 +45,6 @@ class StationDisplay : public IStationView {
   std::map<int, TBayDisplay> FBays;
   std::map<int, QString> FLastPrinted;  // plain lines: the state last printed per bay
   int FDrawnLines = 0;
+  bool FFinished = false;  // the block stays as it was last drawn
   QElapsedTimer FSinceDraw;
 };

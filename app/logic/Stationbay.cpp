@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "Errorboundary.h"
 #include "Ftd2xx.h"
@@ -224,7 +225,8 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
   });
   connect(FMain.get(), &TMainForm::PageDone, this, [this](int step, int page) {
     FDisplay.Step = step;
-    FDisplay.Page = page + 1;
+    // Where the main window's bar stands: the section's page cursor.
+    FDisplay.Page = std::min(page, FDisplay.Pages);
     emit Changed(FId);
   });
   connect(FMain.get(), &TMainForm::RunEnded, this, [this](TRunOutcome outcome) { RunEnded(outcome); });
