@@ -18,6 +18,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.dont_write_bytecode = True
@@ -235,7 +236,8 @@ def case_loop_three_swaps(ctx):
 
 
 def case_adapter_added(ctx):
-    """A listed port that comes into existence while the station runs joins it and is flashed."""
+    """A listed port that comes into existence while the station runs joins it and is flashed; when it goes, the
+    station says so and goes on."""
     first = Station(ctx, 1, link="first")
     late_port = os.path.join(ctx.workdir, "late0")
     proc = ctx.start([first.port(0), late_port], "--loop", "--log", ctx.log)
@@ -243,11 +245,22 @@ def case_adapter_added(ctx):
     late = Station(ctx, 1, "--ident", "SerialNo=4321", link="late")
     lines = ctx.wait_for_log(lambda lines: any(r["port"] == late_port for r in lines), "the added adapter's board",
                              proc)
-    out, err = end_by_signal(proc, signal.SIGTERM)
+    # The stderr lines as they come, to see the adapter go.
+    notes = []
+    reader = threading.Thread(target=lambda: notes.extend(iter(proc.stderr.readline, "")), daemon=True)
+    reader.start()
+    late_dev = late.stop()
+    deadline = time.monotonic() + EVENT_LIMIT_S
+    while not any("late0: the adapter is gone" in n for n in notes) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    check(any("late0: the adapter is gone" in n for n in notes), "a vanished adapter is reported: %s" % notes[-20:])
+    proc.send_signal(signal.SIGTERM)
+    out = proc.stdout.read()
+    proc.wait(timeout=RUN_LIMIT_S)
+    check(proc.returncode == -signal.SIGTERM, "the station ends by SIGTERM (status %s)" % proc.returncode)
     rec = next(r for r in lines if r["port"] == late_port)
     check(rec["outcome"] == "succeeded" and serial(rec) == 4321, "the added adapter's board succeeds: %s" % rec)
     check("boards: 2, passed: 2, failed: 0" in out, "the summary says how many passed: %s" % out)
-    late_dev = late.stop()
     first.stop()
     check(late_dev[0][0] == ctx.flash, "the added device holds the file")
 
