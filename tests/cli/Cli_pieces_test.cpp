@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Nothing written is no success, though no step failed.
                       OutcomeCase{TRunOutcome::NothingWritten, ExitStatus::StepFailed, "nothing written"},
                       OutcomeCase{TRunOutcome::PageRefused, ExitStatus::StepFailed, "page refused"},
+                      OutcomeCase{TRunOutcome::FileChanged, ExitStatus::StepFailed, "file changed"},
+                      OutcomeCase{TRunOutcome::SectionTooLarge, ExitStatus::Refused, "section too large"},
                       OutcomeCase{TRunOutcome::FileUnusable, ExitStatus::Usage, "file unusable"},
                       OutcomeCase{TRunOutcome::BootloaderRefused, ExitStatus::Refused, "bootloader refused"},
                       OutcomeCase{TRunOutcome::TransferFailed, ExitStatus::NoAnswer, "transfer failed"},
