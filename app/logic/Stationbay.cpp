@@ -18,6 +18,7 @@ namespace {
 constexpr int kProbeIntervalMs = 500;
 // Without loop, an adapter where nothing answered this often is left watched, not waited for.
 constexpr int kProbesBeforeSilent = 3;
+constexpr qint64 kSilenceBeforeSettledMs = 3000;
 
 TModalResult Pressed(unsigned buttons, TMsgButton defaultButton) {
   if (buttons & defaultButton) {
@@ -244,9 +245,11 @@ TStationBay::~TStationBay() {
 
 bool TStationBay::Settled() const {
   if (FPhase == TPhase::Done) return true;
-  // Nothing answered for a few probes: a board that is there but slow to
-  // answer once (a busy machine, a late first reply) gets its chance.
-  return !Busy() && !FBoardOpen && FProbes >= kProbesBeforeSilent;
+  // Nothing answered for a few probes and a few seconds: a board that is
+  // there but slow to answer once (a busy machine, a late first reply) gets
+  // its chance.
+  return !Busy() && !FBoardOpen && FProbes >= kProbesBeforeSilent && FSilentSince &&
+         FClock.elapsed() - *FSilentSince >= kSilenceBeforeSettledMs;
 }
 
 void TStationBay::SetState(const QString& state) {
@@ -321,6 +324,8 @@ void TStationBay::SearchFinished(bool found) {
     if (note != FLastNote) emit Note(QStringLiteral("%1: %2").arg(FPort, note));
     FLastNote = note;
     ScheduleProbe(kProbeIntervalMs);
+    // The station looks again whether every adapter has settled.
+    emit Changed(FId);
     return;
   }
   FLastNote.clear();
