@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
   app.add_flag("--fast", flash.FastReplyEnd,
                "flash: end each reply as soon as the length its request implies is in with a good CRC, "
                "instead of after a read time-out of silence, and pace the poll after each programmed page by a "
-               "delay learned from the device: about 30 % faster at 57600 bit/s. The default end of reply suits "
-               "any device; the fast one a device that sends nothing after its reply's CRC");
+               "delay learned from the device: about a quarter less time at 57600 bit/s. The default end of "
+               "reply suits any device; the fast one a device that sends nothing after its reply's CRC");
   // CLI11's own number checks take "nan" and "inf", and print a 0 as a 300-digit bound.
   const CLI::Validator seconds(CheckSeconds, "SECONDS");
   app.add_option("--timeout", common.TimeoutSeconds, "Time limit of the whole run in seconds (default 600)")

@@ -94,10 +94,12 @@ def read_trace(path):
             parts = line.split()
             if len(parts) < 2 or parts[1] not in "<>!":
                 continue
-            note = ""
+            note, frame = "", line
             if "(" in line:
                 note = line[line.index("(") + 1:line.rindex(")")]
-            data = bytes(int(p, 16) for p in parts[2:] if len(p) == 2 and not p.startswith("("))
+                frame = line[:line.index("(")]
+            # The bytes stand before the note; a note is words ("port released by ...").
+            data = bytes(int(p, 16) for p in frame.split()[2:])
             events.append((float(parts[0]), parts[1], data, note))
     return events
 
