@@ -9,7 +9,7 @@ class TCustomModbusClient;
 
 enum TTransactionStatus : uint8_t {
   tsNoReply = 0,    // fewer than 3 bytes came back (silence after all attempts)
-  tsBadFrame = 1,   // CRC mismatch, or (client) a reply from another address
+  tsBadFrame = 1,   // CRC mismatch, or a reply from another address or of another function
   tsException = 2,  // (client) the reply's function byte has bit 7 set
   tsOk = 3,
 };

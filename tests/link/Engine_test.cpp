@@ -19,7 +19,7 @@ const Bytes kReply = RegisterReply(0x2A);
 Bytes LongReply(size_t total) {
   Bytes f(total - 2);
   f[0] = 0xF7;
-  f[1] = 0x14;
+  f[1] = kRequest[1];
   for (size_t i = 2; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i * 13 + 1);
   return WithCrc16(f);
 }
@@ -62,9 +62,17 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"answers30msLate", [](int) { return PeerAction::Reply(kReply, 30ms); }, tsOk, 1, kReply},
         OutcomeCase{"neverAnswers", [](int) { return PeerAction::Silence(); }, tsNoReply, 3, {}},
         OutcomeCase{"badCrcEveryTime", [](int) { return PeerAction::Reply(CorruptCrc(kReply)); }, tsBadFrame, 3, {}},
-        OutcomeCase{"wrongAddressIsTheClientsCheck",
-                    [](int) { return PeerAction::Reply(WithCrc16({0x11, 0x03, 0x02, 0x00, 0x2A})); }, tsOk, 1,
-                    WithCrc16({0x11, 0x03, 0x02, 0x00, 0x2A})},
+        // Good frames that answer some other request (another server, or the
+        // late reply to a host that ended with its request on the line) are
+        // no reply to this one: the attempts go on.
+        OutcomeCase{"wrongAddressEveryTime",
+                    [](int) { return PeerAction::Reply(WithCrc16({0x11, 0x03, 0x02, 0x00, 0x2A})); }, tsBadFrame, 3,
+                    {}},
+        OutcomeCase{"anotherFunctionsReplyThenTheAnswer",
+                    [](int i) {
+                      return PeerAction::Reply(i == 0 ? WithCrc16({0xF7, 0x10, 0x10, 0x48, 0x00, 0x07}) : kReply);
+                    },
+                    tsOk, 2, kReply},
         // Bursts more than the read time-out apart: judged bad after the
         // first, then whole after the pause.
         OutcomeCase{"twoBurstsFirstOfThree",
