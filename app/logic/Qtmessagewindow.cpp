@@ -35,6 +35,15 @@ inline void TakeOver(const void* event) {
 #endif
 }
 
+// Qt's queue of posted events is guarded by Qt's own lock, which the thread
+// sanitizer does not see; two links' workers posting at the same moment look
+// to it like two unguarded writes to that queue. Every window posts under this
+// one lock as well, so the order Qt already keeps between posters is visible.
+std::mutex& PostingMutex() {
+  static std::mutex m;
+  return m;
+}
+
 class TCompletionEvent : public QEvent {
  public:
   TCompletionEvent(uint32_t msg, uintptr_t wParam, intptr_t lParam)
@@ -99,6 +108,7 @@ class TQtHiddenWindow : public THiddenWindow {
     if (!FReceiver) return false;
     auto* event = new TCompletionEvent(msg, wParam, lParam);
     HandOver(event);
+    std::lock_guard<std::mutex> posting(PostingMutex());
     QCoreApplication::postEvent(FReceiver, event);
     return true;
   }
