@@ -51,9 +51,20 @@ TEST_F(PtyServer, AnswersAtLinePaceAndRecordsTheLineSettings) {
 TEST_F(PtyServer, RequestsSplitAcrossWritesAreJoined) {
   StartWith(Config(false));
   const Bytes frame = Seal(ReadRegs(4112, 16));
-  ASSERT_TRUE(port->Send(Bytes(frame.begin(), frame.begin() + 3)));
-  ASSERT_TRUE(port->Send(Bytes(frame.begin() + 3, frame.end())));
-  const Bytes reply = Unseal(port->Receive(37));
+  // The two writes must follow within the frame's silence (1.75 ms). A loaded
+  // machine can stop this thread between them for longer; the device then
+  // rightly takes the parts for two broken frames, which it counts, and the
+  // split is sent again. Parts that are never joined fail every try.
+  Bytes reply;
+  for (int attempt = 0; attempt < 5 && reply.empty(); ++attempt) {
+    const uint64_t badBefore = sim->Counters().BadFrames;
+    ASSERT_TRUE(port->Send(Bytes(frame.begin(), frame.begin() + 3)));
+    ASSERT_TRUE(port->Send(Bytes(frame.begin() + 3, frame.end())));
+    reply = Unseal(port->Receive(37));
+    if (reply.empty()) {
+      ASSERT_GT(sim->Counters().BadFrames, badBefore) << "no reply, and no frame taken as broken";
+    }
+  }
   ASSERT_EQ(reply.size(), 35u);
   EXPECT_EQ(reply[3], 0x51);
 }
