@@ -85,8 +85,8 @@ FT_STATUS FT_Close(FT_HANDLE handle) {
   return port->Close();
 }
 
-#define WITH_PORT(handle)                 \
-  const auto port = Find(handle);         \
+#define WITH_PORT(handle)         \
+  const auto port = Find(handle); \
   if (!port) return FT_INVALID_HANDLE
 
 FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, uint8_t milliseconds) {

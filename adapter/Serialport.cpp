@@ -29,19 +29,14 @@ FT_STATUS OpenErrorStatus(int err) {
     case ENOENT:
     case ENXIO:
     case ENODEV:
-    case ENOTDIR:
-      return FT_DEVICE_NOT_FOUND;
+    case ENOTDIR: return FT_DEVICE_NOT_FOUND;
     case EACCES:
-    case EPERM:
-      return FT_PERMISSION_DENIED;
+    case EPERM: return FT_PERMISSION_DENIED;
     case EBUSY:
-    case EWOULDBLOCK:
-      return FT_DEVICE_BUSY;
+    case EWOULDBLOCK: return FT_DEVICE_BUSY;
     case EISDIR:
-    case ELOOP:
-      return FT_NOT_A_SERIAL_PORT;
-    default:
-      return FT_IO_ERROR;
+    case ELOOP: return FT_NOT_A_SERIAL_PORT;
+    default: return FT_IO_ERROR;
   }
 }
 
@@ -51,8 +46,8 @@ bool StandardSpeed(uint32_t bps, speed_t* speed) {
     speed_t code;
   };
   static constexpr Entry kTable[] = {
-      {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},     {4800, B4800},
-      {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+      {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+      {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
       {230400, B230400}, {460800, B460800}, {921600, B921600},
   };
   for (const auto& e : kTable)
@@ -255,8 +250,8 @@ FT_STATUS SerialPort::Write(const void* buffer, uint32_t count, uint32_t* writte
   const auto wire = std::chrono::microseconds(static_cast<int64_t>(count * ByteMicros() + 0.5));
   // A time-out of 0 means none; the wire time plus a second bounds it anyway.
   const uint32_t writeTimeoutMs = FWriteTimeoutMs;
-  const auto limit = writeTimeoutMs ? std::chrono::microseconds(writeTimeoutMs * 1000LL)
-                                     : wire + std::chrono::seconds(1);
+  const auto limit =
+      writeTimeoutMs ? std::chrono::microseconds(writeTimeoutMs * 1000LL) : wire + std::chrono::seconds(1);
   const auto deadline = start + limit;
   const auto* p = static_cast<const uint8_t*>(buffer);
   uint32_t done = 0;
@@ -294,7 +289,8 @@ FT_STATUS SerialPort::Write(const void* buffer, uint32_t count, uint32_t* writte
     const auto now = Clock::now();
     if (now >= deadline) return FT_IO_ERROR;
     auto nap = std::chrono::microseconds(static_cast<int64_t>(queued * ByteMicros()) + 500);
-    nap = std::min<std::chrono::microseconds>(nap, std::chrono::duration_cast<std::chrono::microseconds>(deadline - now));
+    nap =
+        std::min<std::chrono::microseconds>(nap, std::chrono::duration_cast<std::chrono::microseconds>(deadline - now));
     std::this_thread::sleep_for(nap);
   }
   // A pseudo-terminal takes the bytes at once; a UART would not. Keeping the

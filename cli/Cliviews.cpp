@@ -151,12 +151,10 @@ void CliMainView::Close() {
 
 CliPortSearchView::CliPortSearchView(TPortSearchForm& form, CliOutput& out) : FForm(form), FOut(out) {}
 
-void CliPortSearchView::SetCaption(const QString& control, const QString& text) {
-  FControls.SetCaption(control, text);
-}
+void CliPortSearchView::SetCaption(const QString& control, const QString& text) { FControls.SetCaption(control, text); }
 
-TModalResult CliPortSearchView::MessageBox(const TFormMessage& message, const QString&, TMsgIcon icon,
-                                           unsigned buttons, TMsgButton defaultButton) {
+TModalResult CliPortSearchView::MessageBox(const TFormMessage& message, const QString&, TMsgIcon icon, unsigned buttons,
+                                           TMsgButton defaultButton) {
   // The mismatch warnings: the search goes on with the next adapter.
   FOut.WindowMessage(message.Text, icon);
   if (icon == TMsgIcon::Warning) FLastMismatch = message.Text;

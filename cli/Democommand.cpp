@@ -61,7 +61,8 @@ bool SameAsFile(const QString& file, const Geometry& g, const std::vector<uint8_
 int RunDemoCommand(const CommonOptions& common, const DemoOptions& demo, CliOutput& out) {
   const QString examples = ExamplesDir();
   const auto chosen = [&](const std::string& given, const char* bundled) {
-    return QFileInfo(given.empty() ? examples + QLatin1Char('/') + QLatin1String(bundled) : QString::fromStdString(given))
+    return QFileInfo(given.empty() ? examples + QLatin1Char('/') + QLatin1String(bundled)
+                                   : QString::fromStdString(given))
         .absoluteFilePath();
   };
   const QString firmware = chosen(demo.HexFile, "firmware.hex");
@@ -103,8 +104,10 @@ int RunDemoCommand(const CommonOptions& common, const DemoOptions& demo, CliOutp
     const bool flashSame = SameAsFile(firmware, flashGeometry, simulator->FlashMemory(), &flashDetail);
     const bool eepromSame = SameAsFile(firmware, eepromGeometry, simulator->EepromMemory(), &eepromDetail);
     report.MemoriesMatch = flashSame && eepromSame;
-    out.Result(QStringLiteral("Simulated flash  : %1 (%2)").arg(flashSame ? "equals the file" : "DIFFERS", flashDetail));
-    out.Result(QStringLiteral("Simulated eeprom : %1 (%2)").arg(eepromSame ? "equals the file" : "DIFFERS", eepromDetail));
+    out.Result(
+        QStringLiteral("Simulated flash  : %1 (%2)").arg(flashSame ? "equals the file" : "DIFFERS", flashDetail));
+    out.Result(
+        QStringLiteral("Simulated eeprom : %1 (%2)").arg(eepromSame ? "equals the file" : "DIFFERS", eepromDetail));
     if (!*report.MemoriesMatch) {
       status = ExitStatus::StepFailed;
       report.ExitStatus = ToInt(status);

@@ -12,8 +12,8 @@
 #include "Hexcheck.h"
 #include "Interruption.h"
 #include "Linkdrain.h"
-#include "Pathtext.h"
 #include "Modbusconnection.h"
+#include "Pathtext.h"
 #include "Portdiagnosis.h"
 #include "Profilebridge.h"
 #include "Runcontroller.h"
@@ -81,8 +81,8 @@ int SurveyAndWarn(CliOutput& out) {
 
 }  // namespace
 
-ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flash, CliOutput& out,
-                           RunReport* report, const FlashSessionHooks& hooks) {
+ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flash, CliOutput& out, RunReport* report,
+                           const FlashSessionHooks& hooks) {
   QElapsedTimer clock;
   clock.start();
   auto done = [&](ExitStatus status, const QString& reason) {
@@ -116,8 +116,9 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   }
 
   if (SurveyAndWarn(out) == 0)
-    out.Warning(QStringLiteral("no adapter in the list: plug in the FTDI adapter, or name its port with --port "
-                               "(or QUARNEL_PORTS), or add the simulated device with --simulator"));
+    out.Warning(
+        QStringLiteral("no adapter in the list: plug in the FTDI adapter, or name its port with --port "
+                       "(or QUARNEL_PORTS), or add the simulated device with --simulator"));
 
   RunController run;
   WireObserver wire(common.Trace ? stderr : nullptr, TraceTimeOfDay);
@@ -149,8 +150,9 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   acceptance.setInterval(static_cast<int>(std::min(common.ConnectTimeoutSeconds * 1000.0, 2.0e9)));
   QObject::connect(&acceptance, &QTimer::timeout, &run, [&] {
     if (mainForm.GetState() != csConnecting) return;
-    const QString reason = QStringLiteral("the device answers but its bootloader does not run (register 4129 is "
-                                          "not 1) after %1 s; start the device in its bootloader and try again")
+    const QString reason = QStringLiteral(
+                               "the device answers but its bootloader does not run (register 4129 is "
+                               "not 1) after %1 s; start the device in its bootloader and try again")
                                .arg(common.ConnectTimeoutSeconds);
     out.Error(reason);
     run.Finish(ExitStatus::Refused, reason);
@@ -170,7 +172,8 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
     if (reason.isEmpty()) reason = QStringLiteral("no matching device found");
     const QString detail = searchView.Controls().Caption(QStringLiteral("Label3")).trimmed();
     out.Error(detail.isEmpty() ? reason : reason + QStringLiteral(". ") + detail);
-    if (!searchView.LastMismatch().isEmpty()) reason += QStringLiteral(" (last answer: %1)").arg(searchView.LastMismatch());
+    if (!searchView.LastMismatch().isEmpty())
+      reason += QStringLiteral(" (last answer: %1)").arg(searchView.LastMismatch());
     QTimer::singleShot(0, &searchForm, [&, reason] {
       RunGuarded(&searchView, [&] { searchForm.Button2Click(); });
       run.Finish(ExitStatus::Refused, reason);

@@ -20,5 +20,5 @@ struct FlashSessionHooks {
 };
 
 // Needs a QCoreApplication. Fills `report` in every case.
-ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flash, CliOutput& out,
-                           RunReport* report, const FlashSessionHooks& hooks = {});
+ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flash, CliOutput& out, RunReport* report,
+                           const FlashSessionHooks& hooks = {});

@@ -3,11 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Pathtext.h"
-
 #include "Imageformat.h"
 #include "Imageresult.h"
 #include "Memsection.h"
+#include "Pathtext.h"
 
 namespace {
 // A geometry given on the command line (or by a device) sets the size of the
@@ -64,8 +63,9 @@ ReaderChoice ChooseReader(const QString& path, const FirmwareFormat& format) {
 QString FormatName(const TImageReader& reader) { return QLatin1String(ImageFormatName(reader.Format)); }
 
 QString NoFormatMessage(const QString& path, const ReaderChoice& choice) {
-  return QStringLiteral("cannot tell the format of %1: %2, which is neither Intel HEX (':' records), S-records "
-                        "('S0'-'S9') nor ELF; name it with --format hex|srec|elf|bin (bin with --address A)")
+  return QStringLiteral(
+             "cannot tell the format of %1: %2, which is neither Intel HEX (':' records), S-records "
+             "('S0'-'S9') nor ELF; name it with --format hex|srec|elf|bin (bin with --address A)")
       .arg(path, choice.Problem);
 }
 

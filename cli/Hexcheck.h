@@ -28,10 +28,10 @@ QString NoFormatMessage(const QString& path, const ReaderChoice& choice);
 
 struct HexCheck {
   bool Readable = false;
-  QString Problem;     // why the file cannot be opened
-  int Error = 0;       // the reader's result: 0, -3, -11, -12 ... (TImageResult_t)
-  int Line = 0;        // text formats: the line of the failing record (1-based), 0 when none
-  uint64_t Offset = 0; // ELF: the file offset of the refused header or segment
+  QString Problem;      // why the file cannot be opened
+  int Error = 0;        // the reader's result: 0, -3, -11, -12 ... (TImageResult_t)
+  int Line = 0;         // text formats: the line of the failing record (1-based), 0 when none
+  uint64_t Offset = 0;  // ELF: the file offset of the refused header or segment
   TImageReader Reader;
 };
 
@@ -44,8 +44,8 @@ QString RefusalMessage(const HexCheck& check, const QString& path);
 
 struct SectionContents {
   HexCheck Read;
-  long DataBytes = 0;           // bytes the reader stored inside the section
-  std::vector<int> Pages;       // the page indexes a write step would send
+  long DataBytes = 0;      // bytes the reader stored inside the section
+  std::vector<int> Pages;  // the page indexes a write step would send
 };
 
 // `sectionNumber` (0 flash, 1 EEPROM) names the section in a refusal.

@@ -8,16 +8,16 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "Pathtext.h"
 #include "Devicequery.h"
-#include "Interruption.h"
-#include "Wireobserver.h"
 #include "Deviceregisters.h"
 #include "Exitstatus.h"
 #include "Hexcheck.h"
-#include "Portdiagnosis.h"
+#include "Interruption.h"
 #include "Mismatchreplies.h"
+#include "Pathtext.h"
+#include "Portdiagnosis.h"
 #include "Profilebridge.h"
+#include "Wireobserver.h"
 
 namespace {
 namespace R = DeviceRegisters;
@@ -82,7 +82,8 @@ bool GeometryFromDevice(CliOutput& out, bool trace, SectionGeometry* flash, Sect
     query.Close();
     if (f.Status != tsOk || e.Status != tsOk || f.Values.size() < R::DescriptorLength ||
         e.Values.size() < R::DescriptorLength) {
-      out.Warning(QStringLiteral("%1: the section descriptors could not be read").arg(QString::fromStdString(p.Info.Path)));
+      out.Warning(
+          QStringLiteral("%1: the section descriptors could not be read").arg(QString::fromStdString(p.Info.Path)));
       continue;
     }
     *flash = FromDescriptor(f.Values);
@@ -133,8 +134,9 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
     SectionGeometry devFlash, devEeprom;
     QString port;
     if (!GeometryFromDevice(out, common.Trace, &devFlash, &devEeprom, &port)) {
-      out.Error(QStringLiteral("no device the profile accepts answered, so the section geometry is unknown: "
-                               "connect the device, or give --flash and --eeprom START:PAGESIZE:PAGECOUNT[:KIND]"));
+      out.Error(
+          QStringLiteral("no device the profile accepts answered, so the section geometry is unknown: "
+                         "connect the device, or give --flash and --eeprom START:PAGESIZE:PAGECOUNT[:KIND]"));
       return ToInt(ExitStatus::Refused);
     }
     if (!inspect.HaveFlash) flash = devFlash;

@@ -59,9 +59,8 @@ const char* SignalName(int signo) {
 }
 
 QString InterruptionText(int signo) {
-  return QStringLiteral("%1 (%2)")
-      .arg(signo == SIGTERM ? QStringLiteral("terminated") : QStringLiteral("interrupted"),
-           QLatin1String(SignalName(signo)));
+  return QStringLiteral("%1 (%2)").arg(signo == SIGTERM ? QStringLiteral("terminated") : QStringLiteral("interrupted"),
+                                       QLatin1String(SignalName(signo)));
 }
 
 void EndBySignal(int signo) {

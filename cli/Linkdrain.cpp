@@ -21,8 +21,7 @@ bool WaitForIdleLinks(const std::vector<TModbusConnection*>& links, bool deliver
   for (;;) {
     if (deliver) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     // Delivered last: a completion handed over just now may queue the next request.
-    if (Idle(links) && (!deliver || !QCoreApplication::instance() ||
-                        (QCoreApplication::processEvents(), Idle(links))))
+    if (Idle(links) && (!deliver || !QCoreApplication::instance() || (QCoreApplication::processEvents(), Idle(links))))
       return true;
     if (clock.elapsed() >= limitMs) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -4,15 +4,15 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "Pathtext.h"
 #include "Devicequery.h"
 #include "Deviceregisters.h"
 #include "Devicetext.h"
 #include "Exitstatus.h"
-#include "Portdiagnosis.h"
-#include "Mismatchreplies.h"
-#include "Profilebridge.h"
 #include "Interruption.h"
+#include "Mismatchreplies.h"
+#include "Pathtext.h"
+#include "Portdiagnosis.h"
+#include "Profilebridge.h"
 #include "Runreport.h"
 #include "Wireobserver.h"
 
@@ -52,8 +52,8 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
     const QString path = QString::fromStdString(p.Info.Path);
     entry.insert(QStringLiteral("index"), p.Index);
     entry.insert(QStringLiteral("port"), path);
-    const QString serial = DecodeDeviceText(QByteArrayView(p.Info.SerialNumber.data(),
-                                                           static_cast<qsizetype>(p.Info.SerialNumber.size())));
+    const QString serial = DecodeDeviceText(
+        QByteArrayView(p.Info.SerialNumber.data(), static_cast<qsizetype>(p.Info.SerialNumber.size())));
     entry.insert(QStringLiteral("serial_number"), serial);
     entry.insert(QStringLiteral("latency_timer_ms"), p.Info.LatencyTimerMs);
     QString line = QStringLiteral("%1  %2").arg(p.Index).arg(path);
@@ -79,14 +79,15 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
       continue;
     }
     // The texts only from a device that answered at all: a silent port would cost another round of retries.
-    const IdentificationAnswer texts = answer.Status == tsNoReply ? IdentificationAnswer{} : query.ReadIdentificationTexts();
+    const IdentificationAnswer texts =
+        answer.Status == tsNoReply ? IdentificationAnswer{} : query.ReadIdentificationTexts();
     query.Close();
     if (!answer.Placed || answer.Status != tsOk || answer.Values.size() < 16) {
-      QString why = !answer.Placed                       ? QStringLiteral("the request could not be placed")
-                    : answer.Status == tsException       ? QStringLiteral("exception %1").arg(answer.ExceptionCode)
-                    : answer.Status == tsBadFrame        ? QStringLiteral("bad frames only")
-                    : answer.Status == tsOk              ? QStringLiteral("a short answer")
-                                                         : QStringLiteral("no answer");
+      QString why = !answer.Placed                 ? QStringLiteral("the request could not be placed")
+                    : answer.Status == tsException ? QStringLiteral("exception %1").arg(answer.ExceptionCode)
+                    : answer.Status == tsBadFrame  ? QStringLiteral("bad frames only")
+                    : answer.Status == tsOk        ? QStringLiteral("a short answer")
+                                                   : QStringLiteral("no answer");
       entry.insert(QStringLiteral("answer"), why);
       out.Result(line + QStringLiteral("  ") + why);
       jsonPorts.append(entry);
@@ -101,8 +102,9 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
       shown << QStringLiteral("%1=%2").arg(QLatin1String(kIdentificationKeys[i]), Hex4(words[i]));
     }
     const uint16_t mask = CompareWithProfile(words);
-    const QString verdict = mask == 0 ? QStringLiteral("matches the profile (%1)").arg(ProfileDeviceName())
-                                      : QStringLiteral("does not match: %1 (mask %2)").arg(MismatchText(mask), Hex4(mask));
+    const QString verdict = mask == 0
+                                ? QStringLiteral("matches the profile (%1)").arg(ProfileDeviceName())
+                                : QStringLiteral("does not match: %1 (mask %2)").arg(MismatchText(mask), Hex4(mask));
     if (mask == 0) ++matching;
     entry.insert(QStringLiteral("identification"), jsonWords);
     entry.insert(QStringLiteral("mismatch_mask"), mask);

@@ -11,12 +11,12 @@
 struct CommonOptions {
   std::vector<std::string> Ports;  // the adapter list is exactly these (when any)
   std::string Config = "./setup.ini";
-  bool Simulator = false;          // add the built-in simulator to the adapter list
+  bool Simulator = false;  // add the built-in simulator to the adapter list
   bool SimulatorLineTiming = true;
   bool Json = false;
   bool Trace = false;
   bool Quiet = false;
-  double TimeoutSeconds = 600;     // safety net: no run outlives it
+  double TimeoutSeconds = 600;  // safety net: no run outlives it
   // How long a device found by the search may stay "Connecting..." (it
   // answers, but its bootloader does not run) before the run gives up.
   double ConnectTimeoutSeconds = 30;

@@ -28,12 +28,14 @@ QString OpenFailureAdvice(const std::string& path, FT_STATUS status) {
   const QString reason = QString::fromLatin1(FT_StatusText(status));
   switch (status) {
     case FT_PERMISSION_DENIED:
-      return QStringLiteral("cannot open %1: %2. Add your user to the dialout group "
-                            "(sudo usermod -aG dialout $USER), then log out and in again.")
+      return QStringLiteral(
+                 "cannot open %1: %2. Add your user to the dialout group "
+                 "(sudo usermod -aG dialout $USER), then log out and in again.")
           .arg(port, reason);
     case FT_DEVICE_BUSY:
-      return QStringLiteral("cannot open %1: %2. Another program holds %1; close it "
-                            "(fuser -v %1 shows which) and try again.")
+      return QStringLiteral(
+                 "cannot open %1: %2. Another program holds %1; close it "
+                 "(fuser -v %1 shows which) and try again.")
           .arg(port, reason);
     case FT_DEVICE_NOT_FOUND:
       return QStringLiteral("cannot open %1: %2. Check that the adapter is plugged in and the path is right.")
@@ -41,18 +43,18 @@ QString OpenFailureAdvice(const std::string& path, FT_STATUS status) {
     case FT_NOT_A_SERIAL_PORT:
       return QStringLiteral("cannot open %1: %2. Name the adapter's terminal, for example /dev/ttyUSB0.")
           .arg(port, reason);
-    default:
-      return QStringLiteral("cannot open %1: %2.").arg(port, reason);
+    default: return QStringLiteral("cannot open %1: %2.").arg(port, reason);
   }
 }
 
 QString LatencyAdvice(const FT_PortInfo& info) {
   if (info.LatencyTimerMs <= 1) return {};
-  return QStringLiteral("%1: the FTDI latency timer is %2 ms and stays there; every reply then waits for it. "
-                        "Set it to 1 ms for good with a udev rule, e.g. in "
-                        "/etc/udev/rules.d/99-ftdi-latency.rules:\n  %3\n"
-                        "then run: sudo udevadm control --reload && sudo udevadm trigger "
-                        "(or plug the adapter in again).")
+  return QStringLiteral(
+             "%1: the FTDI latency timer is %2 ms and stays there; every reply then waits for it. "
+             "Set it to 1 ms for good with a udev rule, e.g. in "
+             "/etc/udev/rules.d/99-ftdi-latency.rules:\n  %3\n"
+             "then run: sudo udevadm control --reload && sudo udevadm trigger "
+             "(or plug the adapter in again).")
       .arg(QString::fromStdString(info.Path))
       .arg(info.LatencyTimerMs)
       .arg(QLatin1String(kLatencyUdevRule));

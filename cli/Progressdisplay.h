@@ -39,5 +39,5 @@ class ProgressDisplay {
   bool FDrawn = false;
   int FSent = 0;               // pages sent in this step so far
   bool FPageInFlight = false;  // the bar stands at a page being sent
-  int FLastPosition = -1;  // the step's bar has been drawn at least once
+  int FLastPosition = -1;      // the step's bar has been drawn at least once
 };

@@ -4,8 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-const std::array<const char*, 4> kStepCaptions = {"Flash write :", "Eeprom write :", "Flash verify :",
-                                                  "Eeprom verify :"};
+const std::array<const char*, 4> kStepCaptions = {
+    "Flash write :", "Eeprom write :", "Flash verify :", "Eeprom verify :"};
 const std::array<const char*, 7> kIdentificationCaptions = {
     "Vendor name :", "Product code :", "Revision :", "URL :", "Product name :", "Model name :", "Application :"};
 

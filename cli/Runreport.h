@@ -3,12 +3,11 @@
 // window's wording on stdout, or one JSON object under --json.
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <optional>
-
-#include <QJsonObject>
 
 #include "Commandreport.h"
 #include "Formstate.h"
@@ -17,7 +16,7 @@
 
 struct RunReport {
   std::array<TStepResult, 4> Results{};  // flash/EEPROM write, flash/EEPROM verify
-  std::array<int, 4> PagesSent{};  // pages commanded per step
+  std::array<int, 4> PagesSent{};        // pages commanded per step
   WireFigures Wire;
   double ElapsedSeconds = 0;
   int ExitStatus = 0;
@@ -36,5 +35,5 @@ QJsonObject ReportFields(const RunReport& report);
 // Adds them to the command's object, with the reason as its message.
 void AddToReport(const RunReport& report, CommandReport* commandReport);
 
-extern const std::array<const char*, 4> kStepCaptions;      // "Flash write :" ...
+extern const std::array<const char*, 4> kStepCaptions;            // "Flash write :" ...
 extern const std::array<const char*, 7> kIdentificationCaptions;  // "Vendor name :" ...

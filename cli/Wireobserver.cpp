@@ -62,8 +62,8 @@ void WireObserver::Observe(const TModbusTransaction& t, const std::string& linkN
   if (FTrace) {
     const std::string stamp = FClock ? FClock() : std::string();
     const std::string tag = linkName.empty() ? std::string() : linkName + ' ';
-    std::fprintf(FTrace, "%s %stx %s (attempts %u)\n", stamp.c_str(), tag.c_str(),
-                 HexBytes(t.Request, reqLen).c_str(), attempts);
+    std::fprintf(FTrace, "%s %stx %s (attempts %u)\n", stamp.c_str(), tag.c_str(), HexBytes(t.Request, reqLen).c_str(),
+                 attempts);
     if (repLen > 0)
       std::fprintf(FTrace, "%s %srx %s\n", stamp.c_str(), tag.c_str(), HexBytes(t.Reply, repLen).c_str());
     else

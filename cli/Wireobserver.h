@@ -23,8 +23,8 @@ struct WireFigures {
   uint64_t BytesReceived = 0;  // the final reply of each transaction
   uint32_t Transactions = 0;
   uint32_t Attempts = 0;
-  uint32_t Retries = 0;        // attempts beyond the first
-  uint32_t Unanswered = 0;     // transactions that ended without a usable reply
+  uint32_t Retries = 0;     // attempts beyond the first
+  uint32_t Unanswered = 0;  // transactions that ended without a usable reply
   // Page commands the device acknowledged, per step: flash write, EEPROM
   // write, flash verify, EEPROM verify.
   std::array<uint32_t, 4> Pages{};

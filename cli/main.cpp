@@ -84,10 +84,11 @@ int main(int argc, char** argv) {
   std::string formatName, binaryAddress;
   bool noLineTiming = false;
 
-  CLI::App app{"Writes a firmware image (Intel HEX, Motorola S-record, ELF or raw binary) into a Modbus RTU "
-               "bootloader device (server 247) behind an FTDI USB-serial adapter, as the Quarnel window does, "
-               "without a window.",
-               "quarnel-cli"};
+  CLI::App app{
+      "Writes a firmware image (Intel HEX, Motorola S-record, ELF or raw binary) into a Modbus RTU "
+      "bootloader device (server 247) behind an FTDI USB-serial adapter, as the Quarnel window does, "
+      "without a window.",
+      "quarnel-cli"};
   app.set_version_flag("--version", std::string("quarnel-cli ") + QUARNEL_VERSION);
   app.footer(ExitStatusTable());
   app.require_subcommand(1);
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
   app.add_flag("--json", common.Json,
                "Print exactly one JSON object on stdout, nothing else, whatever happens: exit_status, ok, message, "
                "interrupted, warnings, and the command's results and figures");
-  app.add_flag("--trace", common.Trace, "Print every frame in hex with a timestamp on stderr, for every command that talks to a device");
+  app.add_flag("--trace", common.Trace,
+               "Print every frame in hex with a timestamp on stderr, for every command that talks to a device");
   app.add_flag("--quiet,-q", common.Quiet, "No progress and no notes; messages and results only");
   app.add_flag("--run", flash.RunApplication,
                "flash: answer Yes to \"Write successful. Would you like to run application ?\"");
@@ -121,10 +123,11 @@ int main(int argc, char** argv) {
                  "flash: how long a found device may stay \"Connecting...\" before the run gives up (default 30)")
       ->check(seconds);
 
-  app.add_option("--format", formatName,
-                 "flash, inspect, station: read the firmware as hex (Intel HEX), srec (Motorola S-record), elf (the PT_LOAD "
-                 "segments at their physical addresses) or bin (raw binary, with --address); without it the "
-                 "file's first bytes decide between hex, srec and elf")
+  app.add_option(
+         "--format", formatName,
+         "flash, inspect, station: read the firmware as hex (Intel HEX), srec (Motorola S-record), elf (the PT_LOAD "
+         "segments at their physical addresses) or bin (raw binary, with --address); without it the "
+         "file's first bytes decide between hex, srec and elf")
       ->type_name("FORMAT");
   app.add_option("--address", binaryAddress,
                  "flash, inspect, station: the address of a raw binary's first byte (--format bin)")
@@ -136,11 +139,13 @@ int main(int argc, char** argv) {
       ->required()
       ->type_name("FIRMWARE");
 
-  CLI::App* listCmd = app.add_subcommand("list", "List the adapters and what answers on each: identification words and texts");
+  CLI::App* listCmd =
+      app.add_subcommand("list", "List the adapters and what answers on each: identification words and texts");
 
   CLI::App* inspectCmd =
-      app.add_subcommand("inspect", "Show what the FIRMWARE file holds for each section and which pages would be "
-                                    "sent; writes nothing");
+      app.add_subcommand("inspect",
+                         "Show what the FIRMWARE file holds for each section and which pages would be "
+                         "sent; writes nothing");
   inspectCmd->add_option("file", inspect.HexFile, "The firmware file to read: Intel HEX, S-record, ELF or raw binary")
       ->required()
       ->type_name("FIRMWARE");
@@ -158,17 +163,18 @@ int main(int argc, char** argv) {
       "station", "Flash the FIRMWARE file into the device on every adapter at once (board after board with --loop)");
   stationCmd->add_option("file", station.HexFile, "The firmware file to write: Intel HEX, S-record, ELF or raw binary")
       ->type_name("FIRMWARE");
-  stationCmd->add_option("--summary", station.SummaryFile,
-                         "Print the counts per outcome, the yield and the mean time per board of a unit log")
+  stationCmd
+      ->add_option("--summary", station.SummaryFile,
+                   "Print the counts per outcome, the yield and the mean time per board of a unit log")
       ->type_name("FILE");
   stationCmd->add_flag("--loop", station.Loop,
                        "Board after board: each adapter goes on with the next board once its board was away "
                        "for the settling time; until SIGINT or SIGTERM");
-  stationCmd->add_option("--settle", station.SettleSeconds,
-                         "Seconds without an answer before an answering board counts as a new one (default 2)")
+  stationCmd
+      ->add_option("--settle", station.SettleSeconds,
+                   "Seconds without an answer before an answering board counts as a new one (default 2)")
       ->check(CLI::NonNegativeNumber);
-  stationCmd->add_option("--log", station.LogFile, "Append one JSON line per board started to FILE")
-      ->type_name("FILE");
+  stationCmd->add_option("--log", station.LogFile, "Append one JSON line per board started to FILE")->type_name("FILE");
 
   // Under --json every run prints one object, also when the command line
   // itself is wrong; --help and --version print their text as usual.
@@ -254,14 +260,13 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("quarnel-cli"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
 
-  ProgressDisplay progress(ProgressDisplay::ModeFor(stderr, common.Quiet || listCmd->parsed()), stderr,
-                           [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); });
+  ProgressDisplay progress(ProgressDisplay::ModeFor(stderr, common.Quiet || listCmd->parsed()), stderr, [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  });
   CliOutput out(common.Json, common.Quiet, &progress, &report);
   TInterruptionNotifier interruptions;
 
-  InstallQtMessageWindows([&out](std::exception_ptr error) {
-    out.Error(DescribeError(error));
-  });
+  InstallQtMessageWindows([&out](std::exception_ptr error) { out.Error(DescribeError(error)); });
 
   std::unique_ptr<TBuiltInSimulator> simulator;
   if (common.Simulator && !demoCmd->parsed()) {
@@ -275,11 +280,16 @@ int main(int argc, char** argv) {
   }
 
   int status = ToInt(ExitStatus::Usage);
-  if (flashCmd->parsed()) status = RunFlashCommand(common, flash, out);
-  else if (listCmd->parsed()) status = RunListCommand(common, out);
-  else if (inspectCmd->parsed()) status = RunInspectCommand(common, inspect, out);
-  else if (demoCmd->parsed()) status = RunDemoCommand(common, demo, out);
-  else if (stationCmd->parsed() && !station.SummaryFile.empty()) status = RunStationSummary(station, out);
+  if (flashCmd->parsed())
+    status = RunFlashCommand(common, flash, out);
+  else if (listCmd->parsed())
+    status = RunListCommand(common, out);
+  else if (inspectCmd->parsed())
+    status = RunInspectCommand(common, inspect, out);
+  else if (demoCmd->parsed())
+    status = RunDemoCommand(common, demo, out);
+  else if (stationCmd->parsed() && !station.SummaryFile.empty())
+    status = RunStationSummary(station, out);
   else if (stationCmd->parsed()) {
     report.HandOver();
     status = RunStationCommand(common, flash, station, out);

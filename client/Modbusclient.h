@@ -38,10 +38,10 @@ using TDeviceIdObjectList = std::vector<TDeviceIdObject*>;
 
 using TBitsEvent = std::function<void(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartBit,
                                       uint16_t BitCount, const TBitValues& BitValues)>;
-using TDiagnosticsEvent = std::function<void(TComponent* Sender, const TTransactionInfo& Info,
-                                             TDiagnosticAction Action, uint16_t Result)>;
-using TFileRecordEvent = std::function<void(TComponent* Sender, const TTransactionInfo& Info,
-                                            TModbusFileRecordList* FileRecList)>;
+using TDiagnosticsEvent =
+    std::function<void(TComponent* Sender, const TTransactionInfo& Info, TDiagnosticAction Action, uint16_t Result)>;
+using TFileRecordEvent =
+    std::function<void(TComponent* Sender, const TTransactionInfo& Info, TModbusFileRecordList* FileRecList)>;
 using TRegistersEvent = std::function<void(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
                                            uint16_t RegCount, const TRegValues& RegValues)>;
 using TSingleCoilEvent =

@@ -68,7 +68,7 @@ class TCustomModbusClientExt : public TCustomModbusClient {
   int32_t FCursor = 0;
   void* FUserData = nullptr;
   int32_t FFirstTransactionId = 0;
-  int32_t FChunkRegisters = 0;  // registers asked for by the chunk in flight
+  int32_t FChunkRegisters = 0;       // registers asked for by the chunk in flight
   int32_t FChunkTransactionId = -1;  // id of the chunk in flight
 };
 

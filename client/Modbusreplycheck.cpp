@@ -66,8 +66,7 @@ void TCustomModbusClient::CheckReciveFrame(TModbusTransaction t) {
     case fcEncapsulatedInterface:
       if (OnReadDeviceIdentification) DecodeDeviceIdentification(t);
       break;
-    default:
-      break;  // a single register write and anything else raise no event
+    default: break;  // a single register write and anything else raise no event
   }
 }
 

@@ -1,6 +1,6 @@
 // The request operations: one call builds one complete RTU frame and queues it.
-#include "Modbuscrc.h"
 #include "Modbusclient.h"
+#include "Modbuscrc.h"
 #include "Modbusprotocol.h"
 
 namespace {

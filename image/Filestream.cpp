@@ -1,10 +1,11 @@
 #include "Filestream.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 TFileStream::~TFileStream() { Close(); }
 

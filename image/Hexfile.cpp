@@ -112,17 +112,13 @@ int THexFile::ParseRecords(THexCursor& cursor) {
     // with a count of 1 the second of them is the checksum, still inside the
     // record buffer.
     switch (bytes[2]) {
-      case rtEndOfFile:
-        return 0;
+      case rtEndOfFile: return 0;
       case rtExtendedSegment:
         upperAddress = (static_cast<uint32_t>(bytes[3]) << 12) + (static_cast<uint32_t>(bytes[4]) << 4);
         break;
-      case rtExtendedLinear:
-        upperAddress = ((static_cast<uint32_t>(bytes[3]) << 8) + bytes[4]) << 16;
-        break;
+      case rtExtendedLinear: upperAddress = ((static_cast<uint32_t>(bytes[3]) << 8) + bytes[4]) << 16; break;
       case rtStartSegment:
-      case rtStartLinear:
-        break;
+      case rtStartLinear: break;
       default:  // data, and every unassigned type
         // A record that does not fit the window is dropped: it belongs to
         // another section.

@@ -264,8 +264,7 @@ void TModbusConnection::ProcessRemoteTransaction(TModbusTransaction transaction)
 int32_t TModbusConnection::EnqueueRxTransaction(TModbusTransaction* transaction) {
   std::lock_guard lock(d->CompletedMutex);
   auto* copy = new uint8_t[transaction->ReplyLength];
-  if (transaction->ReplyLength && transaction->Reply)
-    std::memcpy(copy, transaction->Reply, transaction->ReplyLength);
+  if (transaction->ReplyLength && transaction->Reply) std::memcpy(copy, transaction->Reply, transaction->ReplyLength);
   transaction->Reply = copy;
   d->Completed.push_back(*transaction);
   return lrOk;

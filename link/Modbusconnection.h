@@ -22,8 +22,20 @@ class TModbusConnection;
 class TModbusThreadRead;
 
 enum FtBaud_t : uint8_t {
-  br300, br600, br1200, br2400, br4800, br9600, br14400, br19200,
-  br38400, br57600, br115200, br230400, br460800, br921600,
+  br300,
+  br600,
+  br1200,
+  br2400,
+  br4800,
+  br9600,
+  br14400,
+  br19200,
+  br38400,
+  br57600,
+  br115200,
+  br230400,
+  br460800,
+  br921600,
 };
 enum ParityBits_t : uint8_t { prNone, prOdd, prEven, prMark, prSpace };
 enum StopBits_t : uint8_t { sbOneStopBit, sbOne5StopBits, sbTwoStopBits };

@@ -9,10 +9,10 @@ constexpr std::array<const char*, 1> kMessages = {"Invalid property - out of ran
 
 const char* MessageText(int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < kMessages.size() ? kMessages[static_cast<size_t>(index)]
-                                                                        : "Unknown error";
+                                                                     : "Unknown error";
 }
 
-constexpr std::array<uint32_t, 14> kBaudRates = {300,   600,   1200,   2400,   4800,   9600,   14400,
+constexpr std::array<uint32_t, 14> kBaudRates = {300,   600,   1200,  2400,   4800,   9600,   14400,
                                                  19200, 38400, 57600, 115200, 230400, 460800, 921600};
 
 }  // namespace

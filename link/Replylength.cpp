@@ -39,8 +39,7 @@ size_t NormalReplyLength(const uint8_t* request, size_t requestLength, const uin
       return 3 + bytes + kCrcLength;
     }
     case fcWriteSingleRegister:
-    case fcWriteMultipleRegisters:
-      return 8;
+    case fcWriteMultipleRegisters: return 8;
     case fcReadFileRecord:
       if (received < 3) return *needed = 3, 0;
       return 3 + reply[2] + kCrcLength;
@@ -50,8 +49,7 @@ size_t NormalReplyLength(const uint8_t* request, size_t requestLength, const uin
     case fcEncapsulatedInterface:
       if (requestLength < 3 || request[2] != kMeiReadDeviceIdentification) return 0;
       return DeviceIdentificationLength(reply, received, needed);
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -64,9 +62,8 @@ size_t ImpliedLength(const uint8_t* request, size_t requestLength, const uint8_t
   if (!reply || received < 2) return *needed = 2, 0;
   if (reply[0] != request[0]) return 0;
   if ((reply[1] & ~kExceptionBit) != request[1]) return 0;
-  const size_t length = (reply[1] & kExceptionBit)
-                            ? kExceptionReplyLength
-                            : NormalReplyLength(request, requestLength, reply, received, needed);
+  const size_t length = (reply[1] & kExceptionBit) ? kExceptionReplyLength
+                                                   : NormalReplyLength(request, requestLength, reply, received, needed);
   return length <= kMaxFrameLength ? length : 0;
 }
 

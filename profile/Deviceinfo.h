@@ -38,9 +38,9 @@ struct TDeviceInfo {
 
  private:
   static constexpr std::array<uint16_t TDeviceInfo::*, kWordCount> kFields = {
-      &TDeviceInfo::VendorId,    &TDeviceInfo::FactoryId,   &TDeviceInfo::Type,         &TDeviceInfo::Model,
-      &TDeviceInfo::Version,     &TDeviceInfo::Revision,    &TDeviceInfo::SerialNo,     &TDeviceInfo::PcbId,
-      &TDeviceInfo::PcbRevision, &TDeviceInfo::PcbAssembly, &TDeviceInfo::PcbSerialNo,  &TDeviceInfo::CpuId,
+      &TDeviceInfo::VendorId,    &TDeviceInfo::FactoryId,    &TDeviceInfo::Type,        &TDeviceInfo::Model,
+      &TDeviceInfo::Version,     &TDeviceInfo::Revision,     &TDeviceInfo::SerialNo,    &TDeviceInfo::PcbId,
+      &TDeviceInfo::PcbRevision, &TDeviceInfo::PcbAssembly,  &TDeviceInfo::PcbSerialNo, &TDeviceInfo::CpuId,
       &TDeviceInfo::CpuSpeed,    &TDeviceInfo::BootRevision, &TDeviceInfo::Date0,       &TDeviceInfo::Date1,
   };
 };
@@ -52,11 +52,11 @@ uint16_t CompareDeviceInfo(const TDeviceInfo& device, const TDeviceInfo& profile
 
 // The groups of the mismatch mask, in the order the callers test them.
 enum TMismatchGroup_t {
-  mgNone,            // the device matches
-  mgUnknownDevice,   // bits 0-3: another device
-  mgUnsupported,     // bits 4-12: this family, in a version not supported
-  mgBootRevision,    // bit 13: bootloader revision not supported
-  mgDate,            // bits 14-15: the device's date does not match
+  mgNone,           // the device matches
+  mgUnknownDevice,  // bits 0-3: another device
+  mgUnsupported,    // bits 4-12: this family, in a version not supported
+  mgBootRevision,   // bit 13: bootloader revision not supported
+  mgDate,           // bits 14-15: the device's date does not match
 };
 
 // The first group with a bit set in the mask.

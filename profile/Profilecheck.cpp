@@ -36,7 +36,8 @@ std::vector<std::string> ProfileFileProblems(const std::string& fileName) {
 
   const std::string layout = Layout(text);
   if (!layout.empty())
-    problems.push_back(fileName + " " + layout + ": it is not read as the text it may look like; its values read "
+    problems.push_back(fileName + " " + layout +
+                       ": it is not read as the text it may look like; its values read "
                        "as its bytes say (missing keys as their defaults)");
   const TIniFile ini(text);
   for (const char* name : TDeviceInfo::FieldNames()) {

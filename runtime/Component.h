@@ -75,7 +75,7 @@ class TComponent : public TPersistent {
   void RemoveComponent(TComponent* c);
 
   TComponent* FOwner = nullptr;
-  std::vector<TComponent*> FComponents;      // owned
-  std::vector<TComponent*> FFreeNotifies;    // told of our removal
+  std::vector<TComponent*> FComponents;    // owned
+  std::vector<TComponent*> FFreeNotifies;  // told of our removal
   uint8_t FComponentState = 0;
 };

@@ -1,7 +1,7 @@
 #include "Deviceconfig.h"
 
 const std::array<const char*, 16> kIdentificationNames = {
-    "VendorId",   "FactoryId",   "Type",        "Model", "Version",      "Revision", "SerialNo", "PcbId",
+    "VendorId",    "FactoryId",   "Type",        "Model", "Version",  "Revision",     "SerialNo", "PcbId",
     "PcbRevision", "PcbAssembly", "PcbSerialNo", "CpuId", "CpuSpeed", "BootRevision", "Date0",    "Date1",
 };
 

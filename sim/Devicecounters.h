@@ -7,14 +7,14 @@
 #include "Linesettings.h"
 
 struct TDeviceCounters {
-  uint64_t FramesIn = 0;          // requests delimited on the line, good or bad
-  uint64_t FramesOut = 0;         // replies sent
-  uint64_t BadFrames = 0;         // bad CRC, too short or too long: ignored
-  uint64_t OtherAddress = 0;      // good frames for another server: ignored
-  uint64_t IgnoredWhileBusy = 0;  // bytes that arrived while programming or resetting
+  uint64_t FramesIn = 0;               // requests delimited on the line, good or bad
+  uint64_t FramesOut = 0;              // replies sent
+  uint64_t BadFrames = 0;              // bad CRC, too short or too long: ignored
+  uint64_t OtherAddress = 0;           // good frames for another server: ignored
+  uint64_t IgnoredWhileBusy = 0;       // bytes that arrived while programming or resetting
   uint64_t RequestsLostWhileBusy = 0;  // bursts of such bytes, each after a silence: the requests lost
-  uint64_t DroppedRequests = 0;   // requests lost to the drop fault
-  uint64_t LineMismatches = 0;    // frames sent with line settings the device does not use
+  uint64_t DroppedRequests = 0;        // requests lost to the drop fault
+  uint64_t LineMismatches = 0;         // frames sent with line settings the device does not use
   uint64_t ExceptionReplies = 0;
   uint64_t PagesProgrammed = 0;
   uint64_t PagesVerified = 0;

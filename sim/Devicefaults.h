@@ -13,20 +13,20 @@ struct TDeviceFaults {
   int CorruptEveryNthReply = 0;  // damage the CRC of every Nth reply
   int DropEveryNthRequest = 0;   // act as if every Nth request never arrived
   int GarbageBytesBeforeReply = 0;
-  int HangUpAfterPages = 0;      // close the line after this many programmed pages
-  int ResetAfterPages = 0;       // reset (go silent, boot flag 0) after this many pages
-  int ResetSilenceMs = 0;        // how long a reset keeps the device silent
+  int HangUpAfterPages = 0;  // close the line after this many programmed pages
+  int ResetAfterPages = 0;   // reset (go silent, boot flag 0) after this many pages
+  int ResetSilenceMs = 0;    // how long a reset keeps the device silent
 
   // Device: what the bootloader reports.
-  bool FailFlashWrite = false;   // page programs into flash fail (result register set)
+  bool FailFlashWrite = false;  // page programs into flash fail (result register set)
   bool FailEepromWrite = false;
   bool FailFlashVerify = false;  // page verifies of flash report a mismatch
   bool FailEepromVerify = false;
   int VerifyMismatchSection = -1;  // with VerifyMismatchPage: one page that never verifies
   int VerifyMismatchPage = -1;
-  int BootloaderVersion = -1;      // report this version instead of the configured one
-  int BootFlagZeroUntilMs = 0;     // register 4129 reads 0 until this long after start
-  int BootFlagZeroPolls = 0;       // register 4129 reads 0 for this many reads
+  int BootloaderVersion = -1;   // report this version instead of the configured one
+  int BootFlagZeroUntilMs = 0;  // register 4129 reads 0 until this long after start
+  int BootFlagZeroPolls = 0;    // register 4129 reads 0 for this many reads
   // A device that misdescribes itself: its descriptor reports this page size
   // and page count (by section, 0 flash, 1 EEPROM) instead of its memory's;
   // -1 reports the memory's.

@@ -20,13 +20,20 @@ std::string Lower(std::string s) {
 
 bool SectionKey(TSimSection* s, const std::string& key, uint64_t v, bool* known) {
   *known = true;
-  if (key == "start") s->StartAddress = static_cast<uint32_t>(v);
-  else if (key == "auxaddress") s->AuxAddress = static_cast<uint32_t>(v);
-  else if (key == "pagesize") s->PageSize = static_cast<uint16_t>(v);
-  else if (key == "pagecount") s->PageCount = static_cast<uint16_t>(v);
-  else if (key == "kind") s->Kind = static_cast<uint16_t>(v);
-  else if (key == "auxvalue") s->AuxValue = static_cast<uint16_t>(v);
-  else *known = false;
+  if (key == "start")
+    s->StartAddress = static_cast<uint32_t>(v);
+  else if (key == "auxaddress")
+    s->AuxAddress = static_cast<uint32_t>(v);
+  else if (key == "pagesize")
+    s->PageSize = static_cast<uint16_t>(v);
+  else if (key == "pagecount")
+    s->PageCount = static_cast<uint16_t>(v);
+  else if (key == "kind")
+    s->Kind = static_cast<uint16_t>(v);
+  else if (key == "auxvalue")
+    s->AuxValue = static_cast<uint16_t>(v);
+  else
+    *known = false;
   const bool wide = key == "start" || key == "auxaddress";
   return wide ? v <= 0xFFFFFFFFu : v <= 0xFFFFu;
 }
@@ -105,9 +112,12 @@ bool ParseDeviceIni(const std::string& text, TDeviceConfig* config, std::string*
       if (!found) return fail("unknown identification word '" + key + "'");
     } else if (section == "bootloader") {
       if (v > 0xFFFF) return fail("value out of range 0-65535");
-      if (key == "version") config->BootloaderVersion = static_cast<uint16_t>(v);
-      else if (key == "bootflag") config->BootFlag = static_cast<uint16_t>(v);
-      else return fail("unknown bootloader key '" + key + "'");
+      if (key == "version")
+        config->BootloaderVersion = static_cast<uint16_t>(v);
+      else if (key == "bootflag")
+        config->BootFlag = static_cast<uint16_t>(v);
+      else
+        return fail("unknown bootloader key '" + key + "'");
     } else {
       TSimSection* s = section == "flash" ? &config->Flash : &config->Eeprom;
       bool known = false;

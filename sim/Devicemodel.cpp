@@ -14,7 +14,6 @@ void PutBe16(std::vector<uint8_t>* out, uint16_t v) {
   out->push_back(static_cast<uint8_t>(v & 0xFF));
 }
 
-
 // Descriptor register `offset` of a section.
 uint16_t DescriptorWord(const TSimSection& s, unsigned offset) {
   switch (offset) {
@@ -89,8 +88,7 @@ bool TDeviceModel::InBootloader(const TDeviceFaults& faults, int64_t nowMs) cons
   return nowMs >= faults.BootFlagZeroUntilMs && nowMs >= FBootFlagZeroUntilMs;
 }
 
-TRequestOutcome TDeviceModel::Handle(const uint8_t* frame, size_t length, const TDeviceFaults& faults,
-                                     int64_t nowMs) {
+TRequestOutcome TDeviceModel::Handle(const uint8_t* frame, size_t length, const TDeviceFaults& faults, int64_t nowMs) {
   TRequestOutcome outcome;
   if (length < 4 || length > kMaxRtuFrame || !HasGoodCrc16(frame, length)) {
     ++FCounters.BadFrames;

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Devicecounters.h"
 #include "Deviceconfig.h"
+#include "Devicecounters.h"
 #include "Devicefaults.h"
 
 // Registers of the device, as the tool addresses them. The simulator keeps
@@ -24,8 +24,8 @@ constexpr uint16_t Identification = 4112;  // 16 registers
 constexpr uint16_t BootStatus = 4128;      // 4 registers; the second is the boot flag
 constexpr uint16_t BootFlag = 4129;
 constexpr uint16_t BootloaderVersion = 4161;
-constexpr uint16_t Result = 4165;  // with 4166
-constexpr uint16_t PageCommand = 4168;  // 7 registers
+constexpr uint16_t Result = 4165;            // with 4166
+constexpr uint16_t PageCommand = 4168;       // 7 registers
 constexpr uint16_t FlashDescriptor = 4368;   // 13 registers
 constexpr uint16_t EepromDescriptor = 4384;  // 13 registers
 constexpr uint16_t EraseAll = 20558;

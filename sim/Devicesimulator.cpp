@@ -308,8 +308,7 @@ void TDeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::tim
     }
     FChanged.notify_all();
   }
-  if (outcome.PageProgrammed && config.LineTiming)
-    *busyUntil = Clock::now() + Us(config.PageProgramMs * 1000.0);
+  if (outcome.PageProgrammed && config.LineTiming) *busyUntil = Clock::now() + Us(config.PageProgramMs * 1000.0);
   if (hangUp) HangUp();
 }
 

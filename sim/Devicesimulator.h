@@ -19,8 +19,8 @@
 #include "Pseudoterminal.h"
 
 struct TTraceEvent {
-  int64_t TimeUs = 0;   // since the simulator started
-  char Direction = ' '; // '<' request in, '>' reply out, '!' bytes ignored
+  int64_t TimeUs = 0;    // since the simulator started
+  char Direction = ' ';  // '<' request in, '>' reply out, '!' bytes ignored
   std::vector<uint8_t> Bytes;
   std::string Note;
 };

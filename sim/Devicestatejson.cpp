@@ -28,8 +28,8 @@ std::string DeviceStateJson(const TDeviceCounters& c, const std::vector<TDeviceS
   o << "  \"line_settings_seen\": [";
   for (size_t i = 0; i < c.LineSettingsSeen.size(); ++i) {
     const TLineSettings& s = c.LineSettingsSeen[i];
-    o << (i ? ", " : "") << "{\"baud\": " << s.BaudRate << ", \"data_bits\": " << int(s.DataBits)
-      << ", \"parity\": \"" << s.Parity << "\", \"stop_bits\": " << int(s.StopBits) << "}";
+    o << (i ? ", " : "") << "{\"baud\": " << s.BaudRate << ", \"data_bits\": " << int(s.DataBits) << ", \"parity\": \""
+      << s.Parity << "\", \"stop_bits\": " << int(s.StopBits) << "}";
   }
   o << "],\n  \"boards\": [";
   for (size_t i = 0; i < boards.size(); ++i) {

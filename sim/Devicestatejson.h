@@ -2,7 +2,6 @@
 // The device's counters as a JSON object, for --state.
 
 #include <string>
-
 #include <vector>
 
 #include "Devicecounters.h"

@@ -28,8 +28,7 @@ int ImpliedRequestLength(const uint8_t* frame, size_t available) {
   if (available < 2) return 0;
   switch (frame[1]) {
     case 3:
-    case 6:
-      return 8;
+    case 6: return 8;
     case 16:
       if (available < 7) return 0;
       if (9 + static_cast<size_t>(frame[6]) > kMaxRtuFrame) return -1;
@@ -41,12 +40,10 @@ int ImpliedRequestLength(const uint8_t* frame, size_t available) {
       const size_t length = 5 + 7 * (static_cast<size_t>(frame[2]) / 6);
       return length > kMaxRtuFrame ? -1 : static_cast<int>(length);
     }
-    case 21:
-      return WriteFileRecordLength(frame, available);
+    case 21: return WriteFileRecordLength(frame, available);
     case 43:
       if (available < 3) return 0;
       return frame[2] == 14 ? 7 : -1;
-    default:
-      return -1;
+    default: return -1;
   }
 }

@@ -85,22 +85,28 @@ int main(int argc, char** argv) {
 
   app.add_option("--count", count, "Serve this many devices, each on its own terminal (paths one per line)")
       ->check(CLI::Range(1, 64));
-  app.add_option("--link", linkPath, "Also make a symbolic link with this path to the terminal "
-                                     "(with --count, PATH0, PATH1, ...)");
-  app.add_option("--device", deviceFile, "Device description (INI: [Identification] [Objects] [Flash] [Eeprom] [Bootloader])")
+  app.add_option("--link", linkPath,
+                 "Also make a symbolic link with this path to the terminal "
+                 "(with --count, PATH0, PATH1, ...)");
+  app.add_option("--device", deviceFile,
+                 "Device description (INI: [Identification] [Objects] [Flash] [Eeprom] [Bootloader])")
       ->check(CLI::ExistingFile);
   app.add_flag("--trace", trace, "Print every frame (time in s, direction, hex) to standard error");
-  app.add_option("--dump-flash", dumpFlash, "At exit, write the flash memory to this file (with --count, index appended)");
-  app.add_option("--dump-eeprom", dumpEeprom, "At exit, write the EEPROM memory to this file (with --count, index appended)");
-  app.add_option("--state", stateFile, "At exit, write the counters as JSON to this file (with --count, index appended)");
+  app.add_option("--dump-flash", dumpFlash,
+                 "At exit, write the flash memory to this file (with --count, index appended)");
+  app.add_option("--dump-eeprom", dumpEeprom,
+                 "At exit, write the EEPROM memory to this file (with --count, index appended)");
+  app.add_option("--state", stateFile,
+                 "At exit, write the counters as JSON to this file (with --count, index appended)");
   app.add_option("--load-flash", loadFlash, "Start with the flash holding this binary file (from its first byte)");
   app.add_option("--load-eeprom", loadEeprom, "Start with the EEPROM holding this binary file (from its first byte)");
   app.add_option("--device-option", deviceOptions,
                  "Options for one device only, e.g. 2:--never-answer or \"1:--ident VendorId=7 --answer-late 5\" "
                  "(repeatable)")
       ->type_name("INDEX:OPTIONS");
-  app.add_option("--swap-every", swapEvery, "Every S seconds each device's board is swapped for the next one "
-                                            "(also on SIGUSR1, for all devices)")
+  app.add_option("--swap-every", swapEvery,
+                 "Every S seconds each device's board is swapped for the next one "
+                 "(also on SIGUSR1, for all devices)")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--swap-silence", swapSilence, "How long a swap leaves the device silent, in seconds (3)")
       ->check(CLI::NonNegativeNumber);
@@ -135,8 +141,8 @@ int main(int argc, char** argv) {
     size_t index = 0;
     std::string options;
     if (!SplitDeviceOption(s, count, &index, &options)) {
-      std::cerr << "quarnel-devsim: --device-option " << s << ": expected INDEX:OPTIONS with INDEX 0 to "
-                << count - 1 << "\n";
+      std::cerr << "quarnel-devsim: --device-option " << s << ": expected INDEX:OPTIONS with INDEX 0 to " << count - 1
+                << "\n";
       return 2;
     }
     perDevice[index] += " " + options;
@@ -239,7 +245,8 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < links.size(); ++i) {
     char target[512];
     const ssize_t n = ::readlink(links[i].c_str(), target, sizeof target - 1);
-    if (n > 0 && std::string(target, static_cast<size_t>(n)) == station.Device(i).SlavePath()) ::unlink(links[i].c_str());
+    if (n > 0 && std::string(target, static_cast<size_t>(n)) == station.Device(i).SlavePath())
+      ::unlink(links[i].c_str());
   }
 
   int rc = 0;

@@ -54,8 +54,7 @@ bool ActivationWatcher::eventFilter(QObject* watched, QEvent* event) {
       }
       FActive = false;
       break;
-    default:
-      break;
+    default: break;
   }
   return false;
 }

@@ -28,7 +28,8 @@ QString ToQtFileFilter(const QString& pairs) {
     if (description.endsWith(repeated)) description.chop(repeated.size());
     description = description.trimmed();
     const QString qtPatterns = ToQtPatterns(pattern);
-    filters << (description.isEmpty() ? qtPatterns : description + QStringLiteral(" (") + qtPatterns + QLatin1Char(')'));
+    filters << (description.isEmpty() ? qtPatterns
+                                      : description + QStringLiteral(" (") + qtPatterns + QLatin1Char(')'));
   }
   return filters.join(QStringLiteral(";;"));
 }

@@ -23,16 +23,11 @@ namespace {
 
 QMessageBox::Icon ToQtIcon(TMsgIcon icon) {
   switch (icon) {
-    case TMsgIcon::Information:
-      return QMessageBox::Information;
-    case TMsgIcon::Warning:
-      return QMessageBox::Warning;
-    case TMsgIcon::Error:
-      return QMessageBox::Critical;
-    case TMsgIcon::Question:
-      return QMessageBox::Question;
-    case TMsgIcon::None:
-      break;
+    case TMsgIcon::Information: return QMessageBox::Information;
+    case TMsgIcon::Warning: return QMessageBox::Warning;
+    case TMsgIcon::Error: return QMessageBox::Critical;
+    case TMsgIcon::Question: return QMessageBox::Question;
+    case TMsgIcon::None: break;
   }
   return QMessageBox::NoIcon;
 }
@@ -139,15 +134,16 @@ void QtFormView::SetActiveControl(const QString& control) {
   }
 }
 
-TModalResult QtFormView::MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon, unsigned buttons,
-                                    TMsgButton defaultButton) {
+TModalResult QtFormView::MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon,
+                                    unsigned buttons, TMsgButton defaultButton) {
   QMessageBox::StandardButtons qtButtons;
   for (const ButtonPair& pair : kButtons)
     if (buttons & pair.Ours) qtButtons |= pair.Qt;
   if (!qtButtons) qtButtons = QMessageBox::Ok;
 
   QWidget* parent = FWindow && FWindow->isVisible() ? FWindow.data() : QApplication::activeWindow();
-  QMessageBox box(ToQtIcon(icon), caption.isEmpty() ? QStringLiteral("Quarnel") : caption, message.Text, qtButtons, parent);
+  QMessageBox box(ToQtIcon(icon), caption.isEmpty() ? QStringLiteral("Quarnel") : caption, message.Text, qtButtons,
+                  parent);
   for (const ButtonPair& pair : kButtons)
     if (pair.Ours == defaultButton && (qtButtons & pair.Qt)) box.setDefaultButton(pair.Qt);
   // exec() runs a nested event loop, so completions and timers go on.

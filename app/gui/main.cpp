@@ -12,9 +12,9 @@
 
 #include "Builtinsimulator.h"
 #include "Logo.h"
+#include "Profilebridge.h"
 #include "Qtmessagewindow.h"
 #include "Qtwindows.h"
-#include "Profilebridge.h"
 #include "Quarnelapplication.h"
 #include "Stationwindow.h"
 
@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
     bool ok = false;
     choices.SettleSeconds = parser.value(options.Settle).toDouble(&ok);
     if (!ok || choices.SettleSeconds < 0) {
-      std::fprintf(stderr, "quarnel: --settle wants a number of seconds, not %s\n", qPrintable(parser.value(options.Settle)));
+      std::fprintf(stderr, "quarnel: --settle wants a number of seconds, not %s\n",
+                   qPrintable(parser.value(options.Settle)));
       return 2;
     }
     choices.LogFile = parser.value(options.Log);

@@ -9,7 +9,9 @@
 #endif
 
 TAboutForm::TAboutForm(QObject* parent)
-    : QObject(parent), TComponent(nullptr), FResource(BuiltInVersionResource()),
+    : QObject(parent),
+      TComponent(nullptr),
+      FResource(BuiltInVersionResource()),
       FWebAddress(QStringLiteral(QUARNEL_ABOUT_HOST)) {
   Name = "AboutForm";
   TComponent::LoadOwned(this);

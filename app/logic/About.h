@@ -12,7 +12,7 @@
 
 // A version-information reader, built for one activation.
 struct VersionInfo {
-  std::unique_ptr<TVersionBlock> Block;  // none when reading failed
+  std::unique_ptr<TVersionBlock> Block;              // none when reading failed
   const TVersionTranslation* Translation = nullptr;  // into Block
 };
 

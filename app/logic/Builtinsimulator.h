@@ -3,11 +3,10 @@
 // simulated bootloader device served on a pseudo-terminal in this process,
 // whose port is added to the adapter list.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-#include <cstdint>
-
 
 class TBuiltInSimulator {
  public:

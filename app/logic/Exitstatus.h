@@ -11,13 +11,13 @@
 #include "Operatormessages.h"
 
 enum class ExitStatus : int {
-  Ok = 0,               // every step that had data passed, at least one section written
-  StepFailed = 1,       // a step reported "FALSE", or nothing was written (all "SKIP")
-  Usage = 2,            // bad command line, or the HEX file cannot be used
-  Refused = 3,          // no matching device, or device/bootloader refused before writing
-  NoAnswer = 4,         // the device stopped answering or the line failed during the run
-  DeviceException = 5,  // the device answered a request with a Modbus exception
-  ReportUnwritable = 6, // the run succeeded but its --json report could not be written
+  Ok = 0,                // every step that had data passed, at least one section written
+  StepFailed = 1,        // a step reported "FALSE", or nothing was written (all "SKIP")
+  Usage = 2,             // bad command line, or the HEX file cannot be used
+  Refused = 3,           // no matching device, or device/bootloader refused before writing
+  NoAnswer = 4,          // the device stopped answering or the line failed during the run
+  DeviceException = 5,   // the device answered a request with a Modbus exception
+  ReportUnwritable = 6,  // the run succeeded but its --json report could not be written
 };
 
 constexpr int ToInt(ExitStatus s) { return static_cast<int>(s); }

@@ -2,7 +2,6 @@
 // register dispatch of ModbusClient1, the acceptance of the device, the
 // bootloader check before a run, and the two direct commands.
 
-
 #include "Devicetext.h"
 #include "Loader.h"
 #include "Memsection.h"

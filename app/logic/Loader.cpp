@@ -32,12 +32,12 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
   FModbusClient1->BeginLoading();
   FModbusClient1->SetLinkedConnection(FModbusConnection1);
   FModbusClient1->SetServerAddress(kDeviceAddress);
-  FModbusClient1->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r,
-                                                  uint16_t n, const TRegValues& v) {
+  FModbusClient1->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
+                                                  const TRegValues& v) {
     Guard([&] { ModbusClient1HoldingRegistersRead(s, i, r, n, v); });
   };
-  FModbusClient1->OnMultipleRegistersWrite = [this](TComponent* s, const TTransactionInfo& i, uint16_t r,
-                                                    uint16_t n, const TRegValues& v) {
+  FModbusClient1->OnMultipleRegistersWrite = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
+                                                    const TRegValues& v) {
     Guard([&] { ModbusClient1MultipleRegistersWrite(s, i, r, n, v); });
   };
   FModbusClient1->OnReadDeviceIdentification = [this](TComponent* s, const TTransactionInfo& i,
@@ -59,8 +59,8 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
   FModbusClientExt1->BeginLoading();
   FModbusClientExt1->SetLinkedConnection(FModbusConnection1);
   FModbusClientExt1->SetServerAddress(kDeviceAddress);
-  FModbusClientExt1->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r,
-                                                     uint16_t n, const TRegValues& v) {
+  FModbusClientExt1->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
+                                                     const TRegValues& v) {
     Guard([&] { ModbusClientExt1HoldingRegistersRead(s, i, r, n, v); });
   };
 
@@ -175,12 +175,10 @@ void TMainForm::DisconnectDevice() {
 void TMainForm::Button1Click() {
   Guard([&] {
     switch (FState) {
-      case csDisconnected:
-        ConnectDevice();
-        break;
+      case csDisconnected: ConnectDevice(); break;
       case csConnected:
-        if (Ask(FormMessage(TMessageId::CloseConnectionQuestion), TMsgIcon::Question, mbYes | mbNo | mbCancel,
-                mbYes) != TModalResult::mrYes)
+        if (Ask(FormMessage(TMessageId::CloseConnectionQuestion), TMsgIcon::Question, mbYes | mbNo | mbCancel, mbYes) !=
+            TModalResult::mrYes)
           return;
         DisconnectDevice();
         FState = csAbortByUser;

@@ -35,11 +35,11 @@ class TAboutForm;
 // LoadSection's results (an int, as the procedure has always returned it).
 enum TLoadSectionResult : int {
   lsLoaded = 0,
-  lsNoData = 1,          // loaded, but no byte of the file lies in the section: the step shows "SKIP"
-  lsNoSection = -2,      // no section in that slot
-  lsParseError = -3,     // "Unknown file format : error " and the reader's code
-  lsNoFile = -4,         // "    No file selected.    "
-  lsOutOfMemory = -5,    // the section's image could not be made (shown by the error display)
+  lsNoData = 1,        // loaded, but no byte of the file lies in the section: the step shows "SKIP"
+  lsNoSection = -2,    // no section in that slot
+  lsParseError = -3,   // "Unknown file format : error " and the reader's code
+  lsNoFile = -4,       // "    No file selected.    "
+  lsOutOfMemory = -5,  // the section's image could not be made (shown by the error display)
 };
 
 constexpr int kPageBufferSize = 16384;
@@ -105,10 +105,8 @@ class TMainForm : public QObject, public TComponent {
   void ModbusClient1MultipleRegistersWrite(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
                                            uint16_t RegCount, const TRegValues& RegValues);
   void ModbusClient1ReadDeviceIdentification(TComponent* Sender, const TTransactionInfo& Info,
-                                             const TDeviceIdObjectList& ObjectList,
-                                             TObjectResponseInfo& ResponseInfo);
-  void ModbusClient2TranslateExceptionCode(TComponent* Sender, uint8_t ExceptionCode,
-                                           const std::string& Description);
+                                             const TDeviceIdObjectList& ObjectList, TObjectResponseInfo& ResponseInfo);
+  void ModbusClient2TranslateExceptionCode(TComponent* Sender, uint8_t ExceptionCode, const std::string& Description);
   void ModbusClient1FileWriteDone(TComponent* Sender, const TTransactionInfo& Info, int32_t TransactionId,
                                   uint8_t* Buffer, int32_t Size, int32_t FileNo, int32_t RegIndex);
   void ModbusClientExt1HoldingRegistersRead(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,

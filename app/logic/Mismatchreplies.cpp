@@ -6,8 +6,7 @@ namespace {
 
 constexpr TMismatchReply kReplies[] = {
     {mgUnknownDevice, TMessageId::UnknownDevice, csUnknownDevice, cdUnknownDevice, TMessageId::UnknownDevice},
-    {mgUnsupported, TMessageId::UnsupportedDevice, csUnknownDevice, cdUnsupportedDevice,
-     TMessageId::UnsupportedDevice},
+    {mgUnsupported, TMessageId::UnsupportedDevice, csUnknownDevice, cdUnsupportedDevice, TMessageId::UnsupportedDevice},
     {mgBootRevision, TMessageId::BootloaderUnsupported, csDisconnected, cdBootloaderRejected,
      TMessageId::BootloaderUnsupported},
     {mgDate, TMessageId::UnknownError, csDisconnected, cdBootloaderRejected, TMessageId::OutOfDate},

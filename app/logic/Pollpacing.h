@@ -12,7 +12,7 @@
 #include <cstdint>
 
 struct TPollPacing {
-  int64_t DelayUs = 0;    // from the acknowledgement to the poll
+  int64_t DelayUs = 0;     // from the acknowledgement to the poll
   int AnsweredInARow = 0;  // polls answered on their first attempt since the last change
 };
 

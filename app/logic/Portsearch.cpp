@@ -34,8 +34,8 @@ TPortSearchForm::TPortSearchForm(QObject* parent) : QObject(parent), TComponent(
   FModbusClientExt1->BeginLoading();
   FModbusClientExt1->SetLinkedConnection(FModbusConnection1);
   FModbusClientExt1->SetServerAddress(kDeviceAddress);
-  FModbusClientExt1->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r,
-                                                     uint16_t n, const TRegValues& v) {
+  FModbusClientExt1->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
+                                                     const TRegValues& v) {
     Guard([&] { ModbusClientExt1HoldingRegistersRead(s, i, r, n, v); });
   };
 
@@ -167,9 +167,8 @@ void TPortSearchForm::RequestIdentification() {
   FPendingRequest = id;
 }
 
-void TPortSearchForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TTransactionInfo& Info,
-                                                           uint16_t StartReg, uint16_t RegCount,
-                                                           const TRegValues& RegValues) {
+void TPortSearchForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
+                                                           uint16_t RegCount, const TRegValues& RegValues) {
   if (!IsVisible()) return;
   // Only the read of the adapter being probed counts.
   if (!FSearching || Info.TransactionId != FPendingRequest) return;

@@ -10,8 +10,8 @@
 #include "Filefingerprint.h"
 #include "Hexfile.h"
 #include "Loader.h"
-#include "Pathtext.h"
 #include "Memsection.h"
+#include "Pathtext.h"
 
 namespace R = DeviceRegisters;
 
@@ -125,8 +125,8 @@ void TMainForm::ShowStepResult(TStepResult result) {
 void TMainForm::Open1Click() {
   Guard([&] {
     if (!FView) return;
-    std::optional<QString> chosen =
-        FView->ExecuteOpenDialog(QStringLiteral("*.hex"), QStringLiteral("Program files (*.hex)|*.hex|All files (*.*)|*.*"));
+    std::optional<QString> chosen = FView->ExecuteOpenDialog(
+        QStringLiteral("*.hex"), QStringLiteral("Program files (*.hex)|*.hex|All files (*.*)|*.*"));
     if (!chosen) return;
     FHexFileName = *chosen;
     FView->SetStatusText(1, FHexFileName);
@@ -171,8 +171,7 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
 
   // The HEX file is read afresh at every step; a write run's steps must all
   // read the same content, or what is verified is not what was written.
-  const std::optional<QByteArray> before =
-      FRunFileDigest ? FileFingerprint(FHexFileName) : std::optional<QByteArray>();
+  const std::optional<QByteArray> before = FRunFileDigest ? FileFingerprint(FHexFileName) : std::optional<QByteArray>();
   int r;
   try {
     r = LoadSection(index);
@@ -188,8 +187,8 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
     return;
   }
   if (FRunFileDigest && !SameFileAsTheRun(before)) {
-    AbortRun(TRunOutcome::FileChanged, FormMessage(TMessageId::FileChanged).With(FHexFileName),
-             TRunEndView::Restore, TMsgIcon::Error);
+    AbortRun(TRunOutcome::FileChanged, FormMessage(TMessageId::FileChanged).With(FHexFileName), TRunEndView::Restore,
+             TMsgIcon::Error);
     return;
   }
 
@@ -255,14 +254,16 @@ void TMainForm::SendNextPage() {
   }
 }
 
-void TMainForm::ModbusClient1FileWriteDone(TComponent*, const TTransactionInfo& Info, int32_t, uint8_t* Buffer,
-                                           int32_t, int32_t, int32_t) {
+void TMainForm::ModbusClient1FileWriteDone(TComponent*, const TTransactionInfo& Info, int32_t, uint8_t* Buffer, int32_t,
+                                           int32_t, int32_t) {
   std::unique_ptr<uint8_t[]> released(Buffer);
   if (FView) FView->SetCaption(QStringLiteral("LabRetries"), QString::number(Info.Attempts));
   if (Info.Status == tsOk) {
     if (FPhase != TRunPhase::Transfer) return;
-    if (FMode == pmWrite) SendPageCommand(kCommandWrite, kCommandWrite);
-    else if (FMode == pmVerify) SendPageCommand(kCommandVerify, kCommandVerify);
+    if (FMode == pmWrite)
+      SendPageCommand(kCommandWrite, kCommandWrite);
+    else if (FMode == pmVerify)
+      SendPageCommand(kCommandVerify, kCommandVerify);
     return;
   }
   AbortRun(TRunOutcome::TransferFailed, TMessageId::DataTransferError, TRunEndView::ResetView);
@@ -314,8 +315,10 @@ void TMainForm::ModbusClient1MultipleRegistersWrite(TComponent*, const TTransact
     for (int i = 0; i < count; ++i) {
       if (StartReg + i != R::PageCommandTrailer) continue;
       const uint16_t v = RegValues[static_cast<size_t>(i)];
-      if (v == kCommandWrite) PollAfterPageCommand();
-      else if (v == kCommandVerify) SendNextPage();
+      if (v == kCommandWrite)
+        PollAfterPageCommand();
+      else if (v == kCommandVerify)
+        SendNextPage();
     }
   }
   ReportTransactionError(Info);
@@ -361,8 +364,7 @@ void TMainForm::StepDone(bool success) {
         ReportResult();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

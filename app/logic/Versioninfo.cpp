@@ -71,4 +71,3 @@ std::shared_ptr<IVersionResource> BuiltInVersionResource() { return std::make_sh
 
 std::string BuiltInProductName() { return QUARNEL_PRODUCT_NAME; }
 std::string BuiltInFileVersion() { return QUARNEL_FILE_VERSION; }
-

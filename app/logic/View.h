@@ -41,8 +41,8 @@ class IFormView {
   // tests) go by `message.Id`, never by the text. The event loop keeps
   // running while it is open (completions and timers go on). `caption` empty
   // means the application's title.
-  virtual TModalResult MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon,
-                                  unsigned buttons, TMsgButton defaultButton) = 0;
+  virtual TModalResult MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon, unsigned buttons,
+                                  TMsgButton defaultButton) = 0;
   // The file-open dialog: the chosen path, or nothing when cancelled.
   virtual std::optional<QString> ExecuteOpenDialog(const QString& fileName, const QString& filter) = 0;
 
@@ -57,7 +57,9 @@ class IFormView {
 
   // The items of a list control (ComboBox1) and its selected index.
   virtual void SetItems(const QString& control, const QStringList& items, int itemIndex) {
-    (void)control; (void)items; (void)itemIndex;
+    (void)control;
+    (void)items;
+    (void)itemIndex;
   }
   // Opens an address with the system's default handler; false when that failed.
   virtual bool OpenUrl(const QString& url) {

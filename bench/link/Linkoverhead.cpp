@@ -170,8 +170,8 @@ struct Row {
 
 void PrintTable(const std::vector<Row>& rows, const Options& o) {
   const double wire = WireMs(kRequestBytes + kReplyBytes);
-  std::printf("\nLink overhead: %d x read of %u registers at %u, %d run(s); 57600 8N2, %.1f ms turnaround\n",
-              o.count, kRegisterCount, kStartRegister, o.runs, kTurnaroundMs);
+  std::printf("\nLink overhead: %d x read of %u registers at %u, %d run(s); 57600 8N2, %.1f ms turnaround\n", o.count,
+              kRegisterCount, kStartRegister, o.runs, kTurnaroundMs);
   std::printf("wire time per transaction: %.3f ms (%zu + %zu bytes x 11 bits)\n", wire, kRequestBytes, kReplyBytes);
   std::printf("%-22s %10s %10s %10s %14s %16s %10s %10s %8s\n", "master", "median ms", "min ms", "max ms",
               "median-wire", "median-wire-turn", "fastest", "slowest", "failed");
@@ -186,8 +186,9 @@ void PrintTable(const std::vector<Row>& rows, const Options& o) {
                 r.failures);
   }
   std::printf("(median/min/max: over the runs' medians; fastest/slowest: single transactions over all runs)\n");
-  std::printf("(quarnel --fast waits the 1.75 ms frame gap after each reply before the next request, inside the\n"
-              " time of the next transaction; libmodbus sends the next request at once)\n");
+  std::printf(
+      "(quarnel --fast waits the 1.75 ms frame gap after each reply before the next request, inside the\n"
+      " time of the next transaction; libmodbus sends the next request at once)\n");
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ const std::vector<Bytes>& Requests() {
       WithCrc16({0xF7, 0x03, 0x00, 0x00, 0xFF, 0xFF}),  // a count the reply cannot carry
       WithCrc16({0xF7, 0x10, 0x00, 0x20, 0x00, 0x02, 0x04, 0x00, 0x01, 0xFF, 0xFE}),
       WithCrc16({0xF7, 0x14, 0x06, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0x79}),
-      WithCrc16({0xF7, 0x14, 0x12, 0x06, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x06, 0x00, 0x02, 0x00, 0x07, 0x00, 0x01,
-               0x06, 0x00, 0x03, 0x00, 0x09, 0x00, 0x79}),
+      WithCrc16({0xF7, 0x14, 0x12, 0x06, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x06, 0x00,
+                 0x02, 0x00, 0x07, 0x00, 0x01, 0x06, 0x00, 0x03, 0x00, 0x09, 0x00, 0x79}),
       WriteFileRequest(1, 121),
       WriteFileRequest(3, 4),
       WithCrc16({0xF7, 0x2B, 0x0E, 0x01, 0x00}),
@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckInfo(info, replyBytes, replyLength);
     ++events;
   };
-  client.OnMultipleRegistersWrite = [&](TComponent*, const TTransactionInfo& info, uint16_t start,
-                                        uint16_t count, const TRegValues& values) {
+  client.OnMultipleRegistersWrite = [&](TComponent*, const TTransactionInfo& info, uint16_t start, uint16_t count,
+                                        const TRegValues& values) {
     CheckInfo(info, replyBytes, replyLength);
     Check(start == 0x20 && count == 2 && values[0] == 0x0001 && values[1] == 0xFFFE,
           "written values not those of the request");
@@ -122,8 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRecords(list, info);
     ++events;
   };
-  client.OnReadDeviceIdentification = [&](TComponent*, const TTransactionInfo& info,
-                                          const TDeviceIdObjectList& objects, TObjectResponseInfo&) {
+  client.OnReadDeviceIdentification = [&](TComponent*, const TTransactionInfo& info, const TDeviceIdObjectList& objects,
+                                          TObjectResponseInfo&) {
     CheckInfo(info, replyBytes, replyLength);
     if (info.Status != tsOk) Check(objects.empty(), "objects decoded from a failed reply");
     for (const TDeviceIdObject* o : objects) Check(o->Value[o->Length] == '\0', "object value not terminated");

@@ -35,8 +35,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes WriteFileRequest(int registers) {
-  Bytes b{0xF7, 0x15, static_cast<uint8_t>(7 + 2 * registers), 0x06, 0x00, 0x01, 0x00, 0x00, 0x00,
-          static_cast<uint8_t>(registers)};
+  Bytes b{0xF7, 0x15, static_cast<uint8_t>(7 + 2 * registers), 0x06, 0x00, 0x01, 0x00,
+          0x00, 0x00, static_cast<uint8_t>(registers)};
   for (int k = 0; k < 2 * registers; ++k) b.push_back(static_cast<uint8_t>(k));
   return WithCrc16(b);
 }
@@ -66,10 +66,10 @@ void Check(bool condition, const char* what) {
 // The line as the script gives it.
 struct Line {
   std::vector<Bytes> chunks;
-  size_t next = 0;          // the chunk the next read takes from
-  size_t offset = 0;        // bytes of it already handed out
+  size_t next = 0;    // the chunk the next read takes from
+  size_t offset = 0;  // bytes of it already handed out
   bool failWhenSpent = false;
-  Bytes delivered;          // every byte handed out, in order
+  Bytes delivered;  // every byte handed out, in order
 };
 
 Line* gLine = nullptr;
@@ -204,7 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // further on (the implied length held no good frame) are read on to the
     // silence, as without it, and judged by their CRC alone.
     const size_t implied = ExpectedReplyLength(t.Request, t.RequestLength, t.Reply, t.ReplyLength);
-    if (fast && implied >= 3 && implied <= t.ReplyLength && IsReplyComplete(t.Request, t.RequestLength, t.Reply, implied))
+    if (fast && implied >= 3 && implied <= t.ReplyLength &&
+        IsReplyComplete(t.Request, t.RequestLength, t.Reply, implied))
       Check(t.ReplyLength == implied, "a fast end read past a whole reply");
     if (secondLook) {
       const size_t first = t.ReplyLength;

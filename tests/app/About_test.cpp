@@ -1,11 +1,12 @@
 // The About window and the version information behind it.
 
+#include "About.h"
+
 #include <gtest/gtest.h>
 
-#include "About.h"
-#include "Recordingview.h"
-
 #include <ostream>
+
+#include "Recordingview.h"
 
 namespace {
 
@@ -91,18 +92,32 @@ TEST_P(BrokenVersionInfoTest, EachFailingStepShowsItsMessageAndLeavesTheLabelsEm
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, BrokenVersionInfoTest,
-    ::testing::Values(
-        BrokenCase{"Complete", [](TFakeResource&) {}, {}, "Quarnel", "Version 2.6.0.32"},
-        BrokenCase{"NoExecutablePath", [](TFakeResource& r) { r.HasPath = false; },
-                   {"GetModuleFileName", "resource_data_", "resource_data_"}, "", "Version "},
-        BrokenCase{"NoVersionInformation", [](TFakeResource& r) { r.Size = 0; },
-                   {"resource_size", "resource_data_", "resource_data_"}, "", "Version "},
-        BrokenCase{"Unreadable", [](TFakeResource& r) { r.Readable = false; },
-                   {"GetFileVersionInfo", "resource_data_", "resource_data_"}, "", "Version "},
-        BrokenCase{"NoTranslation", [](TFakeResource& r) { r.HasTranslation = false; },
-                   {"resource_data_", "resource_data_"}, "", "Version "},
-        BrokenCase{"NoFileVersion", [](TFakeResource& r) { r.HasFileVersion = false; }, {"VerQueryValue"}, "Quarnel",
-                   "Version "}),
+    ::testing::Values(BrokenCase{"Complete", [](TFakeResource&) {}, {}, "Quarnel", "Version 2.6.0.32"},
+                      BrokenCase{"NoExecutablePath",
+                                 [](TFakeResource& r) { r.HasPath = false; },
+                                 {"GetModuleFileName", "resource_data_", "resource_data_"},
+                                 "",
+                                 "Version "},
+                      BrokenCase{"NoVersionInformation",
+                                 [](TFakeResource& r) { r.Size = 0; },
+                                 {"resource_size", "resource_data_", "resource_data_"},
+                                 "",
+                                 "Version "},
+                      BrokenCase{"Unreadable",
+                                 [](TFakeResource& r) { r.Readable = false; },
+                                 {"GetFileVersionInfo", "resource_data_", "resource_data_"},
+                                 "",
+                                 "Version "},
+                      BrokenCase{"NoTranslation",
+                                 [](TFakeResource& r) { r.HasTranslation = false; },
+                                 {"resource_data_", "resource_data_"},
+                                 "",
+                                 "Version "},
+                      BrokenCase{"NoFileVersion",
+                                 [](TFakeResource& r) { r.HasFileVersion = false; },
+                                 {"VerQueryValue"},
+                                 "Quarnel",
+                                 "Version "}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The built-in simulated device that `--simulator` puts in the adapter list.
 
+#include "Builtinsimulator.h"
+
 #include <gtest/gtest.h>
 
-#include "Builtinsimulator.h"
 #include "Ftd2xx.h"
 #include "Scopedports.h"
 

@@ -1,13 +1,15 @@
 // The exception display and the Qt hidden windows.
 
+#include "Errorboundary.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <atomic>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 
-#include "Errorboundary.h"
 #include "Ftd2xx.h"
 #include "Messagewindow.h"
 #include "Modbusconnection.h"
@@ -15,8 +17,6 @@
 #include "Qtmessagewindow.h"
 #include "Recordingview.h"
 #include "Scopedports.h"
-
-#include <ostream>
 
 namespace {
 
@@ -41,14 +41,15 @@ TEST_P(DescribeErrorTest, EveryKindOfErrorGetsAClearText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DescribeErrorTest,
-    ::testing::Values(
-        ErrorCase{"PermissionDenied", std::make_exception_ptr(FT_STATUS{FT_PERMISSION_DENIED}),
-                  {"/dev/ttyQUARNELTEST0", "dialout group", "log in again"}},
-        ErrorCase{"Busy", std::make_exception_ptr(FT_STATUS{FT_DEVICE_BUSY}), {"/dev/ttyQUARNELTEST0"}},
-        ErrorCase{"FileRecord", std::make_exception_ptr(feRecordIndex), {"record index"}},
-        ErrorCase{"Standard", std::make_exception_ptr(std::runtime_error("Invalid property - out of range")),
-                  {"Invalid property - out of range"}},
-        ErrorCase{"Unknown", std::make_exception_ptr(42), {"Unexpected error"}}),
+    ::testing::Values(ErrorCase{"PermissionDenied",
+                                std::make_exception_ptr(FT_STATUS{FT_PERMISSION_DENIED}),
+                                {"/dev/ttyQUARNELTEST0", "dialout group", "log in again"}},
+                      ErrorCase{"Busy", std::make_exception_ptr(FT_STATUS{FT_DEVICE_BUSY}), {"/dev/ttyQUARNELTEST0"}},
+                      ErrorCase{"FileRecord", std::make_exception_ptr(feRecordIndex), {"record index"}},
+                      ErrorCase{"Standard",
+                                std::make_exception_ptr(std::runtime_error("Invalid property - out of range")),
+                                {"Invalid property - out of range"}},
+                      ErrorCase{"Unknown", std::make_exception_ptr(42), {"Unexpected error"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(RunGuardedTest, AnErrorIsShownAsAnErrorBoxAndDoesNotEscape) {

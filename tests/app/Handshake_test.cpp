@@ -1,10 +1,10 @@
 // Identification, acceptance and the bootloader check of the main window.
 
+#include <ostream>
+
 #include "Appfixture.h"
 #include "Deviceprofile.h"
 #include "Memsection.h"
-
-#include <ostream>
 
 namespace {
 
@@ -49,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
     Groups, CheckDeviceTest,
     ::testing::Values(
         CheckDeviceCase{"VendorId", {{"VendorId", "1"}}, "Unknown Device", csUnknownDevice, "Unknown device"},
-        CheckDeviceCase{"VendorAndDate", {{"VendorId", "1"}, {"Date0", "1999"}}, "Unknown Device", csUnknownDevice,
+        CheckDeviceCase{"VendorAndDate",
+                        {{"VendorId", "1"}, {"Date0", "1999"}},
+                        "Unknown Device",
+                        csUnknownDevice,
                         "Unknown device"},
         CheckDeviceCase{"Version", {{"Version", "0x0900"}}, "Unsupported Device", csUnknownDevice, "Unknown device"},
         CheckDeviceCase{"BootRevision",
@@ -149,7 +152,8 @@ TEST_F(HandshakeTest, GotoAppAndEraseAllWriteTheirRegistersOnlyWhenConnected) {
   Main().Button12Click();  // not connected: nothing
   Main().Button11Click();
   ConnectAndWaitAccepted();
-  ASSERT_TRUE(WaitUntil([&] { return !MainView.Caption("Label1").isEmpty() && Main().EepromSection()->PageCount == 8; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !MainView.Caption("Label1").isEmpty() && Main().EepromSection()->PageCount == 8; }));
   RunEventsFor(200);
   ClearRequests();
   Main().Button11Click();

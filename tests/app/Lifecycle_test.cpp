@@ -2,10 +2,9 @@
 
 #include <QTime>
 #include <QTimer>
+#include <ostream>
 
 #include "Appfixture.h"
-
-#include <ostream>
 
 namespace {
 

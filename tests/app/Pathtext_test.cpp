@@ -23,16 +23,17 @@ TEST_P(PathTextRoundTrip, GivesBackEveryByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, PathTextRoundTrip,
-    ::testing::Values(PathCase{"ascii", "/tmp/fw.hex", true}, PathCase{"latin1Letter", "/tmp/fw\xc3\xa9.hex", true},
-                      PathCase{"fourByteCharacter", "/tmp/\xf0\x9f\x94\xa5.hex", true},
-                      PathCase{"loneHighByte", "/tmp/fw\xff.hex", false},
-                      PathCase{"truncatedSequence", "/tmp/fw\xc3", false},
-                      PathCase{"overlongSlash", "/tmp/\xc0\xaf", false},
-                      PathCase{"encodedSurrogate", "/tmp/\xed\xa0\x80x", false},
-                      PathCase{"latin1Bytes", "caf\xe9 na\xefve", false}, PathCase{"empty", "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, PathTextRoundTrip,
+                         ::testing::Values(PathCase{"ascii", "/tmp/fw.hex", true},
+                                           PathCase{"latin1Letter", "/tmp/fw\xc3\xa9.hex", true},
+                                           PathCase{"fourByteCharacter", "/tmp/\xf0\x9f\x94\xa5.hex", true},
+                                           PathCase{"loneHighByte", "/tmp/fw\xff.hex", false},
+                                           PathCase{"truncatedSequence", "/tmp/fw\xc3", false},
+                                           PathCase{"overlongSlash", "/tmp/\xc0\xaf", false},
+                                           PathCase{"encodedSurrogate", "/tmp/\xed\xa0\x80x", false},
+                                           PathCase{"latin1Bytes", "caf\xe9 na\xefve", false},
+                                           PathCase{"empty", "", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PathText, EscapedBytesNeverMeetValidText) {
   // A name that holds U+DCFF as valid text would be ambiguous; UTF-8 cannot encode it, so it never arrives.

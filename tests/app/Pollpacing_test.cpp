@@ -2,11 +2,11 @@
 // each row is the run's polls in order (A answered on the first attempt,
 // L lost on it) and the delay learned after the last of them.
 
+#include "Pollpacing.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "Pollpacing.h"
 
 namespace {
 
@@ -26,23 +26,22 @@ TEST_P(PollPacingRule, LearnsTheDelayFromFirstAttempts) {
   EXPECT_EQ(pacing.DelayUs, GetParam().DelayUs) << GetParam().Polls;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Polls, PollPacingRule,
-    ::testing::Values(
-        // A device that keeps requests while it programs: nothing to learn.
-        PacingCase{"AnsweredAtOnce", Repeat('A', 300), 0},
-        PacingCase{"LostOnceThenAnswered", "L" + Repeat('A', 15), 1000},
-        // The sixteenth answer in a row shortens the delay by an eighth.
-        PacingCase{"SlowDecreaseStartsAfterSixteen", "L" + Repeat('A', 16), 875},
-        PacingCase{"SlowDecreaseGoesOnByEighths", "LLLL" + Repeat('A', 32), 6125},
-        // A loss starts the count of answers again.
-        PacingCase{"ALossRestartsTheCount", "L" + Repeat('A', 15) + "L" + Repeat('A', 15), 2000},
-        // A device that becomes slower mid-run: the delay doubles per loss.
-        PacingCase{"DeviceSlowerMidRun", Repeat('A', 40) + "L" + Repeat('A', 5) + "LL", 4000},
-        PacingCase{"UpperBound", Repeat('L', 12), 50000},
-        // Shortened below a millisecond, the next loss raises it to one at least.
-        PacingCase{"RaisedToAtLeastOneMillisecond", "L" + Repeat('A', 16 * 20) + "L", 1000}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Polls, PollPacingRule,
+                         ::testing::Values(
+                             // A device that keeps requests while it programs: nothing to learn.
+                             PacingCase{"AnsweredAtOnce", Repeat('A', 300), 0},
+                             PacingCase{"LostOnceThenAnswered", "L" + Repeat('A', 15), 1000},
+                             // The sixteenth answer in a row shortens the delay by an eighth.
+                             PacingCase{"SlowDecreaseStartsAfterSixteen", "L" + Repeat('A', 16), 875},
+                             PacingCase{"SlowDecreaseGoesOnByEighths", "LLLL" + Repeat('A', 32), 6125},
+                             // A loss starts the count of answers again.
+                             PacingCase{"ALossRestartsTheCount", "L" + Repeat('A', 15) + "L" + Repeat('A', 15), 2000},
+                             // A device that becomes slower mid-run: the delay doubles per loss.
+                             PacingCase{"DeviceSlowerMidRun", Repeat('A', 40) + "L" + Repeat('A', 5) + "LL", 4000},
+                             PacingCase{"UpperBound", Repeat('L', 12), 50000},
+                             // Shortened below a millisecond, the next loss raises it to one at least.
+                             PacingCase{"RaisedToAtLeastOneMillisecond", "L" + Repeat('A', 16 * 20) + "L", 1000}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PollPacingDelay, TimerWaitsNoLessThanLearned) {
   EXPECT_EQ(PollDelayMs({0, 0}), 0);

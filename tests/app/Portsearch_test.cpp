@@ -2,13 +2,12 @@
 // countdown, and what the main window takes from it.
 
 #include <QTimer>
+#include <ostream>
 
 #include "Appfixture.h"
 #include "Builtinsimulator.h"
 #include "Ptypair.h"
 #include "Scriptedpeer.h"
-
-#include <ostream>
 
 namespace {
 
@@ -48,9 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Lists, NoDeviceTest,
 
 TEST_F(PortSearchTest, DeviceOnTheSecondAdapterIsFoundAfterASilentFirstOne) {
   quarnel_test::PtyPair silent;
-  quarnel_test::ScriptedPeer peer(silent, [](const quarnel_test::Bytes&, int) {
-    return quarnel_test::PeerAction::Silence();
-  });
+  quarnel_test::ScriptedPeer peer(silent,
+                                  [](const quarnel_test::Bytes&, int) { return quarnel_test::PeerAction::Silence(); });
   StartDevice(SmallDevice(), {}, {silent.SlavePath()});
   WriteSetup("");
   CreateForms();
@@ -59,8 +57,7 @@ TEST_F(PortSearchTest, DeviceOnTheSecondAdapterIsFoundAfterASilentFirstOne) {
   // A re-activation while the first adapter is probed starts no second search.
   SearchView.OnCaption = [this, base = SearchView.OnCaption](const QString& control, const QString& text) {
     if (base) base(control, text);
-    if (control == "Label3" && text == "Searching")
-      QTimer::singleShot(100, [this] { Search().FormActivate(); });
+    if (control == "Label3" && text == "Searching") QTimer::singleShot(100, [this] { Search().FormActivate(); });
   };
   ConnectAndWaitAccepted();
   EXPECT_EQ(finished, 1);
@@ -92,8 +89,8 @@ TEST_P(MismatchTest, MismatchingDeviceIsReportedAndTheSearchGoesOn) {
   TDeviceSimulator second(other);
   ASSERT_TRUE(second.Start());
   Ports.reset();
-  Ports = std::make_unique<quarnel_test::ScopedPorts>(
-      std::vector<std::string>{Device->SlavePath(), second.SlavePath()});
+  Ports =
+      std::make_unique<quarnel_test::ScopedPorts>(std::vector<std::string>{Device->SlavePath(), second.SlavePath()});
   WriteSetup("", {{kIdentificationNames[static_cast<size_t>(p.Word)], std::to_string(p.Required)}});
   CreateForms();
   Activate();
@@ -111,8 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
     Groups, MismatchTest,
     ::testing::Values(MismatchCase{"Vendor", 0, 0x7777, "Unknown Device"},
                       MismatchCase{"Version", 4, 0x0900, "Unsupported Device"},
-                      MismatchCase{"BootRevision", 13, 0x0100,
-                                   "The bootloader in the device is unsupported.\n Please, check for application updates"},
+                      MismatchCase{
+                          "BootRevision", 13, 0x0100,
+                          "The bootloader in the device is unsupported.\n Please, check for application updates"},
                       MismatchCase{"Date", 14, 1999, "Out of date"}),
     [](const auto& info) { return std::string(info.param.Name); });
 

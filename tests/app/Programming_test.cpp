@@ -2,12 +2,11 @@
 
 #include <QFile>
 #include <algorithm>
+#include <ostream>
 #include <set>
 
 #include "Appfixture.h"
 #include "Memsection.h"
-
-#include <ostream>
 
 namespace {
 
@@ -51,7 +50,8 @@ TEST_F(ProgrammingTest, FullRunWritesBothSectionsReportsOkAndStartsTheApplicatio
 
   ASSERT_TRUE(WaitRunEnded());
   EXPECT_EQ(Outcomes.back(), TRunOutcome::Succeeded);
-  for (const char* label : {"Label14", "Label15", "Label16", "Label17"}) EXPECT_EQ(MainView.Caption(label), "OK") << label;
+  for (const char* label : {"Label14", "Label15", "Label16", "Label17"})
+    EXPECT_EQ(MainView.Caption(label), "OK") << label;
   EXPECT_TRUE(MainView.HasMessage("Do you want to start update device?"));
   EXPECT_TRUE(MainView.HasMessage("Write successful. Would you like to run application ?"));
   EXPECT_FALSE(MainView.HasMessage("Write failed. Please try again."));
@@ -106,7 +106,8 @@ TEST_P(PageChoiceTest, OnlyTheRightPagesAreSentAndCommanded) {
   config.Flash.Kind = p.FlashKind;
   StartDevice(config);
   THexContent content;
-  for (int page : p.FlashPages) content[static_cast<uint32_t>(page * 256 + 10)] = Pattern(8, static_cast<uint8_t>(page));
+  for (int page : p.FlashPages)
+    content[static_cast<uint32_t>(page * 256 + 10)] = Pattern(8, static_cast<uint8_t>(page));
   // A page written with 0xFF only is blank.
   content[5 * 256] = std::vector<uint8_t>(256, 0xFF);
   WriteSetup(WriteHexFile("firmware.hex", content));
@@ -197,17 +198,17 @@ TEST_P(NothingToSendTest, IsAFailureAndNothingIsOffered) {
   EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, NothingToSendTest,
-    ::testing::Values(
-        // No byte of the file lies in the device's windows: every step is skipped.
-        NothingToSendCase{"NoByteInTheWindows", {{0x00400000, Pattern(64, 1)}}, "SKIP"},
-        // Bytes in both windows, all 0xFF: blank pages are not sent, and each
-        // step reads the device's result of no page.
-        NothingToSendCase{"OnlyBlankBytes",
-                          {{0x0000, std::vector<uint8_t>(300, 0xFF)}, {kEepromBase, std::vector<uint8_t>(8, 0xFF)}},
-                          "OK"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Files, NothingToSendTest,
+                         ::testing::Values(
+                             // No byte of the file lies in the device's windows: every step is skipped.
+                             NothingToSendCase{"NoByteInTheWindows", {{0x00400000, Pattern(64, 1)}}, "SKIP"},
+                             // Bytes in both windows, all 0xFF: blank pages are not sent, and each
+                             // step reads the device's result of no page.
+                             NothingToSendCase{"OnlyBlankBytes",
+                                               {{0x0000, std::vector<uint8_t>(300, 0xFF)},
+                                                {kEepromBase, std::vector<uint8_t>(8, 0xFF)}},
+                                               "OK"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ProgrammingTest, FailedFlashResultMarksFalseAndTheRunGoesOn) {
   TDeviceFaults faults;
@@ -269,13 +270,13 @@ TEST_P(FileProblemTest, UnusableFileEndsTheRunBeforeTheStep) {
   EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, FileProblemTest,
-    ::testing::Values(FileProblemCase{"Missing", nullptr, "    No file selected.    "},
-                      FileProblemCase{"BadChecksum", ":0400000001020304F0\n:00000001FF\n",
-                                      "Unknown file format : error -11"},
-                      FileProblemCase{"NoEndRecord", ":0400000001020304F2\n", "Unknown file format : error -3"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Files, FileProblemTest,
+                         ::testing::Values(FileProblemCase{"Missing", nullptr, "    No file selected.    "},
+                                           FileProblemCase{"BadChecksum", ":0400000001020304F0\n:00000001FF\n",
+                                                           "Unknown file format : error -11"},
+                                           FileProblemCase{"NoEndRecord", ":0400000001020304F2\n",
+                                                           "Unknown file format : error -3"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ProgrammingTest, UnansweredPageCommandEndsTheRunCleanly) {
   StartDevice();

@@ -73,8 +73,8 @@ TEST_P(FileChangeTest, AWriteRunReadsOneFileOrStopsUnverified) {
   });
   ConnectAndWaitAccepted();
   ASSERT_TRUE(WaitRunEnded());
-  const QString changed = QStringLiteral("The HEX file %1 changed during the run. It was not verified; write it again.")
-                              .arg(hex);
+  const QString changed =
+      QStringLiteral("The HEX file %1 changed during the run. It was not verified; write it again.").arg(hex);
   if (!c.Changed) {
     EXPECT_EQ(Outcomes.back(), TRunOutcome::Succeeded);
     EXPECT_FALSE(MainView.HasMessage(TMessageId::FileChanged));
@@ -94,16 +94,16 @@ TEST_P(FileChangeTest, AWriteRunReadsOneFileOrStopsUnverified) {
   EXPECT_EQ(Main().GetState(), csConnected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, FileChangeTest,
-    ::testing::Values(
-        // Replaced by a file with only an end record while the flash is written.
-        FileChangeCase{"ReplacedDuringTheFlashWrite", kBoth, {}, 0, true},
-        // No flash data when the flash is written ("SKIP"), flash data when it is verified.
-        FileChangeCase{"SkippedWriteThenDataAtTheVerify", {{kEepromBase, Pattern(40, 2)}}, kBoth, 1, true},
-        // Written again with the same bytes: the same file.
-        FileChangeCase{"TouchedWithTheSameContent", kBoth, kBoth, 0, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Files, FileChangeTest,
+                         ::testing::Values(
+                             // Replaced by a file with only an end record while the flash is written.
+                             FileChangeCase{"ReplacedDuringTheFlashWrite", kBoth, {}, 0, true},
+                             // No flash data when the flash is written ("SKIP"), flash data when it is verified.
+                             FileChangeCase{
+                                 "SkippedWriteThenDataAtTheVerify", {{kEepromBase, Pattern(40, 2)}}, kBoth, 1, true},
+                             // Written again with the same bytes: the same file.
+                             FileChangeCase{"TouchedWithTheSameContent", kBoth, kBoth, 0, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RunIntegrityTest, TheHiddenVerifyRunChecksNoFile) {
   StartDevice();
@@ -144,8 +144,9 @@ TEST_P(DescriptorTest, SectionsBeyondWhatTheToolTransfersAreRefusedBeforeAnyPage
   CreateForms();
   ConnectAndWaitAccepted();
   ASSERT_TRUE(WaitRunEnded());
-  const QString refusal = QStringLiteral("The device reports section %1 (%2 pages of %3 bytes), which is larger than "
-                                         "this tool can transfer. Nothing was written.")
+  const QString refusal = QStringLiteral(
+                              "The device reports section %1 (%2 pages of %3 bytes), which is larger than "
+                              "this tool can transfer. Nothing was written.")
                               .arg(c.Section)
                               .arg(c.PageCount)
                               .arg(c.PageSize);
@@ -155,7 +156,8 @@ TEST_P(DescriptorTest, SectionsBeyondWhatTheToolTransfersAreRefusedBeforeAnyPage
     return;
   }
   EXPECT_EQ(Outcomes.back(), TRunOutcome::SectionTooLarge);
-  EXPECT_TRUE(MainView.HasMessage(refusal)) << (MainView.Messages.empty() ? "" : MainView.Messages.back().Text.toStdString());
+  EXPECT_TRUE(MainView.HasMessage(refusal))
+      << (MainView.Messages.empty() ? "" : MainView.Messages.back().Text.toStdString());
   EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);
   for (const char* label : kResultLabels) EXPECT_EQ(MainView.Caption(label), "---") << label;
   EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
@@ -165,14 +167,13 @@ TEST_P(DescriptorTest, SectionsBeyondWhatTheToolTransfersAreRefusedBeforeAnyPage
   for (TMemSection* s : {Main().FlashSection(), Main().EepromSection()}) EXPECT_EQ(s->Image, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Geometries, DescriptorTest,
-    ::testing::Values(GeometryCase{"PageBeyondTheTransferBuffer", 0, 16386, 2, true},
-                      GeometryCase{"WindowBeyond256MiB", 1, 16384, 16385, true},
-                      GeometryCase{"BothNear65535", 0, 65534, 65535, true},
-                      GeometryCase{"LargestPageAndWindow", 1, 16384, 8, false},
-                      // No pages: nothing to hold, its steps show "SKIP".
-                      GeometryCase{"NoPagesOfAHugeSize", 1, 65534, 0, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Geometries, DescriptorTest,
+                         ::testing::Values(GeometryCase{"PageBeyondTheTransferBuffer", 0, 16386, 2, true},
+                                           GeometryCase{"WindowBeyond256MiB", 1, 16384, 16385, true},
+                                           GeometryCase{"BothNear65535", 0, 65534, 65535, true},
+                                           GeometryCase{"LargestPageAndWindow", 1, 16384, 8, false},
+                                           // No pages: nothing to hold, its steps show "SKIP".
+                                           GeometryCase{"NoPagesOfAHugeSize", 1, 65534, 0, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -66,28 +65,27 @@ class MessageStatus : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(MessageStatus, EndsTheRunWithItsStatus) { EXPECT_EQ(StatusOfMessage(GetParam().Id), GetParam().Expected); }
 
-INSTANTIATE_TEST_SUITE_P(
-    WindowMessages, MessageStatus,
-    ::testing::Values(MessageCase{TMessageId::ExceptionCode, ExitStatus::DeviceException},
-                      MessageCase{TMessageId::DeviceNotRespond, ExitStatus::NoAnswer},
-                      MessageCase{TMessageId::DataTransferError, ExitStatus::NoAnswer},
-                      MessageCase{TMessageId::NoFileSelected, ExitStatus::Usage},
-                      MessageCase{TMessageId::UnknownFileFormat, ExitStatus::Usage},
-                      MessageCase{TMessageId::UnknownDevice, ExitStatus::Refused},
-                      MessageCase{TMessageId::UnsupportedDevice, ExitStatus::Refused},
-                      MessageCase{TMessageId::BootloaderUnsupported, ExitStatus::Refused},
-                      MessageCase{TMessageId::UnknownError, ExitStatus::Refused},
-                      MessageCase{TMessageId::OutOfDate, ExitStatus::Refused},
-                      MessageCase{TMessageId::NotABootloader, ExitStatus::Refused},
-                      MessageCase{TMessageId::VersionNotSupported, ExitStatus::Refused},
-                      MessageCase{TMessageId::WriteFailed, ExitStatus::StepFailed},
-                      // The outcome that follows at once decides.
-                      MessageCase{TMessageId::NothingWritten, std::nullopt},
-                      MessageCase{TMessageId::PageTooLarge, std::nullopt},
-                      // Questions do not end a run by themselves.
-                      MessageCase{TMessageId::RunApplicationQuestion, std::nullopt},
-                      MessageCase{TMessageId::StartUpdateQuestion, std::nullopt},
-                      MessageCase{TMessageId::CloseConnectionQuestion, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(WindowMessages, MessageStatus,
+                         ::testing::Values(MessageCase{TMessageId::ExceptionCode, ExitStatus::DeviceException},
+                                           MessageCase{TMessageId::DeviceNotRespond, ExitStatus::NoAnswer},
+                                           MessageCase{TMessageId::DataTransferError, ExitStatus::NoAnswer},
+                                           MessageCase{TMessageId::NoFileSelected, ExitStatus::Usage},
+                                           MessageCase{TMessageId::UnknownFileFormat, ExitStatus::Usage},
+                                           MessageCase{TMessageId::UnknownDevice, ExitStatus::Refused},
+                                           MessageCase{TMessageId::UnsupportedDevice, ExitStatus::Refused},
+                                           MessageCase{TMessageId::BootloaderUnsupported, ExitStatus::Refused},
+                                           MessageCase{TMessageId::UnknownError, ExitStatus::Refused},
+                                           MessageCase{TMessageId::OutOfDate, ExitStatus::Refused},
+                                           MessageCase{TMessageId::NotABootloader, ExitStatus::Refused},
+                                           MessageCase{TMessageId::VersionNotSupported, ExitStatus::Refused},
+                                           MessageCase{TMessageId::WriteFailed, ExitStatus::StepFailed},
+                                           // The outcome that follows at once decides.
+                                           MessageCase{TMessageId::NothingWritten, std::nullopt},
+                                           MessageCase{TMessageId::PageTooLarge, std::nullopt},
+                                           // Questions do not end a run by themselves.
+                                           MessageCase{TMessageId::RunApplicationQuestion, std::nullopt},
+                                           MessageCase{TMessageId::StartUpdateQuestion, std::nullopt},
+                                           MessageCase{TMessageId::CloseConnectionQuestion, std::nullopt}));
 
 // ---------------------------------------------------------------- geometry
 
@@ -116,15 +114,14 @@ TEST_P(GeometryParsing, AcceptsOnlyWholeValuesInRange) {
   EXPECT_EQ(g.Kind, GetParam().Expected.Kind);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLine, GeometryParsing,
-    ::testing::Values(GeometryCase{"0:256:64", true, {0, 256, 64, 1}},
-                      GeometryCase{"0x810000:32:16:3", true, {0x810000, 32, 16, 3}},
-                      GeometryCase{"0xFFFFFFFF:1:1", true, {0xFFFFFFFF, 1, 1, 1}},
-                      GeometryCase{"0x100000000:1:1", false, {}}, GeometryCase{"0:65536:1", false, {}},
-                      GeometryCase{"-1:2:3", false, {}}, GeometryCase{"0:2:x", false, {}},
-                      GeometryCase{"0:2", false, {}}, GeometryCase{"0:2:3:4:5", false, {}},
-                      GeometryCase{"0:2::", false, {}}));
+INSTANTIATE_TEST_SUITE_P(CommandLine, GeometryParsing,
+                         ::testing::Values(GeometryCase{"0:256:64", true, {0, 256, 64, 1}},
+                                           GeometryCase{"0x810000:32:16:3", true, {0x810000, 32, 16, 3}},
+                                           GeometryCase{"0xFFFFFFFF:1:1", true, {0xFFFFFFFF, 1, 1, 1}},
+                                           GeometryCase{"0x100000000:1:1", false, {}},
+                                           GeometryCase{"0:65536:1", false, {}}, GeometryCase{"-1:2:3", false, {}},
+                                           GeometryCase{"0:2:x", false, {}}, GeometryCase{"0:2", false, {}},
+                                           GeometryCase{"0:2:3:4:5", false, {}}, GeometryCase{"0:2::", false, {}}));
 
 // ---------------------------------------------------------------- firmware format
 
@@ -187,11 +184,10 @@ TEST_P(OpenAdvice, NamesThePortTheCauseAndTheNextStep) {
   for (const std::string& m : GetParam().Mentions) EXPECT_NE(text.find(m), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CliPortOpening, OpenAdvice,
-    ::testing::Values(AdviceCase{FT_PERMISSION_DENIED, {"dialout", "log out and in again"}},
-                      AdviceCase{FT_DEVICE_BUSY, {"Another program holds /dev/ttyUSB3"}},
-                      AdviceCase{FT_DEVICE_NOT_FOUND, {"plugged in"}}));
+INSTANTIATE_TEST_SUITE_P(CliPortOpening, OpenAdvice,
+                         ::testing::Values(AdviceCase{FT_PERMISSION_DENIED, {"dialout", "log out and in again"}},
+                                           AdviceCase{FT_DEVICE_BUSY, {"Another program holds /dev/ttyUSB3"}},
+                                           AdviceCase{FT_DEVICE_NOT_FOUND, {"plugged in"}}));
 
 TEST(LatencyAdviceTest, OnlyATimerAboveOneMillisecondGetsTheUdevRule) {
   FT_PortInfo info;
@@ -327,13 +323,13 @@ TEST(WireObserverTest, CountsOnlyPageCommandsTheDeviceAcknowledged) {
   struct {
     std::vector<uint8_t> Request, Reply;
   } rows[] = {
-      {PageCommand(2, 0, 0), kPageCommandEcho},                       // flash write
-      {PageCommand(2, 0, 1), kPageCommandEcho},                       // flash write
-      {PageCommand(2, 1, 0), kPageCommandEcho},                       // EEPROM write
-      {PageCommand(4, 0, 0), kPageCommandEcho},                       // flash verify
-      {PageCommand(4, 1, 3), kPageCommandEcho},                       // EEPROM verify
-      {PageCommand(2, 0, 2), {}},                                     // no reply
-      {PageCommand(2, 0, 3), WithCrc16({0xF7, 0x90, 0x02})},            // exception reply
+      {PageCommand(2, 0, 0), kPageCommandEcho},                            // flash write
+      {PageCommand(2, 0, 1), kPageCommandEcho},                            // flash write
+      {PageCommand(2, 1, 0), kPageCommandEcho},                            // EEPROM write
+      {PageCommand(4, 0, 0), kPageCommandEcho},                            // flash verify
+      {PageCommand(4, 1, 3), kPageCommandEcho},                            // EEPROM verify
+      {PageCommand(2, 0, 2), {}},                                          // no reply
+      {PageCommand(2, 0, 3), WithCrc16({0xF7, 0x90, 0x02})},               // exception reply
       {PageCommand(2, 0, 4), {0xF7, 0x10, 0x10, 0x48, 0x00, 0x07, 0, 0}},  // bad CRC
   };
   for (auto& row : rows) {

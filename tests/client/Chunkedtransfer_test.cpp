@@ -138,8 +138,8 @@ TEST_P(ChunkFailure, OnTheSecondOfThreeChunksEndsTheTransferOnce) {
   Fixture f;
   f.device.store.SetFault(1, c.fault);
   const Bytes data = Pattern(512);
-  const int32_t id = c.write ? f.client->SendFile(2, 10, data.data(), 512, nullptr)
-                             : f.client->ReadFile(2, 10, nullptr, 512, nullptr);
+  const int32_t id =
+      c.write ? f.client->SendFile(2, 10, data.data(), 512, nullptr) : f.client->ReadFile(2, 10, nullptr, 512, nullptr);
   ASSERT_GE(id, 0);
   f.device.Run();
   // No third chunk, no repetition of the second.
@@ -273,8 +273,8 @@ TEST(TransferOwnership, TheDoneHandlerMayStartTheNextTransfer) {
   Fixture f;
   const Bytes first = Pattern(250), second(30, 0x5C);
   std::vector<int32_t> nextIds;
-  f.client->OnFileWriteDone = [&](TComponent*, const TTransactionInfo& info, int32_t, uint8_t* buffer,
-                                  int32_t size, int32_t fileNo, int32_t regIndex) {
+  f.client->OnFileWriteDone = [&](TComponent*, const TTransactionInfo& info, int32_t, uint8_t* buffer, int32_t size,
+                                  int32_t fileNo, int32_t regIndex) {
     f.writes.push_back({info, 0, size, fileNo, regIndex, Bytes(buffer, buffer + size)});
     ReleaseFileBuffer(buffer);
     if (f.writes.size() == 1) nextIds.push_back(f.client->SendFile(8, 300, second.data(), 30, nullptr));
@@ -329,7 +329,8 @@ TEST(TransferCompletions, AFileRecordWriteThatIsNotTheChunkInFlightIsIgnored) {
   Bytes chunkBytes, directBytes;
   ASSERT_TRUE(f.held.TakeRequest(chunk, chunkBytes));
   ASSERT_TRUE(f.held.TakeRequest(direct, directBytes));
-  auto directDone = HeldLink::Complete(direct, directBytes, WithCrc16(Bytes(directBytes.begin(), directBytes.end() - 2)));
+  auto directDone =
+      HeldLink::Complete(direct, directBytes, WithCrc16(Bytes(directBytes.begin(), directBytes.end() - 2)));
   f.client->DoneTransaction(directDone->t);
   EXPECT_TRUE(f.writes.empty());
   auto chunkDone = HeldLink::Complete(chunk, chunkBytes, WithCrc16(Bytes(chunkBytes.begin(), chunkBytes.end() - 2)));

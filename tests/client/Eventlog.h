@@ -76,8 +76,8 @@ struct EventLog {
       infos.push_back(info);
       lines.push_back("fwrite " + Status(info) + Records(list));
     };
-    c.OnReadDeviceIdentification = [this](TComponent*, const TTransactionInfo& info,
-                                          const TDeviceIdObjectList& objects, TObjectResponseInfo& r) {
+    c.OnReadDeviceIdentification = [this](TComponent*, const TTransactionInfo& info, const TDeviceIdObjectList& objects,
+                                          TObjectResponseInfo& r) {
       infos.push_back(info);
       std::string s = "devid " + Status(info);
       if (info.Status == tsOk) {

@@ -11,12 +11,12 @@ namespace client_test {
 
 enum class Fault {
   None,
-  Exception,      // the device refuses (exception code 4)
-  Silence,        // nothing comes back
-  BadCrc,         // the reply is damaged on the line
-  EmptyEcho,      // the device acknowledges with nothing the client can decode
-  OtherCount,     // the echo reports one register more than was written
-  ShortRead,      // a read answers one register less than asked
+  Exception,   // the device refuses (exception code 4)
+  Silence,     // nothing comes back
+  BadCrc,      // the reply is damaged on the line
+  EmptyEcho,   // the device acknowledges with nothing the client can decode
+  OtherCount,  // the echo reports one register more than was written
+  ShortRead,   // a read answers one register less than asked
 };
 
 struct SeenChunk {
@@ -65,19 +65,15 @@ class FileStore {
     if (request[1] == 21) chunk.data.assign(request.begin() + 10, request.end() - 2);
     FSeen.push_back(chunk);
     switch (fault) {
-      case Fault::Exception:
-        return WithCrc16({request[0], static_cast<uint8_t>(request[1] | 0x80), 0x04});
-      case Fault::Silence:
-        return {};
+      case Fault::Exception: return WithCrc16({request[0], static_cast<uint8_t>(request[1] | 0x80), 0x04});
+      case Fault::Silence: return {};
       case Fault::BadCrc: {
         Bytes b = WithCrc16({request[0], request[1], 0x00});
         b.back() ^= 0xFF;
         return b;
       }
-      case Fault::EmptyEcho:
-        return WithCrc16({request[0], request[1], 0x00});
-      default:
-        break;
+      case Fault::EmptyEcho: return WithCrc16({request[0], request[1], 0x00});
+      default: break;
     }
     if (request[1] == 21) {
       for (uint16_t k = 0; k < chunk.length && 2u * k + 1 < chunk.data.size(); ++k)
@@ -141,8 +137,8 @@ struct DoneRecord {
 };
 
 inline TFileDoneEvent RecordDone(std::vector<DoneRecord>& into) {
-  return [&into](TComponent*, const TTransactionInfo& info, int32_t id, uint8_t* buffer, int32_t size,
-                 int32_t fileNo, int32_t regIndex) {
+  return [&into](TComponent*, const TTransactionInfo& info, int32_t id, uint8_t* buffer, int32_t size, int32_t fileNo,
+                 int32_t regIndex) {
     DoneRecord r{info, id, size, fileNo, regIndex, Bytes(buffer, buffer + size)};
     ReleaseFileBuffer(buffer);  // the handler owns the buffer
     into.push_back(r);

@@ -33,8 +33,8 @@ TEST_P(RegisterIndex, OutsideTheRecordRaisesDataIndex) {
 // The register index is checked against the array, not against Length.
 INSTANTIATE_TEST_SUITE_P(Indices, RegisterIndex,
                          ::testing::Values(IndexCase{-1, false}, IndexCase{0, true}, IndexCase{5, true},
-                                           IndexCase{127, true}, IndexCase{128, false},
-                                           IndexCase{INT32_MIN, false}, IndexCase{INT32_MAX, false}));
+                                           IndexCase{127, true}, IndexCase{128, false}, IndexCase{INT32_MIN, false},
+                                           IndexCase{INT32_MAX, false}));
 
 struct AddCase {
   int32_t count;

@@ -15,8 +15,8 @@ using client_test::FileStore;
 namespace {
 
 constexpr uint8_t kDevice = 247;
-constexpr uint16_t kRefusedRegister = 0xDEAD;  // the device answers with exception 2
-constexpr uint16_t kSilentRegister = 0x5151;   // the device never answers
+constexpr uint16_t kRefusedRegister = 0xDEAD;   // the device answers with exception 2
+constexpr uint16_t kSilentRegister = 0x5151;    // the device never answers
 constexpr uint16_t kStrangerRegister = 0x00F6;  // answered from address 246
 
 uint16_t RegisterValue(uint16_t reg) { return static_cast<uint16_t>(reg ^ 0x5A00); }
@@ -42,18 +42,14 @@ class DeviceScript {
         }
         return Reply(r);
       }
-      case 6:
-        return Reply(Bytes(request.begin(), request.end() - 2));
-      case 16:
-        return Reply(Bytes(request.begin(), request.begin() + 6));
+      case 6: return Reply(Bytes(request.begin(), request.end() - 2));
+      case 16: return Reply(Bytes(request.begin(), request.begin() + 6));
       case 20:
-      case 21:
-        return quarnel_test::PeerAction::Reply(files.Answer(request));
+      case 21: return quarnel_test::PeerAction::Reply(files.Answer(request));
       case 43:
-        return Reply({kDevice, 0x2B, 0x0E, request[3], 0x01, 0x00, 0x00, 0x03, 0x00, 0x04, 'A', 'c', 'm', 'e', 0x01,
-                      0x03, 'Q', 'B', 'L', 0x02, 0x04, '1', '.', '0', '2'});
-      default:
-        return Reply({kDevice, static_cast<uint8_t>(request[1] | 0x80), 0x01});
+        return Reply({kDevice, 0x2B, 0x0E, request[3], 0x01, 0x00, 0x00, 0x03, 0x00, 0x04, 'A', 'c', 'm',
+                      'e',     0x01, 0x03, 'Q',        'B',  'L',  0x02, 0x04, '1',  '.',  '0', '2'});
+      default: return Reply({kDevice, static_cast<uint8_t>(request[1] | 0x80), 0x01});
     }
   }
 
@@ -75,8 +71,8 @@ struct LiveLink {
 
   LiveLink() {
     link->SetDeviceId(0);
-    for (TCustomModbusClient* c : {static_cast<TCustomModbusClient*>(client),
-                                   static_cast<TCustomModbusClient*>(transfer)}) {
+    for (TCustomModbusClient* c :
+         {static_cast<TCustomModbusClient*>(client), static_cast<TCustomModbusClient*>(transfer)}) {
       c->SetServerAddress(kDevice);
       c->SetLinkedConnection(link);
     }
@@ -131,7 +127,8 @@ Operation ReadFile(std::vector<std::array<uint16_t, 3>> records) {
 INSTANTIATE_TEST_SUITE_P(
     FunctionCodes, ThroughTheLink,
     ::testing::Values(
-        PathCase{"read holding registers", [](TCustomModbusClient& c) { return c.ReadHoldingRegisters(0x1010, 2, nullptr); },
+        PathCase{"read holding registers",
+                 [](TCustomModbusClient& c) { return c.ReadHoldingRegisters(0x1010, 2, nullptr); },
                  {"read st=3 @1010 n=2 4a10 4a11"}},
         PathCase{"read refused by the device",
                  [](TCustomModbusClient& c) { return c.ReadHoldingRegisters(kRefusedRegister, 1, nullptr); },
@@ -143,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TCustomModbusClient& c) { return c.ReadHoldingRegisters(kSilentRegister, 1, nullptr); },
                  {"read st=0 @5151 n=1"}},
         PathCase{"write single register raises nothing",
-                 [](TCustomModbusClient& c) { return c.WriteSingleRegister(14, 1, nullptr); }, {}},
+                 [](TCustomModbusClient& c) { return c.WriteSingleRegister(14, 1, nullptr); },
+                 {}},
         PathCase{"write multiple registers",
                  [](TCustomModbusClient& c) {
                    const uint16_t v[] = {0x0001, 0xFFFE};
@@ -211,8 +209,8 @@ TEST(ThroughTheLinkTransfer, ABufferWrittenInChunksReadsBackTheSame) {
 
   std::vector<std::pair<uint8_t, uint16_t>> chunks;
   for (const auto& s : live.device.files.Seen()) chunks.emplace_back(s.function, s.length);
-  EXPECT_EQ(chunks, (std::vector<std::pair<uint8_t, uint16_t>>{{21, 121}, {21, 121}, {21, 14}, {20, 121},
-                                                                {20, 121}, {20, 14}}));
+  EXPECT_EQ(chunks, (std::vector<std::pair<uint8_t, uint16_t>>{
+                        {21, 121}, {21, 121}, {21, 14}, {20, 121}, {20, 121}, {20, 14}}));
 }
 
 TEST(ThroughTheLinkTransfer, ARefusedSecondChunkEndsTheTransferWithItsStatus) {

@@ -4,17 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Qstringprint.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "Portsearch.h"
-
 #include "Desktopdriver.h"
 #include "Messageboxanswerer.h"
+#include "Portsearch.h"
+#include "Qstringprint.h"
 #include "Realwindows.h"
 #include "Waitfor.h"
 #include "ui_MainForm.h"
@@ -26,9 +24,9 @@ using quarnel_gui_test::ClickAt;
 using quarnel_gui_test::DisplayKind;
 using quarnel_gui_test::kRunDeadlineMs;
 using quarnel_gui_test::MessageBoxAnswerer;
-using quarnel_gui_test::ShownBox;
 using quarnel_gui_test::OtherProgram;
 using quarnel_gui_test::Scenario;
+using quarnel_gui_test::ShownBox;
 using quarnel_gui_test::WaitFor;
 
 // The message box open over the windows, if any.
@@ -69,8 +67,7 @@ TEST_F(DesktopTest, ClosingTheSearchsOwnWarningStartsNoSearchButTheOperatorsRetu
   const QString warning = QStringLiteral("Unknown Device");
   // Each search ends in found or not-found; the scenario presses the boxes' buttons.
   int searches = 0;
-  QObject::connect(windows->Forms().PortSearchForm.get(), &TPortSearchForm::SearchFinished,
-                   [&](bool) { ++searches; });
+  QObject::connect(windows->Forms().PortSearchForm.get(), &TPortSearchForm::SearchFinished, [&](bool) { ++searches; });
   PortSearchDialog& dialog = windows->PortSearch();
   Ui::PortSearchForm& search = dialog.Form();
   const auto notFound = [&] {
@@ -81,25 +78,29 @@ TEST_F(DesktopTest, ClosingTheSearchsOwnWarningStartsNoSearchButTheOperatorsRetu
 
   Scenario scenario;
   // The operator answers the warning once it has the focus, as a person does.
-  scenario.Then("the warning, with the focus", [&] { return OpenBox() && OpenBox()->isActiveWindow(); },
-                [&] { return OpenBox()->text() == warning && PressOk(OpenBox()); });
+  scenario.Then(
+      "the warning, with the focus", [&] { return OpenBox() && OpenBox()->isActiveWindow(); },
+      [&] { return OpenBox()->text() == warning && PressOk(OpenBox()); });
   scenario.Then("the search ends in not-found", [&] { return notFound(); });
   // The window gets its focus back from the closed warning: from the window
   // manager or, on a bare server, by asking for it. That starts nothing.
   scenario.Then("the search window has its focus back", [&] { return dialog.isActiveWindow(); });
   scenario.Pause("no search after the focus came back", 1000);
-  scenario.Then("still one search, and not-found", [&] { return true; },
-                [&] { return searches == 1 && !OpenBox() && notFound(); });
+  scenario.Then(
+      "still one search, and not-found", [&] { return true; },
+      [&] { return searches == 1 && !OpenBox() && notFound(); });
   // The operator goes to another program and comes back: a new search.
-  scenario.Then("the operator clicks another program", [] { return true; }, [&] { return other.Click(); });
-  scenario.Then("the other program has the focus", [&] { return !dialog.isActiveWindow(); },
-                [&] { return searches == 1; });
-  scenario.Then("the operator clicks the search window", [] { return true; },
-                [&] { return ClickAt(&dialog, QPoint(8, 8)); });
+  scenario.Then(
+      "the operator clicks another program", [] { return true; }, [&] { return other.Click(); });
+  scenario.Then(
+      "the other program has the focus", [&] { return !dialog.isActiveWindow(); }, [&] { return searches == 1; });
+  scenario.Then(
+      "the operator clicks the search window", [] { return true; }, [&] { return ClickAt(&dialog, QPoint(8, 8)); });
   // Its warning is answered as it shows: whether the window manager gives it
   // the focus at once or not does not matter any more.
-  scenario.Then("the return to the window searches again", [&] { return OpenBox() && OpenBox()->isVisible(); },
-                [&] { return OpenBox()->text() == warning && PressOk(OpenBox()); });
+  scenario.Then(
+      "the return to the window searches again", [&] { return OpenBox() && OpenBox()->isVisible(); },
+      [&] { return OpenBox()->text() == warning && PressOk(OpenBox()); });
   scenario.Then("that search ends in not-found too", [&] { return notFound(); });
   Run(scenario);
   EXPECT_EQ(searches, 2);
@@ -123,19 +124,21 @@ TEST_F(DesktopTest, DoubleClickOnWriteGivesOneRun) {
   Ui::PortSearchForm& search = windows->PortSearch().Form();
 
   Scenario scenario;
-  scenario.Then("the search finds the board", [&] {
-    return windows->PortSearch().isVisible() && search.Button1->text() == QStringLiteral("OK");
-  }, [&] {
-    search.Button1->click();
-    return true;
-  });
-  scenario.Then("Write is enabled once connected", [&] {
-    return !windows->PortSearch().isVisible() && ui.ButtonWrite->isEnabled() && !OpenBox();
-  }, [&] {
-    // Two clicks 60 ms apart, through the X server.
-    const QPoint centre = ui.ButtonWrite->mapTo(&windows->Main(), ui.ButtonWrite->rect().center());
-    return ClickAt(&windows->Main(), centre, 2, 60);
-  });
+  scenario.Then(
+      "the search finds the board",
+      [&] { return windows->PortSearch().isVisible() && search.Button1->text() == QStringLiteral("OK"); },
+      [&] {
+        search.Button1->click();
+        return true;
+      });
+  scenario.Then(
+      "Write is enabled once connected",
+      [&] { return !windows->PortSearch().isVisible() && ui.ButtonWrite->isEnabled() && !OpenBox(); },
+      [&] {
+        // Two clicks 60 ms apart, through the X server.
+        const QPoint centre = ui.ButtonWrite->mapTo(&windows->Main(), ui.ButtonWrite->rect().center());
+        return ClickAt(&windows->Main(), centre, 2, 60);
+      });
   scenario.Then("the report", [&] { return !resultsAtReport.isEmpty() && !OpenBox(); });
   scenario.Pause("no second run after the report", 1000);
   Run(scenario);

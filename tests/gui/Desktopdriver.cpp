@@ -18,8 +18,9 @@ bool XdoTool(const QStringList& arguments, QString* error) {
   tool.start(QStringLiteral("xdotool"), arguments);
   const bool done = tool.waitForFinished(kGenerousMs);
   if (done && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0) return true;
-  if (error) *error = QStringLiteral("xdotool %1: %2").arg(arguments.join(QLatin1Char(' ')),
-                                                           QString::fromLocal8Bit(tool.readAll()));
+  if (error)
+    *error =
+        QStringLiteral("xdotool %1: %2").arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(tool.readAll()));
   return false;
 }
 
@@ -27,11 +28,11 @@ namespace {
 
 bool ClickWindowId(unsigned long id, QPoint at, int count, int delayMs) {
   QString error;
-  const bool ok = XdoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
-                           QString::number(id), QString::number(at.x()), QString::number(at.y()),
-                           QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
-                           QStringLiteral("--delay"), QString::number(delayMs), QStringLiteral("1")},
-                          &error);
+  const bool ok =
+      XdoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), QString::number(id),
+               QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+               QString::number(count), QStringLiteral("--delay"), QString::number(delayMs), QStringLiteral("1")},
+              &error);
   if (!ok) std::fprintf(stderr, "%s\n", qPrintable(error));
   return ok;
 }

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Qstringprint.h"
-
 #include <QTimer>
 #include <functional>
 #include <stdexcept>
@@ -12,6 +10,7 @@
 #include "Ftd2xx.h"
 #include "Messageboxanswerer.h"
 #include "Modbusconnection.h"
+#include "Qstringprint.h"
 #include "Quarnelapplication.h"
 #include "Waitfor.h"
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Qstringprint.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +18,7 @@
 #include "Dialogfilter.h"
 #include "Mainwindow.h"
 #include "Messageboxanswerer.h"
+#include "Qstringprint.h"
 #include "Qtformview.h"
 #include "Waitfor.h"
 
@@ -159,8 +158,8 @@ TEST_P(MessageBoxTest, AnswersWithTheButtonPressed) {
   });
   tick.start(5);
 
-  const TModalResult answer = view.MessageBox({TMessageId::CloseConnectionQuestion, "Process in progress?"}, "", row.Icon,
-                                              row.Buttons, row.Default);
+  const TModalResult answer = view.MessageBox({TMessageId::CloseConnectionQuestion, "Process in progress?"}, "",
+                                              row.Icon, row.Buttons, row.Default);
   EXPECT_EQ(answer, row.Expected);
   ASSERT_EQ(answerer.Shown().size(), 1u);
   const ShownBox& shown = answerer.Shown().front();

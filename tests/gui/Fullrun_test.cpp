@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Qstringprint.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "Messageboxanswerer.h"
+#include "Qstringprint.h"
 #include "Realwindows.h"
 #include "Waitfor.h"
 #include "ui_AboutForm.h"

@@ -1,8 +1,8 @@
 #include "Messageboxanswerer.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QApplication>
+#include <QPushButton>
 
 namespace quarnel_gui_test {
 

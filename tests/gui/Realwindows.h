@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Qstringprint.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -25,6 +23,7 @@
 #include "Layoutfonts.h"
 #include "Mainwindow.h"
 #include "Portsearchdialog.h"
+#include "Qstringprint.h"
 #include "Qtformview.h"
 #include "Waitfor.h"
 
@@ -58,12 +57,9 @@ class Windows {
   static void Release() { Instance().reset(); }
   QWidget* Of(Win w) {
     switch (w) {
-      case Win::Main:
-        return &Main;
-      case Win::PortSearch:
-        return &PortSearch;
-      case Win::About:
-        return &About;
+      case Win::Main: return &Main;
+      case Win::PortSearch: return &PortSearch;
+      case Win::About: return &About;
     }
     return nullptr;
   }
@@ -211,8 +207,8 @@ TEST(WindowFrames, CaptionsSizesAndFixedBorders) {
   EXPECT_EQ(w.PortSearch.size(), QSize(390, 126));
   EXPECT_EQ(w.About.size(), QSize(288, 261));
 
-  for (QWidget* window : {static_cast<QWidget*>(&w.Main), static_cast<QWidget*>(&w.PortSearch),
-                          static_cast<QWidget*>(&w.About)}) {
+  for (QWidget* window :
+       {static_cast<QWidget*>(&w.Main), static_cast<QWidget*>(&w.PortSearch), static_cast<QWidget*>(&w.About)}) {
     SCOPED_TRACE(window->objectName().toStdString());
     EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the operator must not resize it";
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);

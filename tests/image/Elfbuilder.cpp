@@ -35,20 +35,13 @@ TElfBuilder::TElfBuilder(bool is64, bool bigEndian, const std::vector<TElfSegmen
 std::size_t TElfBuilder::FieldOffset(TElfField field, int segment) const {
   const std::size_t entry = HeaderSize() + static_cast<std::size_t>(segment) * ProgramHeaderSize();
   switch (field) {
-    case TElfField::ProgramHeaderOffset:
-      return FIs64 ? 32 : 28;
-    case TElfField::ProgramHeaderSize:
-      return FIs64 ? 54 : 42;
-    case TElfField::ProgramHeaderCount:
-      return FIs64 ? 56 : 44;
-    case TElfField::Offset:
-      return entry + (FIs64 ? 8 : 4);
-    case TElfField::PhysicalAddress:
-      return entry + (FIs64 ? 24 : 12);
-    case TElfField::FileSize:
-      return entry + (FIs64 ? 32 : 16);
-    case TElfField::MemorySize:
-      return entry + (FIs64 ? 40 : 20);
+    case TElfField::ProgramHeaderOffset: return FIs64 ? 32 : 28;
+    case TElfField::ProgramHeaderSize: return FIs64 ? 54 : 42;
+    case TElfField::ProgramHeaderCount: return FIs64 ? 56 : 44;
+    case TElfField::Offset: return entry + (FIs64 ? 8 : 4);
+    case TElfField::PhysicalAddress: return entry + (FIs64 ? 24 : 12);
+    case TElfField::FileSize: return entry + (FIs64 ? 32 : 16);
+    case TElfField::MemorySize: return entry + (FIs64 ? 40 : 20);
   }
   throw std::logic_error("unknown field");
 }
@@ -56,10 +49,8 @@ std::size_t TElfBuilder::FieldOffset(TElfField field, int segment) const {
 int TElfBuilder::FieldSize(TElfField field) const {
   switch (field) {
     case TElfField::ProgramHeaderSize:
-    case TElfField::ProgramHeaderCount:
-      return 2;
-    default:
-      return FIs64 ? 8 : 4;
+    case TElfField::ProgramHeaderCount: return 2;
+    default: return FIs64 ? 8 : 4;
   }
 }
 

@@ -1,7 +1,8 @@
 // The image object around the reader: opening and closing, storing, pages.
-#include <gtest/gtest.h>
+#include "Hexfile.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <future>
 
-#include "Hexfile.h"
 #include "Hexrecords.h"
 
 namespace {
@@ -145,15 +145,14 @@ TEST_P(HexWriteData, StoresWholeOrNothing) {
   EXPECT_EQ(hex.DataCount(), c.Result == 0 ? c.Length : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, HexWriteData,
-                         ::testing::Values(TWriteCase{"AtStart", 0x1000, 4, 0}, TWriteCase{"WholeWindow", 0x1000, 32, 0},
-                                           TWriteCase{"EndingAtTheEnd", 0x101C, 4, 0},
-                                           TWriteCase{"EmptyAtTheEnd", 0x1020, 0, 0},
-                                           TWriteCase{"BelowBase", 0x0FFF, 4, -1},
-                                           TWriteCase{"OneByteTooLong", 0x101D, 4, -2},
-                                           TWriteCase{"PastTheEnd", 0x2000, 1, -2},
-                                           TWriteCase{"LengthWrapsTheAddressSpace", 0x1001, 0xFFFFFFFF, -2}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Window, HexWriteData,
+    ::testing::Values(TWriteCase{"AtStart", 0x1000, 4, 0}, TWriteCase{"WholeWindow", 0x1000, 32, 0},
+                      TWriteCase{"EndingAtTheEnd", 0x101C, 4, 0}, TWriteCase{"EmptyAtTheEnd", 0x1020, 0, 0},
+                      TWriteCase{"BelowBase", 0x0FFF, 4, -1}, TWriteCase{"OneByteTooLong", 0x101D, 4, -2},
+                      TWriteCase{"PastTheEnd", 0x2000, 1, -2},
+                      TWriteCase{"LengthWrapsTheAddressSpace", 0x1001, 0xFFFFFFFF, -2}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(HexPages, UsedBlankAndOutOfRange) {
   THexFile hex(0, 3, 4);
@@ -193,8 +192,8 @@ TEST(HexPages, FillAndErase) {
 }
 
 TEST(HexChecksum, SumModulo256) {
-  const uint8_t record[] = {0x10, 0x01, 0x00, 0x00, 0x21, 0x46, 0x01, 0x36, 0x01, 0x21, 0x47, 0x01,
-                            0x36, 0x00, 0x7E, 0xFE, 0x09, 0xD2, 0x19, 0x01};
+  const uint8_t record[] = {0x10, 0x01, 0x00, 0x00, 0x21, 0x46, 0x01, 0x36, 0x01, 0x21,
+                            0x47, 0x01, 0x36, 0x00, 0x7E, 0xFE, 0x09, 0xD2, 0x19, 0x01};
   EXPECT_EQ(THexFile::Checksum(record, sizeof record), 0x100 - 0x40);
   EXPECT_EQ(THexFile::Checksum(record, 0), 0);
   const uint8_t ff[] = {0xFF, 0xFF};

@@ -9,7 +9,7 @@
 // ":" + count, address, type, data and checksum, upper-case, no line end.
 std::string Record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data);
 std::string DataRecord(uint16_t address, const std::vector<uint8_t>& data);
-std::string LinearRecord(uint16_t upper);   // type 4
+std::string LinearRecord(uint16_t upper);     // type 4
 std::string SegmentRecord(uint16_t segment);  // type 2
 inline const std::string kEndRecord = ":00000001FF";
 

@@ -40,8 +40,8 @@ TEST_P(HexFromTool, ReadsBackTheBinary) {
   binary[0] = static_cast<char>(0xFF);  // a leading 0xFF must still count as stored
   std::string in = dir.Write("in.bin", binary);
   std::string out = dir.Path("out.hex").string();
-  std::string command = std::string(c.Tool) + " " +
-                        Replace(Replace(c.Arguments, "{in}", "'" + in + "'"), "{out}", "'" + out + "'");
+  std::string command =
+      std::string(c.Tool) + " " + Replace(Replace(c.Arguments, "{in}", "'" + in + "'"), "{out}", "'" + out + "'");
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   std::string text = ReadFile(out);
@@ -69,16 +69,29 @@ TEST_P(HexFromTool, ReadsBackTheBinary) {
   for (std::size_t i = pageSize + c.Size; i < hex.Size(); ++i) ASSERT_EQ(hex.Data()[i], 0xFF) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tools, HexFromTool,
-    ::testing::Values(
-        TToolCase{"ObjcopyLinear", QUARNEL_OBJCOPY, "-I binary -O ihex --change-addresses 0x810000 {in} {out}",
-                  0x810000, 70000, {"00", "01", "04", "05"}, 16},
-        TToolCase{"ObjcopySegment", QUARNEL_OBJCOPY, "-I binary -O ihex --change-addresses 0x10000 {in} {out}",
-                  0x10000, 70000, {"00", "01", "02", "03"}, 16},
-        TToolCase{"SrecCatLongRecords", QUARNEL_SRECCAT,
-                  "{in} -binary -offset 0x20000 -o {out} -intel -output-block-size=255", 0x20000, 70000,
-                  {"00", "01", "04"}, 255}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Tools, HexFromTool,
+                         ::testing::Values(TToolCase{"ObjcopyLinear",
+                                                     QUARNEL_OBJCOPY,
+                                                     "-I binary -O ihex --change-addresses 0x810000 {in} {out}",
+                                                     0x810000,
+                                                     70000,
+                                                     {"00", "01", "04", "05"},
+                                                     16},
+                                           TToolCase{"ObjcopySegment",
+                                                     QUARNEL_OBJCOPY,
+                                                     "-I binary -O ihex --change-addresses 0x10000 {in} {out}",
+                                                     0x10000,
+                                                     70000,
+                                                     {"00", "01", "02", "03"},
+                                                     16},
+                                           TToolCase{
+                                               "SrecCatLongRecords",
+                                               QUARNEL_SRECCAT,
+                                               "{in} -binary -offset 0x20000 -o {out} -intel -output-block-size=255",
+                                               0x20000,
+                                               70000,
+                                               {"00", "01", "04"},
+                                               255}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Sections load their own part of one HEX file and choose the pages to send.
+#include "Memsection.h"
+
 #include <gtest/gtest.h>
 
 #include "Hexrecords.h"
-#include "Memsection.h"
 
 namespace {
 
@@ -80,8 +81,8 @@ TEST_F(MemSectionLoad, FailuresReturnTheReaderCode) {
 // The same firmware as S-records and as a raw binary loads the same pages;
 // a refusal keeps its line for the message.
 TEST_F(MemSectionLoad, TheChosenReaderLoadsTheSection) {
-  const std::string srec = FDir.Write("both.srec", SRecord(1, 0x10, {1}) + "\n" + SRecord(2, 0x810018, {5, 6}) +
-                                                       "\n" + SRecord(9, 0, {}) + "\n");
+  const std::string srec = FDir.Write(
+      "both.srec", SRecord(1, 0x10, {1}) + "\n" + SRecord(2, 0x810018, {5, 6}) + "\n" + SRecord(9, 0, {}) + "\n");
   bool opened = false;
   TImageReadResult read;
   ASSERT_EQ(FEeprom.LoadImage(srec, {ifSrec, 0}, &opened, &read), 0);

@@ -112,9 +112,8 @@ TEST(PortList, EnumeratesFtdiPortsOnlyInNaturalOrderWithSerialNumbers) {
     const char* vendor;
     const char* serial;
   };
-  const Port ports[] = {{"ttyUSB10", "1-3", "0403", "FT10"},
-                        {"ttyUSB2", "1-2", "0403", "FT02"},
-                        {"ttyACM0", "1-4", "2341", "ARDU"}};
+  const Port ports[] = {
+      {"ttyUSB10", "1-3", "0403", "FT10"}, {"ttyUSB2", "1-2", "0403", "FT02"}, {"ttyACM0", "1-4", "2341", "ARDU"}};
   for (const auto& p : ports) {
     const fs::path dev = usb / p.usbDevice;
     WriteFile(dev / "idVendor", p.vendor);
@@ -364,13 +363,14 @@ TEST_P(BaudRates, ReachThePort) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BaudRates,
-    ::testing::Values(RateCase{300, B300}, RateCase{600, B600}, RateCase{1200, B1200}, RateCase{2400, B2400},
-                      RateCase{4800, B4800}, RateCase{9600, B9600}, RateCase{14400, 0}, RateCase{19200, B19200},
-                      RateCase{38400, B38400}, RateCase{57600, B57600}, RateCase{115200, B115200},
-                      RateCase{230400, B230400}, RateCase{460800, B460800}, RateCase{921600, B921600}),
-    [](const auto& info) { return std::to_string(info.param.bps); });
+INSTANTIATE_TEST_SUITE_P(Table, BaudRates,
+                         ::testing::Values(RateCase{300, B300}, RateCase{600, B600}, RateCase{1200, B1200},
+                                           RateCase{2400, B2400}, RateCase{4800, B4800}, RateCase{9600, B9600},
+                                           RateCase{14400, 0}, RateCase{19200, B19200}, RateCase{38400, B38400},
+                                           RateCase{57600, B57600}, RateCase{115200, B115200},
+                                           RateCase{230400, B230400}, RateCase{460800, B460800},
+                                           RateCase{921600, B921600}),
+                         [](const auto& info) { return std::to_string(info.param.bps); });
 
 TEST_F(OpenPty, ZeroBaudRateIsRefused) { EXPECT_EQ(FT_SetBaudRate(port.handle, 0), FT_INVALID_BAUD_RATE); }
 

@@ -33,8 +33,7 @@ TEST_F(LinkOnPty, ThreeTransactionsOfTwoClientsInQueueOrderOfferedToBoth) {
   ASSERT_EQ(Enqueue(*link, ReadRegisters(3, 1), 3), 0);  // client a
   ASSERT_TRUE(quarnel_test::PumpUntil([&] { return b.seen.size() >= 3; }));
   // The frame event comes first, then every client in registration order.
-  EXPECT_EQ(log, (std::vector<std::string>{"frame:1", "a:1", "b:1", "frame:2", "a:2", "b:2", "frame:3", "a:3",
-                                           "b:3"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"frame:1", "a:1", "b:1", "frame:2", "a:2", "b:2", "frame:3", "a:3", "b:3"}));
   for (const auto& o : a.seen) EXPECT_EQ(o.status, tsOk);
 }
 

@@ -66,7 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
         // late reply to a host that ended with its request on the line) are
         // no reply to this one: the attempts go on.
         OutcomeCase{"wrongAddressEveryTime",
-                    [](int) { return PeerAction::Reply(WithCrc16({0x11, 0x03, 0x02, 0x00, 0x2A})); }, tsBadFrame, 3,
+                    [](int) {
+                      return PeerAction::Reply(WithCrc16({0x11, 0x03, 0x02, 0x00, 0x2A}));
+                    },
+                    tsBadFrame,
+                    3,
                     {}},
         OutcomeCase{"anotherFunctionsReplyThenTheAnswer",
                     [](int i) {
@@ -76,21 +80,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Bursts more than the read time-out apart: judged bad after the
         // first, then whole after the pause.
         OutcomeCase{"twoBurstsFirstOfThree",
-                    [](int) { return PeerAction::TwoBursts(Bytes(kReply.begin(), kReply.begin() + 3), 25ms,
-                                                           Bytes(kReply.begin() + 3, kReply.end())); },
+                    [](int) {
+                      return PeerAction::TwoBursts(Bytes(kReply.begin(), kReply.begin() + 3), 25ms,
+                                                   Bytes(kReply.begin() + 3, kReply.end()));
+                    },
                     tsOk, 1, kReply},
         OutcomeCase{"twoBurstsFirstOfTwo",
-                    [](int) { return PeerAction::TwoBursts(Bytes(kReply.begin(), kReply.begin() + 2), 25ms,
-                                                           Bytes(kReply.begin() + 2, kReply.end())); },
+                    [](int) {
+                      return PeerAction::TwoBursts(Bytes(kReply.begin(), kReply.begin() + 2), 25ms,
+                                                   Bytes(kReply.begin() + 2, kReply.end()));
+                    },
                     tsOk, 1, kReply},
         OutcomeCase{"answersTheSecondAttempt",
-                    [](int i) { return i == 0 ? PeerAction::Silence() : PeerAction::Reply(kReply); }, tsOk, 2,
-                    kReply},
-        OutcomeCase{"badThenGood",
-                    [](int i) { return PeerAction::Reply(i == 0 ? CorruptCrc(kReply) : kReply); }, tsOk, 2, kReply},
+                    [](int i) { return i == 0 ? PeerAction::Silence() : PeerAction::Reply(kReply); }, tsOk, 2, kReply},
+        OutcomeCase{"badThenGood", [](int i) { return PeerAction::Reply(i == 0 ? CorruptCrc(kReply) : kReply); }, tsOk,
+                    2, kReply},
         // 256 bytes is a legal frame and fills the buffer: judged on its real length.
-        OutcomeCase{"full256ByteReply", [](int) { return PeerAction::Reply(LongReply(256)); }, tsOk, 1,
-                    LongReply(256)},
+        OutcomeCase{"full256ByteReply", [](int) { return PeerAction::Reply(LongReply(256)); }, tsOk, 1, LongReply(256)},
         OutcomeCase{"overlongReply", [](int) { return PeerAction::Reply(LongReply(300)); }, tsBadFrame, 3, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -138,7 +144,9 @@ TEST_F(LinkOnPty, QueueFullAtFiftyWaitingAndDestroyReleasesWithoutEvents) {
 
 TEST_F(LinkOnPty, CloseWhileOnTheLineCompletesItOnceAndReopenSendsTheRest) {
   const Bytes silentRequest = ReadRegisters(0x0001, 1);
-  StartPeer([silentRequest](const Bytes& r, int) { return r == silentRequest ? PeerAction::Silence() : PeerAction::Reply(kReply); });
+  StartPeer([silentRequest](const Bytes& r, int) {
+    return r == silentRequest ? PeerAction::Silence() : PeerAction::Reply(kReply);
+  });
   MakeLink();
   link->SetMaxRetries(60000);
   ASSERT_EQ(Enqueue(*link, silentRequest, 1), 0);
@@ -180,8 +188,8 @@ TEST_F(LinkOnPty, UnplugEndsTheTransactionAndTheWorkerGoesOn) {
   // A new adapter at the same index: the same worker serves it.
   quarnel_test::PtyPair other;
   quarnel_test::ScopedPorts otherPorts({other.SlavePath()});
-  quarnel_test::ScriptedPeer device(other, [](const Bytes&, int) { return PeerAction::Reply(kReply); },
-                                    quarnel_test::FixedLength(8));
+  quarnel_test::ScriptedPeer device(
+      other, [](const Bytes&, int) { return PeerAction::Reply(kReply); }, quarnel_test::FixedLength(8));
   link->Open();
   ASSERT_EQ(Enqueue(*link, kRequest, 3), 0);
   ASSERT_TRUE(WaitForCompletions(3));
@@ -197,8 +205,8 @@ TEST_F(LinkOnPty, TwoLinksOnTwoAdaptersRunAtOnce) {
   StartPeer([](const Bytes&, int) { return PeerAction::Reply(kReply, 5ms); });
   quarnel_test::PtyPair second;
   quarnel_test::ScopedPorts both({pty.SlavePath(), second.SlavePath()});
-  quarnel_test::ScriptedPeer device2(second, [](const Bytes&, int) { return PeerAction::Reply(RegisterReply(2)); },
-                                     quarnel_test::FixedLength(8));
+  quarnel_test::ScriptedPeer device2(
+      second, [](const Bytes&, int) { return PeerAction::Reply(RegisterReply(2)); }, quarnel_test::FixedLength(8));
   MakeLink();
   RecordingSink otherSink;  // outlives the link it is registered with
   TModbusConnection other(nullptr);

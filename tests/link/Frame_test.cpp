@@ -27,12 +27,12 @@ TEST_P(CrcVectors, MatchesPublishedValue) {
   EXPECT_EQ(Crc16(c.data.data(), static_cast<uint8_t>(c.data.size())), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modbus, CrcVectors,
-    ::testing::Values(CrcCase{"read16at0x1010", {0xF7, 0x03, 0x10, 0x10, 0x00, 0x10}, 0x5595},
-                      CrcCase{"checkDigits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'}, 0x374B},
-                      CrcCase{"empty", {}, 0xFFFF}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modbus, CrcVectors,
+                         ::testing::Values(CrcCase{"read16at0x1010", {0xF7, 0x03, 0x10, 0x10, 0x00, 0x10}, 0x5595},
+                                           CrcCase{
+                                               "checkDigits", {'1', '2', '3', '4', '5', '6', '7', '8', '9'}, 0x374B},
+                                           CrcCase{"empty", {}, 0xFFFF}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Crc, AppendPutsLowOrderByteFirstOnTheLine) {
   uint8_t frame[8] = {0xF7, 0x03, 0x10, 0x10, 0x00, 0x10};
@@ -81,10 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"twoStrayBytes", {0xF7, 0x03}, tsNoReply},
                       // Three bytes: the CRC covers the first byte only.
                       FrameCase{"threeBytesGood", WithCrc16({0xF7}), tsOk},
-                      FrameCase{"threeBytesBad", {0xF7, 0x00, 0x00}, tsBadFrame},
-                      FrameCase{"good", kGoodReply, tsOk},
+                      FrameCase{"threeBytesBad", {0xF7, 0x00, 0x00}, tsBadFrame}, FrameCase{"good", kGoodReply, tsOk},
                       FrameCase{"crcBytesSwapped", Swapped(kGoodReply), tsBadFrame},
-                      FrameCase{"corruptedPayload", [] { Bytes b = kGoodReply; b[3] ^= 1; return b; }(), tsBadFrame},
+                      FrameCase{"corruptedPayload",
+                                [] {
+                                  Bytes b = kGoodReply;
+                                  b[3] ^= 1;
+                                  return b;
+                                }(),
+                                tsBadFrame},
                       // The link does not look at the address: that is the client's check.
                       FrameCase{"wrongAddressGoodCrc", WithCrc16({0x11, 0x03, 0x02, 0x00, 0x2A}), tsOk},
                       FrameCase{"full256Bytes", LongFrame(256), tsOk},

@@ -46,7 +46,7 @@ class RecordingSink final : public TModbusTransactionSink {
 // Read `count` holding registers from `start` at server 247, with its CRC.
 inline Bytes ReadRegisters(uint16_t start, uint16_t count) {
   return WithCrc16({0xF7, 0x03, static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start),
-                                static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)});
+                    static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)});
 }
 
 inline Bytes RegisterReply(uint16_t value) {

@@ -1,13 +1,14 @@
 // When a reply is known to be whole from the request that asked for it: the
 // reply must end exactly at the implied length with a good CRC; anything
 // shorter, longer, damaged or unexpected is left to the silence rule.
+#include "Replylength.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Modbuscrc.h"
-#include "Replylength.h"
 
 namespace {
 
@@ -61,8 +62,7 @@ class CompleteReply : public ::testing::TestWithParam<CompleteCase> {
 
 TEST_P(CompleteReply, EndsExactlyAtTheImpliedLength) {
   const auto& c = GetParam();
-  EXPECT_EQ(ExpectedReplyLength(c.request.data(), c.request.size(), c.reply.data(), c.reply.size()),
-            c.reply.size());
+  EXPECT_EQ(ExpectedReplyLength(c.request.data(), c.request.size(), c.reply.data(), c.reply.size()), c.reply.size());
   EXPECT_TRUE(Complete(c.reply, c.reply.size()));
 }
 
@@ -156,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(UnknownReply, OnceItShowsTheReaderTakesAllThereIs) {
   const auto& c = GetParam();
-  EXPECT_EQ(ReplyBytesWanted(c.request.data(), c.request.size(), c.reply.data(), c.reply.size()),
-            256 - c.reply.size());
+  EXPECT_EQ(ReplyBytesWanted(c.request.data(), c.request.size(), c.reply.data(), c.reply.size()), 256 - c.reply.size());
 }
 
 TEST(ReplyLength, WantedStaysWithinTheBuffer) {
@@ -224,26 +223,25 @@ const Bytes kException = WithCrc16({0xF7, 0x83, 0x02});
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, FastReplyEndOnLink,
-    ::testing::Values(
-        FastCase{"wholeReply", true, PeerAction::Reply(kReadReply), tsOk, 1, kReadReply},
-        FastCase{"exceptionReply", true, PeerAction::Reply(kException), tsOk, 1, kException},
-        FastCase{"replyAfterTurnaround", true, PeerAction::Reply(kReadReply, 3ms), tsOk, 1, kReadReply},
-        // Two bursts further apart than the read time-out: the second look
-        // after the pause completes it, as it does without the fast end.
-        FastCase{"splitReply", true,
-                 PeerAction::TwoBursts(Bytes(kReadReply.begin(), kReadReply.begin() + 18), 30ms,
-                                       Bytes(kReadReply.begin() + 18, kReadReply.end())),
-                 tsOk, 1, kReadReply},
-        // The read ends at the implied length; a byte behind it is not part
-        // of the reply (without the fast end the whole is judged, and fails).
-        FastCase{"trailingByteFast", true, PeerAction::Reply(kTrailing), tsOk, 1, kReadReply},
-        FastCase{"trailingByteDefault", false, PeerAction::Reply(kTrailing), tsBadFrame, 3, kTrailing},
-        // A reply that does not fit the request is read to its silence and
-        // judged whole: bad on every attempt, as without the fast end.
-        FastCase{"noiseBeforeReply", true, PeerAction::Reply(kNoisy), tsBadFrame, 3, kNoisy},
-        FastCase{"badCrc", true, PeerAction::Reply(quarnel_test::CorruptCrc(kReadReply)), tsBadFrame, 3,
-                 quarnel_test::CorruptCrc(kReadReply)},
-        FastCase{"silence", true, PeerAction::Silence(), tsNoReply, 3, Bytes{}}),
+    ::testing::Values(FastCase{"wholeReply", true, PeerAction::Reply(kReadReply), tsOk, 1, kReadReply},
+                      FastCase{"exceptionReply", true, PeerAction::Reply(kException), tsOk, 1, kException},
+                      FastCase{"replyAfterTurnaround", true, PeerAction::Reply(kReadReply, 3ms), tsOk, 1, kReadReply},
+                      // Two bursts further apart than the read time-out: the second look
+                      // after the pause completes it, as it does without the fast end.
+                      FastCase{"splitReply", true,
+                               PeerAction::TwoBursts(Bytes(kReadReply.begin(), kReadReply.begin() + 18), 30ms,
+                                                     Bytes(kReadReply.begin() + 18, kReadReply.end())),
+                               tsOk, 1, kReadReply},
+                      // The read ends at the implied length; a byte behind it is not part
+                      // of the reply (without the fast end the whole is judged, and fails).
+                      FastCase{"trailingByteFast", true, PeerAction::Reply(kTrailing), tsOk, 1, kReadReply},
+                      FastCase{"trailingByteDefault", false, PeerAction::Reply(kTrailing), tsBadFrame, 3, kTrailing},
+                      // A reply that does not fit the request is read to its silence and
+                      // judged whole: bad on every attempt, as without the fast end.
+                      FastCase{"noiseBeforeReply", true, PeerAction::Reply(kNoisy), tsBadFrame, 3, kNoisy},
+                      FastCase{"badCrc", true, PeerAction::Reply(quarnel_test::CorruptCrc(kReadReply)), tsBadFrame, 3,
+                               quarnel_test::CorruptCrc(kReadReply)},
+                      FastCase{"silence", true, PeerAction::Silence(), tsNoReply, 3, Bytes{}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The reply no longer ends with a read time-out of silence, so the link keeps

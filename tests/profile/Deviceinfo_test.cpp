@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Deviceinfo.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -54,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCompareCase{"DateWildcard", Info({{kDate0, 6}}), Info({{kDate0, 0}}), 0, mgNone},
         TCompareCase{"DateDiffers", Info({{kDate0, 6}}), Info({{kDate0, 5}}), 1u << kDate0, mgDate},
         TCompareCase{"Date1Differs", Info({{kDate1, 6}}), Info({{kDate1, 5}}), 1u << kDate1, mgDate},
-        TCompareCase{"DeviceZeroAgainstProfileValue", Info({}), Info({{kCpuSpeed, 8}}), 1u << kCpuSpeed,
-                     mgUnsupported},
+        TCompareCase{"DeviceZeroAgainstProfileValue", Info({}), Info({{kCpuSpeed, 8}}), 1u << kCpuSpeed, mgUnsupported},
         // Several groups at once: the earliest group names the message.
         TCompareCase{"ModelBeatsTheRest", Info({{kModel, 1}, {kVersion, 0x0100}, {kBoot, 0x0100}, {kDate0, 1}}),
                      Info({{kModel, 2}, {kVersion, 0x0200}, {kBoot, 0x0200}, {kDate0, 2}}),

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
+#include "Deviceprofile.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include "Deviceprofile.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include "Inifile.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
-const std::string kLongPath = "/media/firmware builds/release;candidate,2 (50% faster)/" + std::string(300, 'd') +
-                              "/image=v2;final.hex";
+const std::string kLongPath =
+    "/media/firmware builds/release;candidate,2 (50% faster)/" + std::string(300, 'd') + "/image=v2;final.hex";
 
 TEST(IniFile, ValuesSurviveAsTheyStand) {
   TIniFile ini("[Firmware]\nFile name=" + kLongPath + "\n");

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "Profilevalue.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -24,17 +24,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The prefix needs at least three characters in all.
         TValueCase{"0x", 0}, TValueCase{"0X", 0}, TValueCase{"0x1", 1}, TValueCase{"$", 0},
         // Anything that is not wholly a number.
-        TValueCase{"abc", 0}, TValueCase{"", 0}, TValueCase{"12abc", 0}, TValueCase{"0x1G", 0},
-        TValueCase{"1 2", 0}, TValueCase{"--1", 0}, TValueCase{"-+1", 0}, TValueCase{"+-1", 0},
-        TValueCase{"$-1", 0}, TValueCase{"0x-1", 0}, TValueCase{"1.5", 0}, TValueCase{"x12", 0},
+        TValueCase{"abc", 0}, TValueCase{"", 0}, TValueCase{"12abc", 0}, TValueCase{"0x1G", 0}, TValueCase{"1 2", 0},
+        TValueCase{"--1", 0}, TValueCase{"-+1", 0}, TValueCase{"+-1", 0}, TValueCase{"$-1", 0}, TValueCase{"0x-1", 0},
+        TValueCase{"1.5", 0}, TValueCase{"x12", 0},
         // Only the low 16 bits stay.
         TValueCase{"70000", 4464}, TValueCase{"65535", 65535}, TValueCase{"65536", 0}, TValueCase{"-1", 65535},
         TValueCase{"+7", 7}, TValueCase{"0x12345", 0x2345}, TValueCase{"$FFFFFFFF", 0xFFFF},
         TValueCase{"4294967295", 0xFFFF}, TValueCase{"-2147483648", 0},
         // Past 32 bits is no integer at all.
         TValueCase{"4294967296", 0}, TValueCase{"-2147483649", 0}, TValueCase{"$100000000", 0},
-        TValueCase{"0x100000001", 0}, TValueCase{"$0cccccccc", 0xCCCC},
-        TValueCase{"0x00000000000000000000001", 1}, TValueCase{"$10000000000000000", 0}, TValueCase{"99999999999999999999999", 0},
+        TValueCase{"0x100000001", 0}, TValueCase{"$0cccccccc", 0xCCCC}, TValueCase{"0x00000000000000000000001", 1},
+        TValueCase{"$10000000000000000", 0}, TValueCase{"99999999999999999999999", 0},
         // Blanks around the text do not count; leading zeros are decimal.
         TValueCase{"  42\t", 42}, TValueCase{" $10 ", 16}, TValueCase{"0010", 10}, TValueCase{"00x10", 0}));
 

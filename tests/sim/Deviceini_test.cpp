@@ -1,21 +1,22 @@
 // Reading a device description file.
 
-#include <gtest/gtest.h>
-
 #include "Deviceini.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 TEST(DeviceIni, KeysOverrideTheirValuesOnly) {
   TDeviceConfig c = DefaultDeviceConfig();
   std::string error;
-  ASSERT_TRUE(ParseDeviceIni("; a board\n"
-                             "[Identification]\nvendorid = 0x1A2B\nDate1=7\n"
-                             "[OBJECTS]\nProductName=Other board\n"
-                             "[Flash]\nStart=0x8000\nPageSize=128\nPageCount=512\nKind=3\n"
-                             "[Eeprom]\nAuxAddress=0x12345678\n"
-                             "[Bootloader]\nVersion=11\nBootFlag=0\n",
-                             &c, &error))
+  ASSERT_TRUE(
+      ParseDeviceIni("; a board\n"
+                     "[Identification]\nvendorid = 0x1A2B\nDate1=7\n"
+                     "[OBJECTS]\nProductName=Other board\n"
+                     "[Flash]\nStart=0x8000\nPageSize=128\nPageCount=512\nKind=3\n"
+                     "[Eeprom]\nAuxAddress=0x12345678\n"
+                     "[Bootloader]\nVersion=11\nBootFlag=0\n",
+                     &c, &error))
       << error;
   EXPECT_EQ(c.Identification[0], 0x1A2B);
   EXPECT_EQ(c.Identification[1], DefaultDeviceConfig().Identification[1]);
@@ -48,19 +49,18 @@ TEST_P(DeviceIniErrors, AreRefusedWithTheReason) {
   EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DeviceIniErrors,
-    ::testing::Values(BadRow{"[Identification]\nVendorId=abc\n", "line 2: 'abc' is not a number"},
-                      BadRow{"[Identification]\nVendorId=70000\n", "line 2: value out of range"},
-                      BadRow{"[Identification]\nColour=1\n", "unknown identification word"},
-                      BadRow{"[Radio]\n", "unknown section"},
-                      BadRow{"VendorId=1\n", "outside any section"},
-                      BadRow{"[Flash\n", "unterminated"},
-                      BadRow{"[Flash]\nPageSize=255\n", "page size must be even"},
-                      BadRow{"[Flash]\nPageSize=0\n", "page size must be even"},
-                      BadRow{"[Flash]\nStart=0x100000000\n", "not a number"},
-                      BadRow{"[Objects]\nNickname=x\n", "unknown object"},
-                      BadRow{"[Bootloader]\nVersion\n", "expected key=value"}));
+INSTANTIATE_TEST_SUITE_P(Files, DeviceIniErrors,
+                         ::testing::Values(BadRow{"[Identification]\nVendorId=abc\n", "line 2: 'abc' is not a number"},
+                                           BadRow{"[Identification]\nVendorId=70000\n", "line 2: value out of range"},
+                                           BadRow{"[Identification]\nColour=1\n", "unknown identification word"},
+                                           BadRow{"[Radio]\n", "unknown section"},
+                                           BadRow{"VendorId=1\n", "outside any section"},
+                                           BadRow{"[Flash\n", "unterminated"},
+                                           BadRow{"[Flash]\nPageSize=255\n", "page size must be even"},
+                                           BadRow{"[Flash]\nPageSize=0\n", "page size must be even"},
+                                           BadRow{"[Flash]\nStart=0x100000000\n", "not a number"},
+                                           BadRow{"[Objects]\nNickname=x\n", "unknown object"},
+                                           BadRow{"[Bootloader]\nVersion\n", "expected key=value"}));
 
 TEST(DeviceIni, MissingFileIsAnError) {
   TDeviceConfig c;

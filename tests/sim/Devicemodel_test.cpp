@@ -1,9 +1,10 @@
 // The device's answers to single requests, one row per request: the bytes
 // that go in and the bytes (or the silence) that come back.
 
+#include "Devicemodel.h"
+
 #include <gtest/gtest.h>
 
-#include "Devicemodel.h"
 #include "Simframes.h"
 
 using namespace sim_test;
@@ -51,8 +52,8 @@ Bytes ObjectsReply(uint8_t code, std::initializer_list<std::pair<uint8_t, std::s
 
 const std::vector<Row> kRows = {
     {"identification block", ReadRegs(4112, 16),
-     RegistersReply({0x5154, 1, 0x10, 2, 0x0103, 0x0200, 1234, 0x42, 0x0100, 0x0101, 5678, 0x0587, 16, 0x0A00, 2026,
-                     0x0C18})},
+     RegistersReply(
+         {0x5154, 1, 0x10, 2, 0x0103, 0x0200, 1234, 0x42, 0x0100, 0x0101, 5678, 0x0587, 16, 0x0A00, 2026, 0x0C18})},
     {"boot status: flag set in the bootloader", ReadRegs(4128, 4), RegistersReply({0, 1, 0, 0})},
     {"bootloader version", ReadRegs(4161, 1), RegistersReply({10})},
     {"flash descriptor", ReadRegs(4368, 13), RegistersReply({0, 0, 0, 0, 0, 0, 0, 1, 0, 256, 0, 256, 0})},
@@ -92,9 +93,11 @@ const std::vector<Row> kRows = {
     {"file record write echoed", WriteRecord(3, {0x1234, 0x5678}), WriteRecord(3, {0x1234, 0x5678})},
     {"file record read of file 2", {247, 20, 6, 6, 0, 2, 0, 0, 0, 1}, Exception(20, 2)},
     {"file record read with the published byte count", {247, 20, 7, 6, 0, 0, 0, 0, 0, 1}, Exception(20, 3)},
-    {"file record read of an erased buffer", {247, 20, 6, 6, 0, 0, 0, 0, 0, 2},
+    {"file record read of an erased buffer",
+     {247, 20, 6, 6, 0, 0, 0, 0, 0, 2},
      {247, 20, 6, 5, 6, 0xFF, 0xFF, 0xFF, 0xFF}},
-    {"identification objects, regular", {247, 43, 14, 2, 0},
+    {"identification objects, regular",
+     {247, 43, 14, 2, 0},
      ObjectsReply(2, {{0, "Quarnel Devices"},
                       {1, "QD-BL-247"},
                       {2, "1.3"},
@@ -102,9 +105,11 @@ const std::vector<Row> kRows = {
                       {4, "Quarnel demo board"},
                       {5, "QDB-1"},
                       {6, "Bootloader 10"}})},
-    {"identification objects, basic", {247, 43, 14, 1, 0},
+    {"identification objects, basic",
+     {247, 43, 14, 1, 0},
      ObjectsReply(1, {{0, "Quarnel Devices"}, {1, "QD-BL-247"}, {2, "1.3"}})},
-    {"basic stream from an id outside it restarts at 0", {247, 43, 14, 1, 5},
+    {"basic stream from an id outside it restarts at 0",
+     {247, 43, 14, 1, 5},
      ObjectsReply(1, {{0, "Quarnel Devices"}, {1, "QD-BL-247"}, {2, "1.3"}})},
     {"one object", {247, 43, 14, 4, 4}, ObjectsReply(4, {{4, "Quarnel demo board"}})},
     {"one object that does not exist", {247, 43, 14, 4, 7}, Exception(43, 2)},
@@ -119,13 +124,12 @@ TEST_P(DeviceAnswers, AnswerAsTheRowSays) {
   EXPECT_EQ(Answer(model, GetParam().request, GetParam().breakCrc), GetParam().reply);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, DeviceAnswers, ::testing::ValuesIn(kRows),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Requests, DeviceAnswers, ::testing::ValuesIn(kRows), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+});
 
 // --- Page traffic: the buffer, the two commands and the result register.
 
@@ -260,8 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultRow{"eeprom_write", With([](TDeviceFaults& f) { f.FailEepromWrite = true; }), 2, 1, false},
                       FaultRow{"flash_verify", With([](TDeviceFaults& f) { f.FailFlashVerify = true; }), 4, 0, true},
                       FaultRow{"eeprom_verify", With([](TDeviceFaults& f) { f.FailEepromVerify = true; }), 4, 1, true},
-                      FaultRow{"one_page_mismatch",
-                               With([](TDeviceFaults& f) {
+                      FaultRow{"one_page_mismatch", With([](TDeviceFaults& f) {
                                  f.VerifyMismatchSection = 1;
                                  f.VerifyMismatchPage = 1;
                                }),

@@ -1,8 +1,9 @@
 // Where a request ends, told from its first bytes.
 
+#include "Framelength.h"
+
 #include <gtest/gtest.h>
 
-#include "Framelength.h"
 #include "Simframes.h"
 
 using namespace sim_test;

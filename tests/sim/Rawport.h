@@ -37,7 +37,9 @@ class RawPort {
   RawPort(const RawPort&) = delete;
   RawPort& operator=(const RawPort&) = delete;
 
-  bool Send(const Bytes& frame) { return ::write(fd, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size()); }
+  bool Send(const Bytes& frame) {
+    return ::write(fd, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size());
+  }
 
   // Reads until `count` bytes have come or the deadline passes.
   Bytes Receive(size_t count, std::chrono::milliseconds deadline = std::chrono::milliseconds(10000)) {

@@ -48,7 +48,9 @@ class SimThroughClient : public ::testing::TestWithParam<bool> {
       last = c;
     };
     client->OnMultipleRegistersWrite = [this](TComponent*, const TTransactionInfo& info, uint16_t, uint16_t,
-                                              const TRegValues&) { last = Completed{info, {}}; };
+                                              const TRegValues&) {
+      last = Completed{info, {}};
+    };
     client->OnFileWriteDone = [this](TComponent*, const TTransactionInfo& info, int32_t, uint8_t* buffer, int32_t,
                                      int32_t, int32_t) {
       ReleaseFileBuffer(buffer);
@@ -177,10 +179,10 @@ TEST_P(SimThroughClient, RefusesWhatADeviceRefuses) {
   const uint16_t badTrailer[] = {2, 0, 0, 0, 0, 0, 4};
   const std::vector<Row> rows = {
       {"unmapped register", [&] { return client->ReadHoldingRegisters(4132, 1, nullptr); }, tsException, 2},
-      {"read-only register", [&] { return client->WriteMultipleRegisters(4112, badTrailer, 1, nullptr); },
-       tsException, 2},
-      {"page command without its trailer",
-       [&] { return client->WriteMultipleRegisters(4168, badTrailer, 7, nullptr); }, tsException, 3},
+      {"read-only register", [&] { return client->WriteMultipleRegisters(4112, badTrailer, 1, nullptr); }, tsException,
+       2},
+      {"page command without its trailer", [&] { return client->WriteMultipleRegisters(4168, badTrailer, 7, nullptr); },
+       tsException, 3},
   };
   for (const Row& row : rows) {
     const Completed c = Await(row.request());

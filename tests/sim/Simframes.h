@@ -34,7 +34,12 @@ inline Bytes ReadRegs(uint16_t start, uint16_t count, uint8_t address = 247) {
 }
 
 inline Bytes WriteRegs(uint16_t start, const std::vector<uint16_t>& values, uint8_t address = 247) {
-  Bytes b{address, 16, Hi(start), Lo(start), 0, static_cast<uint8_t>(values.size()),
+  Bytes b{address,
+          16,
+          Hi(start),
+          Lo(start),
+          0,
+          static_cast<uint8_t>(values.size()),
           static_cast<uint8_t>(2 * values.size())};
   for (uint16_t v : values) {
     b.push_back(Hi(v));
@@ -48,7 +53,7 @@ inline Bytes WriteRegs(uint16_t start, const std::vector<uint16_t>& values, uint
 inline Bytes WriteRecord(uint16_t record, const std::vector<uint16_t>& regs, uint8_t countAdjust = 0,
                          uint16_t file = 0) {
   const auto n = static_cast<uint16_t>(regs.size());
-  Bytes b{247, 21, static_cast<uint8_t>(6 + 2 * n + countAdjust), 6, Hi(file), Lo(file), Hi(record), Lo(record),
+  Bytes b{247,   21,   static_cast<uint8_t>(6 + 2 * n + countAdjust), 6, Hi(file), Lo(file), Hi(record), Lo(record),
           Hi(n), Lo(n)};
   for (uint16_t v : regs) {
     b.push_back(Hi(v));
@@ -61,8 +66,6 @@ inline Bytes PageCommand(uint16_t command, uint16_t section, uint16_t page, uint
   return WriteRegs(4168, {command, section, page, 0, 0, 0, trailer});
 }
 
-inline Bytes Exception(uint8_t function, uint8_t code) {
-  return {247, static_cast<uint8_t>(function | 0x80), code};
-}
+inline Bytes Exception(uint8_t function, uint8_t code) { return {247, static_cast<uint8_t>(function | 0x80), code}; }
 
 }  // namespace sim_test
