@@ -2,7 +2,7 @@
 // as the windows. This file parses the command line and starts one command.
 //
 // One file per command:  Flashcommand (flash), Listcommand (list),
-//   Inspectcommand (inspect), Democommand (demo), Station* (station).
+//   Inspcommand (inspect), Democommand (demo), Station* (station).
 // A flash run:           Flashsession (the windows' logic with the views of
 //   Cliviews in place of the windows), Runcontroller (when a run is over),
 //   Exitstatus (outcome and message identifiers to the exit status),
