@@ -8,7 +8,6 @@ what the device holds afterwards. Usage:
     cli_e2e.py --cli PATH --devsim PATH CASE [CASE ...]   (or "all")
 """
 
-import argparse
 import glob
 import json
 import os
@@ -18,7 +17,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import termios
 import threading
 import time
@@ -27,7 +25,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, EEPROM_START, FLASH_PAGE, FLASH_PAGES, VENDOR_ID,  # noqa: E402
                          RUN_LIMIT_S, Context as BaseContext, Failure, Result, check, firmware_records, image,
-                         json_report, record, run_cli, start_cli, unprivileged)
+                         json_report, record, run_cases, run_cli, start_cli, unprivileged)
 
 EVENT_LIMIT_S = 120
 
@@ -909,25 +907,7 @@ CASES = {name[len("case_"):]: fn for name, fn in sorted(globals().items()) if na
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--devsim", required=True)
-    parser.add_argument("cases", nargs="+")
-    args = parser.parse_args()
-    cli, devsim = os.path.abspath(args.cli), os.path.abspath(args.devsim)
-    names = sorted(CASES) if args.cases == ["all"] else args.cases
-    failed = 0
-    for name in names:
-        with tempfile.TemporaryDirectory(prefix="quarnel-cli-") as workdir:
-            start = time.monotonic()
-            try:
-                CASES[name](Context(cli, devsim, workdir))
-                print("PASS %s (%.1f s)" % (name, time.monotonic() - start))
-            except (Failure, RuntimeError, subprocess.TimeoutExpired, OSError) as e:
-                failed += 1
-                print("FAIL %s: %s" % (name, e))
-    print("%d passed, %d failed" % (len(names) - failed, failed))
-    return 1 if failed else 0
+    return run_cases(CASES, Context, "quarnel-cli-")
 
 
 if __name__ == "__main__":

@@ -12,21 +12,18 @@ hold. Usage:
     faults_e2e.py --cli PATH --devsim PATH CASE [CASE ...]   (or "all")
 """
 
-import argparse
 import json
 import os
 import re
 import subprocess
 import sys
-import tempfile
 import threading
-import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE, FLASH_PAGES,  # noqa: E402
                          Context as BaseContext, Failure, check, firmware_records, image, record,
-                         unprivileged)
+                         run_cases, unprivileged)
 
 EVENT_LIMIT_S = 120
 
@@ -326,35 +323,7 @@ CASES.update({"profile_" + name: profile_case(t, s) for name, t, s in PROFILE_CA
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--devsim", required=True)
-    parser.add_argument("--list", action="store_true", help="print the case names and stop")
-    parser.add_argument("cases", nargs="*")
-    args = parser.parse_args()
-    if args.list:
-        print("\n".join(sorted(CASES)))
-        return 0
-    cli, devsim = os.path.abspath(args.cli), os.path.abspath(args.devsim)
-    names = sorted(CASES) if args.cases in ([], ["all"]) else args.cases
-    failed = []
-    for name in names:
-        if name not in CASES:
-            print("FAIL %s: no such case" % name)
-            failed.append(name)
-            continue
-        with tempfile.TemporaryDirectory(prefix="quarnel-faults-") as workdir:
-            start = time.monotonic()
-            try:
-                CASES[name](Context(cli, devsim, workdir))
-                print("PASS %s (%.1f s)" % (name, time.monotonic() - start))
-            except (Failure, OSError, ValueError, KeyError) as e:
-                failed.append(name)
-                print("FAIL %s: %s" % (name, e))
-            sys.stdout.flush()
-    print("%d passed, %d failed%s" % (len(names) - len(failed), len(failed),
-                                      (": " + " ".join(failed)) if failed else ""))
-    return 1 if failed else 0
+    return run_cases(CASES, Context, "quarnel-faults-")
 
 
 if __name__ == "__main__":

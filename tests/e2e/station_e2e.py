@@ -10,21 +10,20 @@ files), with generous limits; nothing here is a speed check. Usage:
     station_e2e.py --cli PATH --devsim PATH CASE [CASE ...]   (or "all")
 """
 
-import argparse
 import json
 import os
 import selectors
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from quarnel_e2e import (DEVICE_GEOMETRY, DEVSIM_START_LIMIT_S, EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE,  # noqa: E402
-                         FLASH_PAGES, PROFILE, RUN_LIMIT_S, Failure, check, firmware_records, image)
+                         FLASH_PAGES, PROFILE, RUN_LIMIT_S, ChildProcesses, Failure, check, firmware_records,
+                         image, run_cases)
 
 EVENT_LIMIT_S = 180
 ALL_OK = {"flash_write": "OK", "eeprom_write": "OK", "flash_verify": "OK", "eeprom_verify": "OK"}
@@ -51,7 +50,7 @@ class Station:
         self.flash, self.eeprom, self.state = base + ".flash", base + ".eeprom", base + ".json"
         args = [ctx.devsim, "--count", str(count), "--link", self.link, "--no-line-timing", *DEVICE_GEOMETRY,
                 "--dump-flash", self.flash, "--dump-eeprom", self.eeprom, "--state", self.state, *options]
-        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.proc = ctx.adopt(subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
         sel = selectors.DefaultSelector()
         sel.register(self.proc.stdout, selectors.EVENT_READ)
         self.ports = []
@@ -84,8 +83,9 @@ class Station:
         return out
 
 
-class Context:
+class Context(ChildProcesses):
     def __init__(self, cli, devsim, workdir):
+        super().__init__()
         self.cli, self.devsim, self.workdir = cli, devsim, workdir
         records, self.flash, self.eeprom = firmware()
         self.hex = self.write("firmware.hex", "\n".join(records) + "\n")
@@ -110,8 +110,8 @@ class Context:
         return proc
 
     def start(self, ports, *options):
-        return subprocess.Popen(self.station_args(ports, *options), cwd=self.workdir, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True)
+        return self.adopt(subprocess.Popen(self.station_args(ports, *options), cwd=self.workdir,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True))
 
     def log_lines(self):
         if not os.path.exists(self.log):
@@ -333,35 +333,7 @@ CASES = {
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--devsim", required=True)
-    parser.add_argument("--list", action="store_true", help="print the case names and stop")
-    parser.add_argument("cases", nargs="*")
-    args = parser.parse_args()
-    if args.list:
-        print("\n".join(sorted(CASES)))
-        return 0
-    cli, devsim = os.path.abspath(args.cli), os.path.abspath(args.devsim)
-    names = sorted(CASES) if args.cases in ([], ["all"]) else args.cases
-    failed = []
-    for name in names:
-        if name not in CASES:
-            print("FAIL %s: no such case" % name)
-            failed.append(name)
-            continue
-        with tempfile.TemporaryDirectory(prefix="quarnel-station-") as workdir:
-            start = time.monotonic()
-            try:
-                CASES[name](Context(cli, devsim, workdir))
-                print("PASS %s (%.1f s)" % (name, time.monotonic() - start))
-            except (Failure, OSError, ValueError, KeyError, StopIteration, subprocess.TimeoutExpired) as e:
-                failed.append(name)
-                print("FAIL %s: %s" % (name, e))
-            sys.stdout.flush()
-    print("%d passed, %d failed%s" % (len(names) - len(failed), len(failed),
-                                      (": " + " ".join(failed)) if failed else ""))
-    return 1 if failed else 0
+    return run_cases(CASES, Context, "quarnel-station-")
 
 
 if __name__ == "__main__":

@@ -1,17 +1,22 @@
 """What the end-to-end drivers share: the simulated device's geometry and the
-profile that names it, HEX records and the memory images they make, and the
-two processes, quarnel-devsim and quarnel-cli, with the checks on their runs.
+profile that names it, HEX records and the memory images they make, the two
+processes, quarnel-devsim and quarnel-cli, with the checks on their runs, and
+the drivers' command line with one fresh folder per case.
 
-tests/cli/cli_e2e.py and tests/e2e/faults_e2e.py import this module from
-their own folder's sibling, tests/support/.
+tests/cli/cli_e2e.py, tests/e2e/faults_e2e.py and tests/e2e/station_e2e.py
+import this module from their own folder's sibling, tests/support/.
 """
 
+import argparse
 import json
 import os
 import selectors
 import signal
 import subprocess
+import sys
+import tempfile
 import threading
+import time
 
 # Generous limits: shared machines, sanitizer builds. Nothing here is a speed check.
 RUN_LIMIT_S = 300
@@ -234,7 +239,26 @@ def check(condition, message, result=None):
         raise Failure(message + ("\n%s" % result if result is not None else ""))
 
 
-class Context:
+class ChildProcesses:
+    """The processes a case started. A case that fails midway leaves them
+    running; close() kills those still running, so that a station loop or a
+    simulator never outlives its case."""
+
+    def __init__(self):
+        self.children = []
+
+    def adopt(self, proc):
+        self.children.append(proc)
+        return proc
+
+    def close(self):
+        for proc in self.children:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+
+
+class Context(ChildProcesses):
     """One case's working folder with the firmware file and the profile in it.
 
     A driver's subclass says what the file holds (records), which options
@@ -245,6 +269,7 @@ class Context:
     dumps_required = False
 
     def __init__(self, cli, devsim, workdir, records):
+        super().__init__()
         self.cli, self.devsim, self.workdir = cli, devsim, workdir
         self.records = records
         self.hex = self.write("firmware.hex", "\n".join(self.records) + "\n")
@@ -257,8 +282,54 @@ class Context:
         return path
 
     def device(self, *faults, line_timing=False, watch=None, prefix=()):
-        return Devsim(self.devsim, self.workdir, list(faults), line_timing, watch, self.dumps_required, prefix)
+        dev = Devsim(self.devsim, self.workdir, list(faults), line_timing, watch, self.dumps_required, prefix)
+        self.adopt(dev.proc)
+        return dev
 
     def flash_run(self, port, *options, hexfile=None, prefix=()):
         return run_cli(self.cli, ["--port", port, "--quiet", "--timeout", "240", *self.flash_options,
                                   *options, "flash", hexfile or self.hex], self.workdir, prefix=prefix)
+
+
+# What ends a case as a failure rather than the driver.
+CASE_ERRORS = (Failure, RuntimeError, OSError, ValueError, KeyError, StopIteration, subprocess.TimeoutExpired)
+
+
+def run_cases(cases, make_context, folder_prefix):
+    """A driver's command line: --cli, --devsim, --list, and the cases to run
+    (none or "all" for every case). Each case gets a fresh folder and context;
+    what it left running is killed when it ends."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--devsim", required=True)
+    parser.add_argument("--list", action="store_true", help="print the case names and stop")
+    parser.add_argument("cases", nargs="*")
+    args = parser.parse_args()
+    if args.list:
+        print("\n".join(sorted(cases)))
+        return 0
+    cli, devsim = os.path.abspath(args.cli), os.path.abspath(args.devsim)
+    names = sorted(cases) if args.cases in ([], ["all"]) else args.cases
+    failed = []
+    for name in names:
+        if name not in cases:
+            print("FAIL %s: no such case" % name)
+            failed.append(name)
+            continue
+        with tempfile.TemporaryDirectory(prefix=folder_prefix) as workdir:
+            start = time.monotonic()
+            ctx = None
+            try:
+                ctx = make_context(cli, devsim, workdir)
+                cases[name](ctx)
+                print("PASS %s (%.1f s)" % (name, time.monotonic() - start))
+            except CASE_ERRORS as e:
+                failed.append(name)
+                print("FAIL %s: %s" % (name, e))
+            finally:
+                if ctx is not None:
+                    ctx.close()
+            sys.stdout.flush()
+    print("%d passed, %d failed%s" % (len(names) - len(failed), len(failed),
+                                      (": " + " ".join(failed)) if failed else ""))
+    return 1 if failed else 0
