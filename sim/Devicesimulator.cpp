@@ -17,6 +17,11 @@ using std::chrono::milliseconds;
 
 microseconds Us(double us) { return microseconds(static_cast<int64_t>(std::llround(us))); }
 
+// How often a quiet line is looked at for an exclusive mark that a killed
+// host left, and how long the line must have been quiet first.
+constexpr milliseconds kExclusionCheckInterval{50};
+constexpr milliseconds kQuietBeforeExclusionCheck{200};
+
 // Settings a frame was sent with that the device's UART cannot read.
 bool LineMismatch(const TSimLine& device, const TLineSettings& host) {
   return host.BaudRate != device.BaudRate || host.DataBits != device.DataBits || host.Parity != device.Parity;
@@ -34,7 +39,9 @@ bool TDeviceSimulator::Start(std::string* error) {
   if (!FPty.Open(error)) return false;
   FStartTime = Clock::now();
   FStopping = false;
+  NoteLineActivity();
   FThread = std::thread([this] { Run(); });
+  FExclusionWatcher = std::thread([this] { WatchExclusion(); });
   return true;
 }
 
@@ -45,7 +52,31 @@ void TDeviceSimulator::Stop() {
   }
   FStopCv.notify_all();
   if (FThread.joinable()) FThread.join();
+  if (FExclusionWatcher.joinable()) FExclusionWatcher.join();
   FPty.Close();
+}
+
+void TDeviceSimulator::NoteLineActivity() { FLastLineActivity = Clock::now().time_since_epoch().count(); }
+
+void TDeviceSimulator::WatchExclusion() {
+  // Telling whether a host still holds its lock on the terminal means reading
+  // the kernel's table of file locks, and that read waits for the whole
+  // system (milliseconds, longer on an idle machine). Done on the thread that
+  // serves the line, it held requests back long enough for the host to give
+  // up its first attempt. A host that is talking is alive, so only a line
+  // that has been quiet for a while is looked at.
+  std::unique_lock<std::mutex> lock(FStopMutex);
+  while (!FStopCv.wait_for(lock, kExclusionCheckInterval, [this] { return FStopping; })) {
+    if (FHungUp) return;
+    const Clock::time_point last{Clock::duration(FLastLineActivity.load())};
+    if (Clock::now() - last < kQuietBeforeExclusionCheck) continue;
+    lock.unlock();
+    {
+      std::lock_guard<std::mutex> pty(FPtyCloseMutex);
+      if (!FHungUp && FPty.ReleaseStaleExclusion()) FExclusionReleased = true;
+    }
+    lock.lock();
+  }
 }
 
 TDeviceFaults TDeviceSimulator::Faults() const {
@@ -165,7 +196,10 @@ void TDeviceSimulator::HangUp() {
   while (Clock::now() < giveUp && ::ioctl(FPty.SlaveFd(), FIONREAD, &waiting) == 0 && waiting > 0)
     if (!SleepUntil(Clock::now() + milliseconds(2))) break;
   Trace('!', nullptr, 0, "hang-up");
-  FPty.Close();
+  {
+    std::lock_guard<std::mutex> pty(FPtyCloseMutex);
+    FPty.Close();
+  }
   {
     std::lock_guard<std::mutex> lock(FMutex);
     FModel.MutableCounters().HungUp = true;
@@ -300,6 +334,7 @@ void TDeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::tim
   } else {
     written = WritePaced(wire.data(), wire.size(), line);
   }
+  NoteLineActivity();
   if (written) {
     Trace('>', wire.data(), wire.size(), "");
     {
@@ -321,7 +356,6 @@ void TDeviceSimulator::Run() {
   bool discarding = false;  // a bad frame: drop everything up to the next silence
   uint8_t chunk[512];
   TLineSettings line;
-  Clock::time_point exclusionChecked{};
 
   for (;;) {
     {
@@ -329,11 +363,8 @@ void TDeviceSimulator::Run() {
       if (FStopping) break;
     }
     if (FHungUp) break;
-    if (Clock::now() - exclusionChecked >= milliseconds(20)) {
-      // A host that was killed leaves its exclusive mark behind; the next one must get in.
-      exclusionChecked = Clock::now();
-      if (FPty.ReleaseStaleExclusion()) Trace('!', nullptr, 0, "port released by a host that ended");
-    }
+    // A host that was killed leaves its exclusive mark behind; the next one must get in.
+    if (FExclusionReleased.exchange(false)) Trace('!', nullptr, 0, "port released by a host that ended");
     ReadLineSettings(FPty.MasterFd(), &line);
     const microseconds silence = SilenceInterval(line);
     int timeoutMs = 20;
@@ -352,6 +383,7 @@ void TDeviceSimulator::Run() {
     if (ready > 0 && (p.revents & POLLIN)) {
       const ssize_t n = ::read(FPty.MasterFd(), chunk, sizeof chunk);
       if (n > 0) {
+        NoteLineActivity();
         if (now < busyUntil && !FModel.Config().AnswerAfterBusy) {
           Trace('!', chunk, static_cast<size_t>(n), "busy");
           {

@@ -82,6 +82,8 @@ class TDeviceSimulator {
   using Clock = std::chrono::steady_clock;
 
   void Run();
+  void WatchExclusion();
+  void NoteLineActivity();
   void HandleFrame(const std::vector<uint8_t>& frame, Clock::time_point firstByte, Clock::time_point* busyUntil);
   bool SleepUntil(Clock::time_point when);
   bool WritePaced(const uint8_t* bytes, size_t count, const TLineSettings& line);
@@ -96,6 +98,12 @@ class TDeviceSimulator {
   Clock::time_point FStartTime;
   std::thread FThread;
   std::atomic<bool> FHungUp{false};
+  // The stale exclusive mark is looked for on a thread of its own, never on
+  // the one that serves the line (see WatchExclusion).
+  std::thread FExclusionWatcher;
+  std::mutex FPtyCloseMutex;  // the watcher's look against the device closing the terminal
+  std::atomic<Clock::rep> FLastLineActivity{0};
+  std::atomic<bool> FExclusionReleased{false};
 
   mutable std::mutex FMutex;  // model, faults, counters
   mutable std::condition_variable FChanged;

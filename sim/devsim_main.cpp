@@ -68,6 +68,27 @@ std::string Indexed(const std::string& path, bool indexed, size_t index) {
   return path + std::to_string(index);
 }
 
+// "SECONDS.MICROS DIR HEX... (NOTE)", prefixed by the device index when
+// there are several.
+std::string FormatTraceLine(const TTraceEvent& e, bool several, size_t index) {
+  std::string line;
+  line.reserve(32 + 3 * e.Bytes.size() + e.Note.size());
+  char head[64];
+  if (several) line += std::to_string(index) + " ";
+  std::snprintf(head, sizeof head, "%lld.%06lld %c", static_cast<long long>(e.TimeUs / 1000000),
+                static_cast<long long>(e.TimeUs % 1000000), e.Direction);
+  line += head;
+  static const char kHex[] = "0123456789ABCDEF";
+  for (uint8_t b : e.Bytes) {
+    line += ' ';
+    line += kHex[b >> 4];
+    line += kHex[b & 0x0F];
+  }
+  if (!e.Note.empty()) line += " (" + e.Note + ")";
+  line += '\n';
+  return line;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,13 +207,12 @@ int main(int argc, char** argv) {
   if (trace)
     for (size_t i = 0; i < count; ++i)
       station.Device(i).SetTrace([&traceMutex, i, several](const TTraceEvent& e) {
+        // One write per line: standard error is unbuffered, and a write per
+        // byte would keep the device from its line for milliseconds on a
+        // long frame.
+        const std::string line = FormatTraceLine(e, several, i);
         std::lock_guard<std::mutex> lock(traceMutex);
-        if (several) std::fprintf(stderr, "%zu ", i);
-        std::fprintf(stderr, "%lld.%06lld %c", static_cast<long long>(e.TimeUs / 1000000),
-                     static_cast<long long>(e.TimeUs % 1000000), e.Direction);
-        for (uint8_t b : e.Bytes) std::fprintf(stderr, " %02X", b);
-        if (!e.Note.empty()) std::fprintf(stderr, " (%s)", e.Note.c_str());
-        std::fputc('\n', stderr);
+        std::fwrite(line.data(), 1, line.size(), stderr);
       });
   if (!station.Start(&error)) {
     std::cerr << "quarnel-devsim: " << error << "\n";

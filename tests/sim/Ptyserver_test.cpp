@@ -2,7 +2,11 @@
 // delimiting, line settings, busy times and the cable faults.
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "Devicesimulator.h"
@@ -249,6 +253,37 @@ TEST_F(PtyServer, StopsPromptlyWhileAReplyIsHeldBack) {
   ASSERT_TRUE(sim->WaitFor([](const TDeviceCounters& c) { return c.FramesIn >= 1; }, kLong));
   sim->Stop();  // would take ten minutes if the wait were not interruptible
   EXPECT_EQ(sim->Counters().FramesOut, 0u);
+}
+
+TEST_F(PtyServer, ClearsAnExclusiveMarkNoHostsLockBacksAndStillServes) {
+  // What a host killed while it held the port leaves behind: the terminal
+  // marked exclusive, and no lock on it any more.
+  sim = std::make_unique<TDeviceSimulator>(Config(false));
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+  sim->SetTrace([&](const TTraceEvent& e) {
+    if (e.Note != "port released by a host that ended") return;
+    std::lock_guard<std::mutex> lock(m);
+    released = true;
+    cv.notify_all();
+  });
+  std::string error;
+  ASSERT_TRUE(sim->Start(&error)) << error;
+  port = std::make_unique<RawPort>(sim->SlavePath());
+  ASSERT_GE(port->fd, 0);
+  ASSERT_EQ(::flock(port->fd, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(::ioctl(port->fd, TIOCEXCL), 0);
+  EXPECT_EQ(port->Ask(kReadVersion, kVersionReplyLength), kVersionReply);  // a live host is served
+  ASSERT_EQ(::flock(port->fd, LOCK_UN), 0);
+  {
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, kLong, [&] { return released; }));
+  }
+  int exclusive = 1;
+  ASSERT_EQ(::ioctl(port->fd, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  EXPECT_EQ(port->Ask(kReadVersion, kVersionReplyLength), kVersionReply);
 }
 
 }  // namespace
