@@ -5,25 +5,40 @@
 // before the poll goes out; with the fast end the poll would follow the
 // acknowledgement within the 3.5-character gap, and a device that drops a
 // request while it programs would lose it and cost the link a whole failed
-// attempt. The delay is learned from the device during the run: only from
-// whether a poll is answered on its first attempt, never from when a retry
-// is answered (that time is the link's time-out, not the programming time).
+// attempt (about 70 ms). The delay is learned from the device during the
+// run: only from whether a poll is answered on its first attempt, never from
+// when a retry is answered (that time is the link's time-out, not the
+// programming time).
 
 #include <cstdint>
 
 struct TPollPacing {
   int64_t DelayUs = 0;     // from the acknowledgement to the poll
   int AnsweredInARow = 0;  // polls answered on their first attempt since the last change
+  // The delay that was last answered often enough to be shortened, while the
+  // shortened one has not been lost: what a lost poll below it returns to.
+  int64_t ProvenDelayUs = 0;
+  int PollsBeforeShorter = 16;  // answers in a row before the next shortening
 };
 
 constexpr int64_t kLongestPollDelayUs = 50000;
 constexpr int64_t kShortestRaisedPollDelayUs = 1000;
 constexpr int kPollsBeforeShorterDelay = 16;
+constexpr int kMostPollsBeforeShorterDelay = 128;
 
-// The pacing after one more poll: lost on its first attempt, the delay
-// doubles (at least 1 ms, at most 50 ms); after 16 polls in a row answered at
-// once it shortens by an eighth. A device that keeps requests while it
-// programs never loses a poll, so its delay stays 0.
+// The pacing after one more poll.
+// - Lost on its first attempt at or above the proven delay (the device is
+//   slower than learned, or nothing is learned yet): the delay doubles, at
+//   least 1 ms and at most 50 ms, and what was proven is forgotten.
+// - Lost below the proven delay (a shortening went too far): back to the
+//   proven delay, and twice as many answers (at most 128) are asked before
+//   the next try at shortening, so that a device whose time is found is not
+//   probed every few pages.
+// - After that many polls in a row answered at once the delay, now proven,
+//   shortens by an eighth; when it was itself a shortened one, the count
+//   asked goes back to 16, as the device may have become faster.
+// A device that keeps requests while it programs never loses a poll, so its
+// delay stays 0.
 TPollPacing NextPollPacing(TPollPacing pacing, bool answeredOnFirstAttempt);
 
 // The delay in whole milliseconds for a timer: never shorter than learned.

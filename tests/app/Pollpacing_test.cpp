@@ -26,22 +26,38 @@ TEST_P(PollPacingRule, LearnsTheDelayFromFirstAttempts) {
   EXPECT_EQ(pacing.DelayUs, GetParam().DelayUs) << GetParam().Polls;
 }
 
-INSTANTIATE_TEST_SUITE_P(Polls, PollPacingRule,
-                         ::testing::Values(
-                             // A device that keeps requests while it programs: nothing to learn.
-                             PacingCase{"AnsweredAtOnce", Repeat('A', 300), 0},
-                             PacingCase{"LostOnceThenAnswered", "L" + Repeat('A', 15), 1000},
-                             // The sixteenth answer in a row shortens the delay by an eighth.
-                             PacingCase{"SlowDecreaseStartsAfterSixteen", "L" + Repeat('A', 16), 875},
-                             PacingCase{"SlowDecreaseGoesOnByEighths", "LLLL" + Repeat('A', 32), 6125},
-                             // A loss starts the count of answers again.
-                             PacingCase{"ALossRestartsTheCount", "L" + Repeat('A', 15) + "L" + Repeat('A', 15), 2000},
-                             // A device that becomes slower mid-run: the delay doubles per loss.
-                             PacingCase{"DeviceSlowerMidRun", Repeat('A', 40) + "L" + Repeat('A', 5) + "LL", 4000},
-                             PacingCase{"UpperBound", Repeat('L', 12), 50000},
-                             // Shortened below a millisecond, the next loss raises it to one at least.
-                             PacingCase{"RaisedToAtLeastOneMillisecond", "L" + Repeat('A', 16 * 20) + "L", 1000}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Polls, PollPacingRule,
+    ::testing::Values(
+        // A device that keeps requests while it programs: nothing to learn.
+        PacingCase{"AnsweredAtOnce", Repeat('A', 300), 0},
+        PacingCase{"LostOnceThenAnswered", "L" + Repeat('A', 15), 1000},
+        // The sixteenth answer in a row shortens the delay by an eighth.
+        PacingCase{"SlowDecreaseStartsAfterSixteen", "L" + Repeat('A', 16), 875},
+        PacingCase{"SlowDecreaseGoesOnByEighths", "LLLL" + Repeat('A', 32), 6125},
+        // A loss starts the count of answers again.
+        PacingCase{"ALossRestartsTheCount", "L" + Repeat('A', 15) + "L" + Repeat('A', 15), 2000},
+        // A device that becomes slower mid-run: the delay doubles per loss.
+        PacingCase{"DeviceSlowerMidRun", Repeat('A', 40) + "L" + Repeat('A', 5) + "LL", 4000},
+        PacingCase{"UpperBound", Repeat('L', 12), 50000},
+        // A shortening that went too far returns to the delay it was shortened from...
+        PacingCase{"LostBelowTheProvenDelayReturnsToIt", "LLLL" + Repeat('A', 16) + "L", 8000},
+        // ...which then has to be answered twice as often before the next try,
+        PacingCase{"ThenTwiceAsManyAnswersBeforeShortening", "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 31), 8000},
+        PacingCase{"ThenShortenedAgain", "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 32), 7000},
+        // ...at most 128 times.
+        PacingCase{"AtMost128AnswersBeforeShortening",
+                   "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 32) + "L" + Repeat('A', 64) + "L" + Repeat('A', 128) +
+                       "L" + Repeat('A', 128) + "L" + Repeat('A', 128),
+                   7000},
+        // A shortened delay that held: the device may be faster, shortening goes on every 16.
+        PacingCase{"AShorteningThatHoldsGoesOnEverySixteen",
+                   "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 32) + Repeat('A', 32) + Repeat('A', 16), 5360},
+        // Lost at the proven delay itself: the device became slower, the delay doubles.
+        PacingCase{"LostAtTheProvenDelayDoubles", "LLLL" + Repeat('A', 16) + "LL", 16000},
+        // Shortened below a millisecond, a loss there raises it to one at least.
+        PacingCase{"RaisedToAtLeastOneMillisecond", "L" + Repeat('A', 16 * 20) + "LL", 1000}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PollPacingDelay, TimerWaitsNoLessThanLearned) {
   EXPECT_EQ(PollDelayMs({0, 0}), 0);
