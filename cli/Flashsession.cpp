@@ -95,24 +95,17 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   // The file is checked before any port is touched: a bad file costs the
   // operator nothing on the line.
   const QString hexFile = PathText(AbsolutePathBytes(flash.HexFile));
-  const ReaderChoice choice = ChooseReader(hexFile, flash.Format);
-  if (!choice.Readable) {
-    out.Error(QStringLiteral("cannot read %1: %2").arg(hexFile, choice.Problem));
-    return done(ExitStatus::Usage, MessageText(TMessageId::NoFileSelected).trimmed());
-  }
-  if (!choice.Chosen) {
-    const QString text = NoFormatMessage(hexFile, choice);
-    out.Error(text);
-    return done(ExitStatus::Usage, text);
-  }
-  const HexCheck check = CheckHexFile(hexFile, choice.Reader);
-  if (!check.Readable) {
-    out.Error(QStringLiteral("cannot read %1: %2").arg(hexFile, check.Problem));
-    return done(ExitStatus::Usage, MessageText(TMessageId::NoFileSelected).trimmed());
-  }
-  if (check.Error != 0) {
-    out.Error(RefusalMessage(check, hexFile));
-    return done(ExitStatus::Usage, MessageText(TMessageId::UnknownFileFormat).arg(check.Error));
+  const FirmwareFileCheck file = CheckFirmwareFile(hexFile, flash.Format);
+  if (file.Failed != FirmwareFileCheck::Failure::None) {
+    out.Error(file.Error);
+    // The report's reason in the window's words where the window has them.
+    switch (file.Failed) {
+      case FirmwareFileCheck::Failure::Unreadable:
+        return done(ExitStatus::Usage, MessageText(TMessageId::NoFileSelected).trimmed());
+      case FirmwareFileCheck::Failure::Refused:
+        return done(ExitStatus::Usage, MessageText(TMessageId::UnknownFileFormat).arg(file.Check.Error));
+      default: return done(ExitStatus::Usage, file.Error);
+    }
   }
 
   if (SurveyAndWarn(out) == 0)
@@ -133,7 +126,7 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   searchForm.SetView(&searchView);
   RunGuarded(&mainView, [&] { mainForm.FormCreate(); });
   // Every step reads the file with the reader chosen above.
-  mainForm.SetImageReader(choice.Reader);
+  mainForm.SetImageReader(file.Choice.Reader);
   // The file named on the command line is the one written, whatever the
   // profile names: acceptance then asks "Do you want to start update device?".
   SetProfileFirmwareFile(hexFile);

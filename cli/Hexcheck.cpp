@@ -75,6 +75,26 @@ HexCheck CheckHexFile(const QString& path, const TImageReader& reader) {
   return Load(none, path, reader);
 }
 
+FirmwareFileCheck CheckFirmwareFile(const QString& path, const FirmwareFormat& format) {
+  FirmwareFileCheck file;
+  const auto fail = [&file](FirmwareFileCheck::Failure failure, const QString& error) {
+    file.Failed = failure;
+    file.Error = error;
+    return file;
+  };
+  file.Choice = ChooseReader(path, format);
+  if (!file.Choice.Readable)
+    return fail(FirmwareFileCheck::Failure::Unreadable,
+                QStringLiteral("cannot read %1: %2").arg(path, file.Choice.Problem));
+  if (!file.Choice.Chosen) return fail(FirmwareFileCheck::Failure::UnknownFormat, NoFormatMessage(path, file.Choice));
+  file.Check = CheckHexFile(path, file.Choice.Reader);
+  if (!file.Check.Readable)
+    return fail(FirmwareFileCheck::Failure::Unreadable,
+                QStringLiteral("cannot read %1: %2").arg(path, file.Check.Problem));
+  if (file.Check.Error != 0) return fail(FirmwareFileCheck::Failure::Refused, RefusalMessage(file.Check, path));
+  return file;
+}
+
 QString RefusalMessage(const HexCheck& check, const QString& path) {
   QString where;
   if (check.Reader.Format == ifElf)

@@ -42,6 +42,19 @@ HexCheck CheckHexFile(const QString& path, const TImageReader& reader = {});
 // same with the offset for ELF.
 QString RefusalMessage(const HexCheck& check, const QString& path);
 
+// The checks every command makes of its firmware file before it touches a
+// port: it can be read, a reader knows its format, and that reader reads it
+// whole without an error.
+struct FirmwareFileCheck {
+  enum class Failure { None, Unreadable, UnknownFormat, Refused };
+  Failure Failed = Failure::None;
+  QString Error;  // the usage error to print, when it failed
+  ReaderChoice Choice;
+  HexCheck Check;  // what the reader made of the file, once one was chosen
+};
+
+FirmwareFileCheck CheckFirmwareFile(const QString& path, const FirmwareFormat& format);
+
 struct SectionContents {
   HexCheck Read;
   long DataBytes = 0;      // bytes the reader stored inside the section

@@ -97,23 +97,12 @@ bool GeometryFromDevice(CliOutput& out, bool trace, SectionGeometry* flash, Sect
 
 int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect, CliOutput& out) {
   const QString file = PathText(AbsolutePathBytes(inspect.HexFile));
-  const ReaderChoice choice = ChooseReader(file, inspect.Format);
-  if (!choice.Readable) {
-    out.Error(QStringLiteral("cannot read %1: %2").arg(file, choice.Problem));
-    return ToInt(ExitStatus::Usage);
-  }
-  if (!choice.Chosen) {
-    out.Error(NoFormatMessage(file, choice));
-    return ToInt(ExitStatus::Usage);
-  }
-  const HexCheck check = CheckHexFile(file, choice.Reader);
-  if (!check.Readable) {
-    out.Error(QStringLiteral("cannot read %1: %2").arg(file, check.Problem));
-    return ToInt(ExitStatus::Usage);
-  }
-  if (check.Error != 0) {
-    out.Error(RefusalMessage(check, file));
-    if (out.Report()) {
+  const FirmwareFileCheck checked = CheckFirmwareFile(file, inspect.Format);
+  const ReaderChoice& choice = checked.Choice;
+  const HexCheck& check = checked.Check;
+  if (checked.Failed != FirmwareFileCheck::Failure::None) {
+    out.Error(checked.Error);
+    if (checked.Failed == FirmwareFileCheck::Failure::Refused && out.Report()) {
       QJsonObject o;
       o.insert(QStringLiteral("file"), file);
       o.insert(QStringLiteral("format"), FormatName(choice.Reader));

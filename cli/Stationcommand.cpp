@@ -50,22 +50,9 @@ QByteArray StationJson(const TStation& station, int exitStatus, const QString& m
 int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, const StationOptions& options,
                       CliOutput& out) {
   const QString hexFile = QFileInfo(QString::fromStdString(options.HexFile)).absoluteFilePath();
-  const ReaderChoice choice = ChooseReader(hexFile, options.Format);
-  if (!choice.Readable) {
-    out.Error(QStringLiteral("cannot read %1: %2").arg(hexFile, choice.Problem));
-    return ToInt(ExitStatus::Usage);
-  }
-  if (!choice.Chosen) {
-    out.Error(NoFormatMessage(hexFile, choice));
-    return ToInt(ExitStatus::Usage);
-  }
-  const HexCheck check = CheckHexFile(hexFile, choice.Reader);
-  if (!check.Readable) {
-    out.Error(QStringLiteral("cannot read %1: %2").arg(hexFile, check.Problem));
-    return ToInt(ExitStatus::Usage);
-  }
-  if (check.Error != 0) {
-    out.Error(RefusalMessage(check, hexFile));
+  const FirmwareFileCheck file = CheckFirmwareFile(hexFile, options.Format);
+  if (file.Failed != FirmwareFileCheck::Failure::None) {
+    out.Error(file.Error);
     return ToInt(ExitStatus::Usage);
   }
   ReadProfile(QString::fromStdString(common.Config));
@@ -74,7 +61,7 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
 
   TStationSettings settings;
   settings.HexFile = hexFile;
-  settings.Reader = choice.Reader;
+  settings.Reader = file.Choice.Reader;
   settings.Firmware = DescribeFirmwareFile(hexFile);
   settings.Loop = options.Loop;
   settings.SettleSeconds = options.SettleSeconds;

@@ -12,19 +12,19 @@
 
 #include <cstdint>
 
+constexpr int64_t kLongestPollDelayUs = 50000;
+constexpr int64_t kShortestRaisedPollDelayUs = 1000;
+constexpr int kPollsBeforeShorterDelay = 16;
+constexpr int kMostPollsBeforeShorterDelay = 128;
+
 struct TPollPacing {
   int64_t DelayUs = 0;     // from the acknowledgement to the poll
   int AnsweredInARow = 0;  // polls answered on their first attempt since the last change
   // The delay that was last answered often enough to be shortened, while the
   // shortened one has not been lost: what a lost poll below it returns to.
   int64_t ProvenDelayUs = 0;
-  int PollsBeforeShorter = 16;  // answers in a row before the next shortening
+  int PollsBeforeShorter = kPollsBeforeShorterDelay;  // answers in a row before the next shortening
 };
-
-constexpr int64_t kLongestPollDelayUs = 50000;
-constexpr int64_t kShortestRaisedPollDelayUs = 1000;
-constexpr int kPollsBeforeShorterDelay = 16;
-constexpr int kMostPollsBeforeShorterDelay = 128;
 
 // The pacing after one more poll.
 // - Lost on its first attempt at or above the proven delay (the device is

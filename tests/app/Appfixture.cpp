@@ -44,9 +44,15 @@ std::string IntelHex(const THexContent& content) {
 TDeviceConfig SmallDevice() {
   TDeviceConfig c = DefaultDeviceConfig();
   c.Flash = TSimSection{0x00000000, 0, 1, 0, 256, 16};
-  c.Eeprom = TSimSection{0x00810000, 0, 1, 0, 32, 8};
+  c.Eeprom = TSimSection{kEepromBase, 0, 1, 0, 32, 8};
   c.LineTiming = false;
   return c;
+}
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7);
+  return v;
 }
 
 void AppFixture::SetUp() { ASSERT_TRUE(Dir.isValid()); }

@@ -24,8 +24,12 @@ using THexContent = std::map<uint32_t, std::vector<uint8_t>>;
 std::string IntelHex(const THexContent& content);
 
 // A small device: 16 flash pages of 256 bytes at 0, 8 EEPROM pages of 32
-// bytes at 0x00810000, no line timing.
+// bytes at kEepromBase, no line timing.
+constexpr uint32_t kEepromBase = 0x00810000;
 TDeviceConfig SmallDevice();
+
+// `n` bytes of file content, counting from `seed` in steps of 7.
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed);
 
 class AppFixture : public ::testing::Test {
  protected:

@@ -10,14 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kEepromBase = 0x00810000;
-
-std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
-  std::vector<uint8_t> v(n);
-  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7);
-  return v;
-}
-
 // The memory a device should hold after programming `content` into a
 // section at `base` of `size` bytes.
 std::vector<uint8_t> Expected(const THexContent& content, uint32_t base, size_t size) {

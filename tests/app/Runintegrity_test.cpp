@@ -7,14 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kEepromBase = 0x00810000;
-
-std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
-  std::vector<uint8_t> v(n);
-  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 5);
-  return v;
-}
-
 const char* const kResultLabels[] = {"Label14", "Label15", "Label16", "Label17"};
 
 class RunIntegrityTest : public AppFixture {};

@@ -47,6 +47,7 @@ class Context(BaseContext):
 
 
 ALL_OK = ["Flash write : OK", "Eeprom write : OK", "Flash verify : OK", "Eeprom verify : OK"]
+ERASED_FLASH = b"\xff" * (FLASH_PAGE * FLASH_PAGES)
 
 
 def case_full_flash(ctx):
@@ -189,7 +190,7 @@ def case_bad_checksum(ctx):
     check(res.status == 2, "a file with a bad checksum exits 2", res)
     check("Unknown file format : error -11" in res.stderr and "line 3" in res.stderr,
           "the error names the reader's code and the line", res)
-    check(state[0] == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "nothing was written")
+    check(state[0] == ERASED_FLASH, "nothing was written")
     ins = run_cli(ctx.cli, ["inspect", bad, "--flash", "0:256:64", "--eeprom", "0x810000:32:16"], ctx.workdir)
     check(ins.status == 2 and "error -11 at line 3" in ins.stderr, "inspect names the failing line", ins)
 
@@ -209,7 +210,7 @@ def case_inspect(ctx):
     check(res.status == 0 and ("geometry from the device on " + dev.port) in res.stdout, "geometry from the device", res)
     check("eeprom : start 0x00810000, 16 pages of 32 bytes, kind 1: 6 data bytes, 1 page would be sent: 2"
           in res.stdout, "EEPROM pages with the device's geometry", res)
-    check(flash == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "inspect writes nothing")
+    check(flash == ERASED_FLASH, "inspect writes nothing")
     # A geometry too large to hold in memory is refused, not attempted.
     res = run_cli(ctx.cli, ["inspect", ctx.hex, "--flash", "0:65535:65535", "--eeprom", "0:1:1"], ctx.workdir)
     check(res.status == 2 and "larger than" in res.stderr, "a huge geometry is refused with a reason", res)
@@ -236,31 +237,31 @@ def case_no_adapter(ctx):
           and ("Another program holds " + dev.port) in res.stderr, "a busy port is named with the next step", res)
 
 
-def case_mismatching_device(ctx):
-    dev = ctx.device("--ident", "VendorId=0x1111")
-    res = ctx.flash_run(dev.port)
+def run_that_writes_nothing(ctx, device_options, *run_options, hexfile=None):
+    """A flash run against a device started with `device_options`, which must leave the device's flash erased."""
+    dev = ctx.device(*device_options)
+    res = ctx.flash_run(dev.port, *run_options, hexfile=hexfile)
     flash, _ = dev.stop()
+    check(flash == ERASED_FLASH, "nothing was written", res)
+    return res
+
+
+def case_mismatching_device(ctx):
+    res = run_that_writes_nothing(ctx, ["--ident", "VendorId=0x1111"])
     check(res.status == 3, "a device of another vendor exits 3", res)
     check("warning: Unknown Device" in res.stderr, "the mismatch in the window's words", res)
-    check(flash == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "nothing was written")
 
 
 def case_bootloader_refused(ctx):
-    dev = ctx.device("--report-bootloader-version", "11")
-    res = ctx.flash_run(dev.port)
-    flash, _ = dev.stop()
+    res = run_that_writes_nothing(ctx, ["--report-bootloader-version", "11"])
     check(res.status == 3, "a bootloader version above 10 exits 3", res)
     check("The current quarnel version not supported this device" in res.stderr, "the window's message", res)
-    check(flash == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "nothing was written")
 
 
 def case_bootloader_not_running(ctx):
-    dev = ctx.device("--boot-flag", "0")
-    res = ctx.flash_run(dev.port, "--connect-timeout", "3")
-    flash, _ = dev.stop()
+    res = run_that_writes_nothing(ctx, ["--boot-flag", "0"], "--connect-timeout", "3")
     check(res.status == 3, "a device that never enters its bootloader exits 3", res)
     check("bootloader does not run" in res.stderr, "the cause is named", res)
-    check(flash == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "nothing was written")
 
 
 def case_device_exception(ctx):
@@ -322,24 +323,18 @@ def case_nothing_for_device(ctx):
     with open(blank, "w") as f:
         f.write("\n".join([record(0, 0, [0xFF] * 16), record(4, 0, [0x00, 0x81]), record(0, 0, [0xFF] * 8),
                            ":00000001FF"]) + "\n")
-    dev = ctx.device()
-    res = ctx.flash_run(dev.port, hexfile=blank)
-    flash, _ = dev.stop()
+    res = run_that_writes_nothing(ctx, [], hexfile=blank)
     check(res.status == 1, "a file of blank bytes only exits 1", res)
     check("The HEX file holds no data for this device. Nothing was written." in res.stderr, "the window's message", res)
-    check(flash == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "nothing was written")
 
 
 def case_section_too_large(ctx):
     # A device whose descriptor reports a page beyond the 16384-byte buffer:
     # refused before any image of it is made, as a refusal before writing.
-    dev = ctx.device("--report-geometry", "0:16386:65535")
-    res = ctx.flash_run(dev.port)
-    flash, _ = dev.stop()
+    res = run_that_writes_nothing(ctx, ["--report-geometry", "0:16386:65535"])
     check(res.status == 3, "a section too large to transfer exits 3", res)
     check("The device reports section 0 (65535 pages of 16386 bytes), which is larger than this tool can transfer. "
           "Nothing was written." in res.stderr, "the window's message", res)
-    check(flash == b"\xff" * (FLASH_PAGE * FLASH_PAGES), "nothing was written")
 
 
 def linked_firmware(ctx):
