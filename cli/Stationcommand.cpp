@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +15,7 @@
 #include "Hexcheck.h"
 #include "Interruption.h"
 #include "Linkdrain.h"
+#include "Pathtext.h"
 #include "Profilebridge.h"
 #include "Station.h"
 #include "Stationdisplay.h"
@@ -49,13 +49,13 @@ QByteArray StationJson(const TStation& station, int exitStatus, const QString& m
 
 int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, const StationOptions& options,
                       CliOutput& out) {
-  const QString hexFile = QFileInfo(QString::fromStdString(options.HexFile)).absoluteFilePath();
+  const QString hexFile = PathText(AbsolutePathBytes(options.HexFile));
   const FirmwareFileCheck file = CheckFirmwareFile(hexFile, options.Format);
   if (file.Failed != FirmwareFileCheck::Failure::None) {
     out.Error(file.Error);
     return ToInt(ExitStatus::Usage);
   }
-  ReadProfile(QString::fromStdString(common.Config));
+  ReadProfile(PathText(common.Config));
   // The file named on the command line is the one written, whatever the profile names.
   SetProfileFirmwareFile(hexFile);
 
@@ -80,7 +80,7 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   TStation station(settings, &display);
   if (!options.LogFile.empty()) {
     QString error;
-    if (!station.OpenLog(QString::fromStdString(options.LogFile), &error)) {
+    if (!station.OpenLog(PathText(options.LogFile), &error)) {
       out.Error(error);
       if (common.Json) std::fputs(StationJson(station, kLogUnwritable, error, 0).constData(), stdout);
       return kLogUnwritable;

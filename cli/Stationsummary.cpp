@@ -7,10 +7,11 @@
 
 #include "Commands.h"
 #include "Exitstatus.h"
+#include "Pathtext.h"
 #include "Unitlog.h"
 
 int RunStationSummary(const StationOptions& station, CliOutput& out) {
-  const QString path = QString::fromStdString(station.SummaryFile);
+  const QString path = PathText(station.SummaryFile);
   TUnitLogSummary s;
   QString error;
   if (!SummariseUnitLog(path, &s, &error)) {

@@ -1,10 +1,12 @@
 #include "Station.h"
 
-#include <QFileInfo>
+#include <unistd.h>
+
 #include <set>
 
 #include "Ftd2xx.h"
 #include "Loader.h"
+#include "Pathtext.h"
 #include "Portsearch.h"
 #include "Stationbay.h"
 
@@ -25,9 +27,9 @@ std::vector<TListedPort> ListedPorts() {
   for (uint32_t i = 0; i < count; ++i) {
     FT_PortInfo info;
     if (FT_GetPortInfo(static_cast<int32_t>(i), &info) != FT_OK) continue;
-    const QString path = QString::fromStdString(info.Path);
-    if (!QFileInfo::exists(path)) continue;
-    ports.push_back({path, QString::fromStdString(info.SerialNumber)});
+    // Port names are bytes and kept as such (Pathtext.h).
+    if (::access(info.Path.c_str(), F_OK) != 0) continue;
+    ports.push_back({PathText(info.Path), QString::fromStdString(info.SerialNumber)});
   }
   return ports;
 }

@@ -1,13 +1,13 @@
 #include "Stationbay.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <algorithm>
 
 #include "Errorboundary.h"
 #include "Ftd2xx.h"
 #include "Loader.h"
 #include "Messagekeys.h"
+#include "Pathtext.h"
 #include "Portsearch.h"
 #include "Profilebridge.h"
 #include "Transactionsink.h"
@@ -40,7 +40,7 @@ int32_t AdapterIndexOf(const QString& path) {
   if (FT_CreateDeviceInfoList(&count) != FT_OK) return -1;
   for (uint32_t i = 0; i < count; ++i) {
     FT_PortInfo info;
-    if (FT_GetPortInfo(static_cast<int32_t>(i), &info) == FT_OK && QString::fromStdString(info.Path) == path)
+    if (FT_GetPortInfo(static_cast<int32_t>(i), &info) == FT_OK && PathText(info.Path) == path)
       return static_cast<int32_t>(i);
   }
   return -1;

@@ -9,12 +9,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Pathtext.h"
+
 TUnitLog::~TUnitLog() { Close(); }
 
 bool TUnitLog::Open(const QString& path, QString* error) {
   Close();
-  const QByteArray name = QFile::encodeName(path);
-  FFd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  FFd = ::open(PathBytes(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (FFd < 0) {
     if (error)
       *error = QStringLiteral("cannot open the log %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
@@ -54,9 +55,14 @@ bool TUnitLog::Append(const TUnitRecord& record, QString* error) {
 }
 
 bool SummariseUnitLog(const QString& path, TUnitLogSummary* s, QString* error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+  // Opened by its bytes: the name need not be valid UTF-8.
+  const int fd = ::open(PathBytes(path).c_str(), O_RDONLY | O_CLOEXEC);
+  QFile file;
+  if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (error)
+      *error = QStringLiteral("cannot read %1: %2")
+                   .arg(path, fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString());
+    if (fd >= 0) ::close(fd);
     return false;
   }
   *s = TUnitLogSummary();

@@ -1,9 +1,13 @@
 #include "Unitrecord.h"
 
-#include <QCryptographicHash>
-#include <QFile>
+#include <sys/stat.h>
+
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <optional>
+
+#include "Filefingerprint.h"
+#include "Pathtext.h"
 
 const std::array<const char*, 4> kStepKeys = {"flash_write", "eeprom_write", "flash_verify", "eeprom_verify"};
 const std::array<const char*, 16> kIdentificationKeys = {
@@ -19,12 +23,13 @@ const std::array<const char*, 7> kTextKeys = {"vendor_name",  "product_code", "r
 TFirmwareFile DescribeFirmwareFile(const QString& path) {
   TFirmwareFile f;
   f.Path = QFileInfo(path).absoluteFilePath();
-  QFile file(f.Path);
-  if (!file.open(QIODevice::ReadOnly)) return f;
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file)) return f;
-  f.Size = file.size();
-  f.Sha256 = QString::fromLatin1(hash.result().toHex());
+  // The digest a write run takes of its file, so that a unit's record names
+  // the same content the run checked.
+  const std::optional<QByteArray> digest = FileFingerprint(f.Path);
+  struct stat st {};
+  if (!digest || ::stat(PathBytes(f.Path).c_str(), &st) != 0) return f;
+  f.Size = static_cast<qint64>(st.st_size);
+  f.Sha256 = QString::fromLatin1(digest->toHex());
   return f;
 }
 

@@ -636,9 +636,21 @@ def case_paths_that_are_not_utf8(ctx):
     env.pop("QUARNEL_PORTS", None)
     proc = subprocess.run([ctx.cli, "--port", port, "--config", config, "--quiet", "flash", hexfile], cwd=ctx.workdir,
                           env=env, capture_output=True, timeout=RUN_LIMIT_S)
-    flash, _ = dev.stop()
     res = Result(proc.returncode, proc.stdout.decode(errors="replace"), proc.stderr.decode(errors="replace"))
     check(res.status == 0 and res.lines() == ALL_OK, "the run with such names succeeds", res)
+    # The station takes the same names, and writes and sums up a unit log named so too.
+    log = os.path.join(ctx.workdir.encode(), b"units\xfe.jsonl")
+    proc = subprocess.run([ctx.cli, "--port", port, "--config", config, "--quiet", "--connect-timeout", "20",
+                           "station", hexfile, "--log", log], cwd=ctx.workdir, env=env, capture_output=True,
+                          timeout=RUN_LIMIT_S)
+    flash, _ = dev.stop()
+    station = Result(proc.returncode, proc.stdout.decode(errors="replace"), proc.stderr.decode(errors="replace"))
+    check(station.status == 0, "the station with such names succeeds", station)
+    proc = subprocess.run([ctx.cli, "--json", "station", "--summary", log], cwd=ctx.workdir, env=env,
+                          capture_output=True, timeout=RUN_LIMIT_S)
+    summary = json.loads(proc.stdout) if proc.returncode == 0 else {}
+    check(summary.get("boards") == 1 and summary.get("passed") == 1, "and its log sums up: one board, passed",
+          Result(proc.returncode, proc.stdout.decode(errors="replace"), proc.stderr.decode(errors="replace")))
     check(flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash), "and writes the file", res)
 
 
