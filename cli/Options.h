@@ -36,6 +36,9 @@ struct FlashOptions {
   // The links end a reply once the length its request implies is in with a
   // good CRC, instead of after a read time-out of silence.
   bool FastReplyEnd = false;
+  bool EraseFirst = false;      // --erase: erase the whole flash before the flash write step
+  bool VerifyAll = false;       // --verify-all: the verify steps send every page, blank ones too
+  bool AllowUnwritten = false;  // --allow-unwritten: write a file some of whose data no memory takes
 };
 
 // Geometry of one section, given on the command line as

@@ -12,4 +12,8 @@ struct StationOptions {
   double SettleSeconds = 2;  // silence on an adapter before an answer counts as a new board
   std::string LogFile;       // append one JSON line per board started
   std::string SummaryFile;   // summarise this log instead of flashing
+  bool EraseFirst = false;      // --erase
+  bool VerifyAll = false;       // --verify-all
+  bool AllowUnwritten = false;  // --allow-unwritten
+  bool AnyDevice = false;       // --any-device
 };

@@ -23,6 +23,10 @@ StationWindow::StationWindow(const TStationSettings& base, const TStationChoices
   FUi->CheckLoop->setChecked(choices.Loop);
   FUi->SpinSettle->setValue(choices.SettleSeconds);
   FUi->EditLog->setText(choices.LogFile);
+  FUi->CheckEraseFirst->setChecked(choices.EraseFirst);
+  FUi->CheckVerifyAll->setChecked(choices.VerifyAll);
+  FUi->CheckAllowUnwritten->setChecked(choices.AllowUnwritten);
+  FUi->CheckAnyDevice->setChecked(choices.AnyDevice);
   connect(FUi->ButtonStart, &QPushButton::clicked, this, [this] { FLogic->ButtonStartClick(Choices()); });
   connect(FUi->ButtonStop, &QPushButton::clicked, this, [this] { FLogic->ButtonStopClick(); });
   connect(FUi->ButtonFile, &QPushButton::clicked, this, [this] { FLogic->ButtonFileClick(); });
@@ -40,6 +44,10 @@ TStationChoices StationWindow::Choices() const {
   c.Loop = FUi->CheckLoop->isChecked();
   c.SettleSeconds = FUi->SpinSettle->value();
   c.LogFile = FUi->EditLog->text().trimmed();
+  c.EraseFirst = FUi->CheckEraseFirst->isChecked();
+  c.VerifyAll = FUi->CheckVerifyAll->isChecked();
+  c.AllowUnwritten = FUi->CheckAllowUnwritten->isChecked();
+  c.AnyDevice = FUi->CheckAnyDevice->isChecked();
   return c;
 }
 

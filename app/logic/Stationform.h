@@ -19,6 +19,10 @@ struct TStationChoices {
   bool Loop = false;
   double SettleSeconds = 2;
   QString LogFile;  // empty: no log
+  bool EraseFirst = false;      // erase the whole flash before the flash write step
+  bool VerifyAll = false;       // the verify steps send every page, blank ones too
+  bool AllowUnwritten = false;  // write a file some of whose data no memory takes
+  bool AnyDevice = false;       // start without a usable profile: every device matches
 };
 
 class TStationForm : public QObject, public IStationView {

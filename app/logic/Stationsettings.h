@@ -21,6 +21,10 @@ struct TStationSettings {
   bool RunApplication = false;        // the answer to "Write successful. Would you like to run application ?"
   double ConnectTimeoutSeconds = 30;  // a found board may stay "Connecting..." this long
   bool FastReplyEnd = false;
+  bool EraseFirst = false;      // erase the whole flash before the flash write step
+  bool VerifyAll = false;       // the verify steps send every page, blank ones too
+  bool AllowUnwritten = false;  // write a file some of whose data no memory takes
+  bool AnyDevice = false;       // start without a usable profile: every device matches
   // The exit class of a run's outcome, and of a message that ends a board
   // before its run (nothing when the message ends nothing).
   std::function<int(TRunOutcome)> OutcomeStatus;
