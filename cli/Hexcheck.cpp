@@ -1,8 +1,8 @@
 #include "Hexcheck.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "Fileopener.h"
 #include "Imageformat.h"
 #include "Imageresult.h"
 #include "Memsection.h"
@@ -13,12 +13,15 @@ namespace {
 // image the reader fills; beyond this the image would not fit in memory
 // comfortably, and no bootloader section of this family is that large.
 
+// The reason the readers' one opener gives; a file that opens now (it was
+// fixed meanwhile) still failed when it was read.
 QString WhyUnreadable(const QString& path) {
-  struct stat st {};
-  if (::stat(PathBytes(path).c_str(), &st) != 0) return QStringLiteral("no such file");
-  if (S_ISDIR(st.st_mode)) return QStringLiteral("it is a directory");
-  if (::access(PathBytes(path).c_str(), R_OK) != 0) return QStringLiteral("permission denied");
-  return QStringLiteral("it cannot be opened for reading");
+  const TOpenedFile opened = OpenFirmwareFile(PathBytes(path));
+  if (opened.Descriptor >= 0) {
+    ::close(opened.Descriptor);
+    return QLatin1String(OpenFailureText(TOpenFailure::Other));
+  }
+  return QLatin1String(OpenFailureText(opened.Failure));
 }
 
 // Reads the file into `section`'s image exactly as a programming step does.

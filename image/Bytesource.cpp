@@ -1,11 +1,11 @@
 #include "Bytesource.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "Fileopener.h"
 
 bool TMemoryBytes::ReadAt(uint64_t offset, void* destination, std::size_t length) {
   if (offset > FBytes.size() || length > FBytes.size() - offset) return false;
@@ -21,15 +21,10 @@ bool TFileBytes::Open(const std::string& fileName) {
   if (FDescriptor >= 0) ::close(FDescriptor);
   FDescriptor = -1;
   FSize = 0;
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  FDescriptor = fd;
-  FSize = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  const TOpenedFile opened = OpenFirmwareFile(fileName);
+  if (opened.Descriptor < 0) return false;
+  FDescriptor = opened.Descriptor;
+  FSize = opened.Size;
   return true;
 }
 

@@ -34,7 +34,8 @@ class TFileBytes : public TByteSource {
   TFileBytes(const TFileBytes&) = delete;
   TFileBytes& operator=(const TFileBytes&) = delete;
 
-  // false when the path cannot be opened for reading or is not a regular file.
+  // false when the path cannot be opened for reading or is not a regular
+  // file, as every reader opens files (OpenFirmwareFile).
   bool Open(const std::string& fileName);
   uint64_t Size() const override { return FSize; }
   bool ReadAt(uint64_t offset, void* destination, std::size_t length) override;

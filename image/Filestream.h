@@ -17,9 +17,9 @@ class TFileStream : public THexTextSource {
   TFileStream& operator=(const TFileStream&) = delete;
 
   // false when the path cannot be opened for reading or is not a regular
-  // file: a directory opens on POSIX but cannot be read, a device such as
-  // /dev/zero could keep the reader busy for ever, and a named pipe is
-  // refused at once rather than waited on until someone writes to it.
+  // file (OpenFirmwareFile): a directory opens on POSIX but cannot be read, a
+  // device such as /dev/zero could keep the reader busy for ever, and a named
+  // pipe is refused at once rather than waited on until someone writes to it.
   bool Open(const std::string& fileName);
   void Close();
   bool IsOpen() const { return FDescriptor >= 0; }

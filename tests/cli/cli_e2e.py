@@ -621,6 +621,25 @@ def case_reasons_that_point_the_right_way(ctx):
           "an unreadable default profile gets the warning of a missing one", default)
 
 
+def case_firmware_that_is_not_a_file(ctx):
+    # Every reader opens its file the same way: a named pipe is refused at once (never waited on for a
+    # writer), and the reason says what the path is, whatever --format names.
+    fifo = os.path.join(ctx.workdir, "pipe.fw")
+    os.mkfifo(fifo)
+    paths = [("a named pipe", fifo, "it is not a regular file"), ("/dev/zero", "/dev/zero", "it is not a regular file"),
+             ("a directory", ctx.workdir, "it is a directory"),
+             ("a missing file", os.path.join(ctx.workdir, "missing.fw"), "no such file")]
+    for name, path, reason in paths:
+        for forced in ([], ["--format", "hex"], ["--format", "srec"], ["--format", "elf"],
+                       ["--format", "bin", "--address", "0"]):
+            for command in ("inspect", "flash"):
+                res = run_cli(ctx.cli, [*forced, "--json", command, path], ctx.workdir, env_ports="")
+                what = "%s %s %s" % (command, " ".join(forced) or "(detected)", name)
+                check(res.status == 2 and ("cannot read %s: %s" % (path, reason)) in res.stderr,
+                      "%s: exit 2 with the reason" % what, res)
+                check(json_report(res)["exit_status"] == 2, "%s: the report says so" % what, res)
+
+
 def case_paths_that_are_not_utf8(ctx):
     # Linux paths are bytes: a HEX file, a profile and a port whose names are no valid UTF-8 all work.
     hexfile = os.path.join(ctx.workdir.encode(), b"fw\xff.hex")

@@ -2,9 +2,16 @@
 // reader, and reading files through the one entry for every format.
 #include "Imagereader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "Binreader.h"
+#include "Fileopener.h"
 #include "Hexfile.h"
 #include "Hexrecords.h"
 #include "Imageformat.h"
@@ -145,12 +152,54 @@ INSTANTIATE_TEST_SUITE_P(Files, BinaryReading, ::testing::ValuesIn(kBinCases),
 
 TEST(ImageFile, EveryReaderRefusesWhatCannotBeOpened) {
   TTempDir dir;
+  const std::string fifo = dir.Path("pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (TImageFormat_t f : {ifHex, ifSrec, ifElf, ifBin}) {
     SCOPED_TRACE(ImageFormatName(f));
     THexFile image(0, 1, 16);
     EXPECT_EQ(ReadImageFile(image, dir.Path("missing").string(), {f, 0}).Result, irCannotOpen);
     EXPECT_EQ(ReadImageFile(image, dir.Path("").string(), {f, 0}).Result, irCannotOpen) << "a directory";
+    EXPECT_EQ(ReadImageFile(image, "/dev/zero", {f, 0}).Result, irCannotOpen) << "a device never ends";
+    // A blocking open of a named pipe waits for a writer: the bound only keeps
+    // a broken build from hanging the suite, after which a writer releases it.
+    std::future<int> read = std::async(std::launch::async, [&] { return ReadImageFile(image, fifo, {f, 0}).Result; });
+    const bool returned = read.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!returned) {
+      const int writer = ::open(fifo.c_str(), O_WRONLY);
+      if (writer >= 0) ::close(writer);
+    }
+    ASSERT_TRUE(returned) << "opening a named pipe waited for a writer";
+    EXPECT_EQ(read.get(), irCannotOpen);
   }
+}
+
+TEST(ImageFile, TheOpenerSaysWhyAFileCannotBeRead) {
+  TTempDir dir;
+  const std::string fifo = dir.Path("pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string Path;
+    TOpenFailure Failure;
+    const char* Text;
+  } cases[] = {
+      {dir.Path("missing").string(), TOpenFailure::NoSuchFile, "no such file"},
+      {dir.Path("missing/below").string(), TOpenFailure::NoSuchFile, "no such file"},
+      {dir.Path("").string(), TOpenFailure::Directory, "it is a directory"},
+      {fifo, TOpenFailure::NotRegular, "it is not a regular file"},
+      {"/dev/null", TOpenFailure::NotRegular, "it is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const TOpenedFile opened = OpenFirmwareFile(c.Path);
+    EXPECT_EQ(opened.Descriptor, -1);
+    EXPECT_EQ(opened.Failure, c.Failure);
+    EXPECT_STREQ(OpenFailureText(opened.Failure), c.Text);
+  }
+  const TOpenedFile good = OpenFirmwareFile(dir.Write("four.bin", "\x01\x02\x03\x04"));
+  ASSERT_GE(good.Descriptor, 0);
+  EXPECT_EQ(good.Size, 4u);
+  EXPECT_EQ(good.Failure, TOpenFailure::None);
+  ::close(good.Descriptor);
 }
 
 // The reader starts from a blank image, as a fresh section image does.
