@@ -20,6 +20,9 @@ void PrepareStandardStreams() {
     if (null >= 0 && null != fd) ::close(null);
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a file that reaches the size limit (ulimit -f): its write fails
+  // with EFBIG and the writer reports it, as it reports a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool WriteToStdout(const QByteArray& text) {

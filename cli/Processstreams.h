@@ -6,8 +6,9 @@
 
 // At start-up, before anything opens a file: descriptors 0, 1 and 2 that are
 // closed are opened on /dev/null, so that a serial port can never take their
-// numbers and receive text meant for a terminal. SIGPIPE is ignored: output
-// that cannot be written is dropped and never ends a run halfway.
+// numbers and receive text meant for a terminal. SIGPIPE and SIGXFSZ are
+// ignored: output that cannot be written is dropped or reported, and never
+// ends a run halfway.
 void PrepareStandardStreams();
 
 // Writes `text` whole to stdout and flushes it. False when it could not be

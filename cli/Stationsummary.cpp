@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "Exitstatus.h"
+#include "Interruption.h"
 #include "Pathtext.h"
 #include "Unitlog.h"
 
@@ -14,7 +15,8 @@ int RunStationSummary(const StationOptions& station, CliOutput& out) {
   const QString path = PathText(station.SummaryFile);
   TUnitLogSummary s;
   QString error;
-  if (!SummariseUnitLog(path, &s, &error)) {
+  // A log read from a pipe that stalls is left on the first SIGINT or SIGTERM.
+  if (!SummariseUnitLog(path, &s, &error, [] { return InterruptionSignal() != 0; })) {
     out.Error(error);
     return ToInt(ExitStatus::Usage);
   }

@@ -1,9 +1,10 @@
 #include "Unitlog.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cerrno>
@@ -11,14 +12,28 @@
 
 #include "Pathtext.h"
 
+namespace {
+
+QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// A record is a few kilobytes; a longer line is no record, and is not kept
+// in memory whole (a log named /dev/zero would otherwise fill it).
+constexpr qsizetype kLongestLine = 1 << 20;
+
+}  // namespace
+
 TUnitLog::~TUnitLog() { Close(); }
 
 bool TUnitLog::Open(const QString& path, QString* error) {
   Close();
-  FFd = ::open(PathBytes(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const std::string bytes = PathBytes(path);
+  // Read access only serves to look at the last byte; a log the station may
+  // write but not read is still taken.
+  FFd = ::open(bytes.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  FReadable = FFd >= 0;
+  if (FFd < 0 && errno == EACCES) FFd = ::open(bytes.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (FFd < 0) {
-    if (error)
-      *error = QStringLiteral("cannot open the log %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (error) *error = QStringLiteral("cannot open the log %1: %2").arg(path, ErrnoText(errno));
     return false;
   }
   FPath = path;
@@ -28,16 +43,42 @@ bool TUnitLog::Open(const QString& path, QString* error) {
 void TUnitLog::Close() {
   if (FFd >= 0) ::close(FFd);
   FFd = -1;
+  FReadable = false;
+}
+
+bool TUnitLog::EndsInsideALine(off_t size) const {
+  if (!FReadable || size <= 0) return false;
+  char last = '\n';
+  return ::pread(FFd, &last, 1, size - 1) == 1 && last != '\n';
 }
 
 bool TUnitLog::Append(const TUnitRecord& record, QString* error) {
-  auto fail = [&](int err) {
-    if (error)
-      *error = QStringLiteral("cannot write the log %1: %2").arg(FPath, QString::fromLocal8Bit(std::strerror(err)));
+  auto fail = [&](int err, const QString& after = {}) {
+    if (error) *error = QStringLiteral("cannot write the log %1: %2%3").arg(FPath, ErrnoText(err), after);
     return false;
   };
   if (FFd < 0) return fail(EBADF);
-  const QByteArray line = UnitLogLine(record);
+  // Only a regular file has a size to go back to; pipes and terminals take
+  // the line or not.
+  struct stat st {};
+  const bool regular = ::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode);
+  const off_t before = regular ? st.st_size : 0;
+  QByteArray line = UnitLogLine(record);
+  // A line cut off by a power cut or a full disk in an earlier session is
+  // ended first: glued onto it, this record would be lost to the summary.
+  if (regular && EndsInsideALine(before)) line.prepend('\n');
+  // A failed append takes back what it wrote, so that the next session's
+  // first record starts on a line of its own. (Another process appending to
+  // the same log at that moment would lose its line too; a station's log is
+  // its own.)
+  auto takeBack = [&](int err) {
+    if (!regular) return fail(err);
+    if (::ftruncate(FFd, before) != 0)
+      return fail(err, QStringLiteral(" (and it could not be cut back to %1 bytes: %2)")
+                           .arg(static_cast<qint64>(before))
+                           .arg(ErrnoText(errno)));
+    return fail(err);
+  };
   // One write call for the whole line, so that concurrent appenders never
   // interleave inside it; the loop only finishes what a short write left.
   qsizetype done = 0;
@@ -45,48 +86,99 @@ bool TUnitLog::Append(const TUnitRecord& record, QString* error) {
     const ssize_t n = ::write(FFd, line.constData() + done, static_cast<size_t>(line.size() - done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(errno);
+      return takeBack(errno);
     }
     done += n;
   }
   // Pipes and character devices cannot be synced; there is nothing to lose there.
-  if (::fsync(FFd) != 0 && errno != EINVAL && errno != EROFS) return fail(errno);
+  if (::fsync(FFd) != 0 && errno != EINVAL && errno != EROFS) return takeBack(errno);
   return true;
 }
 
-bool SummariseUnitLog(const QString& path, TUnitLogSummary* s, QString* error) {
-  // Opened by its bytes: the name need not be valid UTF-8.
-  const int fd = ::open(PathBytes(path).c_str(), O_RDONLY | O_CLOEXEC);
-  QFile file;
-  if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    if (error)
-      *error = QStringLiteral("cannot read %1: %2")
-                   .arg(path, fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString());
-    if (fd >= 0) ::close(fd);
+namespace {
+
+void CountLine(const QByteArray& raw, int number, bool overlong, TUnitLogSummary* s) {
+  const QByteArray line = raw.trimmed();
+  if (line.isEmpty() && !overlong) return;
+  QJsonParseError parseError;
+  const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
+  const QJsonObject o = doc.object();
+  if (overlong || parseError.error != QJsonParseError::NoError || !o.value(QStringLiteral("outcome")).isString() ||
+      !o.value(QStringLiteral("exit_status")).isDouble()) {
+    // A line cut short by a power cut, or not a record at all.
+    s->UnreadableLines.push_back(number);
+    return;
+  }
+  ++s->Boards;
+  if (o.value(QStringLiteral("exit_status")).toInt() == 0)
+    ++s->Passed;
+  else
+    ++s->Failed;
+  ++s->Outcomes[o.value(QStringLiteral("outcome")).toString()];
+  s->TotalSeconds += o.value(QStringLiteral("elapsed_seconds")).toDouble();
+}
+
+}  // namespace
+
+bool SummariseUnitLog(const QString& path, TUnitLogSummary* s, QString* error,
+                      const std::function<bool()>& stopRequested) {
+  auto fail = [&](const QString& reason) {
+    if (error) *error = QStringLiteral("cannot read %1: %2").arg(path, reason);
     return false;
-  }
+  };
+  // Opened by its bytes: the name need not be valid UTF-8. Without waiting
+  // for a writer: a named pipe is waited on below, where a signal can end it.
+  const int fd = ::open(PathBytes(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail(ErrnoText(errno));
+  struct Closer {
+    int Fd;
+    ~Closer() { ::close(Fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(ErrnoText(errno));
+  if (S_ISDIR(st.st_mode)) return fail(QStringLiteral("is a directory"));
+  // From here reads wait for data; poll() waits first, and returns on a
+  // signal whatever the handler's flags, so that a stalled pipe can be left.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+
   *s = TUnitLogSummary();
+  QByteArray pending;
+  bool overlong = false;
   int number = 0;
-  while (!file.atEnd()) {
-    const QByteArray line = file.readLine().trimmed();
-    ++number;
-    if (line.isEmpty()) continue;
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
-    const QJsonObject o = doc.object();
-    if (parseError.error != QJsonParseError::NoError || !o.value(QStringLiteral("outcome")).isString() ||
-        !o.value(QStringLiteral("exit_status")).isDouble()) {
-      // A line cut short by a power cut, or not a record at all.
-      s->UnreadableLines.push_back(number);
-      continue;
+  char buffer[65536];
+  for (;;) {
+    if (stopRequested && stopRequested()) return fail(QStringLiteral("interrupted"));
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      return fail(ErrnoText(errno));
     }
-    ++s->Boards;
-    if (o.value(QStringLiteral("exit_status")).toInt() == 0)
-      ++s->Passed;
-    else
-      ++s->Failed;
-    ++s->Outcomes[o.value(QStringLiteral("outcome")).toString()];
-    s->TotalSeconds += o.value(QStringLiteral("elapsed_seconds")).toDouble();
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return fail(ErrnoText(errno));
+    }
+    if (n == 0) break;
+    const char* at = buffer;
+    const char* end = buffer + n;
+    while (at < end) {
+      const char* newline = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+      const char* stop = newline ? newline : end;
+      if (!overlong) {
+        pending.append(at, stop - at);
+        if (pending.size() > kLongestLine) {
+          overlong = true;
+          pending.clear();
+        }
+      }
+      if (!newline) break;
+      CountLine(pending, ++number, overlong, s);
+      pending.clear();
+      overlong = false;
+      at = newline + 1;
+    }
   }
+  if (!pending.isEmpty() || overlong) CountLine(pending, ++number, overlong, s);
   return true;
 }

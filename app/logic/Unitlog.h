@@ -1,10 +1,16 @@
 #pragma once
 // The unit log of a station: one JSON line per board, appended, each line
 // written whole and on the disk (fsync) before the call returns, so a power
-// cut loses at most the boards still in progress. And the summary of such a
-// log: counts per outcome, yield and mean time per board.
+// cut loses at most the boards still in progress. An append that fails (a
+// full disk) leaves the file as it was, and a line an earlier writer left
+// without its newline is ended before the next record, so that no record is
+// ever glued onto another. And the summary of such a log: counts per
+// outcome, yield and mean time per board.
+
+#include <sys/types.h>
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -22,12 +28,17 @@ class TUnitLog {
   bool IsOpen() const { return FFd >= 0; }
   const QString& Path() const { return FPath; }
   // Appends the record's line and flushes it to the disk; false with the
-  // reason when any of it could not be written.
+  // reason when any of it could not be written, and then a regular file is
+  // cut back to the size it had before.
   bool Append(const TUnitRecord& record, QString* error);
   void Close();
 
  private:
+  // Whether the file, `size` bytes long, ends in anything but a newline.
+  bool EndsInsideALine(off_t size) const;
+
   int FFd = -1;
+  bool FReadable = false;  // opened for reading too, so its last byte can be looked at
   QString FPath;
 };
 
@@ -43,5 +54,8 @@ struct TUnitLogSummary {
   double MeanSeconds() const { return Boards ? TotalSeconds / Boards : 0.0; }
 };
 
-// Reads a unit log; false with the reason when the file cannot be read.
-bool SummariseUnitLog(const QString& path, TUnitLogSummary* summary, QString* error);
+// Reads a unit log to its end: a file, or a stream such as a pipe or
+// /dev/stdin; false with the reason when it cannot be read (a directory, a
+// missing file) or when `stopRequested` says so while it waits for more.
+bool SummariseUnitLog(const QString& path, TUnitLogSummary* summary, QString* error,
+                      const std::function<bool()>& stopRequested = {});

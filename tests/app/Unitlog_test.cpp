@@ -1,15 +1,21 @@
 // The unit log: whole lines that read back as the records written, a failed
-// write reported with its reason, and the summary of a log, cut-off last
-// line included.
+// write reported with its reason and taken back, a cut-off line ended before
+// the next record, and the summary of a log, cut-off last line included,
+// read from a file or a stream.
 
 #include "Unitlog.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <csignal>
+#include <thread>
 
 namespace {
 
@@ -26,6 +32,43 @@ TUnitRecord Board(const QString& outcome, int exitStatus, double seconds, uint16
   if (exitStatus == 0) r.Results = {"OK", "OK", "OK", "OK"};
   return r;
 }
+
+QByteArray Contents(const QString& path) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  return f.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A disk that fills up `room` bytes past a file's present end: the process's
+// file size limit, with SIGXFSZ ignored as quarnel-cli ignores it, so that
+// the write that crosses it is cut short and the next one fails (EFBIG), as
+// on a full disk (ENOSPC).
+class DiskFullAt {
+ public:
+  explicit DiskFullAt(qint64 size) {
+    getrlimit(RLIMIT_FSIZE, &FSaved);
+    FSavedAction = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FSaved;
+    limit.rlim_cur = static_cast<rlim_t>(size);
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~DiskFullAt() {
+    setrlimit(RLIMIT_FSIZE, &FSaved);
+    std::signal(SIGXFSZ, FSavedAction);
+  }
+  DiskFullAt(const DiskFullAt&) = delete;
+  DiskFullAt& operator=(const DiskFullAt&) = delete;
+
+ private:
+  rlimit FSaved{};
+  void (*FSavedAction)(int) = SIG_DFL;
+};
 
 QList<QByteArray> Lines(const QString& path) {
   QFile f(path);
@@ -87,6 +130,91 @@ TEST(UnitLog, AFullDiskOrAMissingFolderIsReportedNotIgnored) {
   TUnitLog nowhere;
   EXPECT_FALSE(nowhere.Open(QStringLiteral("/nonexistent-folder/units.jsonl"), &error));
   EXPECT_TRUE(error.contains(QStringLiteral("No such file"))) << error.toStdString();
+}
+
+// What the log held before (a cut-off line from an earlier session, or
+// nothing), how much room the disk has left for the next append (-1: enough),
+// and what the summary counts once a later append went through.
+struct TearCase {
+  const char* Name;
+  QByteArray Before;
+  qint64 Room;
+  int Boards;
+  std::vector<int> Unreadable;
+};
+
+void PrintTo(const TearCase& c, std::ostream* os) { *os << c.Name; }
+
+const QByteArray kWhole = UnitLogLine(Board(QStringLiteral("succeeded"), 0, 1, 1));
+const QByteArray kCutOff = UnitLogLine(Board(QStringLiteral("succeeded"), 0, 1, 2)).left(60);
+
+class UnitLogTearTest : public ::testing::TestWithParam<TearCase> {};
+
+TEST_P(UnitLogTearTest, AFailedAppendLeavesTheFileAsItWasAndTheNextRecordStartsItsOwnLine) {
+  const TearCase& c = GetParam();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("units.jsonl"));
+  WriteFile(path, c.Before);
+  TUnitLog log;
+  QString error;
+  ASSERT_TRUE(log.Open(path, &error)) << error.toStdString();
+  const TUnitRecord next = Board(QStringLiteral("mismatch"), 3, 2, 3);
+  if (c.Room >= 0) {
+    {
+      DiskFullAt full(c.Before.size() + c.Room);
+      EXPECT_FALSE(log.Append(next, &error));
+    }
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(Contents(path), c.Before) << "the failed append is taken back whole";
+  }
+  ASSERT_TRUE(log.Append(next, &error)) << error.toStdString();
+  ASSERT_TRUE(log.Append(Board(QStringLiteral("succeeded"), 0, 3, 4), &error)) << error.toStdString();
+  const QByteArray after = Contents(path);
+  EXPECT_TRUE(after.startsWith(c.Before)) << "what was there stays";
+  EXPECT_TRUE(after.endsWith(UnitLogLine(next) + UnitLogLine(Board(QStringLiteral("succeeded"), 0, 3, 4))));
+
+  TUnitLogSummary s;
+  ASSERT_TRUE(SummariseUnitLog(path, &s, &error)) << error.toStdString();
+  EXPECT_EQ(s.Boards, c.Boards);
+  EXPECT_EQ(s.UnreadableLines, c.Unreadable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnitLogTearTest,
+                         ::testing::Values(TearCase{"EmptyLogOnAFullDisk", "", 0, 2, {}},
+                                           TearCase{"FullDiskInsideTheRecord", kWhole, 40, 3, {}},
+                                           TearCase{"CutOffLineIsEnded", kWhole + kCutOff, -1, 3, {2}},
+                                           TearCase{"CutOffLineAndRoomForItsNewlineOnly", kWhole + kCutOff, 1, 3, {2}},
+                                           TearCase{"CutOffLineAloneAndAFullDisk", kCutOff, 30, 2, {1}}),
+                         [](const ::testing::TestParamInfo<TearCase>& info) { return std::string(info.param.Name); });
+
+TEST(UnitLog, SummaryOfAStreamReadsItToItsEndAndADirectoryIsRefused) {
+  // Records that arrive in pieces, one cut across two writes, as through
+  // `<(...)` or /dev/stdin.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const QByteArray text = UnitLogLine(Board(QStringLiteral("succeeded"), 0, 1, 1)) +
+                          UnitLogLine(Board(QStringLiteral("step_failed"), 1, 2, 2)) +
+                          UnitLogLine(Board(QStringLiteral("succeeded"), 0, 3, 3));
+  std::thread writer([&] {
+    const qsizetype cut = text.size() / 2;
+    ASSERT_EQ(::write(fds[1], text.constData(), static_cast<size_t>(cut)), cut);
+    std::this_thread::yield();
+    ASSERT_EQ(::write(fds[1], text.constData() + cut, static_cast<size_t>(text.size() - cut)), text.size() - cut);
+    ::close(fds[1]);
+  });
+  TUnitLogSummary s;
+  QString error;
+  const bool read = SummariseUnitLog(QStringLiteral("/proc/self/fd/%1").arg(fds[0]), &s, &error);
+  writer.join();
+  ::close(fds[0]);
+  ASSERT_TRUE(read) << error.toStdString();
+  EXPECT_EQ(s.Boards, 3);
+  EXPECT_EQ(s.Passed, 2);
+  EXPECT_TRUE(s.UnreadableLines.empty());
+
+  QTemporaryDir dir;
+  EXPECT_FALSE(SummariseUnitLog(dir.path(), &s, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("is a directory"))) << error.toStdString();
 }
 
 TEST(UnitLog, SummaryCountsOutcomesYieldAndMeanTimeAndNamesUnreadableLines) {
