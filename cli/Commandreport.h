@@ -17,8 +17,6 @@ class CommandReport {
   explicit CommandReport(bool enabled) : FEnabled(enabled) {}
 
   bool Enabled() const { return FEnabled; }
-  // For a command that prints its own object (station): this one then writes nothing.
-  void HandOver() { FEnabled = false; }
   // The command's own keys; later values replace earlier ones.
   void Merge(const QJsonObject& fields);
   void AddWarning(const QString& text) { FWarnings << text; }

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "Commands.h"
@@ -29,20 +30,22 @@ constexpr int kDrainLimitMs = 10000;
 // The report (the log) could not be written.
 constexpr int kLogUnwritable = ToInt(ExitStatus::ReportUnwritable);
 
-QByteArray StationJson(const TStation& station, int exitStatus, const QString& message, int signal) {
+// The station's keys of the --json report; the common ones are added when
+// the tool ends (Commandreport.h).
+QJsonObject StationFields(const TStation& station) {
   QJsonArray boards;
   for (const TUnitRecord& r : station.Records()) boards.append(UnitRecordJson(r));
   QJsonObject totals;
   totals.insert(QStringLiteral("boards"), static_cast<int>(station.Records().size()));
   totals.insert(QStringLiteral("passed"), station.Passed());
   totals.insert(QStringLiteral("failed"), station.Failed());
+  QJsonArray missing;
+  for (const QString& port : station.MissingPorts()) missing.append(port);
   QJsonObject o;
   o.insert(QStringLiteral("boards"), boards);
   o.insert(QStringLiteral("totals"), totals);
-  o.insert(QStringLiteral("exit_status"), exitStatus);
-  o.insert(QStringLiteral("message"), message.isEmpty() ? QJsonValue::Null : QJsonValue(message));
-  o.insert(QStringLiteral("signal"), signal ? QJsonValue(QString::fromLatin1(SignalName(signal))) : QJsonValue::Null);
-  return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+  o.insert(QStringLiteral("missing_ports"), missing);
+  return o;
 }
 
 }  // namespace
@@ -82,7 +85,7 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
     QString error;
     if (!station.OpenLog(PathText(options.LogFile), &error)) {
       out.Error(error);
-      if (common.Json) std::fputs(StationJson(station, kLogUnwritable, error, 0).constData(), stdout);
+      out.Report()->Merge(StationFields(station));
       return kLogUnwritable;
     }
   }
@@ -113,6 +116,14 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   }
   QTimer::singleShot(0, &station, [&] {
     station.Start();
+    // A listed port that is not there is said at once: a mistyped name would
+    // otherwise pass for an empty fixture.
+    for (const QString& port : station.MissingPorts()) {
+      if (options.Loop)
+        out.Warning(QStringLiteral("%1: no such port; it joins the station once it exists").arg(port));
+      else
+        out.Error(QStringLiteral("%1: no such port").arg(port));
+    }
     // One that came before the loop ran.
     if (InterruptionSignal() && TInterruptionNotifier::Instance())
       emit TInterruptionNotifier::Instance()->Interrupted(InterruptionSignal());
@@ -123,25 +134,30 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
 
   int status = ToInt(ExitStatus::Ok);
   QString message;
+  const auto failed = std::find_if(station.Records().begin(), station.Records().end(),
+                                   [](const TUnitRecord& r) { return !r.Passed(); });
+  const std::vector<QString> missing = station.MissingPorts();
   if (!station.LogError().isEmpty()) {
     status = kLogUnwritable;
     message = station.LogError();
     out.Error(message);
+  } else if (failed != station.Records().end()) {
+    status = failed->ExitStatus;
+    message = QStringLiteral("%1: %2").arg(failed->Port, failed->Message.isEmpty() ? failed->Outcome : failed->Message);
+  } else if (!options.Loop && !missing.empty()) {
+    // Counted as an adapter where no board was found: the station did not
+    // flash every board it was given.
+    status = ToInt(ExitStatus::Refused);
+    message = QStringLiteral("%1: no such port").arg(missing.front());
   } else if (station.Records().empty() && !InterruptionSignal()) {
     status = ToInt(ExitStatus::Refused);
     message = QStringLiteral("no board answered on any adapter");
     out.Error(message + QStringLiteral(" (name the ports with --port or QUARNEL_PORTS)"));
-  } else {
-    for (const TUnitRecord& r : station.Records())
-      if (!r.Passed()) {
-        status = r.ExitStatus;
-        message = QStringLiteral("%1: %2").arg(r.Port, r.Message.isEmpty() ? r.Outcome : r.Message);
-        break;
-      }
   }
+  if (message.isEmpty() && InterruptionSignal()) message = InterruptionText(InterruptionSignal());
   if (common.Json) {
-    std::fputs(StationJson(station, status, message, InterruptionSignal()).constData(), stdout);
-    std::fflush(stdout);
+    out.Report()->Merge(StationFields(station));
+    if (!message.isEmpty()) out.Report()->SetMessage(message);
   } else {
     display.Result(QStringLiteral("boards: %1, passed: %2, failed: %3")
                        .arg(station.Records().size())

@@ -290,10 +290,8 @@ int main(int argc, char** argv) {
     status = RunDemoCommand(common, demo, out);
   else if (stationCmd->parsed() && !station.SummaryFile.empty())
     status = RunStationSummary(station, out);
-  else if (stationCmd->parsed()) {
-    report.HandOver();
+  else if (stationCmd->parsed())
     status = RunStationCommand(common, flash, station, out);
-  }
 
   simulator.reset();
   UninstallQtMessageWindows();

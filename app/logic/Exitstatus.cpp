@@ -66,6 +66,7 @@ const char* ExitStatusTable() {
          "     (\"Device not respond\", \"Data transfer error\", time limit reached)\n"
          "  5  the device answered a request with a Modbus exception (\"Exception code : ...\")\n"
          "  6  the run succeeded, but its --json report could not be written to stdout\n"
+         "     (station: or a board's line could not be added to the unit log)\n"
          "  130, 143  ended by SIGINT (Ctrl-C) or SIGTERM: the request on the line was let\n"
          "     finish, the queued ones dropped, the port closed, and stderr (and the --json\n"
          "     report) says what was done; a second signal ends the program at once\n"

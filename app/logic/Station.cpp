@@ -18,18 +18,25 @@ struct TListedPort {
   QString Serial;
 };
 
+struct TPortList {
+  std::vector<TListedPort> Present;
+  std::vector<QString> Absent;  // named in the list, not there (yet)
+};
+
 // The adapters in the list now. A listed path that does not exist (yet) is
 // no adapter.
-std::vector<TListedPort> ListedPorts() {
-  std::vector<TListedPort> ports;
+TPortList ListedPorts() {
+  TPortList ports;
   uint32_t count = 0;
   if (FT_CreateDeviceInfoList(&count) != FT_OK) return ports;
   for (uint32_t i = 0; i < count; ++i) {
     FT_PortInfo info;
     if (FT_GetPortInfo(static_cast<int32_t>(i), &info) != FT_OK) continue;
     // Port names are bytes and kept as such (Pathtext.h).
-    if (::access(info.Path.c_str(), F_OK) != 0) continue;
-    ports.push_back({PathText(info.Path), QString::fromStdString(info.SerialNumber)});
+    if (::access(info.Path.c_str(), F_OK) != 0)
+      ports.Absent.push_back(PathText(info.Path));
+    else
+      ports.Present.push_back({PathText(info.Path), QString::fromStdString(info.SerialNumber)});
   }
   return ports;
 }
@@ -52,6 +59,13 @@ TStation::~TStation() {
 
 bool TStation::OpenLog(const QString& path, QString* error) { return FLog.Open(path, error); }
 
+std::vector<QString> TStation::MissingPorts() const {
+  std::vector<QString> missing;
+  for (const QString& port : FAbsentAtStart)
+    if (!FSeenPorts.count(port)) missing.push_back(port);
+  return missing;
+}
+
 TStationBay* TStation::Bay(int id) const {
   auto it = FBays.find(id);
   return it == FBays.end() ? nullptr : it->second.get();
@@ -69,6 +83,7 @@ std::vector<TModbusConnection*> TStation::Links() const {
 void TStation::Start() {
   if (FRunning || FEnded) return;
   FRunning = true;
+  FAbsentAtStart = ListedPorts().Absent;
   Enumerate();
   FEnumerateTimer.start();
   CheckEnd();
@@ -76,7 +91,7 @@ void TStation::Start() {
 
 void TStation::Enumerate() {
   if (!FRunning) return;
-  const std::vector<TListedPort> ports = ListedPorts();
+  const std::vector<TListedPort> ports = ListedPorts().Present;
   std::set<QString> present;
   for (const TListedPort& p : ports) present.insert(p.Path);
   std::vector<int> gone;
@@ -92,6 +107,7 @@ void TStation::Enumerate() {
 
 void TStation::AddBay(const QString& port, const QString& serial) {
   const int id = FNextId++;
+  FSeenPorts.insert(port);
   auto bay = std::make_unique<TStationBay>(id, port, serial, FSettings);
   TStationBay* b = bay.get();
   connect(b, &TStationBay::Changed, this, [this](int bayId) {

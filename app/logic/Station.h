@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "Deferredcalls.h"
@@ -45,6 +46,9 @@ class TStation : public QObject {
   // The links of every adapter (each bay's main window and port search).
   std::vector<TModbusConnection*> Links() const;
   const TStationSettings& Settings() const { return FSettings; }
+  // The ports of the list that did not exist when the station started and
+  // have not appeared since: a mistyped name, an adapter not plugged in.
+  std::vector<QString> MissingPorts() const;
 
  signals:
   // Without loop: every adapter is done or has nothing answering. With loop:
@@ -70,6 +74,8 @@ class TStation : public QObject {
   int FNextId = 0;
   bool FRunning = false;
   bool FEnded = false;
+  std::vector<QString> FAbsentAtStart;
+  std::set<QString> FSeenPorts;
   std::vector<TUnitRecord> FRecords;
   int FPassed = 0;
   int FFailed = 0;

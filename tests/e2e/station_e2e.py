@@ -12,6 +12,7 @@ files), with generous limits; nothing here is a speed check. Usage:
 
 import json
 import os
+import resource
 import selectors
 import signal
 import subprocess
@@ -22,8 +23,8 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from quarnel_e2e import (DEVICE_GEOMETRY, DEVSIM_START_LIMIT_S, EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE,  # noqa: E402
-                         FLASH_PAGES, PROFILE, RUN_LIMIT_S, ChildProcesses, Failure, check, firmware_records,
-                         image, run_cases)
+                         FLASH_PAGES, PROFILE, RUN_LIMIT_S, ChildProcesses, Failure, Result, check,
+                         firmware_records, image, json_report, run_cases)
 
 EVENT_LIMIT_S = 180
 ALL_OK = {"flash_write": "OK", "eeprom_write": "OK", "flash_verify": "OK", "eeprom_verify": "OK"}
@@ -104,10 +105,16 @@ class Context(ChildProcesses):
             args += ["--port", p]
         return args + ["--connect-timeout", "20", "station", self.hex, *options]
 
-    def run(self, ports, *options):
+    def run(self, ports, *options, preexec_fn=None):
         proc = subprocess.run(self.station_args(ports, *options), cwd=self.workdir, capture_output=True, text=True,
-                              timeout=RUN_LIMIT_S)
+                              timeout=RUN_LIMIT_S, preexec_fn=preexec_fn)
         return proc
+
+    def summary(self, path, *options, **popen):
+        """station --summary --json of path, its report checked against the schema."""
+        proc = subprocess.run([self.cli, "--json", "station", "--summary", path, *options], cwd=self.workdir,
+                              capture_output=True, text=True, timeout=RUN_LIMIT_S, **popen)
+        return json_report(result(proc))
 
     def start(self, ports, *options):
         return self.adopt(subprocess.Popen(self.station_args(ports, *options), cwd=self.workdir,
@@ -132,6 +139,12 @@ class Context(ChildProcesses):
                                                                              proc.stderr.read()[-4000:]))
             time.sleep(0.2)
         raise Failure("no %s within %d s; log: %s" % (what, EVENT_LIMIT_S, self.log_lines()))
+
+
+def result(proc, stdout=None, stderr=None):
+    """A finished subprocess as the drivers' Result."""
+    return Result(proc.returncode, proc.stdout if stdout is None else stdout,
+                  proc.stderr if stderr is None else stderr)
 
 
 def by_port(lines):
@@ -234,8 +247,9 @@ def case_loop_three_swaps(ctx):
         logged = {serial(rec) for rec in lines if rec["port"] == st.port(i) and rec["outcome"] == "succeeded"}
         written = {b["serial_no"] for b in state["boards"] if b["pages_programmed"] == PAGES_PER_BOARD}
         check(logged <= written, "device %d: every board logged as written was written: %s %s" % (i, logged, written))
-    report = json.loads(out)
-    check(report["totals"]["boards"] == len(lines) and report["signal"] == "SIGINT", "the JSON account: %s" % out[-500:])
+    report = json_report(Result(proc.returncode, out, ""), status=128 + signal.SIGINT)
+    check(report["totals"]["boards"] == len(lines) == len(report["boards"]) and report["interrupted"] == "SIGINT",
+          "the JSON account: %s" % out[-500:])
 
 
 def case_adapter_added(ctx):
@@ -271,10 +285,12 @@ def case_adapter_added(ctx):
 def case_run_application_once(ctx):
     """With --run each board starts its application and, staying in the fixture, is not flashed again."""
     st = Station(ctx, 1)
-    proc = ctx.start([st.port(0)], "--loop", "--settle", "1", "--run", "--log", ctx.log)
+    proc = ctx.start([st.port(0)], "--loop", "--settle", "1", "--run", "--log", ctx.log, "--json")
     ctx.wait_for_log(lambda lines: len(lines) >= 1, "the board's record", proc)
     time.sleep(3)  # several polls of the board that stays, after the path proved live
-    end_by_signal(proc, signal.SIGTERM)
+    out, err = end_by_signal(proc, signal.SIGTERM)
+    report = json_report(Result(proc.returncode, out, err), status=128 + signal.SIGTERM)
+    check(report["interrupted"] == "SIGTERM" and report["totals"]["passed"] == 1, "the JSON account: %s" % out)
     devices = st.stop()
     lines = ctx.log_lines()
     check(len(lines) == 1 and lines[0]["outcome"] == "succeeded", "one board, flashed once: %s" % lines)
@@ -283,13 +299,134 @@ def case_run_application_once(ctx):
           "the board was written once and its application started: %s" % board)
 
 
+def disk_full_after(size):
+    """A station process whose files cannot grow past size bytes (the file size limit): the write that crosses it
+    is cut short and the next one fails, as on a disk that fills up."""
+    return lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (size, resource.RLIM_INFINITY))
+
+
 def case_log_on_full_disk(ctx):
-    """A log that cannot be written stops the station at once with exit 6."""
+    """A log that cannot be written stops the station at once with exit 6; the log is left whole, the next run
+    appends to it cleanly, a line an older writer left cut off is ended first, and the summary counts every board."""
     st = Station(ctx, 2)
-    res = ctx.run([st.port(0), st.port(1)], "--loop", "--log", "/dev/full")
-    st.stop()
+    ports = [st.port(0), st.port(1)]
+    res = ctx.run(ports, "--loop", "--log", "/dev/full")
     check(res.returncode == 6, "exit 6 for an unwritable log", res)
     check("/dev/full" in res.stderr and "No space left" in res.stderr, "the reason names the log", res)
+
+    res = ctx.run(ports, "--log", ctx.log)
+    check(res.returncode == 0 and len(ctx.log_lines()) == 2, "two boards logged", res)
+    with open(ctx.log, "rb") as f:
+        whole = f.read()
+    # Room for a part of the next record only.
+    res = ctx.run(ports, "--log", ctx.log, "--json", preexec_fn=disk_full_after(len(whole) + len(whole) // 4))
+    report = json_report(result(res))
+    check(res.returncode == 6 and "File too large" in report["message"], "a log that fills up stops with 6", res)
+    with open(ctx.log, "rb") as f:
+        check(f.read() == whole, "the record that did not fit is taken back whole", res)
+
+    # A line cut off by a power cut, or by a writer that left a full disk so.
+    with open(ctx.log, "ab") as f:
+        f.write(whole[:len(whole) // 4])
+    res = ctx.run(ports, "--log", ctx.log)
+    st.stop()
+    check(res.returncode == 0, "the next run succeeds", res)
+    with open(ctx.log, "rb") as f:
+        lines = f.read().split(b"\n")
+    check(lines[-1] == b"" and len(lines) == 6, "every record on a line of its own: %s" % lines)
+    check(all(json.loads(line)["outcome"] == "succeeded" for i, line in enumerate(lines[:-1]) if i != 2),
+          "the records read back")
+    s = ctx.summary(ctx.log)
+    check(s["boards"] == 4 and s["passed"] == 4 and s["unreadable_lines"] == [3],
+          "the summary counts every board and names the cut-off line: %s" % s)
+
+
+def case_json_report(ctx):
+    """station --json follows the report's schema; a listed port that does not exist is named on stderr and in the
+    report and counts as an adapter without a board."""
+    st = Station(ctx, 2)
+    missing = os.path.join(ctx.workdir, "nosuch0")
+    # (name, ports, exit status, ports named missing)
+    cases = [
+        ("two boards", [st.port(0), st.port(1)], 0, []),
+        ("and a port that does not exist", [st.port(0), missing, st.port(1)], 3, [missing]),
+        ("only a port that does not exist", [missing], 3, [missing]),
+    ]
+    for name, ports, status, absent in cases:
+        res = ctx.run(ports, "--json")
+        report = json_report(result(res))
+        check(res.returncode == status, "%s: exit %d" % (name, status), res)
+        found = [p for p in ports if p not in absent]
+        check(report["totals"] == {"boards": len(found), "passed": len(found), "failed": 0}
+              and sorted(b["port"] for b in report["boards"]) == sorted(found), "%s: every board reported" % name, res)
+        check(report["missing_ports"] == absent, "%s: the missing ports in the report" % name, res)
+        for port in absent:
+            check("%s: no such port" % port in res.stderr and port in report["message"],
+                  "%s: the missing port is named" % name, res)
+    st.stop()
+
+
+def closed_pipe():
+    """The write end of a pipe whose reader has gone (as after `| head`)."""
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    return write_end
+
+
+def case_stdout_that_cannot_be_written(ctx):
+    """A --json report that cannot be written turns the station's success into 6, as for flash; text that cannot
+    be written changes nothing."""
+    st = Station(ctx, 1)
+    # (name, --json, how stdout is left, exit status)
+    cases = [
+        ("json into a pipe without reader", True, "pipe", 6),
+        ("json with stdout closed", True, "closed", 6),
+        ("text into a pipe without reader", False, "pipe", 0),
+    ]
+    for name, as_json, how, status in cases:
+        out = closed_pipe() if how == "pipe" else subprocess.DEVNULL
+        proc = subprocess.Popen(ctx.station_args([st.port(0)], *(["--json"] if as_json else [])), cwd=ctx.workdir,
+                                stdout=out, stderr=subprocess.PIPE, text=True,
+                                preexec_fn=(lambda: os.close(1)) if how == "closed" else None)
+        if out != subprocess.DEVNULL:
+            os.close(out)
+        _, err = proc.communicate(timeout=RUN_LIMIT_S)
+        check(proc.returncode == status, "%s: exit %d, not %d\n%s" % (name, status, proc.returncode, err[-4000:]))
+    st.stop()
+
+
+def case_summary_of_streams(ctx):
+    """--summary reads a pipe to its end, refuses a directory at once, and a stalled pipe ends on the first
+    SIGTERM."""
+    records = [{"outcome": "succeeded", "exit_status": 0, "elapsed_seconds": 2},
+               {"outcome": "mismatch", "exit_status": 3, "elapsed_seconds": 1}]
+    text = "".join(json.dumps(r) + "\n" for r in records) * 3
+    log = ctx.write("units.jsonl", text)
+    with open(log) as f:
+        s = ctx.summary("/dev/stdin", stdin=f)
+    check(s["boards"] == 6 and s["passed"] == 3, "/dev/stdin is read to its end: %s" % s)
+    proc = subprocess.run(["bash", "-c", 'exec "$0" --json station --summary <(cat "$1"; sleep 1; cat "$1")',
+                           ctx.cli, log], capture_output=True, text=True, timeout=RUN_LIMIT_S)
+    s = json_report(result(proc))
+    check(s["boards"] == 12 and s["unreadable_lines"] == [], "<(...) is read to its end: %s" % s)
+
+    proc = subprocess.run([ctx.cli, "--json", "station", "--summary", ctx.workdir], capture_output=True, text=True,
+                          timeout=RUN_LIMIT_S)
+    report = json_report(result(proc))
+    check(proc.returncode == 2 and "is a directory" in proc.stderr and "is a directory" in report["message"],
+          "a directory is refused", result(proc))
+
+    fifo = os.path.join(ctx.workdir, "stalled")
+    os.mkfifo(fifo)
+    proc = ctx.adopt(subprocess.Popen([ctx.cli, "--json", "station", "--summary", fifo], stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, text=True))
+    writer = os.open(fifo, os.O_WRONLY)  # waits for the summary to open it
+    try:
+        os.write(writer, text[:30].encode())
+        out, err = end_by_signal(proc, signal.SIGTERM)
+    finally:
+        os.close(writer)
+    json_report(Result(proc.returncode, out, err), status=128 + signal.SIGTERM)
 
 
 def case_srec_firmware(ctx):
@@ -326,6 +463,9 @@ CASES = {
     "loop_three_swaps": case_loop_three_swaps,
     "adapter_added": case_adapter_added,
     "log_on_full_disk": case_log_on_full_disk,
+    "json_report": case_json_report,
+    "stdout_that_cannot_be_written": case_stdout_that_cannot_be_written,
+    "summary_of_streams": case_summary_of_streams,
     "run_application_once": case_run_application_once,
     "srec_firmware": case_srec_firmware,
     "usage": case_usage,
