@@ -115,15 +115,16 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
     deadline.start(static_cast<int>(std::min(common.TimeoutSeconds * 1000.0, 2.0e9)));
   }
   QTimer::singleShot(0, &station, [&] {
-    station.Start();
-    // A listed port that is not there is said at once: a mistyped name would
-    // otherwise pass for an empty fixture.
-    for (const QString& port : station.MissingPorts()) {
+    // A listed port that is not there is said at once, before the adapters'
+    // lines are drawn: a mistyped name would otherwise pass for an empty
+    // place in the fixture.
+    for (const QString& port : TStation::AbsentPorts()) {
       if (options.Loop)
         out.Warning(QStringLiteral("%1: no such port; it joins the station once it exists").arg(port));
       else
         out.Error(QStringLiteral("%1: no such port").arg(port));
     }
+    station.Start();
     // One that came before the loop ran.
     if (InterruptionSignal() && TInterruptionNotifier::Instance())
       emit TInterruptionNotifier::Instance()->Interrupted(InterruptionSignal());

@@ -59,6 +59,8 @@ TStation::~TStation() {
 
 bool TStation::OpenLog(const QString& path, QString* error) { return FLog.Open(path, error); }
 
+std::vector<QString> TStation::AbsentPorts() { return ListedPorts().Absent; }
+
 std::vector<QString> TStation::MissingPorts() const {
   std::vector<QString> missing;
   for (const QString& port : FAbsentAtStart)
@@ -83,7 +85,7 @@ std::vector<TModbusConnection*> TStation::Links() const {
 void TStation::Start() {
   if (FRunning || FEnded) return;
   FRunning = true;
-  FAbsentAtStart = ListedPorts().Absent;
+  FAbsentAtStart = AbsentPorts();
   Enumerate();
   FEnumerateTimer.start();
   CheckEnd();

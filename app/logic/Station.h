@@ -49,6 +49,8 @@ class TStation : public QObject {
   // The ports of the list that did not exist when the station started and
   // have not appeared since: a mistyped name, an adapter not plugged in.
   std::vector<QString> MissingPorts() const;
+  // The ports of the list that do not exist now.
+  static std::vector<QString> AbsentPorts();
 
  signals:
   // Without loop: every adapter is done or has nothing answering. With loop:
