@@ -69,8 +69,9 @@ void CliMainView::SetProgressRange(const QString& bar, int minimum, int maximum)
   const int step = StepOfBar(bar);
   FBarMinimum[bar] = minimum;
   // ResetProgress sets positions to 0 without a range; only a step's range
-  // (set when the step starts) opens a bar.
-  if (step >= 0 && FOut.Progress()) FOut.Progress()->SetRange(step, maximum - minimum);
+  // (set when the step starts) opens a bar. The window's bar runs over the
+  // section's page indexes; the command line counts the pages that travel.
+  if (step >= 0 && FOut.Progress()) FOut.Progress()->SetRange(step, FForm.PagesToSend(step), maximum - minimum);
 }
 
 void CliMainView::SetProgressPosition(const QString& bar, int position) {

@@ -18,6 +18,8 @@ ExitStatus CommandReport::Finish(ExitStatus status, int signo) {
   o.insert(QStringLiteral("exit_status"), shown);
   o.insert(QStringLiteral("ok"), shown == 0);
   o.insert(QStringLiteral("message"), shown == 0 || FMessage.isEmpty() ? QJsonValue::Null : QJsonValue(FMessage));
+  const QString& reason = FReason.isEmpty() ? FMessage : FReason;
+  o.insert(QStringLiteral("reason"), shown == 0 || FMessage.isEmpty() ? QJsonValue::Null : QJsonValue(reason));
   o.insert(QStringLiteral("interrupted"), signo ? QJsonValue(QLatin1String(SignalName(signo))) : QJsonValue::Null);
   o.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(FWarnings));
   return StatusAfterReport(status, WriteToStdout(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n'));

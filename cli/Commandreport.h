@@ -3,8 +3,10 @@
 // usage errors, refusals, failures, interruptions and successes alike. The
 // commands add their own keys; the object always carries "exit_status" (what
 // the shell sees), "ok" (true only for 0), "message" (what ended the command
-// when it failed, or null), "interrupted" (the signal's name, or null) and
-// "warnings". cli/report.schema.json describes it.
+// when it failed, or null), "reason" (the same as stderr gives it, with the
+// line, the file or the steps done that the message leaves out; null with
+// the message), "interrupted" (the signal's name, or null) and "warnings".
+// cli/report.schema.json describes it.
 
 #include <QJsonObject>
 #include <QString>
@@ -21,10 +23,13 @@ class CommandReport {
   void Merge(const QJsonObject& fields);
   void AddWarning(const QString& text) { FWarnings << text; }
   // What ended the command. A later call replaces an earlier one; an error
-  // line only fills it while nothing better is known.
+  // line only fills it (and the reason) while nothing better is known.
   void SetMessage(const QString& text) { FMessage = text; }
+  // The detail of what ended it; the message stands in when none is given.
+  void SetReason(const QString& text) { FReason = text; }
   void NoteError(const QString& text) {
     if (FMessage.isEmpty()) FMessage = text;
+    if (FReason.isEmpty()) FReason = text;
   }
 
   // Writes the object once (later calls write nothing) and returns the
@@ -38,4 +43,5 @@ class CommandReport {
   QJsonObject FFields;
   QStringList FWarnings;
   QString FMessage;
+  QString FReason;
 };

@@ -35,6 +35,7 @@ QString OutcomeReason(TRunOutcome outcome) {
     case TRunOutcome::DeviceLost: return MessageText(TMessageId::DeviceNotRespond);
     case TRunOutcome::BootloaderRefused: return QStringLiteral("the bootloader refused the run");
     case TRunOutcome::Disconnected: return QStringLiteral("the connection was closed during the run");
+    case TRunOutcome::TimedOut: return QStringLiteral("the run did not end within its time limit");
   }
   return {};
 }
@@ -43,14 +44,17 @@ QString OutcomeReason(TRunOutcome outcome) {
 // top of their own read time-outs and retries.
 constexpr int kSettleLimitMs = 30000;
 
-// What an interrupted run leaves behind, for the operator on stderr.
-QString InterruptionAccount(int signo, const TMainForm& form, bool found) {
-  int finished = 0, written = 0, verified = 0;
-  for (int i = 0; i < 4; ++i) {
+// What a run ended before its end leaves behind, for the operator on
+// stderr; `cause` says what ended it. A page counts as written (verified)
+// once the device has acknowledged its page command: a page whose transfer
+// was under way is not on the device.
+QString EndedRunAccount(const QString& cause, const TMainForm& form, bool found, const WireFigures& wire) {
+  int finished = 0;
+  for (int i = 0; i < 4; ++i)
     if (form.StepResult(i) != TStepResult::NotRun) ++finished;
-    (i < 2 ? written : verified) += form.PagesSent(i);
-  }
-  QString text = InterruptionText(signo) + QStringLiteral(": ");
+  const auto written = static_cast<int>(wire.Pages[0] + wire.Pages[1]);
+  const auto verified = static_cast<int>(wire.Pages[2] + wire.Pages[3]);
+  QString text = cause + QStringLiteral(": ");
   if (!found) return text + QStringLiteral("no device had been found yet; nothing was written");
   text += QStringLiteral("%1 of 4 steps finished, %2 %3 written, %4 verified")
               .arg(finished)
@@ -85,9 +89,10 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
                            const FlashSessionHooks& hooks) {
   QElapsedTimer clock;
   clock.start();
-  auto done = [&](ExitStatus status, const QString& reason) {
+  auto done = [&](ExitStatus status, const QString& reason, const QString& detail = {}) {
     report->ExitStatus = ToInt(status);
     report->Reason = reason;
+    report->Detail = detail;
     report->ElapsedSeconds = clock.nsecsElapsed() / 1e9;
     return status;
   };
@@ -98,14 +103,9 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   const FirmwareFileCheck file = CheckFirmwareFile(hexFile, flash.Format);
   if (file.Failed != FirmwareFileCheck::Failure::None) {
     out.Error(file.Error);
-    // The report's reason in the window's words where the window has them.
-    switch (file.Failed) {
-      case FirmwareFileCheck::Failure::Unreadable:
-        return done(ExitStatus::Usage, MessageText(TMessageId::NoFileSelected).trimmed());
-      case FirmwareFileCheck::Failure::Refused:
-        return done(ExitStatus::Usage, MessageText(TMessageId::UnknownFileFormat).arg(file.Check.Error));
-      default: return done(ExitStatus::Usage, file.Error);
-    }
+    // The report's message in the window's words where the window has them,
+    // its reason as stderr says it.
+    return done(ExitStatus::Usage, WindowText(file), file.Error);
   }
 
   if (SurveyAndWarn(out) == 0)
@@ -151,6 +151,7 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
     run.Finish(ExitStatus::Refused, reason);
   });
 
+  QString searchDetail;  // what stderr said of a search that found nothing
   QObject::connect(&searchForm, &TPortSearchForm::SearchFinished, &run, [&](bool found) {
     if (found) {
       out.Info(QStringLiteral("port search: ") + searchView.Controls().Caption(QStringLiteral("Label2")).trimmed());
@@ -163,10 +164,14 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
     }
     QString reason = searchView.Controls().Caption(QStringLiteral("Label2")).trimmed();
     if (reason.isEmpty()) reason = QStringLiteral("no matching device found");
-    const QString detail = searchView.Controls().Caption(QStringLiteral("Label3")).trimmed();
-    out.Error(detail.isEmpty() ? reason : reason + QStringLiteral(". ") + detail);
-    if (!searchView.LastMismatch().isEmpty())
-      reason += QStringLiteral(" (last answer: %1)").arg(searchView.LastMismatch());
+    const QString advice = searchView.Controls().Caption(QStringLiteral("Label3")).trimmed();
+    searchDetail = advice.isEmpty() ? reason : reason + QStringLiteral(". ") + advice;
+    out.Error(searchDetail);
+    if (!searchView.LastMismatch().isEmpty()) {
+      const QString lastAnswer = QStringLiteral(" (last answer: %1)").arg(searchView.LastMismatch());
+      reason += lastAnswer;
+      searchDetail += lastAnswer;
+    }
     QTimer::singleShot(0, &searchForm, [&, reason] {
       RunGuarded(&searchView, [&] { searchForm.Button2Click(); });
       run.Finish(ExitStatus::Refused, reason);
@@ -193,18 +198,32 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
     run.Finish(status, reason);
   });
 
+  const std::vector<TModbusConnection*> links{mainForm.ModbusConnection1(), searchForm.ModbusConnection1()};
+
+  // The time limit ends the run as a signal does (below), and the logic's
+  // run ends where it stands: a completion still on its way finds no run,
+  // so no step or page starts after the limit and no unfinished step is
+  // shown "OK".
   QTimer deadline;
   deadline.setSingleShot(true);
+  const QString timeLimit = QStringLiteral("the run did not end within %1 s (--timeout)").arg(common.TimeoutSeconds);
+  bool timedOut = false;
   QObject::connect(&deadline, &QTimer::timeout, &run, [&] {
-    const QString reason = QStringLiteral("the run did not end within %1 s (--timeout)").arg(common.TimeoutSeconds);
-    out.Error(reason);
-    run.Finish(ExitStatus::NoAnswer, reason);
+    // A run whose end is known already (the application started, the
+    // window about to close) just ends.
+    if (run.Status()) {
+      run.Finish(*run.Status(), run.Reason());
+      return;
+    }
+    timedOut = true;
+    run.Finish(ExitStatus::NoAnswer, timeLimit);
+    DropQueuedRequests(links);
+    RunGuarded(&mainView, [&] { mainForm.HaltRun(TRunOutcome::TimedOut); });
   });
   deadline.start(static_cast<int>(std::min(common.TimeoutSeconds * 1000.0, 2.0e9)));
 
   // The first SIGINT or SIGTERM: nothing new goes out, what waits is dropped,
   // and the run ends once the transaction on the line has.
-  const std::vector<TModbusConnection*> links{mainForm.ModbusConnection1(), searchForm.ModbusConnection1()};
   int interrupted = 0;
   if (TInterruptionNotifier* notifier = TInterruptionNotifier::Instance())
     QObject::connect(notifier, &TInterruptionNotifier::Interrupted, &run, [&](int signo) {
@@ -221,12 +240,16 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   deadline.stop();
   acceptance.stop();
 
-  if (interrupted) {
+  QString detail;
+  if (interrupted || timedOut) {
     // Completions are not delivered any more, so no handler queues the next
     // request; a completion that slipped in before the loop ended is dropped too.
     DropQueuedRequests(links);
     WaitForIdleLinks(links, false, kSettleLimitMs);
-    out.Error(InterruptionAccount(interrupted, mainForm, searchForm.Found()));
+    wire.ObserveUndelivered();
+    detail = EndedRunAccount(interrupted ? InterruptionText(interrupted) : timeLimit, mainForm, searchForm.Found(),
+                             wire.Figures());
+    out.Error(detail);
   } else {
     // As the window, which stays open: the requests already queued (the
     // result clears of steps that had nothing to send, say) reach the device.
@@ -234,8 +257,18 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   }
 
   const ExitStatus status = run.Status().value_or(ExitStatus::NoAnswer);
-  if (!interrupted && !run.Reason().isEmpty() && status != ExitStatus::Ok && !out.Quiet())
+  if (!interrupted && !timedOut && !run.Reason().isEmpty() && status != ExitStatus::Ok && !out.Quiet())
     out.Info(QStringLiteral("run ended: ") + run.Reason());
+  if (status == ExitStatus::Usage && detail.isEmpty()) {
+    // The file was good at the start; a step found it gone or changed into
+    // something unreadable, and the window's message does not say why.
+    const FirmwareFileCheck again = CheckFirmwareFile(hexFile, flash.Format);
+    if (again.Failed != FirmwareFileCheck::Failure::None) {
+      detail = again.Error;
+      out.Error(detail);
+    }
+  }
+  if (detail.isEmpty() && !searchForm.Found()) detail = searchDetail;
 
   for (size_t i = 0; i < 4; ++i) {
     report->Results[i] = endedResults ? (*endedResults)[i] : mainForm.StepResult(static_cast<int>(i));
@@ -256,5 +289,5 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   RunGuarded(&mainView, [&] { mainForm.FormDestroy(); });
   wire.DetachAll();
   forms.reset();
-  return done(status, run.Reason());
+  return done(status, run.Reason(), detail);
 }

@@ -6,6 +6,7 @@
 #include "Imageformat.h"
 #include "Imageresult.h"
 #include "Memsection.h"
+#include "Operatormessages.h"
 #include "Pathtext.h"
 
 namespace {
@@ -96,6 +97,16 @@ FirmwareFileCheck CheckFirmwareFile(const QString& path, const FirmwareFormat& f
                 QStringLiteral("cannot read %1: %2").arg(path, file.Check.Problem));
   if (file.Check.Error != 0) return fail(FirmwareFileCheck::Failure::Refused, RefusalMessage(file.Check, path));
   return file;
+}
+
+QString WindowText(const FirmwareFileCheck& check) {
+  switch (check.Failed) {
+    case FirmwareFileCheck::Failure::Unreadable: return MessageText(TMessageId::NoFileSelected).trimmed();
+    case FirmwareFileCheck::Failure::Refused: return MessageText(TMessageId::UnknownFileFormat).arg(check.Check.Error);
+    case FirmwareFileCheck::Failure::UnknownFormat:
+    case FirmwareFileCheck::Failure::None: break;
+  }
+  return check.Error;
 }
 
 QString RefusalMessage(const HexCheck& check, const QString& path) {

@@ -55,6 +55,11 @@ struct FirmwareFileCheck {
 
 FirmwareFileCheck CheckFirmwareFile(const QString& path, const FirmwareFormat& format);
 
+// What the window says of a file that failed the check, where it has words
+// for it ("No file selected.", "Unknown file format : error -11"); else the
+// check's own error.
+QString WindowText(const FirmwareFileCheck& check);
+
 struct SectionContents {
   HexCheck Read;
   long DataBytes = 0;      // bytes the reader stored inside the section

@@ -102,6 +102,11 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
   const HexCheck& check = checked.Check;
   if (checked.Failed != FirmwareFileCheck::Failure::None) {
     out.Error(checked.Error);
+    if (out.Report()) {
+      // The window's words as the message, what stderr said as the reason.
+      out.Report()->SetMessage(WindowText(checked));
+      out.Report()->SetReason(checked.Error);
+    }
     if (checked.Failed == FirmwareFileCheck::Failure::Refused && out.Report()) {
       QJsonObject o;
       o.insert(QStringLiteral("file"), file);

@@ -25,37 +25,34 @@ const char* ProgressDisplay::StepName(int step) {
   return step >= 0 && step < 4 ? names[step] : "?";
 }
 
-void ProgressDisplay::SetRange(int step, int total) {
+void ProgressDisplay::SetRange(int step, int pagesToSend, int endPosition) {
   if (FMode == Mode::Off) return;
   if (step != FStep) BreakLine();
   FStep = step;
-  FTotal = std::max(total, 0);
-  FDone = 0;
+  FToSend = std::max(pagesToSend, 0);
+  FEndPosition = std::max(endPosition, 0);
+  FSent = 0;
+  FFinished = false;
   FStartTime = FClock();
   FLastLineTime = -1;
-  FLastLineDone = -1;
+  FLastLineSent = -1;
+  FLastLineFinished = false;
   FDrawn = false;
-  FSent = 0;
   FPageInFlight = false;
   FLastPosition = -1;
   // Nothing is drawn until the first page position: a step with no data
   // ("SKIP") gets no bar.
 }
 
-void ProgressDisplay::SetPosition(int step, int done) {
-  if (FMode == Mode::Off) return;
-  if (step != FStep) {
-    // A position without a range first: take the position as it comes.
-    SetRange(step, std::max(done, 0));
-  }
-  FDone = std::clamp(done, 0, std::max(FTotal, done));
-  // The window moves the bar to each page it is about to send, and to the
-  // end when none is left; blank pages in between are skipped, not sent.
-  // A page counts as sent once the bar moves on from it.
-  if (FPageInFlight && FDone != FLastPosition) ++FSent;
-  FPageInFlight = FDone < FTotal;
-  FLastPosition = FDone;
-  Draw(!FDrawn || FDone >= FTotal);
+void ProgressDisplay::SetPosition(int step, int position) {
+  if (FMode == Mode::Off || step != FStep || FFinished) return;
+  // The bar moves to each page about to be sent, and to the end when none
+  // is left; blank pages in between are skipped, not sent.
+  if (FPageInFlight && position != FLastPosition) ++FSent;
+  FFinished = position >= FEndPosition;
+  FPageInFlight = !FFinished;
+  FLastPosition = position;
+  Draw(!FDrawn || FFinished);
   FDrawn = true;
 }
 
@@ -68,19 +65,18 @@ void ProgressDisplay::BreakLine() {
 }
 
 std::string ProgressDisplay::Text() const {
+  // More pages than announced would be a fault elsewhere; the count then
+  // grows with them rather than running past its end.
+  const int total = std::max(FToSend, FSent);
   std::string s = std::string(StepName(FStep)) + " : ";
   if (FMode == Mode::InPlace) {
-    const int filled = FTotal > 0 ? FDone * kBarWidth / FTotal : kBarWidth;
+    const int filled = total > 0 ? FSent * kBarWidth / total : kBarWidth;
     s += '[' + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + "] ";
   }
   char buf[96];
   const double elapsed = FClock() - FStartTime;
-  std::snprintf(buf, sizeof buf, "%d/%d pages", FDone, FTotal);
+  std::snprintf(buf, sizeof buf, "%d/%d pages", FSent, total);
   s += buf;
-  if (FSent != FDone) {
-    std::snprintf(buf, sizeof buf, " (%d sent)", FSent);
-    s += buf;
-  }
   if (elapsed >= 0.05 && FSent > 0) {
     std::snprintf(buf, sizeof buf, ", %.1f pages/s", FSent / elapsed);
     s += buf;
@@ -89,21 +85,24 @@ std::string ProgressDisplay::Text() const {
 }
 
 void ProgressDisplay::Draw(bool force) {
+  const bool same = FSent == FLastLineSent && FFinished == FLastLineFinished;
   if (FMode == Mode::InPlace) {
-    if (!FLineOpen && FDone == FLastLineDone) return;  // finished bar already on screen
-    FLastLineDone = FDone;
+    if (!FLineOpen && same) return;  // finished bar already on screen
+    FLastLineSent = FSent;
+    FLastLineFinished = FFinished;
     // \r and clear-to-end-of-line: the bar is rewritten in place.
     std::fprintf(FOut, "\r%s\033[K", Text().c_str());
     FLineOpen = true;
-    if (FDone >= FTotal) BreakLine();
+    if (FFinished) BreakLine();
     std::fflush(FOut);
     return;
   }
   const double now = FClock();
-  if (FDone == FLastLineDone) return;
+  if (same) return;
   if (!force && FLastLineTime >= 0 && now - FLastLineTime < kLineInterval) return;
   std::fprintf(FOut, "%s\n", Text().c_str());
   std::fflush(FOut);
   FLastLineTime = now;
-  FLastLineDone = FDone;
+  FLastLineSent = FSent;
+  FLastLineFinished = FFinished;
 }

@@ -69,5 +69,8 @@ QJsonObject ReportFields(const RunReport& r) {
 void AddToReport(const RunReport& r, CommandReport* report) {
   if (!report) return;
   report->Merge(ReportFields(r));
-  if (!r.Reason.isEmpty()) report->SetMessage(r.Reason);
+  if (!r.Reason.isEmpty()) {
+    report->SetMessage(r.Reason);
+    report->SetReason(r.Detail.isEmpty() ? r.Reason : r.Detail);
+  }
 }

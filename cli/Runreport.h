@@ -20,7 +20,8 @@ struct RunReport {
   WireFigures Wire;
   double ElapsedSeconds = 0;
   int ExitStatus = 0;
-  QString Reason;  // what ended the run, when it did not succeed
+  QString Reason;  // what ended the run, when it did not succeed, in the window's words where it has them
+  QString Detail;  // the same as stderr gives it (the file's line, the steps done), when it says more
   QString Port;
   int AdapterIndex = -1;
   std::array<QString, 7> Texts;  // identification objects 0-6
@@ -32,7 +33,8 @@ struct RunReport {
 QStringList ResultLines(const RunReport& report);
 // The run's keys of the JSON object (results, pages, wire figures, device).
 QJsonObject ReportFields(const RunReport& report);
-// Adds them to the command's object, with the reason as its message.
+// Adds them to the command's object, with the reason as its message and the
+// detail as its reason.
 void AddToReport(const RunReport& report, CommandReport* commandReport);
 
 extern const std::array<const char*, 4> kStepCaptions;            // "Flash write :" ...

@@ -56,6 +56,11 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   const FirmwareFileCheck file = CheckFirmwareFile(hexFile, options.Format);
   if (file.Failed != FirmwareFileCheck::Failure::None) {
     out.Error(file.Error);
+    if (out.Report()) {
+      // As flash reports it: the window's words, and what stderr said.
+      out.Report()->SetMessage(WindowText(file));
+      out.Report()->SetReason(file.Error);
+    }
     return ToInt(ExitStatus::Usage);
   }
   ReadProfile(PathText(common.Config));
@@ -90,27 +95,34 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
     }
   }
 
+  // As flash ends its run: nothing new goes out, what waits is dropped, the
+  // transaction on each line ends (no completion is delivered meanwhile, so
+  // no handler sends more), then the runs are ended and logged.
+  auto endRuns = [&station](const TStationStop& why) {
+    const std::vector<TModbusConnection*> links = station.Links();
+    DropQueuedRequests(links);
+    WaitForIdleLinks(links, false, kDrainLimitMs);
+    station.Stop(why);
+  };
   // SIGINT and SIGTERM end the runs under way (each is logged), then the
   // account is given and the tool ends by the signal (in main).
   if (TInterruptionNotifier* notifier = TInterruptionNotifier::Instance())
-    QObject::connect(notifier, &TInterruptionNotifier::Interrupted, &station, [&station] {
-      // As flash ends its run: nothing new goes out, what waits is dropped,
-      // the transaction on each line ends, then the runs are ended and logged.
-      const std::vector<TModbusConnection*> links = station.Links();
-      DropQueuedRequests(links);
-      WaitForIdleLinks(links, false, kDrainLimitMs);
-      station.Stop();
-    });
+    QObject::connect(notifier, &TInterruptionNotifier::Interrupted, &station, [endRuns] { endRuns({}); });
   QObject::connect(
       &station, &TStation::Ended, QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
       Qt::QueuedConnection);
   QTimer deadline;
+  const QString timedOut = QStringLiteral("the station did not end within %1 s (--timeout)").arg(common.TimeoutSeconds);
+  bool deadlinePassed = false;
   if (!options.Loop) {
-    // A safety net: a station without --loop ends when its boards are done.
+    // A station without --loop ends when its boards are done, or at its time
+    // limit, which ends every run under way as a signal does.
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &station, [&] {
-      out.Error(QStringLiteral("the station did not end within %1 s (--timeout)").arg(common.TimeoutSeconds));
-      station.Stop();
+      deadlinePassed = true;
+      out.Error(timedOut);
+      endRuns(TimeLimitStop(
+          QStringLiteral("the run was ended by the time limit (--timeout %1 s)").arg(common.TimeoutSeconds)));
     });
     deadline.start(static_cast<int>(std::min(common.TimeoutSeconds * 1000.0, 2.0e9)));
   }
@@ -150,6 +162,10 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
     // flash every board it was given.
     status = ToInt(ExitStatus::Refused);
     message = QStringLiteral("%1: no such port").arg(missing.front());
+  } else if (deadlinePassed) {
+    // No board failed (or none had started), but the station did not end.
+    status = ToInt(ExitStatus::NoAnswer);
+    message = timedOut;
   } else if (station.Records().empty() && !InterruptionSignal()) {
     status = ToInt(ExitStatus::Refused);
     message = QStringLiteral("no board answered on any adapter");
@@ -158,7 +174,10 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   if (message.isEmpty() && InterruptionSignal()) message = InterruptionText(InterruptionSignal());
   if (common.Json) {
     out.Report()->Merge(StationFields(station));
-    if (!message.isEmpty()) out.Report()->SetMessage(message);
+    if (!message.isEmpty()) {
+      out.Report()->SetMessage(message);
+      out.Report()->SetReason(message);
+    }
   } else {
     display.Result(QStringLiteral("boards: %1, passed: %2, failed: %3")
                        .arg(station.Records().size())

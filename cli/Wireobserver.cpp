@@ -46,6 +46,16 @@ void WireObserver::DetachAll() {
   FLinks.clear();
 }
 
+void WireObserver::ObserveUndelivered() {
+  for (const auto& tap : FLinks) {
+    TModbusTransaction t;
+    while (tap->Link->PopRxTransaction(&t) == lrOk) {
+      Observe(t, tap->Name);
+      tap->Link->DeleteTransaction(t);
+    }
+  }
+}
+
 void WireObserver::Observe(const TModbusTransaction& t, const std::string& linkName) {
   const int reqLen = t.Request ? t.RequestLength : 0;
   const int repLen = t.Reply ? t.ReplyLength : 0;

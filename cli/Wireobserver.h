@@ -49,6 +49,11 @@ class WireObserver {
   // link goes away (the destructor detaches from links still attached).
   void Attach(TModbusConnection* link, const std::string& name);
   void DetachAll();
+  // A run that ended before its links were idle leaves their last
+  // completions undelivered: they are observed here (counted, traced) and
+  // released, and no client sees them. The event loop must not run again
+  // for these links.
+  void ObserveUndelivered();
 
   // The decoding itself, apart from any link: `linkName` as given to Attach.
   void Observe(const TModbusTransaction& transaction, const std::string& linkName);

@@ -34,3 +34,13 @@ bool TMemSection::FindNextPage() {
   }
   return false;
 }
+
+int TMemSection::CountPagesToSend() {
+  // The transfer's own page choice, walked once: whatever decides which
+  // pages travel decides this count too.
+  const uint16_t start = PageIndex;
+  int count = 0;
+  for (; FindNextPage(); ++PageIndex) ++count;
+  PageIndex = start;
+  return count;
+}

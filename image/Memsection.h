@@ -48,6 +48,9 @@ class TMemSection {
   // true with PageIndex on that page; false with PageIndex at PageCount when
   // none is left, or (PageIndex unchanged) when no image has been loaded.
   bool FindNextPage();
+  // How many pages the transfer from PageIndex on will send: the pages
+  // FindNextPage stops at. PageIndex is left as it was.
+  int CountPagesToSend();
 
   bool IsFinished() const { return PageIndex >= PageCount; }
 

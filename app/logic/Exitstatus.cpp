@@ -45,7 +45,8 @@ ExitStatus StatusOfOutcome(TRunOutcome outcome) {
     case TRunOutcome::TransferFailed:
     case TRunOutcome::CommandFailed:
     case TRunOutcome::DeviceLost:
-    case TRunOutcome::Disconnected: return ExitStatus::NoAnswer;
+    case TRunOutcome::Disconnected:
+    case TRunOutcome::TimedOut: return ExitStatus::NoAnswer;
   }
   return ExitStatus::NoAnswer;
 }

@@ -68,6 +68,7 @@ enum class TRunOutcome {
   DeviceLost,         // the device stopped answering ("Device not respond")
   BootloaderRefused,  // the bootloader check refused the run
   Disconnected,       // the connection was closed while the run was under way
+  TimedOut,           // the front end's time limit ended the run where it stood
 };
 
 // What a step's result label shows: "---" before the step, "SKIP" when the

@@ -121,6 +121,11 @@ int TMainForm::PagesSent(int step) const {
   return FPagesSent[static_cast<size_t>(step)];
 }
 
+int TMainForm::PagesToSend(int step) const {
+  if (step < 0 || step >= static_cast<int>(FPagesToSend.size())) return 0;
+  return FPagesToSend[static_cast<size_t>(step)];
+}
+
 TStepResult TMainForm::StepResult(int step) const {
   if (step < 0 || step >= static_cast<int>(FStepResults.size())) return TStepResult::NotRun;
   return FStepResults[static_cast<size_t>(step)];

@@ -98,6 +98,12 @@ class TMainForm : public QObject, public TComponent {
   void SendPageCommand(uint16_t command, uint16_t trailer);
   void StepDone(bool success);
   void ReportResult();
+  // Ends the run where it stands, for a front end whose time limit has
+  // passed: no handler sends anything more for it (the completions still on
+  // their way find no run), Write's reads in flight start none, and RunEnded
+  // reports `outcome` if a run was under way. The link stays open, so the
+  // transaction on the line can end before the front end closes it.
+  void HaltRun(TRunOutcome outcome);
 
   // Client events.
   void ModbusClient1HoldingRegistersRead(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
@@ -148,6 +154,9 @@ class TMainForm : public QObject, public TComponent {
   // Pages sent in each step of the last run (0 flash write, 1 EEPROM write,
   // 2 flash verify, 3 EEPROM verify).
   int PagesSent(int step) const;
+  // The pages each step of the last run would send, counted as it started
+  // (0 before, and for a step with nothing to send).
+  int PagesToSend(int step) const;
   // The texts of the identification objects 0-6 last read.
   QString IdentificationText(int objectId) const;
 
@@ -231,6 +240,7 @@ class TMainForm : public QObject, public TComponent {
   TRunPhase FPhase = TRunPhase::Idle;
   TPollPacing FPollPacing;
   std::array<int, 4> FPagesSent{};
+  std::array<int, 4> FPagesToSend{};
   // A write run's file as its first step read it: a digest of the whole file
   // (empty until that step); nothing in a verify run, which checks no file.
   std::optional<QByteArray> FRunFileDigest;

@@ -92,6 +92,7 @@ void TMainForm::StartRun(TProgramMode mode) {
   FMode = mode;
   FPhase = TRunPhase::Step;
   FPagesSent.fill(0);
+  FPagesToSend.fill(0);
   FStepResults.fill(TStepResult::NotRun);
   FPollPacing = {};
   // A write run checks that every step reads the file its first step read.
@@ -193,6 +194,8 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
   }
 
   const int step = StepNumber(index, mode);
+  // Counted before the bar opens, by the transfer's own page choice.
+  FPagesToSend[static_cast<size_t>(step)] = r == lsNoData ? 0 : FCurrentSection->CountPagesToSend();
   if (FView) FView->SetEnabled(kButtonWrite, false);
   if (FView) FView->SetEnabled(kFileMenu, false);
   FCurrentResultLabel = QString::fromLatin1(kStepControls[step].ResultLabel);
@@ -366,6 +369,11 @@ void TMainForm::StepDone(bool success) {
       break;
     default: break;
   }
+}
+
+void TMainForm::HaltRun(TRunOutcome outcome) {
+  if (FPhase == TRunPhase::Requested) FPhase = TRunPhase::Ended;
+  AbortRun(outcome, std::nullopt, TRunEndView::Keep);
 }
 
 void TMainForm::ReportResult() {

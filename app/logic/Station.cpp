@@ -178,17 +178,17 @@ void TStation::CheckEnd() {
   });
 }
 
-void TStation::Stop() {
+void TStation::Stop(const TStationStop& why) {
   if (!FRunning) return;
-  End();
+  End(why);
 }
 
-void TStation::End() {
+void TStation::End(const TStationStop& why) {
   if (FEnded) return;
   FRunning = false;
   FEnded = true;
   FEnumerateTimer.stop();
-  for (auto& [id, bay] : FBays) bay->Stop();
+  for (auto& [id, bay] : FBays) bay->Stop(why);
   FLog.Close();
   emit Ended();
 }

@@ -32,8 +32,9 @@ class TStation : public QObject {
   bool OpenLog(const QString& path, QString* error);
 
   void Start();
-  // Ends the runs under way (they are logged), probes no more, then Ended.
-  void Stop();
+  // Ends the runs under way (they are logged, each saying `why`), probes no
+  // more, then Ended.
+  void Stop(const TStationStop& why = {});
   bool Running() const { return FRunning; }
 
   const std::vector<TUnitRecord>& Records() const { return FRecords; }
@@ -64,7 +65,7 @@ class TStation : public QObject {
   void RemoveBay(int id);
   void BoardFinished(int bay, const TUnitRecord& record);
   void CheckEnd();
-  void End();
+  void End(const TStationStop& why = {});
 
   TStationSettings FSettings;
   IStationView* FView;

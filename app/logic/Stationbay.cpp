@@ -64,6 +64,7 @@ QString OutcomeKey(TRunOutcome outcome) {
     case TRunOutcome::DeviceLost: return QStringLiteral("device_lost");
     case TRunOutcome::BootloaderRefused: return QStringLiteral("bootloader_refused");
     case TRunOutcome::Disconnected: return QStringLiteral("disconnected");
+    case TRunOutcome::TimedOut: return QStringLiteral("timed_out");
   }
   return QStringLiteral("unknown");
 }
@@ -262,7 +263,8 @@ void TStationBay::Start() {
   Probe();
 }
 
-void TStationBay::Stop() {
+void TStationBay::Stop(const TStationStop& why) {
+  if (!FStopping) FStop = why;
   FStopping = true;
   FProbeTimer.stop();
   FConnectTimer.stop();
@@ -270,9 +272,7 @@ void TStationBay::Stop() {
   // Ends the run under way, which reports its outcome at once.
   if (Busy()) CloseLink();
   FPhase = TPhase::Idle;
-  if (FBoardOpen)
-    FinishBoard(StationOutcome::Interrupted, FSettings.OutcomeStatus(TRunOutcome::Disconnected),
-                QStringLiteral("the station was stopped"), QString());
+  if (FBoardOpen) FinishBoard(FStop.Outcome, FSettings.OutcomeStatus(FStop.ExitClass), FStop.Message, QString());
 }
 
 void TStationBay::ScheduleProbe(int delayMs) {
@@ -441,15 +441,17 @@ void TStationBay::MainMessage(const TFormMessage& message) {
 
 void TStationBay::RunEnded(TRunOutcome outcome) {
   if (!FBoardOpen) return;
-  const int exitStatus = FSettings.OutcomeStatus(outcome);
+  // A run the station's stop closed ends as the stop says.
+  const bool stopped = FStopping && outcome == TRunOutcome::Disconnected;
+  const int exitStatus = FSettings.OutcomeStatus(stopped ? FStop.ExitClass : outcome);
   QString message, id;
   if (FLastMessage) {
     message = FLastMessage->Text.trimmed();
     id = MessageIdKey(FLastMessage->Id);
+  } else if (stopped) {
+    message = FStop.Message;
   }
-  const QString key =
-      FStopping && outcome == TRunOutcome::Disconnected ? StationOutcome::Interrupted : OutcomeKey(outcome);
-  FinishBoard(key, exitStatus, message, id);
+  FinishBoard(stopped ? FStop.Outcome : OutcomeKey(outcome), exitStatus, message, id);
   if (FStopping) return;
   if (outcome == TRunOutcome::Succeeded && FSettings.RunApplication) {
     // The application is started and the window closes a second later;

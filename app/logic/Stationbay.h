@@ -51,8 +51,9 @@ class TStationBay : public QObject {
   bool Settled() const;
 
   void Start();
-  // Ends the run under way as the operator closing the connection does, and probes no more.
-  void Stop();
+  // Ends the run under way as the operator closing the connection does, and
+  // probes no more; the board's record says `why`.
+  void Stop(const TStationStop& why = {});
 
   TMainForm* MainForm() const { return FMain.get(); }
   TPortSearchForm* PortSearchForm() const { return FSearch.get(); }
@@ -88,6 +89,7 @@ class TStationBay : public QObject {
   TPhase FPhase = TPhase::Idle;
   TBayDisplay FDisplay;
   bool FStopping = false;
+  TStationStop FStop;
 
   std::unique_ptr<TBayMainView> FMainView;
   std::unique_ptr<TBaySearchView> FSearchView;

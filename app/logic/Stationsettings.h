@@ -39,7 +39,21 @@ inline const QString Refused = QStringLiteral("refused");          // refused at
 inline const QString Lost = QStringLiteral("no_answer");           // the board stopped answering before its run
 inline const QString Error = QStringLiteral("error");              // an error the logic displayed
 inline const QString Interrupted = QStringLiteral("interrupted");  // the station was stopped during the run
+inline const QString TimedOut = QStringLiteral("timed_out");       // the front end's time limit ended the run
 }  // namespace StationOutcome
+
+// Why a station ends the runs under way before they are done, as each of
+// their records says it: the operator (Stop, a signal) by default.
+struct TStationStop {
+  QString Outcome = StationOutcome::Interrupted;
+  TRunOutcome ExitClass = TRunOutcome::Disconnected;  // the outcome whose exit class the records take
+  QString Message = QStringLiteral("the station was stopped");
+};
+
+// The stop of a station whose time limit has passed; `message` says which limit.
+inline TStationStop TimeLimitStop(const QString& message) {
+  return {StationOutcome::TimedOut, TRunOutcome::TimedOut, message};
+}
 
 // Sets the two mappings from the command line's exit status table.
 void UseExitStatusTable(TStationSettings* settings);

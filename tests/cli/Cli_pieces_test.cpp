@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OutcomeCase{TRunOutcome::TransferFailed, ExitStatus::NoAnswer, "transfer failed"},
                       OutcomeCase{TRunOutcome::CommandFailed, ExitStatus::NoAnswer, "command failed"},
                       OutcomeCase{TRunOutcome::DeviceLost, ExitStatus::NoAnswer, "device lost"},
-                      OutcomeCase{TRunOutcome::Disconnected, ExitStatus::NoAnswer, "disconnected"}));
+                      OutcomeCase{TRunOutcome::Disconnected, ExitStatus::NoAnswer, "disconnected"},
+                      OutcomeCase{TRunOutcome::TimedOut, ExitStatus::NoAnswer, "timed out"}));
 
 // Messages that end a run before (or without) an outcome: refusals while
 // connecting, failures the window reports as they happen.
@@ -229,25 +230,27 @@ class ProgressFixture : public ::testing::Test {
 
 TEST_F(ProgressFixture, LinesShowPagesAndRateWithoutFloodingALog) {
   ProgressDisplay p = Display(ProgressDisplay::Mode::Lines);
-  p.SetRange(0, 10);
+  // Pages 0, 2, 5 and 7 of 10 hold data: four pages travel.
+  p.SetRange(0, 4, 10);
   p.SetPosition(0, 0);
   FNow += 0.2;
   p.SetPosition(0, 2);  // within a second of the last line: not written
   FNow += 1.0;
   p.SetPosition(0, 5);
-  FNow += 0.8;
+  FNow += 0.3;
+  p.SetPosition(0, 7);
+  FNow += 0.5;
   p.SetPosition(0, 10);  // the end is always written
-  // Positions 0, 2 and 5 were pages sent; the pages between were blank.
   EXPECT_EQ(Written(),
-            "Flash write : 0/10 pages\n"
-            "Flash write : 5/10 pages (2 sent), 1.7 pages/s\n"
-            "Flash write : 10/10 pages (3 sent), 1.5 pages/s\n");
+            "Flash write : 0/4 pages\n"
+            "Flash write : 2/4 pages, 1.7 pages/s\n"
+            "Flash write : 4/4 pages, 2.0 pages/s\n");
 }
 
 TEST_F(ProgressFixture, AStepWithoutPagesDrawsNoBar) {
   ProgressDisplay p = Display(ProgressDisplay::Mode::Lines);
-  p.SetRange(1, 32);  // "SKIP": the range is set, no page follows
-  p.SetRange(2, 4);
+  p.SetRange(1, 0, 32);  // "SKIP": the range is set, no page follows
+  p.SetRange(2, 4, 4);
   p.SetPosition(2, 0);
   p.SetPosition(2, 1);
   p.SetPosition(2, 2);
@@ -256,9 +259,27 @@ TEST_F(ProgressFixture, AStepWithoutPagesDrawsNoBar) {
   EXPECT_EQ(Written(), "Flash verify : 0/4 pages\nFlash verify : 4/4 pages\n");
 }
 
+// After its end a bar takes no more positions: the window resets its bars
+// when it closes after "Write successful." (--run), and positions of a bar
+// that has no range of its own are none of a step's.
+TEST_F(ProgressFixture, PositionsAfterTheEndOrWithoutARangeDrawNothing) {
+  ProgressDisplay p = Display(ProgressDisplay::Mode::Lines);
+  p.SetPosition(0, 0);  // before any step
+  p.SetRange(3, 1, 16);
+  p.SetPosition(3, 2);
+  p.SetPosition(3, 16);
+  const std::string ended = Written();
+  p.SetPosition(0, 0);
+  p.SetPosition(3, 0);
+  p.SetPosition(3, 16);
+  EXPECT_EQ(Written(), ended);
+  EXPECT_EQ(ended, "Eeprom verify : 0/1 pages\nEeprom verify : 1/1 pages\n");
+}
+
 TEST_F(ProgressFixture, InPlaceRedrawsOneLineAndEndsIt) {
   ProgressDisplay p = Display(ProgressDisplay::Mode::InPlace);
-  p.SetRange(0, 4);
+  // Pages 0 and 2 of 4 travel.
+  p.SetRange(0, 2, 4);
   p.SetPosition(0, 0);
   FNow += 1.0;
   p.SetPosition(0, 2);
@@ -268,13 +289,14 @@ TEST_F(ProgressFixture, InPlaceRedrawsOneLineAndEndsIt) {
   const std::string out = Written();
   EXPECT_EQ(std::count(out.begin(), out.end(), '\r'), 3) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-  EXPECT_NE(out.find("[###############               ] 2/4 pages (1 sent), 1.0 pages/s"), std::string::npos) << out;
+  EXPECT_NE(out.find("[###############               ] 1/2 pages, 1.0 pages/s"), std::string::npos) << out;
+  EXPECT_NE(out.find("[##############################] 2/2 pages, 1.0 pages/s"), std::string::npos) << out;
   EXPECT_EQ(out.back(), '\n');
 }
 
 TEST_F(ProgressFixture, BreakLineLetsOtherTextStartOnAFreshLine) {
   ProgressDisplay p = Display(ProgressDisplay::Mode::InPlace);
-  p.SetRange(0, 4);
+  p.SetRange(0, 4, 4);
   p.SetPosition(0, 1);
   p.BreakLine();
   p.BreakLine();  // nothing open any more
@@ -285,7 +307,7 @@ TEST_F(ProgressFixture, BreakLineLetsOtherTextStartOnAFreshLine) {
 
 TEST_F(ProgressFixture, OffWritesNothing) {
   ProgressDisplay p = Display(ProgressDisplay::Mode::Off);
-  p.SetRange(0, 4);
+  p.SetRange(0, 4, 4);
   p.SetPosition(0, 4);
   p.BreakLine();
   EXPECT_EQ(Written(), "");

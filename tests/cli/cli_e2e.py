@@ -727,10 +727,101 @@ def case_json_in_every_case(ctx):
               "%s: exit %d" % (name, status), res)
         report = json_report(res)
         check((report["message"] is not None) == (status != 0), "%s: a failure says what ended it" % name, res)
+        check((report["reason"] is not None) == (report["message"] is not None), "%s: and why" % name, res)
     # --help and --version print their text as usual.
     for option in ("--help", "--version"):
         res = run_cli(ctx.cli, ["--json", option], ctx.workdir)
         check(res.status == 0 and not res.stdout.startswith("{"), "%s prints its text under --json" % option, res)
+
+
+def reason_cases(ctx):
+    """(name, arguments, the report's message, what its reason holds besides): a report's message is the
+    window's text where the window has one, its reason what stderr says, with the file, line and cause."""
+    bad = ctx.write("bad.hex", record(0, 0, [1, 2]) + "\n:0400000001020304FF\n:00000001FF\n")
+    absent = os.path.join(ctx.workdir, "absent.hex")
+    text = ctx.write("notes.txt", "hello\n")
+    geometry = ["--flash", "0:256:64", "--eeprom", "0x810000:32:16"]
+    no_file = ("No file selected.", "cannot read %s: no such file" % absent)
+    bad_record = ("Unknown file format : error -11", "Unknown file format : error -11 at line 2 of %s (" % bad)
+    no_format = "cannot tell the format of %s" % text
+    return [
+        ("flash: no file", ["flash", absent], *no_file),
+        ("inspect: no file", ["inspect", absent, *geometry], *no_file),
+        ("flash: bad record", ["flash", bad], *bad_record),
+        ("inspect: bad record", ["inspect", bad, *geometry], *bad_record),
+        # Where the window has no words of its own, the two say the same.
+        ("flash: no known format", ["flash", text], None, no_format),
+        ("usage", ["--timeout", "0", "list"], None, "--timeout"),
+    ]
+
+
+def case_reasons_in_the_report(ctx):
+    for name, args, message, reason in reason_cases(ctx):
+        res = run_cli(ctx.cli, ["--json", *args], ctx.workdir, env_ports="")
+        report = json_report(res)
+        check(res.status == 2, "%s: a usage error" % name, res)
+        check(reason in report["reason"], "%s: the reason says %r" % (name, reason), res)
+        check(report["message"] == (report["reason"] if message is None else message),
+              "%s: the message is %r" % (name, message or report["reason"]), res)
+        check(report["reason"] in res.stderr, "%s: as stderr says it" % name, res)
+
+
+# ------------------------------------------------------------------ the time limit
+
+PAGE_PROGRAM_MS = 250
+
+
+def slow_writes(ctx):
+    """A file whose every flash page holds data, and a timed device that takes PAGE_PROGRAM_MS to program
+    a page: its write takes far longer than the time limit the cases give."""
+    chunks = [(a, [(a + i) & 0xFF for i in range(32)]) for a in range(0, FLASH_PAGE * FLASH_PAGES, 32)]
+    records, _, _ = firmware_records(chunks, [])
+    return ctx.write("every-page.hex", "\n".join(records) + "\n"), ("--page-program-ms", str(PAGE_PROGRAM_MS))
+
+
+TIME_LIMIT_S = 6
+# The device cannot program more pages than this within the time limit, however fast the machine: a run
+# that goes on writing after its limit programs more.
+PAGES_WITHIN_THE_LIMIT = TIME_LIMIT_S * 1000 // PAGE_PROGRAM_MS
+# Output options of a run that the time limit ends: its results on stdout, or in the report.
+TIME_LIMIT_CASES = [
+    ("text", []),
+    ("json", ["--json"]),
+]
+
+
+def case_time_limit_ends_the_run(ctx):
+    hexfile, slow = slow_writes(ctx)
+    for name, options in TIME_LIMIT_CASES:
+        dev = ctx.device(*slow, line_timing=True)
+        start = time.monotonic()
+        res = run_cli(ctx.cli, ["--port", dev.port, "--timeout", str(TIME_LIMIT_S), *options, "flash", hexfile],
+                      ctx.workdir)
+        took = time.monotonic() - start
+        dev.stop()
+        programmed = dev.state["pages_programmed"]
+        check(res.status == 4, "%s: the time limit ends the run with exit 4" % name, res)
+        # Generous: the transaction on the line ends, then the port closes; no run goes on writing.
+        check(took < TIME_LIMIT_S + 60, "%s: the run ends soon after its time limit (%.1f s)" % (name, took), res)
+        check(programmed > 0, "%s: the run wrote pages before its time limit" % name, res)
+        check(programmed <= PAGES_WITHIN_THE_LIMIT,
+              "%s: nothing was written after the time limit (%d pages programmed)" % (name, programmed), res)
+        check(dev.state["bad_frames"] == 0, "%s: no request was cut off on the line" % name, res)
+        check("Write successful" not in res.stderr + res.stdout, "%s: no success is claimed" % name, res)
+        account = "the run did not end within %d s (--timeout): 0 of 4 steps finished, %d %s written, 0 verified" % (
+            TIME_LIMIT_S, programmed, "page" if programmed == 1 else "pages")
+        check(account in res.stderr, "%s: stderr says what the device holds" % name, res)
+        if options:
+            report = json_report(res)
+            check(set(report["results"].values()) == {"---"}, "%s: no unfinished step is OK" % name, res)
+            check(report["wire"]["pages_acknowledged"]["flash_write"] == programmed and
+                  report["pages_sent"]["flash_write"] in (programmed, programmed + 1),
+                  "%s: the report counts the pages the device took" % name, res)
+            check(report["message"] == "the run did not end within %d s (--timeout)" % TIME_LIMIT_S and
+                  report["reason"].startswith(account), "%s: the report says why and what was done" % name, res)
+        else:
+            check(res.lines() == ["Flash write : ---", "Eeprom write : ---", "Flash verify : ---",
+                                  "Eeprom verify : ---"], "%s: no unfinished step is OK" % name, res)
 
 
 # ------------------------------------------------------------------ SIGINT and SIGTERM

@@ -42,14 +42,16 @@ PAGES_PER_BOARD = 5  # four flash pages and one EEPROM page programmed
 
 
 class Station:
-    """quarnel-devsim --count N: its ports, one per line, and its files per device."""
+    """quarnel-devsim --count N: its ports, one per line, and its files per device. With line_timing the
+    devices keep the pace of a real line and a real flash."""
 
-    def __init__(self, ctx, count, *options, link="bay"):
+    def __init__(self, ctx, count, *options, link="bay", line_timing=False):
         self.ctx, self.count = ctx, count
         self.link = os.path.join(ctx.workdir, link)
         base = os.path.join(ctx.workdir, link)
         self.flash, self.eeprom, self.state = base + ".flash", base + ".eeprom", base + ".json"
-        args = [ctx.devsim, "--count", str(count), "--link", self.link, "--no-line-timing", *DEVICE_GEOMETRY,
+        args = [ctx.devsim, "--count", str(count), "--link", self.link,
+                *([] if line_timing else ["--no-line-timing"]), *DEVICE_GEOMETRY,
                 "--dump-flash", self.flash, "--dump-eeprom", self.eeprom, "--state", self.state, *options]
         self.proc = ctx.adopt(subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
         sel = selectors.DefaultSelector()
@@ -446,6 +448,35 @@ def case_srec_firmware(ctx):
           "--format elf reads the S-records as ELF and refuses them", res)
 
 
+PAGE_PROGRAM_MS = 250
+TIME_LIMIT_S = 6
+
+
+def case_time_limit_without_loop(ctx):
+    """--timeout ends every board's run where it stands, as a signal does: each record says the time limit
+    ended it, no step is OK, nothing is written after the limit, and the station exits 4."""
+    chunks = [(a, [(a * 3 + i) & 0xFF for i in range(32)]) for a in range(0, FLASH_PAGE * FLASH_PAGES, 32)]
+    records, _, _ = firmware_records(chunks, [])
+    ctx.hex = ctx.write("every-page.hex", "\n".join(records) + "\n")
+    st = Station(ctx, 2, "--page-program-ms", str(PAGE_PROGRAM_MS), line_timing=True)
+    res = ctx.run([st.port(i) for i in range(2)], "--timeout", str(TIME_LIMIT_S), "--log", ctx.log)
+    devices = st.stop()
+    lines = ctx.log_lines()
+    check(res.returncode == 4, "the time limit ends the station with exit 4 (%s)\n%s" % (res.returncode,
+                                                                                     res.stderr[-4000:]))
+    check("the station did not end within %d s (--timeout)" % TIME_LIMIT_S in res.stderr, "stderr says why", res)
+    check(sorted(rec["port"] for rec in lines) == [st.port(0), st.port(1)], "one record per board: %s" % lines)
+    for rec in lines:
+        check(rec["outcome"] == "timed_out" and rec["exit_status"] == 4 and "time limit" in rec["message"],
+              "the record says the time limit ended the run: %s" % rec)
+        check(set(rec["results"].values()) == {"---"}, "no unfinished step is OK: %s" % rec["results"])
+    for i, (_, _, state) in enumerate(devices):
+        # The device cannot program more pages within the limit; a run that went on writing would have.
+        check(state["pages_programmed"] <= TIME_LIMIT_S * 1000 // PAGE_PROGRAM_MS,
+              "device %d: nothing written after the time limit (%d pages)" % (i, state["pages_programmed"]))
+    check("boards: 2, passed: 0, failed: 2" in res.stdout, "the summary line", res)
+
+
 def case_usage(ctx):
     """Bad input is refused before any port is touched."""
     res = subprocess.run([ctx.cli, "station", os.path.join(ctx.workdir, "missing.hex")], cwd=ctx.workdir,
@@ -468,6 +499,7 @@ CASES = {
     "summary_of_streams": case_summary_of_streams,
     "run_application_once": case_run_application_once,
     "srec_firmware": case_srec_firmware,
+    "time_limit_without_loop": case_time_limit_without_loop,
     "usage": case_usage,
 }
 

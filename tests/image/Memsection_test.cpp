@@ -124,4 +124,43 @@ TEST(MemSectionPages, NoImageMeansNothingToSend) {
   EXPECT_EQ(s.PageIndex, 0);
 }
 
+// The count a step announces before its first page is the number of pages
+// its transfer then sends, from wherever the cursor stands, and leaves the
+// cursor there.
+struct CountCase {
+  const char* Name;
+  int16_t Kind;
+  std::vector<uint16_t> UsedPages;  // of 8 pages of 4 bytes
+  uint16_t From;
+  int Expected;
+};
+
+class MemSectionCount : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(MemSectionCount, CountsThePagesTheTransferSends) {
+  const CountCase& c = GetParam();
+  TMemSection s = Section(0, 8, 4, c.Kind, 0);
+  s.Image = std::make_unique<THexFile>(0, 8, 4);
+  const uint8_t zero = 0;
+  for (uint16_t page : c.UsedPages) ASSERT_EQ(s.Image->WriteData(page * 4u + 1, &zero, 1), 0);
+  s.PageIndex = c.From;
+  const int counted = s.CountPagesToSend();
+  EXPECT_EQ(s.PageIndex, c.From) << "the cursor stays where it was";
+  EXPECT_EQ(counted, c.Expected);
+  EXPECT_EQ(counted, static_cast<int>(PagesToSend(s).size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, MemSectionCount,
+                         ::testing::Values(CountCase{"blank", 0, {}, 0, 0}, CountCase{"scattered", 0, {0, 3, 7}, 0, 3},
+                                           CountCase{"from_the_middle", 0, {0, 3, 7}, 4, 1},
+                                           CountCase{"at_the_end", 0, {0, 3, 7}, 8, 0},
+                                           CountCase{"every_page_kind_3", TMemSection::kSendEveryPage, {2}, 0, 8},
+                                           CountCase{"every_page_from_5", TMemSection::kSendEveryPage, {}, 5, 3}),
+                         [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.Name); });
+
+TEST(MemSectionCount, NothingWithoutAnImage) {
+  TMemSection s = Section(0, 4, 16, TMemSection::kSendEveryPage, 0);
+  EXPECT_EQ(s.CountPagesToSend(), 0);
+}
+
 }  // namespace
