@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   app.add_flag("--no-line-timing", noLineTiming, "The built-in simulated device answers at once (faster)");
   app.add_flag("--json", common.Json,
                "Print exactly one JSON object on stdout, nothing else, whatever happens: exit_status, ok, message, "
-               "interrupted, warnings, and the command's results and figures");
+               "reason, interrupted, warnings, and the command's results and figures");
   app.add_flag("--trace", common.Trace,
                "Print every frame in hex with a timestamp on stderr, for every command that talks to a device");
   app.add_flag("--quiet,-q", common.Quiet, "No progress and no notes; messages and results only");
@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
                "reply suits any device; the fast one a device that sends nothing after its reply's CRC");
   // CLI11's own number checks take "nan" and "inf", and print a 0 as a 300-digit bound.
   const CLI::Validator seconds(CheckSeconds, "SECONDS");
-  app.add_option("--timeout", common.TimeoutSeconds, "Time limit of the whole run in seconds (default 600)")
+  app.add_option("--timeout", common.TimeoutSeconds,
+                 "Time limit of the whole run in seconds (default 600); at the limit the run ends as on SIGINT: "
+                 "nothing more is sent, the port is closed, stderr says what was written, exit status 4")
       ->check(seconds);
 
   app.add_option("--connect-timeout", common.ConnectTimeoutSeconds,

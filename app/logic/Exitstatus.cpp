@@ -64,7 +64,7 @@ const char* ExitStatusTable() {
          "  3  no matching device found, or the device or its bootloader was refused\n"
          "     before anything was written (also a section larger than the tool transfers)\n"
          "  4  the device stopped answering or the line failed during the run\n"
-         "     (\"Device not respond\", \"Data transfer error\", time limit reached)\n"
+         "     (\"Device not respond\", \"Data transfer error\"), or the time limit ended it\n"
          "  5  the device answered a request with a Modbus exception (\"Exception code : ...\")\n"
          "  6  the run succeeded, but its --json report could not be written to stdout\n"
          "     (station: or a board's line could not be added to the unit log)\n"
