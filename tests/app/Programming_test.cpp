@@ -1,5 +1,6 @@
 // Write and verify runs against the simulated device.
 
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <ostream>
@@ -130,6 +131,42 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PageChoiceTest,
                          ::testing::Values(PageChoiceCase{"BlankPagesSkipped", 1, {0, 3, 15}, {0, 3, 15}},
                                            PageChoiceCase{"KindThreeSendsEveryPage", 3, {3}, AllPages(16)}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A front end whose time limit has passed halts the run where it stands:
+// the completions still on their way (the page's transfer, its command,
+// the poll) start no further page, no result read and no other step.
+TEST_F(ProgrammingTest, AHaltedRunSendsNothingMoreForItself) {
+  TDeviceConfig config = SmallDevice();
+  config.LineTiming = true;
+  config.PageProgramMs = 50;
+  StartDevice(config);
+  WriteSetup(WriteHexFile("firmware.hex", {{0x0000, Pattern(16 * 256, 5)}, {kEepromBase, Pattern(32, 9)}}));
+  CreateForms();
+  ConnectAndWaitAccepted();
+  const auto commands = [this] { return Filter(RequestTokens(), 'C').size(); };
+  ASSERT_TRUE(WaitUntil([&] { return commands() >= 2; }, 60000));
+  Main().HaltRun(TRunOutcome::TimedOut);
+  const size_t commandsAtHalt = commands();
+  ASSERT_FALSE(Outcomes.empty());
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::TimedOut);
+  EXPECT_EQ(Main().Phase(), TRunPhase::Ended);
+
+  // Everything the link held completes and is delivered; a handler that
+  // went on would queue more, and the link would not stay idle.
+  TModbusConnection* link = Main().ModbusConnection1();
+  const auto idle = [&] { return link->CountPendingTransactions(nullptr) == 0 && !link->TransactionInFlight(); };
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(WaitUntil(idle, 60000));
+    QCoreApplication::processEvents();
+  }
+  EXPECT_LE(commands(), commandsAtHalt + 1) << "at most the page command already queued";
+  EXPECT_LE(Device->Counters().PagesProgrammed, commandsAtHalt + 1);
+  const auto tokens = RequestTokens();
+  EXPECT_EQ(std::count(tokens.begin(), tokens.end(), "R4165x2"), 0) << "no step asked for its result";
+  for (int step = 0; step < 4; ++step) EXPECT_EQ(Main().StepResult(step), TStepResult::NotRun) << step;
+  EXPECT_EQ(Outcomes.size(), 1u);
+  EXPECT_FALSE(MainView.HasMessage("Write successful. Would you like to run application ?"));
+}
 
 TEST_F(ProgrammingTest, OnePageRunFollowsTheRequestOrderAndSkipsTheEmptyEeprom) {
   StartDevice();

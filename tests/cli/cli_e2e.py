@@ -62,6 +62,31 @@ def case_full_flash(ctx):
     check(not dev.state["application_started"], "without --run the application is not started")
 
 
+# Options of a good run whose progress on stderr is read: the pages that travel, of those the step sends.
+PROGRESS_CASES = [
+    ("plain", []),
+    ("--run", ["--run"]),
+]
+
+
+def case_progress_counts_pages_that_travel(ctx):
+    # Flash pages 0, 1 and 5 of 64 and EEPROM page 2 of 16 hold data.
+    ends = {"Flash write": "3/3", "Eeprom write": "1/1", "Flash verify": "3/3", "Eeprom verify": "1/1"}
+    for name, options in PROGRESS_CASES:
+        dev = ctx.device()
+        res = run_cli(ctx.cli, ["--port", dev.port, "--timeout", "240", *options, "flash", ctx.hex], ctx.workdir)
+        dev.stop()
+        check(res.status == 0, "%s: a good run exits 0" % name, res)
+        progress = [l for l in res.stderr.splitlines() if re.match(r"^(Flash|Eeprom) (write|verify) : \d+/\d+ pages", l)]
+        for step, end in ends.items():
+            lines = [l for l in progress if l.startswith(step + " : ")]
+            check(lines and lines[-1].startswith("%s : %s pages" % (step, end)),
+                  "%s: %s ends at %s pages" % (name, step, end), res)
+            check(all(re.match(r"^%s : \d+/%s pages" % (step, end.split("/")[1]), l) for l in lines),
+                  "%s: %s counts of the pages it sends, not of the section's %s" % (name, step, FLASH_PAGES), res)
+        check(not any(" 0/0 pages" in l for l in progress), "%s: no empty bar after the run" % name, res)
+
+
 def case_run_application_on_a_timed_line(ctx):
     # The device keeps the pace of a real 57600 bit/s line and a real flash.
     dev = ctx.device(line_timing=True)
@@ -749,6 +774,8 @@ def reason_cases(ctx):
         ("inspect: no file", ["inspect", absent, *geometry], *no_file),
         ("flash: bad record", ["flash", bad], *bad_record),
         ("inspect: bad record", ["inspect", bad, *geometry], *bad_record),
+        ("station: no file", ["station", absent], *no_file),
+        ("station: bad record", ["station", bad], *bad_record),
         # Where the window has no words of its own, the two say the same.
         ("flash: no known format", ["flash", text], None, no_format),
         ("usage", ["--timeout", "0", "list"], None, "--timeout"),

@@ -459,7 +459,7 @@ def case_time_limit_without_loop(ctx):
     records, _, _ = firmware_records(chunks, [])
     ctx.hex = ctx.write("every-page.hex", "\n".join(records) + "\n")
     st = Station(ctx, 2, "--page-program-ms", str(PAGE_PROGRAM_MS), line_timing=True)
-    res = ctx.run([st.port(i) for i in range(2)], "--timeout", str(TIME_LIMIT_S), "--log", ctx.log)
+    res = ctx.run([st.port(i) for i in range(2)], "--timeout", str(TIME_LIMIT_S), "--log", ctx.log, "--json")
     devices = st.stop()
     lines = ctx.log_lines()
     check(res.returncode == 4, "the time limit ends the station with exit 4 (%s)\n%s" % (res.returncode,
@@ -474,7 +474,10 @@ def case_time_limit_without_loop(ctx):
         # The device cannot program more pages within the limit; a run that went on writing would have.
         check(state["pages_programmed"] <= TIME_LIMIT_S * 1000 // PAGE_PROGRAM_MS,
               "device %d: nothing written after the time limit (%d pages)" % (i, state["pages_programmed"]))
-    check("boards: 2, passed: 0, failed: 2" in res.stdout, "the summary line", res)
+    report = json_report(Result(res.returncode, res.stdout, res.stderr))
+    check(report["totals"] == {"boards": 2, "passed": 0, "failed": 2} and
+          "ended by the time limit" in report["message"],
+          "the report says the time limit ended the station: %s" % res.stdout)
 
 
 def case_usage(ctx):
