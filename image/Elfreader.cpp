@@ -16,12 +16,6 @@
 
 namespace {
 
-struct TSegment {
-  uint64_t Offset;   // in the file
-  uint64_t Address;  // physical
-  uint64_t Size;     // bytes in the file
-};
-
 template <class T>
 T Swapped(T value) {
   static_assert(std::is_unsigned_v<T>);
@@ -54,7 +48,7 @@ int Refuse(uint64_t* errorOffset, uint64_t offset, int result) {
 
 // The loadable segments with file bytes, checked against the file.
 template <class Ehdr, class Phdr>
-int ReadSegments(TByteSource& file, TFieldOrder order, std::vector<TSegment>& segments, uint64_t* errorOffset) {
+int ReadSegments(TByteSource& file, TFieldOrder order, std::vector<TLoadSegment>& segments, uint64_t* errorOffset) {
   Ehdr header;
   if (!file.ReadAt(0, &header, sizeof header)) return Refuse(errorOffset, 0, irEnded);
   const uint64_t tableOffset = order(header.e_phoff);
@@ -84,7 +78,7 @@ int ReadSegments(TByteSource& file, TFieldOrder order, std::vector<TSegment>& se
 
 }  // namespace
 
-int ReadElf(TByteSource& file, THexFile& image, uint64_t* errorOffset) {
+int ListElfSegments(TByteSource& file, std::vector<TLoadSegment>* segments, uint64_t* errorOffset) {
   if (errorOffset != nullptr) *errorOffset = 0;
   unsigned char ident[EI_NIDENT];
   if (file.Size() < SELFMAG || !file.ReadAt(0, ident, SELFMAG) || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
@@ -95,20 +89,21 @@ int ReadElf(TByteSource& file, THexFile& image, uint64_t* errorOffset) {
   const bool fileIsLittle = ident[EI_DATA] == ELFDATA2LSB;
   const TFieldOrder order(fileIsLittle != (std::endian::native == std::endian::little));
 
-  std::vector<TSegment> segments;
-  int result;
-  if (ident[EI_CLASS] == ELFCLASS32)
-    result = ReadSegments<Elf32_Ehdr, Elf32_Phdr>(file, order, segments, errorOffset);
-  else if (ident[EI_CLASS] == ELFCLASS64)
-    result = ReadSegments<Elf64_Ehdr, Elf64_Phdr>(file, order, segments, errorOffset);
-  else
-    return Refuse(errorOffset, EI_CLASS, irNotElf);
+  segments->clear();
+  if (ident[EI_CLASS] == ELFCLASS32) return ReadSegments<Elf32_Ehdr, Elf32_Phdr>(file, order, *segments, errorOffset);
+  if (ident[EI_CLASS] == ELFCLASS64) return ReadSegments<Elf64_Ehdr, Elf64_Phdr>(file, order, *segments, errorOffset);
+  return Refuse(errorOffset, EI_CLASS, irNotElf);
+}
+
+int ReadElf(TByteSource& file, THexFile& image, uint64_t* errorOffset) {
+  std::vector<TLoadSegment> segments;
+  const int result = ListElfSegments(file, &segments, errorOffset);
   if (result != irOk) return result;
 
   // Only the bytes inside the window are read, in pieces of a bounded size.
   constexpr std::size_t kPiece = 1 << 16;
   std::vector<uint8_t> piece;
-  for (const TSegment& s : segments) {
+  for (const TLoadSegment& s : segments) {
     const TWindowPart part = PartInWindow(image, s.Address, s.Size);
     for (uint64_t done = 0; done < part.Length;) {
       const std::size_t length = static_cast<std::size_t>(std::min<uint64_t>(kPiece, part.Length - done));

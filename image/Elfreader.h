@@ -14,9 +14,22 @@
 // anything is stored, and nothing is read past its end.
 
 #include <cstdint>
+#include <vector>
 
 class THexFile;
 class TByteSource;
+
+// A loadable segment with bytes in the file.
+struct TLoadSegment {
+  uint64_t Offset;   // in the file
+  uint64_t Address;  // physical
+  uint64_t Size;     // bytes in the file
+};
+
+// The loadable segments with file bytes, in the order of their headers, each
+// checked against the file as ReadElf checks them (same results, same
+// offsets); nothing of the segments' bytes is read.
+int ListElfSegments(TByteSource& file, std::vector<TLoadSegment>* segments, uint64_t* errorOffset);
 
 // Returns irOk; irNotElf for no ELF magic, or a class, byte order, version,
 // or program header size this reader does not know (or PN_XNUM headers);

@@ -76,3 +76,24 @@ const char* THexCursor::Take(std::size_t count, char* scratch) {
   FLastWasNewline = false;
   return scratch;
 }
+
+bool THexCursor::TakeLine(std::string& line, std::size_t limit) {
+  line.clear();
+  bool any = false;
+  for (;;) {
+    if (FPos == FEnd && !Refill()) return any;
+    any = true;
+    const void* hit = std::memchr(FPos, '\n', static_cast<std::size_t>(FEnd - FPos));
+    const char* stop = hit != nullptr ? static_cast<const char*>(hit) : FEnd;
+    const std::size_t room = limit - std::min(limit, line.size());
+    line.append(FPos, std::min(room, static_cast<std::size_t>(stop - FPos)));
+    if (hit != nullptr) {
+      FPos = stop + 1;
+      if (FLine < INT_MAX) ++FLine;
+      FLastWasNewline = true;
+      return true;
+    }
+    FPos = FEnd;
+    FLastWasNewline = false;
+  }
+}

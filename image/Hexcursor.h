@@ -5,6 +5,7 @@
 // Keeps the line number for messages.
 
 #include <cstddef>
+#include <string>
 
 #include "Hextextsource.h"
 
@@ -25,6 +26,11 @@ class THexCursor {
   // or copied into `scratch` (which holds at least `count` characters).
   // nullptr when the text ends (or reading fails) first.
   const char* Take(std::size_t count, char* scratch);
+
+  // The rest of the current line: its line end is consumed (and counted), at
+  // most `limit` of its characters are kept in `line` and the others skipped.
+  // false when the text has ended (or reading failed) with nothing left.
+  bool TakeLine(std::string& line, std::size_t limit);
 
   // 1-based line of the character read last; a line end that closes the
   // text does not open a new line.
