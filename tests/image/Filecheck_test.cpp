@@ -279,9 +279,10 @@ INSTANTIATE_TEST_SUITE_P(Files, TextChecks, ::testing::ValuesIn(kTextCases),
 // the bytes the readers store into the two windows and the bytes the check
 // finds unwritten add up to all the data before the end record, which is what
 // the check finds unwritten when no window is there at all.
-TEST_P(TextChecks, AgreesWithTheReaders) {
+class ReaderAgreement : public ::testing::TestWithParam<TTextCase> {};
+
+TEST_P(ReaderAgreement, AgreesWithTheReaders) {
   const auto& c = GetParam();
-  if (c.WrittenTwice != 0) GTEST_SKIP() << "the readers count overwrites";
   uint64_t stored = 0;
   for (const TSectionWindow& w : kWindows) {
     THexFile image(static_cast<uint32_t>(w.Start), static_cast<uint32_t>(w.Size / 16), 16);
@@ -299,6 +300,17 @@ TEST_P(TextChecks, AgreesWithTheReaders) {
   const TFileCheck withoutWindows = CheckImageText(again, {c.Format, 0}, {});
   EXPECT_EQ(stored + check.UnwrittenBytes, withoutWindows.UnwrittenBytes);
 }
+
+// The readers count overwrites twice, so the rows without any take part.
+std::vector<TTextCase> RowsWithoutOverlaps() {
+  std::vector<TTextCase> rows;
+  for (const auto& c : kTextCases)
+    if (c.WrittenTwice == 0) rows.push_back(c);
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReaderAgreement, ::testing::ValuesIn(RowsWithoutOverlaps()),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------- refusals
 
