@@ -101,7 +101,7 @@ TModalResult CliMainView::MessageBox(const TFormMessage& message, const QString&
       // Asked when the profile's firmware file exists; the file named on the
       // command line is the one written, whatever the profile names.
       if (!FAnswers.HexFile.isEmpty()) FForm.SetHexFileName(FAnswers.HexFile);
-      answer = TModalResult::mrYes;
+      answer = FAnswers.Write ? TModalResult::mrYes : TModalResult::mrNo;
     } else if (message.Id == TMessageId::RunApplicationQuestion) {
       answer = FAnswers.RunApplication ? TModalResult::mrYes : TModalResult::mrNo;
     } else {
@@ -130,7 +130,7 @@ TModalResult CliMainView::MessageBox(const TFormMessage& message, const QString&
 
 std::optional<QString> CliMainView::ExecuteOpenDialog(const QString&, const QString&) {
   if (FAnswers.HexFile.isEmpty()) return std::nullopt;
-  if (!FWritePressed) {
+  if (FAnswers.Write && !FWritePressed) {
     // The dialog is opened when the device is accepted without a usable
     // firmware file; the operator then presses Write.
     FWritePressed = true;

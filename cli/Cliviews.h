@@ -34,6 +34,10 @@ class CliMainView : public IFormView {
   struct Answers {
     QString HexFile;              // handed to the file dialog
     bool RunApplication = false;  // the answer to "Write successful. ..."
+    // Whether the operator writes: Yes to "Do you want to start update
+    // device?", and Write once the file dialog has been answered. Otherwise
+    // the command presses its own button.
+    bool Write = true;
   };
 
   CliMainView(TMainForm& form, RunController& run, CliOutput& out, Answers answers);

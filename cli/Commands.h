@@ -7,6 +7,10 @@
 #include "Stationoptions.h"
 
 int RunFlashCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out);
+// The hidden Verify: the two verify steps of FIRMWARE against the device, nothing written.
+int RunVerifyCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out);
+// "Goto app.": the device starts its application.
+int RunStartCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out);
 int RunListCommand(const CommonOptions& common, CliOutput& out);
 int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect, CliOutput& out);
 int RunDemoCommand(const CommonOptions& common, const DemoOptions& demo, CliOutput& out);

@@ -21,11 +21,14 @@
 
 namespace {
 
-QString OutcomeReason(TRunOutcome outcome) {
+QString OutcomeReason(TRunOutcome outcome, SessionAction action) {
+  const bool verify = action == SessionAction::Verify;
   switch (outcome) {
     case TRunOutcome::Succeeded: return {};
-    case TRunOutcome::StepFailed: return MessageText(TMessageId::WriteFailed);
-    case TRunOutcome::NothingWritten: return QStringLiteral("the HEX file holds no byte for the device's sections");
+    case TRunOutcome::StepFailed: return MessageText(verify ? TMessageId::VerifyFailed : TMessageId::WriteFailed);
+    case TRunOutcome::NothingWritten:
+      return verify ? QStringLiteral("the file holds no byte for the device's sections; nothing was verified")
+                    : QStringLiteral("the HEX file holds no byte for the device's sections");
     case TRunOutcome::FileChanged: return QStringLiteral("the HEX file changed during the run");
     case TRunOutcome::SectionTooLarge: return QStringLiteral("a section the device reports is too large to transfer");
     case TRunOutcome::FileUnusable: return QStringLiteral("the HEX file cannot be used");
@@ -48,7 +51,8 @@ constexpr int kSettleLimitMs = 30000;
 // stderr; `cause` says what ended it. A page counts as written (verified)
 // once the device has acknowledged its page command: a page whose transfer
 // was under way is not on the device.
-QString EndedRunAccount(const QString& cause, const TMainForm& form, bool found, const WireFigures& wire) {
+QString EndedRunAccount(const QString& cause, SessionAction action, const TMainForm& form, bool found,
+                        const WireFigures& wire, const RunReport& report) {
   int finished = 0;
   for (int i = 0; i < 4; ++i)
     if (form.StepResult(i) != TStepResult::NotRun) ++finished;
@@ -56,6 +60,16 @@ QString EndedRunAccount(const QString& cause, const TMainForm& form, bool found,
   const auto verified = static_cast<int>(wire.Pages[2] + wire.Pages[3]);
   QString text = cause + QStringLiteral(": ");
   if (!found) return text + QStringLiteral("no device had been found yet; nothing was written");
+  if (action == SessionAction::StartApplication)
+    return text + (report.Acknowledged.value_or(false)
+                       ? QStringLiteral("\"Goto app.\" was acknowledged")
+                       : QStringLiteral("\"Goto app.\" was not acknowledged; the device may still be in its "
+                                        "bootloader"));
+  if (action == SessionAction::Verify)
+    return text + QStringLiteral("%1 of 2 verify steps finished, %2 %3 verified; nothing was written")
+                      .arg(finished)
+                      .arg(verified)
+                      .arg(verified == 1 ? QStringLiteral("page") : QStringLiteral("pages"));
   text += QStringLiteral("%1 of 4 steps finished, %2 %3 written, %4 verified")
               .arg(finished)
               .arg(written)
@@ -85,8 +99,8 @@ int SurveyAndWarn(CliOutput& out) {
 
 }  // namespace
 
-ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flash, CliOutput& out, RunReport* report,
-                           const FlashSessionHooks& hooks) {
+ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, const FlashOptions& flash,
+                            CliOutput& out, RunReport* report, const FlashSessionHooks& hooks) {
   QElapsedTimer clock;
   clock.start();
   auto done = [&](ExitStatus status, const QString& reason, const QString& detail = {}) {
@@ -97,10 +111,16 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
     return status;
   };
 
+  report->Steps = action == SessionAction::Write    ? ReportedSteps::All
+                  : action == SessionAction::Verify ? ReportedSteps::VerifyOnly
+                                                    : ReportedSteps::None;
+  if (action == SessionAction::StartApplication) report->DirectCommand = DirectCommandName::GotoApp;
+
   // The file is checked before any port is touched: a bad file costs the
   // operator nothing on the line.
-  const QString hexFile = PathText(AbsolutePathBytes(flash.HexFile));
-  const FirmwareFileCheck file = CheckFirmwareFile(hexFile, flash.Format);
+  const bool readsFile = action == SessionAction::Write || action == SessionAction::Verify;
+  const QString hexFile = readsFile ? PathText(AbsolutePathBytes(flash.HexFile)) : QString();
+  const FirmwareFileCheck file = readsFile ? CheckFirmwareFile(hexFile, flash.Format) : FirmwareFileCheck{};
   if (file.Failed != FirmwareFileCheck::Failure::None) {
     out.Error(file.Error);
     // The report's message in the window's words where the window has them,
@@ -118,7 +138,7 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   auto forms = std::make_unique<TApplicationForms>();
   TMainForm& mainForm = *forms->MainForm;
   TPortSearchForm& searchForm = *forms->PortSearchForm;
-  CliMainView mainView(mainForm, run, out, {hexFile, flash.RunApplication});
+  CliMainView mainView(mainForm, run, out, {hexFile, flash.RunApplication, action == SessionAction::Write});
   CliPortSearchView searchView(searchForm, out);
 
   mainForm.SetProfilePath(PathText(common.Config));
@@ -129,10 +149,15 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
   mainForm.SetImageReader(file.Choice.Reader);
   // The file named on the command line is the one written, whatever the
   // profile names: acceptance then asks "Do you want to start update device?".
-  SetProfileFirmwareFile(hexFile);
+  // The other commands write no file: acceptance opens the file dialog
+  // instead, which the view answers with the file to verify (or none), and
+  // the command's button is pressed once the device is accepted.
+  SetProfileFirmwareFile(action == SessionAction::Write ? hexFile : QString());
+  mainForm.SetVerifyRunJudgedAlone(action == SessionAction::Verify);
   wire.Attach(mainForm.ModbusConnection1(), "main");
   wire.Attach(searchForm.ModbusConnection1(), "search");
   mainForm.ModbusConnection1()->SetFastReplyEnd(flash.FastReplyEnd);
+  mainForm.SetPollAtOnce(flash.FastReplyEnd);
   searchForm.ModbusConnection1()->SetFastReplyEnd(flash.FastReplyEnd);
   if (hooks.BeforeStart) hooks.BeforeStart(*forms);
 
@@ -177,6 +202,32 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
       run.Finish(ExitStatus::Refused, reason);
     });
   });
+  // The command's button, pressed once the device is accepted.
+  bool pressed = false;
+  if (action != SessionAction::Write)
+    QObject::connect(&mainForm, &TMainForm::StateChanged, &run, [&](TConnectionState state) {
+      if (state != csConnected || pressed) return;
+      pressed = true;
+      QTimer::singleShot(0, &mainForm, [&] {
+        RunGuarded(&mainView, [&] {
+          if (action == SessionAction::Verify)
+            mainForm.RequestVerifyRun();
+          else
+            mainForm.Button12Click();
+        });
+      });
+    });
+  QObject::connect(&mainForm, &TMainForm::DirectCommandDone, &run, [&](uint16_t, bool acknowledged) {
+    if (action != SessionAction::StartApplication || run.Finished()) return;
+    report->Acknowledged = acknowledged;
+    // A refusal or silence has been shown as the window's message, which
+    // ended the run with its status already.
+    if (acknowledged)
+      run.Finish(ExitStatus::Ok);
+    else
+      run.Finish(ExitStatus::NoAnswer, QStringLiteral("the device did not acknowledge \"Goto app.\""));
+  });
+
   // The results as the steps ended: after "Write successful." and --run the
   // window resets itself before it closes, and its labels read "---" again.
   std::optional<std::array<TStepResult, 4>> endedResults;
@@ -188,7 +239,7 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
       endedPages[static_cast<size_t>(i)] = mainForm.PagesSent(i);
     }
     const ExitStatus status = StatusOfOutcome(outcome);
-    const QString reason = status == ExitStatus::Ok ? QString() : OutcomeReason(outcome);
+    const QString reason = status == ExitStatus::Ok ? QString() : OutcomeReason(outcome, action);
     if (outcome == TRunOutcome::Succeeded && flash.RunApplication) {
       // The application is started and the window closes a second later;
       // the run ends when it has.
@@ -247,8 +298,8 @@ ExitStatus RunFlashSession(const CommonOptions& common, const FlashOptions& flas
     DropQueuedRequests(links);
     WaitForIdleLinks(links, false, kSettleLimitMs);
     wire.ObserveUndelivered();
-    detail = EndedRunAccount(interrupted ? InterruptionText(interrupted) : timeLimit, mainForm, searchForm.Found(),
-                             wire.Figures());
+    detail = EndedRunAccount(interrupted ? InterruptionText(interrupted) : timeLimit, action, mainForm,
+                             searchForm.Found(), wire.Figures(), *report);
     out.Error(detail);
   } else {
     // As the window, which stays open: the requests already queued (the

@@ -4,21 +4,55 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "Deviceregisters.h"
+
 const std::array<const char*, 4> kStepCaptions = {
     "Flash write :", "Eeprom write :", "Flash verify :", "Eeprom verify :"};
 const std::array<const char*, 7> kIdentificationCaptions = {
     "Vendor name :", "Product code :", "Revision :", "URL :", "Product name :", "Model name :", "Application :"};
 
+namespace {
+
+bool StepReported(const RunReport& report, size_t step) {
+  switch (report.Steps) {
+    case ReportedSteps::All: return true;
+    case ReportedSteps::VerifyOnly: return step >= 2;
+    case ReportedSteps::None: return false;
+  }
+  return true;
+}
+
+struct DirectCommandWords {
+  const char* Caption;
+  uint16_t Register;
+  uint16_t Value;
+};
+
+DirectCommandWords WordsOf(DirectCommandName command) {
+  switch (command) {
+    case DirectCommandName::GotoApp: return {"Goto app.", DeviceRegisters::RunApplicationRegister, 1};
+    case DirectCommandName::None: break;
+  }
+  return {"", 0, 0};
+}
+
+}  // namespace
+
 QStringList ResultLines(const RunReport& report) {
   QStringList lines;
   for (size_t i = 0; i < kStepCaptions.size(); ++i)
-    lines << QLatin1String(kStepCaptions[i]) + QLatin1Char(' ') + StepResultText(report.Results[i]);
+    if (StepReported(report, i))
+      lines << QLatin1String(kStepCaptions[i]) + QLatin1Char(' ') + StepResultText(report.Results[i]);
+  if (report.DirectCommand != DirectCommandName::None && report.Acknowledged)
+    lines << QLatin1String(WordsOf(report.DirectCommand).Caption) + QStringLiteral(" : ") +
+                 (*report.Acknowledged ? QStringLiteral("acknowledged") : QStringLiteral("not acknowledged"));
   return lines;
 }
 
 QJsonObject ReportFields(const RunReport& r) {
   QJsonObject results, pages;
   for (size_t i = 0; i < kStepKeys.size(); ++i) {
+    if (!StepReported(r, i)) continue;
     results.insert(QLatin1String(kStepKeys[i]), StepResultText(r.Results[i]));
     pages.insert(QLatin1String(kStepKeys[i]), r.PagesSent[i]);
   }
@@ -57,8 +91,19 @@ QJsonObject ReportFields(const RunReport& r) {
   wire.insert(QStringLiteral("pages_acknowledged"), acknowledged);
 
   QJsonObject o;
-  o.insert(QStringLiteral("results"), results);
-  o.insert(QStringLiteral("pages_sent"), pages);
+  if (r.Steps != ReportedSteps::None) {
+    o.insert(QStringLiteral("results"), results);
+    o.insert(QStringLiteral("pages_sent"), pages);
+  }
+  if (r.DirectCommand != DirectCommandName::None) {
+    const DirectCommandWords words = WordsOf(r.DirectCommand);
+    QJsonObject command;
+    command.insert(QStringLiteral("name"), QLatin1String(words.Caption));
+    command.insert(QStringLiteral("register"), words.Register);
+    command.insert(QStringLiteral("value"), words.Value);
+    command.insert(QStringLiteral("acknowledged"), r.Acknowledged.value_or(false));
+    o.insert(QStringLiteral("command"), command);
+  }
   o.insert(QStringLiteral("wire"), wire);
   o.insert(QStringLiteral("elapsed_seconds"), r.ElapsedSeconds);
   o.insert(QStringLiteral("device"), device);

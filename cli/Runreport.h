@@ -14,7 +14,17 @@
 #include "Unitrecord.h"  // kStepKeys, kIdentificationKeys
 #include "Wireobserver.h"
 
+// Which of the four steps a command reports: flash all four, verify the
+// two verify steps, the direct commands none.
+enum class ReportedSteps { All, VerifyOnly, None };
+
+// A direct command of the window's hidden buttons, by its caption.
+enum class DirectCommandName { None, GotoApp };
+
 struct RunReport {
+  ReportedSteps Steps = ReportedSteps::All;
+  DirectCommandName DirectCommand = DirectCommandName::None;
+  std::optional<bool> Acknowledged;      // the direct command's answer, once it came
   std::array<TStepResult, 4> Results{};  // flash/EEPROM write, flash/EEPROM verify
   std::array<int, 4> PagesSent{};        // pages commanded per step
   WireFigures Wire;
@@ -29,7 +39,8 @@ struct RunReport {
   std::optional<bool> MemoriesMatch;
 };
 
-// "Flash write : OK" and the three others, the captions of the window.
+// "Flash write : OK" and the three others, the captions of the window (the
+// steps the command reports); "Goto app. : acknowledged" for a direct command.
 QStringList ResultLines(const RunReport& report);
 // The run's keys of the JSON object (results, pages, wire figures, device).
 QJsonObject ReportFields(const RunReport& report);

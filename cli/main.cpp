@@ -1,7 +1,8 @@
 // quarnel-cli: the command line of Quarnel, over the same application logic
 // as the windows. This file parses the command line and starts one command.
 //
-// One file per command:  Flashcommand (flash), Listcommand (list),
+// One file per command:  Flashcommand (flash), Servicecommands (verify,
+//   start), Listcommand (list),
 //   Inspcommand (inspect), Democommand (demo), Station* (station).
 // A flash run:           Flashsession (the windows' logic with the views of
 //   Cliviews in place of the windows), Runcontroller (when a run is over),
@@ -122,24 +123,37 @@ int main(int argc, char** argv) {
       ->check(seconds);
 
   app.add_option("--connect-timeout", common.ConnectTimeoutSeconds,
-                 "flash: how long a found device may stay \"Connecting...\" before the run gives up (default 30)")
+                 "flash, verify, start, station: how long a found device may stay \"Connecting...\" before the run "
+                 "gives up (default 30)")
       ->check(seconds);
 
-  app.add_option(
-         "--format", formatName,
-         "flash, inspect, station: read the firmware as hex (Intel HEX), srec (Motorola S-record), elf (the PT_LOAD "
-         "segments at their physical addresses) or bin (raw binary, with --address); without it the "
-         "file's first bytes decide between hex, srec and elf")
+  app.add_option("--format", formatName,
+                 "flash, verify, inspect, station: read the firmware as hex (Intel HEX), srec (Motorola S-record), elf "
+                 "(the PT_LOAD "
+                 "segments at their physical addresses) or bin (raw binary, with --address); without it the "
+                 "file's first bytes decide between hex, srec and elf")
       ->type_name("FORMAT");
   app.add_option("--address", binaryAddress,
-                 "flash, inspect, station: the address of a raw binary's first byte (--format bin)")
+                 "flash, verify, inspect, station: the address of a raw binary's first byte (--format bin)")
       ->type_name("ADDRESS");
 
   CLI::App* flashCmd =
       app.add_subcommand("flash", "Search the adapters, connect, write and verify the FIRMWARE file, report");
-  flashCmd->add_option("file", flash.HexFile, "The firmware file to write: Intel HEX, S-record, ELF or raw binary")
+  flashCmd->add_option("FIRMWARE", flash.HexFile, "The firmware file to write: Intel HEX, S-record, ELF or raw binary")
       ->required()
-      ->type_name("FIRMWARE");
+      ->type_name("");
+
+  CLI::App* verifyCmd = app.add_subcommand(
+      "verify",
+      "Search the adapters, connect, and have the device verify the FIRMWARE file page by page (the two verify "
+      "steps alone); writes nothing");
+  verifyCmd
+      ->add_option("FIRMWARE", flash.HexFile, "The firmware file to verify: Intel HEX, S-record, ELF or raw binary")
+      ->required()
+      ->type_name("");
+
+  CLI::App* startCmd = app.add_subcommand(
+      "start", "Search the adapters, connect, and have the device start its application (\"Goto app.\")");
 
   CLI::App* listCmd =
       app.add_subcommand("list", "List the adapters and what answers on each: identification words and texts");
@@ -148,9 +162,10 @@ int main(int argc, char** argv) {
       app.add_subcommand("inspect",
                          "Show what the FIRMWARE file holds for each section and which pages would be "
                          "sent; writes nothing");
-  inspectCmd->add_option("file", inspect.HexFile, "The firmware file to read: Intel HEX, S-record, ELF or raw binary")
+  inspectCmd
+      ->add_option("FIRMWARE", inspect.HexFile, "The firmware file to read: Intel HEX, S-record, ELF or raw binary")
       ->required()
-      ->type_name("FIRMWARE");
+      ->type_name("");
   inspectCmd->add_option("--flash", flashGeometry, "Flash section geometry instead of asking the device")
       ->type_name("START:PAGESIZE:PAGECOUNT[:KIND]");
   inspectCmd->add_option("--eeprom", eepromGeometry, "EEPROM section geometry instead of asking the device")
@@ -163,8 +178,9 @@ int main(int argc, char** argv) {
 
   CLI::App* stationCmd = app.add_subcommand(
       "station", "Flash the FIRMWARE file into the device on every adapter at once (board after board with --loop)");
-  stationCmd->add_option("file", station.HexFile, "The firmware file to write: Intel HEX, S-record, ELF or raw binary")
-      ->type_name("FIRMWARE");
+  stationCmd
+      ->add_option("FIRMWARE", station.HexFile, "The firmware file to write: Intel HEX, S-record, ELF or raw binary")
+      ->type_name("");
   stationCmd
       ->add_option("--summary", station.SummaryFile,
                    "Print the counts per outcome, the yield and the mean time per board of a unit log")
@@ -197,15 +213,15 @@ int main(int argc, char** argv) {
   common.SimulatorLineTiming = !noLineTiming;
   // Options that shape a write stand before or after the command that
   // writes; with any other command they would be a silent no-op.
-  for (const char* writeOption : {"--run", "--fast"}) {
-    if (app.count(writeOption) && !flashCmd->parsed() && !stationCmd->parsed())
-      return usage(std::string(writeOption) + " applies only to flash and station");
-  }
+  if (app.count("--run") && !flashCmd->parsed() && !stationCmd->parsed())
+    return usage("--run applies only to flash and station");
+  const bool talksToDevice = flashCmd->parsed() || verifyCmd->parsed() || startCmd->parsed() || stationCmd->parsed();
+  if (app.count("--fast") && !talksToDevice) return usage("--fast applies only to flash, verify, start and station");
   // The firmware's format: for the commands that read a firmware file.
-  if ((app.count("--format") || app.count("--address")) && !flashCmd->parsed() && !inspectCmd->parsed() &&
-      !(stationCmd->parsed() && station.SummaryFile.empty()))
+  if ((app.count("--format") || app.count("--address")) && !flashCmd->parsed() && !verifyCmd->parsed() &&
+      !inspectCmd->parsed() && !(stationCmd->parsed() && station.SummaryFile.empty()))
     return usage(std::string(app.count("--format") ? "--format" : "--address") +
-                 " applies only to flash, inspect and station");
+                 " applies only to flash, verify, inspect and station");
   {
     std::string error;
     FirmwareFormat format;
@@ -236,7 +252,8 @@ int main(int argc, char** argv) {
   // A profile named outright must be there and readable: with none, every
   // device that answers would be accepted, which is not what a typo or a
   // wrong permission should lead to.
-  const bool usesProfile = flashCmd->parsed() || listCmd->parsed() || inspectCmd->parsed() || demoCmd->parsed() ||
+  const bool usesProfile = flashCmd->parsed() || verifyCmd->parsed() || startCmd->parsed() || listCmd->parsed() ||
+                           inspectCmd->parsed() || demoCmd->parsed() ||
                            (stationCmd->parsed() && station.SummaryFile.empty());
   std::string profileProblem;
   if (usesProfile && !ProfileFileUsable(common.Config, &profileProblem)) {
@@ -284,6 +301,10 @@ int main(int argc, char** argv) {
   int status = ToInt(ExitStatus::Usage);
   if (flashCmd->parsed())
     status = RunFlashCommand(common, flash, out);
+  else if (verifyCmd->parsed())
+    status = RunVerifyCommand(common, flash, out);
+  else if (startCmd->parsed())
+    status = RunStartCommand(common, flash, out);
   else if (listCmd->parsed())
     status = RunListCommand(common, out);
   else if (inspectCmd->parsed())

@@ -7,7 +7,8 @@ std::optional<ExitStatus> StatusOfMessage(TMessageId id) {
     case TMessageId::DataTransferError: return ExitStatus::NoAnswer;
     case TMessageId::NoFileSelected:
     case TMessageId::UnknownFileFormat: return ExitStatus::Usage;
-    case TMessageId::WriteFailed: return ExitStatus::StepFailed;
+    case TMessageId::WriteFailed:
+    case TMessageId::VerifyFailed: return ExitStatus::StepFailed;
     // Every refusal of the device or its bootloader is a warning that comes
     // before the first page goes out.
     case TMessageId::UnknownDevice:
@@ -20,6 +21,7 @@ std::optional<ExitStatus> StatusOfMessage(TMessageId id) {
     // Ended by the outcome that follows them in the same handler.
     case TMessageId::PageTooLarge:
     case TMessageId::NothingWritten:
+    case TMessageId::NothingVerified:
     case TMessageId::FileChanged:
     case TMessageId::SectionTooLarge:
     // Questions and the texts made where they are shown.
@@ -58,8 +60,9 @@ ExitStatus StatusAfterReport(ExitStatus run, bool reportWritten) {
 const char* ExitStatusTable() {
   return "Exit status:\n"
          "  0  every step that had data passed and at least one section was written\n"
-         "  1  a step failed (\"FALSE\"), the file had nothing for the device (no page sent),\n"
-         "     or it changed during the run\n"
+         "     (verify: verified; start: the device acknowledged \"Goto app.\")\n"
+         "  1  a step failed (\"FALSE\"; verify: the device does not hold the file), the\n"
+         "     file had nothing for the device (no page sent), or it changed during the run\n"
          "  2  usage error, or the firmware file cannot be used (missing, of no known\n     format, bad record)\n"
          "  3  no matching device found, or the device or its bootloader was refused\n"
          "     before anything was written (also a section larger than the tool transfers)\n"

@@ -120,7 +120,7 @@ void TMainForm::CheckBootloader() {
     emit RunEnded(TRunOutcome::BootloaderRefused);
     return;
   }
-  StartRun(pmWrite);
+  StartRun(FRequestedMode);
 }
 
 void TMainForm::ModbusClient1ReadDeviceIdentification(TComponent*, const TTransactionInfo& Info,

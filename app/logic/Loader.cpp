@@ -165,6 +165,10 @@ void TMainForm::ConnectDevice() {
     FModbusConnection1->Open();
     FState = csConnecting;
     if (FView) FView->SetCaption(kButton1, QStringLiteral("Disconnect"));
+    if (FPollAtOnce) {
+      FTimer2->start();  // the next tick a second after this poll
+      UpdateStatus();
+    }
   }
 }
 

@@ -65,7 +65,12 @@ class TMainForm : public QObject, public TComponent {
   void ApplicationEvents1Activate();
   void Button1Click();
   void ButtonWriteClick();
-  void Button4Click();   // hidden "Verify"
+  void Button4Click();  // hidden "Verify"
+  // The hidden Verify's run after Write's refresh of the device data and its
+  // bootloader check (the command line's verify): a run that must not verify
+  // with geometry it has not read, nor against a device that runs no
+  // bootloader.
+  void RequestVerifyRun();
   void Button11Click();  // hidden "EraseAll"
   void Button12Click();  // hidden "Goto app."
   void Open1Click();
@@ -138,6 +143,15 @@ class TMainForm : public QObject, public TComponent {
   void SetImageReader(const TImageReader& reader) { FImageReader = reader; }
   const TImageReader& ImageReader() const { return FImageReader; }
   bool FirstActivation() const { return FFirstActivation; }
+  // A verify run (the hidden Verify's) judged by its two verify steps alone,
+  // without the question that follows a successful write: the command line's
+  // verify. Off in the window, whose hidden Verify reports the four results
+  // together, and so "Write failed. Please try again." on a fresh start.
+  void SetVerifyRunJudgedAlone(bool alone) { FVerifyRunJudgedAlone = alone; }
+  // The first poll goes out as the link opens, and the status timer's
+  // one-second rhythm counts from it; by default the first poll waits for
+  // the timer's next tick, up to a second. The command line's --fast.
+  void SetPollAtOnce(bool atOnce) { FPollAtOnce = atOnce; }
   TProgramMode Mode() const { return FMode; }
   TRunPhase Phase() const { return FPhase; }
   int Step() const { return FStep; }
@@ -166,6 +180,9 @@ class TMainForm : public QObject, public TComponent {
   void StepStarted(int step, int pageCount);
   void PageDone(int step, int pageIndex);
   void RunEnded(TRunOutcome outcome);
+  // The device answered a direct command ("Goto app." or "EraseAll", by the
+  // register written): acknowledged, or not (the message has been shown).
+  void DirectCommandDone(uint16_t reg, bool acknowledged);
 
  private:
   // Handshake helpers.
@@ -176,6 +193,10 @@ class TMainForm : public QObject, public TComponent {
   int StepNumber(int index, TProgramMode mode) const;
   void ShowStepResult(TStepResult result);
   void StartRun(TProgramMode mode);
+  // Write's refresh of the device data; the bootloader check then starts a
+  // run of `mode`.
+  void RequestRun(TProgramMode mode);
+  void ReportVerifyResult(bool anyPageSent);
   // A run is under way from its first step until its report (or its abort).
   bool RunUnderWay() const;
   // Ends the run under way (if any) with `outcome`: the phase goes to Ended
@@ -237,6 +258,10 @@ class TMainForm : public QObject, public TComponent {
   QString FCurrentResultLabel;
   int FStep = 0;
   TProgramMode FMode = pmIdle;
+  TProgramMode FRequestedMode = pmWrite;  // the run the bootloader check starts
+  TProgramMode FRunMode = pmIdle;         // the mode the run under way started in
+  bool FVerifyRunJudgedAlone = false;
+  bool FPollAtOnce = false;
   TRunPhase FPhase = TRunPhase::Idle;
   TPollPacing FPollPacing;
   std::array<int, 4> FPagesSent{};

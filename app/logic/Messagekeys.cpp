@@ -10,6 +10,8 @@ QString MessageIdKey(TMessageId id) {
     case TMessageId::FileChanged: return QStringLiteral("file_changed");
     case TMessageId::SectionTooLarge: return QStringLiteral("section_too_large");
     case TMessageId::WriteFailed: return QStringLiteral("write_failed");
+    case TMessageId::VerifyFailed: return QStringLiteral("verify_failed");
+    case TMessageId::NothingVerified: return QStringLiteral("nothing_verified");
     case TMessageId::DeviceNotRespond: return QStringLiteral("device_not_respond");
     case TMessageId::ExceptionCode: return QStringLiteral("exception_code");
     case TMessageId::UnknownDevice: return QStringLiteral("unknown_device");

@@ -17,6 +17,10 @@ QString MessageText(TMessageId id) {
           "The device reports section %1 (%2 pages of %3 bytes), which is larger than this tool can transfer. "
           "Nothing was written.");
     case TMessageId::WriteFailed: return QStringLiteral("Write failed. Please try again.");
+    case TMessageId::VerifyFailed:
+      return QStringLiteral("Verify failed: the device does not hold the image of the file.");
+    case TMessageId::NothingVerified:
+      return QStringLiteral("The file holds no data for this device. Nothing was verified.");
     case TMessageId::DeviceNotRespond: return QStringLiteral("Device not respond");
     case TMessageId::ExceptionCode: return QStringLiteral("Exception code : %1");
     case TMessageId::UnknownDevice: return QStringLiteral("Unknown Device");

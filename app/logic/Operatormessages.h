@@ -16,6 +16,8 @@ enum class TMessageId {
   FileChanged,        // the HEX file changed between two steps of a write run
   SectionTooLarge,    // a section descriptor beyond what the tool can transfer
   WriteFailed,        // "Write failed. Please try again."
+  VerifyFailed,       // a verify run judged alone: a verify step's result was not 0
+  NothingVerified,    // a verify run judged alone sent no page
   // Link failures.
   DeviceNotRespond,  // "Device not respond"
   ExceptionCode,     // "Exception code : " and the exception's description

@@ -90,6 +90,7 @@ const TMemSection* TMainForm::OversizedSection() const {
 void TMainForm::StartRun(TProgramMode mode) {
   FStep = 0;
   FMode = mode;
+  FRunMode = mode;
   FPhase = TRunPhase::Step;
   FPagesSent.fill(0);
   FPagesToSend.fill(0);
@@ -135,22 +136,29 @@ void TMainForm::Open1Click() {
 }
 
 void TMainForm::ButtonWriteClick() {
-  Guard([&] {
-    // A second press while the first one's reads or run are under way (a
-    // double click) starts nothing: Write is disabled at the press already.
-    if (FPhase == TRunPhase::Requested || RunUnderWay()) return;
-    if (GetState() == csConnected) {
-      FPhase = TRunPhase::Requested;
-      if (FView) FView->SetEnabled(kButtonWrite, false);
-      FModbusClient1->ReadDeviceIdentification(2, 0, nullptr);
-      FModbusClient1->ReadHoldingRegisters(R::BootStatusBlock, 4, nullptr);
-      FModbusClient1->ReadHoldingRegisters(R::IdentificationBlock, 16, nullptr);
-      FModbusClient1->ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength, nullptr);
-      FModbusClient1->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
-      FModbusClient1->ReadHoldingRegisters(R::BootloaderVersionRegister, 1, nullptr);
-    }
-    ResetProgress();
-  });
+  Guard([&] { RequestRun(pmWrite); });
+}
+
+void TMainForm::RequestVerifyRun() {
+  Guard([&] { RequestRun(pmVerify); });
+}
+
+void TMainForm::RequestRun(TProgramMode mode) {
+  // A second press while the first one's reads or run are under way (a
+  // double click) starts nothing: Write is disabled at the press already.
+  if (FPhase == TRunPhase::Requested || RunUnderWay()) return;
+  if (GetState() == csConnected) {
+    FPhase = TRunPhase::Requested;
+    FRequestedMode = mode;
+    if (FView) FView->SetEnabled(kButtonWrite, false);
+    FModbusClient1->ReadDeviceIdentification(2, 0, nullptr);
+    FModbusClient1->ReadHoldingRegisters(R::BootStatusBlock, 4, nullptr);
+    FModbusClient1->ReadHoldingRegisters(R::IdentificationBlock, 16, nullptr);
+    FModbusClient1->ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength, nullptr);
+    FModbusClient1->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
+    FModbusClient1->ReadHoldingRegisters(R::BootloaderVersionRegister, 1, nullptr);
+  }
+  ResetProgress();
 }
 
 void TMainForm::Button4Click() {
@@ -325,6 +333,10 @@ void TMainForm::ModbusClient1MultipleRegistersWrite(TComponent*, const TTransact
     }
   }
   ReportTransactionError(Info);
+  // The direct commands write one register each; the message of a failure
+  // has been shown by now.
+  if (StartReg == R::RunApplicationRegister || StartReg == R::EraseAllRegister)
+    emit DirectCommandDone(StartReg, Info.Status == tsOk);
 }
 
 void TMainForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
@@ -377,13 +389,17 @@ void TMainForm::HaltRun(TRunOutcome outcome) {
 }
 
 void TMainForm::ReportResult() {
+  // Pages that hold only 0xFF are not sent: a file with data for the
+  // sections may still send nothing.
+  const bool anyPageSent = std::any_of(FPagesSent.begin(), FPagesSent.end(), [](int pages) { return pages > 0; });
+  if (FRunMode == pmVerify && FVerifyRunJudgedAlone) {
+    ReportVerifyResult(anyPageSent);
+    return;
+  }
   const bool wasUnderWay = RunUnderWay();
   FPhase = TRunPhase::Report;
   SetFileMenuAndWrite(true);
   const bool allOk = FFlashWriteOk && FEepromWriteOk && FFlashVerifyOk && FEepromVerifyOk;
-  // Pages that hold only 0xFF are not sent: a file with data for the
-  // sections may still send nothing.
-  const bool anyPageSent = std::any_of(FPagesSent.begin(), FPagesSent.end(), [](int pages) { return pages > 0; });
   TRunOutcome outcome = TRunOutcome::Succeeded;
   if (!anyPageSent) {
     // Nothing reached the device, which is no success.
@@ -398,6 +414,24 @@ void TMainForm::ReportResult() {
     FTimerClose->start();
   }
   // A run started while the question was open keeps its own phase.
+  if (FPhase == TRunPhase::Report) FPhase = TRunPhase::Ended;
+  if (wasUnderWay) emit RunEnded(outcome);
+}
+
+void TMainForm::ReportVerifyResult(bool anyPageSent) {
+  const bool wasUnderWay = RunUnderWay();
+  FPhase = TRunPhase::Report;
+  SetFileMenuAndWrite(true);
+  // The write results are those of an earlier run, or none: they say
+  // nothing about what the device holds now.
+  TRunOutcome outcome = TRunOutcome::Succeeded;
+  if (!anyPageSent) {
+    outcome = TRunOutcome::NothingWritten;
+    Message(TMessageId::NothingVerified, TMsgIcon::Error);
+  } else if (!(FFlashVerifyOk && FEepromVerifyOk)) {
+    outcome = TRunOutcome::StepFailed;
+    Message(TMessageId::VerifyFailed, TMsgIcon::Error);
+  }
   if (FPhase == TRunPhase::Report) FPhase = TRunPhase::Ended;
   if (wasUnderWay) emit RunEnded(outcome);
 }

@@ -191,6 +191,7 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
   FSearch->SetView(FSearchView.get());
   FSearch->SetMainForm(FMain.get());
   FMain->ModbusConnection1()->SetFastReplyEnd(settings.FastReplyEnd);
+  FMain->SetPollAtOnce(settings.FastReplyEnd);
   FMain->SetImageReader(settings.Reader);
   FSearch->ModbusConnection1()->SetFastReplyEnd(settings.FastReplyEnd);
   FAttempts = std::make_unique<TAttemptCounter>();

@@ -165,6 +165,57 @@ TEST_F(HandshakeTest, GotoAppAndEraseAllWriteTheirRegistersOnlyWhenConnected) {
   EXPECT_TRUE(MainView.Messages.empty());
 }
 
+TEST_F(HandshakeTest, DirectCommandsReportTheirAcknowledgement) {
+  StartDevice();
+  WriteSetup("");
+  CreateForms();
+  std::vector<std::pair<uint16_t, bool>> done;
+  QObject::connect(&Main(), &TMainForm::DirectCommandDone,
+                   [&](uint16_t reg, bool acknowledged) { done.emplace_back(reg, acknowledged); });
+  ConnectAndWaitAccepted();
+  Main().Button11Click();
+  Main().Button12Click();
+  ASSERT_TRUE(WaitUntil([&] { return done.size() == 2; }));
+  EXPECT_EQ(done, (std::vector<std::pair<uint16_t, bool>>{{20558, true}, {14, true}}));
+  // A device that has gone: the window's message, and the command is not acknowledged.
+  Device.reset();
+  Main().Button12Click();
+  ASSERT_TRUE(WaitUntil([&] { return done.size() == 3; }, 60000));
+  EXPECT_EQ(done.back(), (std::pair<uint16_t, bool>{14, false}));
+  EXPECT_TRUE(MainView.HasMessage("Device not respond"));
+}
+
+struct PollAtOnceCase {
+  const char* Name;
+  bool AtOnce;
+  bool PolledAsTheLinkOpens;  // the main link holds the poll as ConnectDevice returns
+};
+
+void PrintTo(const PollAtOnceCase& c, std::ostream* os) { *os << c.Name; }
+
+class PollAtOnceTest : public AppFixture, public ::testing::WithParamInterface<PollAtOnceCase> {};
+
+// The first poll is queued before ConnectDevice returns, or with the status
+// timer's next tick; either way the device is accepted.
+TEST_P(PollAtOnceTest, FirstPollAsTheLinkOpens) {
+  StartDevice();
+  WriteSetup("");
+  CreateForms();
+  Main().SetPollAtOnce(GetParam().AtOnce);
+  ClearRequests();
+  Main().ConnectDevice();
+  ASSERT_EQ(Main().GetState(), csConnecting);
+  TModbusConnection* link = Main().ModbusConnection1();
+  EXPECT_EQ(link->CountPendingTransactions(Main().ModbusClient1()) > 0 || link->TransactionInFlight(),
+            GetParam().PolledAsTheLinkOpens);
+  ASSERT_TRUE(WaitUntil([&] { return Main().GetState() == csConnected; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PollAtOnceTest,
+                         ::testing::Values(PollAtOnceCase{"AtOnce", true, true},
+                                           PollAtOnceCase{"WithTheNextTick", false, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(HandshakeTest, AddressComboSetsTheServerAddressOfTheFirstClient) {
   StartDevice();
   WriteSetup("");

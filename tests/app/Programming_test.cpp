@@ -272,6 +272,87 @@ TEST_F(ProgrammingTest, VerifyOnlyRunOnAFreshStartReportsWriteFailed) {
   EXPECT_TRUE(MainView.HasMessage("Write failed. Please try again."));
 }
 
+// The command line's verify: the hidden Verify's run after Write's refresh
+// and bootloader check, judged by its two verify steps alone.
+struct VerifyAloneCase {
+  const char* Name;
+  bool WriteFirst;  // a write run puts the file into the device first
+  int BootloaderVersion;
+  TRunOutcome Outcome;
+  std::optional<TMessageId> Message;
+};
+
+void PrintTo(const VerifyAloneCase& c, std::ostream* os) { *os << c.Name; }
+
+class VerifyAloneTest : public AppFixture, public ::testing::WithParamInterface<VerifyAloneCase> {};
+
+TEST_P(VerifyAloneTest, ReadsTheDeviceChecksTheBootloaderAndJudgesTheVerifyStepsAlone) {
+  const VerifyAloneCase& p = GetParam();
+  TDeviceFaults faults;
+  faults.BootloaderVersion = p.BootloaderVersion;
+  StartDevice(SmallDevice(), faults);
+  const QString hex = WriteHexFile("firmware.hex", {{0x0000, Pattern(40, 1)}, {kEepromBase, Pattern(8, 2)}});
+  WriteSetup(p.WriteFirst ? hex : QString());
+  MainView.DialogResult = hex;
+  RunApplicationAnswer = TModalResult::mrNo;
+  CreateForms();
+  Main().SetVerifyRunJudgedAlone(true);
+  ConnectAndWaitAccepted();
+  if (p.WriteFirst) {
+    ASSERT_TRUE(WaitRunEnded());
+    ASSERT_EQ(Outcomes.back(), TRunOutcome::Succeeded);
+  } else {
+    ASSERT_TRUE(WaitUntil([&] { return MainView.DialogsOpened == 1; }));
+  }
+  RunEventsFor(100);
+  const uint64_t programmed = Device->Counters().PagesProgrammed;
+  ClearRequests();
+  MainView.Messages.clear();
+  Main().RequestVerifyRun();
+  ASSERT_TRUE(WaitRunEnded());
+  EXPECT_EQ(Outcomes.back(), p.Outcome);
+  const std::vector<std::string> tokens = RequestTokens();
+  // Write's reads come first, the bootloader's version last of them.
+  const std::vector<std::string> reads = {"I", "R4128x4", "R4112x16", "R4368x13", "R4384x13", "R4161x1"};
+  ASSERT_GE(tokens.size(), reads.size());
+  EXPECT_EQ(std::vector<std::string>(tokens.begin(), tokens.begin() + 6), reads);
+  if (p.Outcome == TRunOutcome::BootloaderRefused) {
+    EXPECT_TRUE(Filter(tokens, 'C').empty());
+  }
+  for (const std::string& command : Filter(tokens, 'C')) EXPECT_EQ(command[1], '4') << command;  // verify only
+  EXPECT_EQ(Device->Counters().PagesProgrammed, programmed);
+  EXPECT_FALSE(MainView.HasMessage(TMessageId::WriteFailed));
+  EXPECT_FALSE(MainView.HasMessage(TMessageId::RunApplicationQuestion));
+  if (p.Message)
+    EXPECT_TRUE(MainView.HasMessage(*p.Message));
+  else
+    EXPECT_TRUE(MainView.Messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyAloneTest,
+    ::testing::Values(VerifyAloneCase{"DeviceHoldsTheFile", true, -1, TRunOutcome::Succeeded, std::nullopt},
+                      VerifyAloneCase{"FreshDevice", false, -1, TRunOutcome::StepFailed, TMessageId::VerifyFailed},
+                      VerifyAloneCase{"BootloaderTooNew", false, 11, TRunOutcome::BootloaderRefused,
+                                      TMessageId::VersionNotSupported}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ProgrammingTest, VerifyJudgedAloneWithNothingForTheDeviceSaysNothingWasVerified) {
+  StartDevice();
+  WriteSetup("");
+  MainView.DialogResult = WriteHexFile("elsewhere.hex", {{0x400000, Pattern(16, 3)}});
+  CreateForms();
+  Main().SetVerifyRunJudgedAlone(true);
+  ConnectAndWaitAccepted();
+  ASSERT_TRUE(WaitUntil([&] { return MainView.DialogsOpened == 1; }));
+  Main().RequestVerifyRun();
+  ASSERT_TRUE(WaitRunEnded());
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::NothingWritten);
+  EXPECT_TRUE(MainView.HasMessage(TMessageId::NothingVerified));
+  EXPECT_EQ(MainView.Caption("Label16"), "SKIP");
+  EXPECT_EQ(MainView.Caption("Label17"), "SKIP");
+}
+
 struct FileProblemCase {
   const char* Name;
   const char* Text;  // nullptr: the file does not exist

@@ -80,8 +80,10 @@ INSTANTIATE_TEST_SUITE_P(WindowMessages, MessageStatus,
                                            MessageCase{TMessageId::NotABootloader, ExitStatus::Refused},
                                            MessageCase{TMessageId::VersionNotSupported, ExitStatus::Refused},
                                            MessageCase{TMessageId::WriteFailed, ExitStatus::StepFailed},
+                                           MessageCase{TMessageId::VerifyFailed, ExitStatus::StepFailed},
                                            // The outcome that follows at once decides.
                                            MessageCase{TMessageId::NothingWritten, std::nullopt},
+                                           MessageCase{TMessageId::NothingVerified, std::nullopt},
                                            MessageCase{TMessageId::PageTooLarge, std::nullopt},
                                            // Questions do not end a run by themselves.
                                            MessageCase{TMessageId::RunApplicationQuestion, std::nullopt},

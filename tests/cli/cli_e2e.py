@@ -449,7 +449,7 @@ def case_format_choice(ctx):
                         (["--format", "bin", "inspect", ctx.hex], "--format bin needs --address"),
                         (["--address", "0x100", "inspect", ctx.hex], "--address places a raw binary"),
                         (["--format", "bin", "--address", "0x1g", "inspect", ctx.hex], "--address '0x1g' is not"),
-                        (["--format", "elf", "list"], "--format applies only to flash, inspect and station")):
+                        (["--format", "elf", "list"], "--format applies only to flash, verify, inspect and station")):
         res = run_cli(ctx.cli, args, ctx.workdir)
         check(res.status == 2 and ("error: " + error) in res.stderr, "%s is a usage error" % " ".join(args), res)
 
@@ -479,11 +479,17 @@ def case_usage(ctx):
         res = run_cli(ctx.cli, args, ctx.workdir)
         check(res.status == 2 and "no such file" in res.stderr and "applies only" not in res.stderr,
               "%s is taken" % " ".join(args), res)
-    for args, option in ((["--run", "list"], "--run"), (["list", "--fast"], "--fast"),
-                         (["--fast", "inspect", absent], "--fast"), (["demo", "--run"], "--run")):
+    for args, error in ((["--run", "list"], "--run applies only to flash and station"),
+                        (["verify", absent, "--run"], "--run applies only to flash and station"),
+                        (["start", "--run"], "--run applies only to flash and station"),
+                        (["list", "--fast"], "--fast applies only to flash, verify, start and station"),
+                        (["--fast", "inspect", absent], "--fast applies only to flash, verify, start and station"),
+                        (["demo", "--run"], "--run applies only to flash and station"),
+                        (["--format", "srec", "start"], "--format applies only to flash, verify, inspect and station")):
         res = run_cli(ctx.cli, args, ctx.workdir)
-        check(res.status == 2 and ("error: %s applies only to flash and station" % option) in res.stderr,
-              "%s is a usage error" % " ".join(args), res)
+        check(res.status == 2 and ("error: " + error) in res.stderr, "%s is a usage error" % " ".join(args), res)
+    res = run_cli(ctx.cli, ["verify"], ctx.workdir)
+    check(res.status == 2 and "FIRMWARE" in res.stderr, "verify without a file exits 2 and names what is missing", res)
 
 
 # ------------------------------------------------------------------ the process's surroundings
@@ -698,6 +704,123 @@ def case_paths_that_are_not_utf8(ctx):
     check(flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash), "and writes the file", res)
 
 
+# ------------------------------------------------------------------ the service commands
+
+VERIFY_OK = ["Flash verify : OK", "Eeprom verify : OK"]
+VERIFY_NOT_RUN = ["Flash verify : ---", "Eeprom verify : ---"]
+PAGES_IN_FILE = 4  # flash pages 0, 1 and 5, EEPROM page 2
+
+# (name, device options, the exit status of a flash of the file before (None: no flash), command and its arguments ("{hex}": the good file,
+# "{empty}": one with nothing for the device), exit status, stdout lines, what stderr says).
+# Whatever the command, nothing is programmed: the device holds afterwards what it held before.
+SERVICE_CASES = [
+    ("verify after a write", [], 0, ["verify", "{hex}"], 0, VERIFY_OK, None),
+    ("verify on a fresh device", [], None, ["verify", "{hex}"], 1, ["Flash verify : FALSE", "Eeprom verify : FALSE"],
+     "Verify failed: the device does not hold the image of the file."),
+    # The device's verify of page 1 fails, also in the write's own verify step.
+    ("verify, one page differs", ["--verify-mismatch", "0:1"], 1, ["verify", "{hex}"], 1,
+     ["Flash verify : FALSE", "Eeprom verify : OK"], "Verify failed"),
+    ("verify a file with nothing for the device", [], None, ["verify", "{empty}"], 1,
+     ["Flash verify : SKIP", "Eeprom verify : SKIP"], "Nothing was verified."),
+    ("verify, bootloader too new", ["--report-bootloader-version", "11"], None, ["verify", "{hex}"], 3,
+     VERIFY_NOT_RUN, "The current quarnel version not supported this device"),
+    ("verify, another vendor", ["--ident", "VendorId=0x1111"], None, ["verify", "{hex}"], 3, VERIFY_NOT_RUN,
+     "Unknown Device"),
+    ("verify, --fast", [], 0, ["--fast", "verify", "{hex}"], 0, VERIFY_OK, None),
+    ("start", [], None, ["start"], 0, ["Goto app. : acknowledged"], None),
+    ("start after a write", [], 0, ["--fast", "start"], 0, ["Goto app. : acknowledged"], None),
+    ("start, not in its bootloader", ["--boot-flag", "0"], None, ["--connect-timeout", "2", "start"], 3, [],
+     "bootloader does not run"),
+    ("start, another vendor", ["--ident", "VendorId=0x1111"], None, ["start"], 3, [], "Unknown Device"),
+]
+
+
+def case_service_commands(ctx):
+    empty = ctx.write("elsewhere.hex", "\n".join([record(4, 0, [0x40, 0x00]), record(0, 0, [1, 2, 3, 4]),
+                                                  ":00000001FF"]) + "\n")
+    written = (image(FLASH_PAGE * FLASH_PAGES, ctx.flash), image(EEPROM_PAGE * EEPROM_PAGES, ctx.eeprom))
+    erased = (ERASED_FLASH, b"\xff" * (EEPROM_PAGE * EEPROM_PAGES))
+    for name, faults, write_first, command, status, lines, said in SERVICE_CASES:
+        args = [a.format(hex=ctx.hex, empty=empty) for a in command]
+        for json_run in (False, True):
+            what = "%s%s" % (name, " (--json)" if json_run else "")
+            dev = ctx.device(*faults)
+            if write_first is not None:
+                check(ctx.flash_run(dev.port).status == write_first, "%s: the write before it exits %d" %
+                      (what, write_first))
+            res = run_cli(ctx.cli, ["--port", dev.port, "--timeout", "240", *(["--json"] if json_run else []),
+                                    "--trace", *args], ctx.workdir)
+            memories = dev.stop()
+            state = dev.state
+            check(res.status == status, "%s: exit %d" % (what, status), res)
+            flashed = write_first is not None
+            check(memories == (written if flashed else erased), "%s: the memories are as they were" % what, res)
+            check(state["pages_programmed"] == (PAGES_IN_FILE if flashed else 0) and state["flash_erases"] == 0,
+                  "%s: nothing was programmed or erased" % what, res)
+            check(state["application_started"] == (command[-1] == "start" and status == 0),
+                  "%s: the application runs only after a start that was acknowledged" % what, res)
+            if said:
+                check(said in res.stderr, "%s: stderr says %r" % (what, said), res)
+            check("Write failed. Please try again." not in res.stderr and "Write successful" not in res.stderr,
+                  "%s: no word of a write" % what, res)
+            if not json_run:
+                check(res.lines() == lines, "%s: stdout holds %r" % (what, lines), res)
+                continue
+            report = json_report(res)
+            if command[-2:-1] == ["verify"] and status in (0, 1):
+                check(report["results"] == dict(zip(("flash_verify", "eeprom_verify"), (l.split(" : ")[1] for l in lines))),
+                      "%s: the report holds the two verify results alone" % what, res)
+            if command[-1] == "start":
+                check(report["command"]["name"] == "Goto app." and report["command"]["register"] == 14
+                      and report["command"]["acknowledged"] == (status == 0), "%s: the report names the command" % what,
+                      res)
+                check("results" not in report, "%s: and no step results" % what, res)
+            if status == 0:
+                tx = " main tx F7 10 00 0E 00 01 02 00 01 " if command[-1] == "start" else " main tx F7 10 10 48 00 07 0E 00 04 "
+                check(tx in res.stderr, "%s: --trace shows the command's requests" % what, res)
+
+
+def case_service_commands_interrupted(ctx):
+    # verify on a timed line is stopped by SIGINT once it verifies pages; start, against a device that never
+    # enters its bootloader, by SIGTERM while it waits for acceptance.
+    every_page = [(a, [(a + i) & 0xFF for i in range(32)]) for a in range(0, FLASH_PAGE * FLASH_PAGES, 32)]
+    big = ctx.write("every-page.hex", "\n".join(firmware_records(every_page, [])[0]) + "\n")
+    cases = [("verify", ["--fast", "verify", big], [], signal.SIGINT, ["10", "10", "48"],
+              "interrupted (SIGINT): ", "verify steps finished"),
+             ("start", ["start"], ["--boot-flag", "0"], signal.SIGTERM, ["03", "10", "20"],
+              "terminated (SIGTERM): ", "\"Goto app.\" was not acknowledged")]
+    for name, args, faults, signo, request, prefix, account in cases:
+        seen = threading.Event()
+        count = []
+
+        def watch(line, request=request):
+            fields = line.split()
+            if len(fields) > 5 and fields[1] == "<" and fields[3:6] == request:
+                count.append(line)
+                if len(count) == 2:
+                    seen.set()
+
+        dev = ctx.device(*faults, line_timing=True, watch=watch)
+        proc = start_cli(ctx.cli, ["--port", dev.port, "--json", *args], ctx.workdir, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, text=True)
+        try:
+            check(seen.wait(EVENT_LIMIT_S), "%s: the command talks to the device" % name)
+            proc.send_signal(signo)
+            stdout, stderr = proc.communicate(timeout=RUN_LIMIT_S)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        memories = dev.stop()
+        res = Result(proc.returncode, stdout, stderr)
+        check(proc.returncode == -signo, "%s: ends by %s" % (name, signo.name), res)
+        check(prefix in stderr and account in stderr, "%s: stderr says what was done" % name, res)
+        check(dev.state["pages_programmed"] == 0 and not dev.state["application_started"] and
+              memories[0] == ERASED_FLASH, "%s: nothing was written, the application not started" % name, res)
+        report = json_report(res, 128 + signo)
+        check(report["interrupted"] == signo.name, "%s: the report says so" % name, res)
+
+
 # ------------------------------------------------------------------ --json in every case
 
 def json_cases(ctx):
@@ -734,6 +857,11 @@ def json_cases(ctx):
         ("flash: device exception", ["flash", ctx.hex], ["--reset-after-pages", "2", "--reset-silence", "400"],
          None, 5),
         ("flash: good run", ["flash", ctx.hex], [], None, 0),
+        ("verify: no file", ["verify", absent], None, "", 2),
+        ("verify: no adapter", ["verify", ctx.hex], None, "", 3),
+        ("verify: the device does not hold the file", ["verify", ctx.hex], [], None, 1),
+        ("start: no adapter", ["start"], None, "", 3),
+        ("start: good run", ["start"], [], None, 0),
     ]
 
 

@@ -33,11 +33,12 @@ complete_words() {
 failures=0
 # words typed | must be offered | must not be offered
 cases=(
-  "''|flash list inspect demo|--port board.hex"
+  "''|flash verify start list inspect demo|--port board.hex"
   "fl|flash|list demo"
   "--co|--config --connect-timeout|--port --json"
   "-|--port --json --quiet -q --help|flash"
   "flash ''|board.hex board.elf board.srec firmware|notes.txt flash"
+  "verify ''|board.hex board.elf board.srec firmware|notes.txt verify"
   "--format ''|hex srec elf bin|board.hex"
   "flash --|--port --run --help|--flash --eeprom --firmware"
   "inspect --|--flash --eeprom --port|--firmware"

@@ -1,0 +1,32 @@
+// The window's hidden service buttons as commands: verify (the hidden
+// Verify) and start ("Goto app."). Each is one session with the device
+// through the same logic flash uses; only the button pressed once the device
+// is accepted differs.
+
+#include "Commands.h"
+#include "Flashsession.h"
+
+namespace {
+
+int RunServiceCommand(SessionAction action, const CommonOptions& common, const FlashOptions& flash, CliOutput& out) {
+  RunReport report;
+  const ExitStatus status = RunDeviceSession(action, common, flash, out, &report);
+  AddToReport(report, out.Report());
+  if (out.Json()) return ToInt(status);
+  // A usage error before the device was asked leaves nothing to report.
+  const bool asked =
+      report.Acknowledged || report.Results[2] != TStepResult::NotRun || report.Results[3] != TStepResult::NotRun;
+  if (status != ExitStatus::Usage || asked)
+    for (const QString& line : ResultLines(report)) out.Result(line);
+  return ToInt(status);
+}
+
+}  // namespace
+
+int RunVerifyCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out) {
+  return RunServiceCommand(SessionAction::Verify, common, flash, out);
+}
+
+int RunStartCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out) {
+  return RunServiceCommand(SessionAction::StartApplication, common, flash, out);
+}
