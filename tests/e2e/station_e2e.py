@@ -348,23 +348,65 @@ def case_json_report(ctx):
     report and counts as an adapter without a board."""
     st = Station(ctx, 2)
     missing = os.path.join(ctx.workdir, "nosuch0")
-    # (name, ports, exit status, ports named missing)
+    nowhere = os.path.join(ctx.workdir, "no-folder", "units.jsonl")
+    # (name, ports, options, exit status, ports named missing, boards flashed)
     cases = [
-        ("two boards", [st.port(0), st.port(1)], 0, []),
-        ("and a port that does not exist", [st.port(0), missing, st.port(1)], 3, [missing]),
-        ("only a port that does not exist", [missing], 3, [missing]),
+        ("two boards", [st.port(0), st.port(1)], [], 0, [], 2),
+        ("and a port that does not exist", [st.port(0), missing, st.port(1)], [], 3, [missing], 2),
+        ("only a port that does not exist", [missing], [], 3, [missing], 0),
+        ("a log that cannot be opened", [st.port(0)], ["--log", nowhere], 6, [], 0),
     ]
-    for name, ports, status, absent in cases:
-        res = ctx.run(ports, "--json")
+    for name, ports, options, status, absent, flashed in cases:
+        res = ctx.run(ports, "--json", *options)
         report = json_report(result(res))
         check(res.returncode == status, "%s: exit %d" % (name, status), res)
-        found = [p for p in ports if p not in absent]
+        found = [p for p in ports if p not in absent][:flashed]
         check(report["totals"] == {"boards": len(found), "passed": len(found), "failed": 0}
               and sorted(b["port"] for b in report["boards"]) == sorted(found), "%s: every board reported" % name, res)
         check(report["missing_ports"] == absent, "%s: the missing ports in the report" % name, res)
         for port in absent:
             check("%s: no such port" % port in res.stderr and port in report["message"],
                   "%s: the missing port is named" % name, res)
+    st.stop()
+
+
+def wait_for_open(proc, path):
+    """Waits until proc has path open (the station has its port, and long since its signal handlers)."""
+    target = os.path.realpath(path)
+    fds = "/proc/%d/fd" % proc.pid
+    deadline = time.monotonic() + EVENT_LIMIT_S
+    while time.monotonic() < deadline and proc.poll() is None:
+        try:
+            if any(os.path.realpath(os.path.join(fds, fd)) == target for fd in os.listdir(fds)):
+                return
+        except OSError:
+            pass  # a descriptor closed while it was looked at
+        time.sleep(0.05)
+    raise Failure("the station never opened %s (exit %s)" % (path, proc.poll()))
+
+
+def case_signal_without_loop(ctx):
+    """A station without --loop ended by a signal ends by it, and its report says so: exit_status 130 or 143, not
+    the interrupted board's class."""
+    # The whole flash, each page programmed for half a second: the run outlasts the wait for it by far.
+    recs, _, _ = firmware_records([(a, [(a + i) & 0xFF for i in range(16)]) for a in range(0, FLASH_PAGES * FLASH_PAGE,
+                                                                                            16)], [])
+    ctx.hex = ctx.write("whole.hex", "\n".join(recs) + "\n")
+    st = Station(ctx, 1, "--page-program-ms", "500", line_timing=True)
+    count = 0
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        proc = ctx.start([st.port(0)], "--json", "--log", ctx.log)
+        wait_for_open(proc, st.port(0))
+        out, err = end_by_signal(proc, sig)
+        report = json_report(Result(proc.returncode, out, err), status=128 + sig)
+        # The signal may come while the port is still searched, before a board is started.
+        outcomes = [b["outcome"] for b in report["boards"]]
+        check(report["interrupted"] == sig.name and outcomes in ([], ["interrupted"]),
+              "%s: the report names the signal and the board cut short: %s" % (sig.name, out[-2000:]))
+        logged = ctx.log_lines()
+        check(len(logged) == count + len(outcomes) and all(r["outcome"] == "interrupted" for r in logged),
+              "%s: each board cut short is logged so: %s" % (sig.name, logged))
+        count = len(logged)
     st.stop()
 
 
@@ -498,6 +540,7 @@ CASES = {
     "adapter_added": case_adapter_added,
     "log_on_full_disk": case_log_on_full_disk,
     "json_report": case_json_report,
+    "signal_without_loop": case_signal_without_loop,
     "stdout_that_cannot_be_written": case_stdout_that_cannot_be_written,
     "summary_of_streams": case_summary_of_streams,
     "run_application_once": case_run_application_once,
