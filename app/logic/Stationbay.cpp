@@ -220,16 +220,19 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
     FDisplay.SerialNo = FMain->DeviceInfo()[6];
     emit Changed(FId);
   });
-  connect(FMain.get(), &TMainForm::StepStarted, this, [this](int step, int pages) {
+  connect(FMain.get(), &TMainForm::StepStarted, this, [this](int step, int pageCount) {
     FDisplay.Step = step;
     FDisplay.Page = 0;
-    FDisplay.Pages = pages;
+    // The pages that travel, not the section's page indexes: blank pages are not sent.
+    FDisplay.Pages = FMain->PagesToSend(step);
+    FStepPageCount = pageCount;
     SetState(QLatin1String(kStepNames[step & 3]));
   });
-  connect(FMain.get(), &TMainForm::PageDone, this, [this](int step, int page) {
+  connect(FMain.get(), &TMainForm::PageDone, this, [this](int step, int pageIndex) {
     FDisplay.Step = step;
-    // Where the main window's bar stands: the section's page cursor.
-    FDisplay.Page = std::min(page, FDisplay.Pages);
+    // The page the cursor stands at is on its way; at the section's end none is.
+    const int sent = FMain->PagesSent(step) - (pageIndex < FStepPageCount ? 1 : 0);
+    FDisplay.Page = std::clamp(sent, 0, FDisplay.Pages);
     emit Changed(FId);
   });
   connect(FMain.get(), &TMainForm::RunEnded, this, [this](TRunOutcome outcome) { RunEnded(outcome); });

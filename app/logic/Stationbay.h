@@ -89,6 +89,7 @@ class TStationBay : public QObject {
   TPhase FPhase = TPhase::Idle;
   TBayDisplay FDisplay;
   bool FStopping = false;
+  int FStepPageCount = 0;  // the running step's section: its page count
   TStationStop FStop;
 
   std::unique_ptr<TBayMainView> FMainView;

@@ -23,7 +23,10 @@ class TRecordingStationView : public IStationView {
   void BayAdded(int bay, const TBayDisplay& d) override { Bays[bay] = d; }
   void BayChanged(int bay, const TBayDisplay& d) override {
     Bays[bay] = d;
-    if (d.Step >= 0) Stepping = true;
+    if (d.Step >= 0) {
+      Stepping = true;
+      Progress[{bay, d.Step}].push_back({d.Page, d.Pages});
+    }
   }
   void BayRemoved(int bay, const QString&) override { Bays.erase(bay); }
   void UnitFinished(int bay, const TUnitRecord& r) override { Units.push_back({bay, r}); }
@@ -33,6 +36,8 @@ class TRecordingStationView : public IStationView {
   std::vector<std::pair<int, TUnitRecord>> Units;
   QStringList Notes;
   bool Stepping = false;
+  // (pages sent, pages to send) as each bay's step showed them, in order.
+  std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> Progress;
 };
 
 // The command line's table in small: enough to tell passes from failures.
@@ -178,6 +183,24 @@ TEST_F(StationTest, LoopFlashesANewBoardOnceAndNeverOneThatStays) {
   EXPECT_EQ(Devices->Device(0).Counters().PagesProgrammed, programmed);
   Station->Stop();
   EXPECT_TRUE(Ended);
+}
+
+// A bay's progress counts the pages that travel: flash pages 0 and 1 of 16
+// and EEPROM page 0 of 8 hold data.
+TEST_F(StationTest, ABaysProgressCountsThePagesThatTravel) {
+  StartDevices({Good(40)});
+  StartStation(Settings(Hex, false));
+  ASSERT_TRUE(WaitUntil([this] { return Ended; }, 60000));
+  const int pagesToSend[4] = {2, 1, 2, 1};
+  for (int step = 0; step < 4; ++step) {
+    const auto& shown = View.Progress[{0, step}];
+    ASSERT_FALSE(shown.empty()) << "step " << step;
+    EXPECT_EQ(shown.back(), std::make_pair(pagesToSend[step], pagesToSend[step])) << "step " << step;
+    for (const auto& [sent, toSend] : shown) {
+      EXPECT_EQ(toSend, pagesToSend[step]) << "step " << step;
+      EXPECT_LE(sent, toSend) << "step " << step;
+    }
+  }
 }
 
 TEST_F(StationTest, StopEndsTheRunUnderWayAndRecordsIt) {
