@@ -110,6 +110,9 @@ TModalResult CliMainView::MessageBox(const TFormMessage& message, const QString&
     FOut.Answer(text, AnswerText(answer));
     return answer;
   }
+  // The command line has warned of each of the profile's problems, with the
+  // file's name, before the run began.
+  if (message.Id == TMessageId::ProfileProblems) return DefaultAnswer(buttons, defaultButton);
   FOut.WindowMessage(text, icon);
   if (auto status = StatusOfMessage(message.Id)) {
     FRun.Finish(*status, text.trimmed());

@@ -15,13 +15,8 @@
 //   outside a run), Portdiagnosis (what is wrong with a port, and what to
 //   do).
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,27 +43,6 @@ bool AsksForJson(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--json") == 0) return true;
   return false;
-}
-
-// False with the reason when `path` is no profile the reader can take: not
-// there, not a regular file (a directory, /dev/null), or not readable.
-bool ProfileFileUsable(const std::string& path, std::string* problem) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    *problem = errno == ENOENT || errno == ENOTDIR ? "no such file" : std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *problem = "not a regular file";
-    return false;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *problem = std::string("cannot be read: ") + std::strerror(errno);
-    return false;
-  }
-  ::close(fd);
-  return true;
 }
 
 }  // namespace
@@ -193,6 +167,9 @@ int main(int argc, char** argv) {
                    "Seconds without an answer before an answering board counts as a new one (default 2)")
       ->check(CLI::NonNegativeNumber);
   stationCmd->add_option("--log", station.LogFile, "Append one JSON line per board started to FILE")->type_name("FILE");
+  stationCmd->add_flag("--any-device", station.AnyDevice,
+                       "Start although the device profile has problems or there is none: every device that "
+                       "answers may be written (without it the station refuses such a profile, exit 2)");
 
   // Under --json every run prints one object, also when the command line
   // itself is wrong; --help and --version print their text as usual.
@@ -249,27 +226,40 @@ int main(int argc, char** argv) {
     }
   }
 
-  // A profile named outright must be there and readable: with none, every
-  // device that answers would be accepted, which is not what a typo or a
-  // wrong permission should lead to.
+  // A profile named outright must be there and be text: with none, every
+  // device that answers would be accepted, which is not what a typo, a wrong
+  // permission or a file saved as UTF-16 should lead to.
+  const bool stationRun = stationCmd->parsed() && station.SummaryFile.empty();
   const bool usesProfile = flashCmd->parsed() || verifyCmd->parsed() || startCmd->parsed() || listCmd->parsed() ||
-                           inspectCmd->parsed() || demoCmd->parsed() ||
-                           (stationCmd->parsed() && station.SummaryFile.empty());
-  std::string profileProblem;
-  if (usesProfile && !ProfileFileUsable(common.Config, &profileProblem)) {
-    if (app.count("--config")) return usage("--config " + common.Config + ": " + profileProblem);
-    if (!demoCmd->parsed() && !common.Quiet) {
-      const std::string text = "no " + common.Config + " here (" + profileProblem +
+                           inspectCmd->parsed() || demoCmd->parsed() || stationRun;
+  if (usesProfile) {
+    const TProfileFileCheck profile = CheckProfileFile(common.Config);
+    const bool read = profile.State == TProfileFileCheck::fsRead;
+    if (app.count("--config") && !read) return usage("--config " + common.Config + ": " + profile.Reason);
+    if (app.count("--config") && !profile.NotText.empty())
+      return usage("--config " + common.Config + ": not a text file (" + profile.NotText +
+                   "); save it as UTF-8 or ASCII");
+    if (!read && !demoCmd->parsed() && !common.Quiet) {
+      const std::string text = "no " + common.Config + " here (" + profile.Reason +
                                "): the profile's defaults accept every device that answers (name one with --config)";
       std::fprintf(stderr, "warning: %s\n", text.c_str());
       report.AddWarning(QString::fromLocal8Bit(text));
     }
-  } else if (usesProfile) {
-    // The window reads such a profile silently; the command line says what it made of it.
-    for (const std::string& problem : ProfileFileProblems(common.Config)) {
-      std::fprintf(stderr, "warning: %s\n", problem.c_str());
-      report.AddWarning(QString::fromLocal8Bit(problem));
+    // The window shows such a profile's problems once; the command line warns of each.
+    for (const TProfileProblem& problem : profile.Problems) {
+      const std::string text = common.Config + ": " + DescribeProfileProblem(problem);
+      std::fprintf(stderr, "warning: %s\n", text.c_str());
+      report.AddWarning(QString::fromLocal8Bit(text));
     }
+    // A station writes board after board unattended: only on a profile that
+    // refuses what its author meant it to.
+    const std::string anyDevice = ", or give --any-device to write every device that answers";
+    if (stationRun && !station.AnyDevice && !read)
+      return usage("station: no device profile to check the boards against (" + common.Config + ": " + profile.Reason +
+                   "); name one with --config" + anyDevice);
+    if (stationRun && !station.AnyDevice && !profile.Problems.empty())
+      return usage("station: the device profile " + common.Config + " has problems (warned of above); correct it" +
+                   anyDevice);
   }
 
   // --port names the adapter list over QUARNEL_PORTS.

@@ -2,6 +2,7 @@
 // The device family this tool serves, read once from setup.ini.
 
 #include <string>
+#include <vector>
 
 #include "Deviceinfo.h"
 
@@ -12,6 +13,14 @@ struct TDeviceProfile {
   std::string FirmwareFile;           // offered once a device is accepted
   TDeviceInfo SupportedDevice;        // 0 in a field accepts any value
 };
+
+// The sections of setup.ini and the keys read from each, as the reader
+// knows them (names compare regardless of letter case).
+struct TProfileSection {
+  std::string Name;
+  std::vector<std::string> Keys;
+};
+const std::vector<TProfileSection>& ProfileSections();
 
 // The one profile of the process.
 TDeviceProfile& DeviceProfile();

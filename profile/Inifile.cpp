@@ -26,6 +26,8 @@ std::string TIniFile::MakeKey(std::string_view section, std::string_view key) {
   return Lower(Trim(section)) + '\n' + Lower(Trim(key));
 }
 
+bool TIniFile::SameName(std::string_view a, std::string_view b) { return Lower(Trim(a)) == Lower(Trim(b)); }
+
 bool TIniFile::Load(const std::string& fileName) {
   FValues.clear();
   // stdio rather than a stream iterator: reading a directory must fail
@@ -45,28 +47,44 @@ bool TIniFile::Load(const std::string& fileName) {
 
 void TIniFile::Parse(std::string_view text) {
   FValues.clear();
+  FLines.clear();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::string section;
+  int number = 0;
   while (!text.empty()) {
+    ++number;
     std::size_t end = text.find('\n');
     std::string_view line = Trim(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    const auto skipped = [&] { FLines.push_back({TIniLine::lkSkipped, number, std::string(line), section}); };
     if (line.front() == '[') {
       std::size_t close = line.find(']');
       // A header without its bracket is no header; the lines below stay in
       // the section before it.
-      if (close != std::string_view::npos) section = std::string(Trim(line.substr(1, close - 1)));
+      if (close == std::string_view::npos) {
+        skipped();
+        continue;
+      }
+      section = std::string(Trim(line.substr(1, close - 1)));
+      FLines.push_back({TIniLine::lkSection, number, section, section});
       continue;
     }
     std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
+    if (equals == std::string_view::npos) {
+      skipped();
+      continue;
+    }
     std::string_view key = Trim(line.substr(0, equals));
     std::string_view value = Trim(line.substr(equals + 1));
     // A value in matching double quotes loses them, so leading or trailing
     // blanks of a path can be kept.
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (key.empty()) continue;
+    if (key.empty()) {
+      skipped();
+      continue;
+    }
+    FLines.push_back({TIniLine::lkEntry, number, std::string(key), section});
     // The first occurrence of a key wins, also across repeated sections.
     FValues.emplace(MakeKey(section, key), std::string(value));
   }

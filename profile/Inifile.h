@@ -8,6 +8,21 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+// One line of the text as the reader took it, for a check that tells the
+// operator what was read and what was passed over.
+struct TIniLine {
+  enum Kind_t {
+    lkSection,  // "[name]": Name is the section
+    lkEntry,    // "key=value": Name is the key, Section the one it stands in
+    lkSkipped,  // neither (no '=', an empty key, a '[' without its ']'): Name is the line
+  };
+  Kind_t Kind = lkSkipped;
+  int Number = 0;  // counted from 1
+  std::string Name;
+  std::string Section;  // entries: the section above them, "" before the first header
+};
 
 class TIniFile {
  public:
@@ -21,7 +36,15 @@ class TIniFile {
   std::optional<std::string> Find(std::string_view section, std::string_view key) const;
   std::string ReadString(std::string_view section, std::string_view key, const std::string& fallback) const;
 
+  // The headers, entries and passed-over lines in the order of the text;
+  // blank lines and comments are not listed.
+  const std::vector<TIniLine>& Lines() const { return FLines; }
+
+  // Section and key names compare as the reader compares them.
+  static bool SameName(std::string_view a, std::string_view b);
+
  private:
   static std::string MakeKey(std::string_view section, std::string_view key);
   std::unordered_map<std::string, std::string> FValues;
+  std::vector<TIniLine> FLines;
 };

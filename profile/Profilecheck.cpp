@@ -1,51 +1,257 @@
 #include "Profilecheck.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "Deviceinfo.h"
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "Deviceprofile.h"
 #include "Inifile.h"
+#include "Nearestname.h"
 #include "Profilevalue.h"
 
 namespace {
 
-bool StartsWith(const std::string& text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+// A file of binary noise would fill a window with hundreds of lines; the
+// first ones say enough.
+constexpr std::size_t kMostProblems = 20;
+constexpr std::size_t kLongestShownName = 60;
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The length of the valid UTF-8 sequence of two to four bytes at the start
+// of `text`, or 0.
+std::size_t Utf8Sequence(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    length = 4;
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i)
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  // Overlong forms, surrogates and code points past U+10FFFF.
+  if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0) || (lead == 0xF0 && byte(1) < 0x90) ||
+      (lead == 0xF4 && byte(1) >= 0x90))
+    return 0;
+  return length;
 }
 
-std::string Layout(const std::string& text) {
-  using namespace std::string_view_literals;
-  if (StartsWith(text, "\xFF\xFE\x00\x00"sv) || StartsWith(text, "\x00\x00\xFE\xFF"sv))
-    return "starts with a UTF-32 byte-order mark";
-  if (StartsWith(text, "\xFF\xFE"sv) || StartsWith(text, "\xFE\xFF"sv)) return "starts with a UTF-16 byte-order mark";
-  if (text.find('\0') != std::string::npos) return "holds NUL bytes";
-  if (!text.empty() && text.find('\n') == std::string::npos) return "has no LF line ends";
+// A name as a message shows it: control characters and bytes that are no
+// UTF-8 as '?' (the message goes to a terminal or a window), a long one cut.
+std::string Shown(std::string_view name) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < name.size() && i < kLongestShownName) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += name[i++];
+    } else if (const std::size_t length = c >= 0x80 ? Utf8Sequence(name.substr(i)) : 0; length > 0) {
+      out.append(name.substr(i, length));
+      i += length;
+    } else {
+      out += '?';
+      ++i;
+    }
+  }
+  if (i < name.size()) out += "...";
+  return out;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+const TProfileSection* KnownSection(std::string_view name) {
+  for (const TProfileSection& section : ProfileSections())
+    if (TIniFile::SameName(section.Name, name)) return &section;
+  return nullptr;
+}
+
+bool HasKey(const TProfileSection& section, std::string_view key) {
+  for (const std::string& known : section.Keys)
+    if (TIniFile::SameName(known, key)) return true;
+  return false;
+}
+
+std::string Bracketed(const std::string& name) { return "[" + name + "]"; }
+
+std::string UnknownSection(const std::string& name) {
+  std::vector<std::string> names;
+  for (const TProfileSection& section : ProfileSections()) names.push_back(section.Name);
+  if (auto nearest = NearestName(name, names))
+    return "no section [" + Shown(name) + "]; did you mean " + Bracketed(*nearest) + "?";
+  std::string known;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    known += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + Bracketed(names[i]);
+  return "no section [" + Shown(name) + "] (the known ones are " + known + "); its lines are not read";
+}
+
+std::string UnknownKey(const std::string& key, const TProfileSection& section) {
+  const std::string where = "no key " + Shown(key) + " in " + Bracketed(section.Name);
+  if (auto nearest = NearestName(key, section.Keys)) return where + "; did you mean " + *nearest + "?";
+  for (const TProfileSection& other : ProfileSections())
+    if (&other != &section && HasKey(other, key)) return where + "; it belongs in " + Bracketed(other.Name);
+  const std::string keys = section.Keys.size() == 1
+                               ? "its key is " + section.Keys.front()
+                               : "its keys are " + section.Keys.front() + " to " + section.Keys.back();
+  return where + " (" + keys + "); the line is not read";
+}
+
+std::string LayoutProblem(std::string_view text) {
+  if (const std::string notText = ProfileNotTextReason(text); !notText.empty()) return notText;
+  if (!text.empty() && text.find('\n') == std::string_view::npos) return "the file has no LF line ends";
   return {};
 }
 
 }  // namespace
 
-std::vector<std::string> ProfileFileProblems(const std::string& fileName) {
-  std::vector<std::string> problems;
-  std::FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (!file) return problems;
+std::string DescribeProfileProblem(const TProfileProblem& problem) {
+  return problem.Line > 0 ? "line " + std::to_string(problem.Line) + ": " + problem.Text : problem.Text;
+}
+
+std::string ProfileNotTextReason(std::string_view text) {
+  using namespace std::string_view_literals;
+  if (StartsWith(text, "\xFF\xFE\x00\x00"sv) || StartsWith(text, "\x00\x00\xFE\xFF"sv))
+    return "the file starts with a UTF-32 byte-order mark";
+  if (StartsWith(text, "\xFF\xFE"sv) || StartsWith(text, "\xFE\xFF"sv))
+    return "the file starts with a UTF-16 byte-order mark";
+  if (text.find('\0') != std::string_view::npos) return "the file holds NUL bytes";
+  return {};
+}
+
+std::vector<TProfileProblem> ProfileTextProblems(std::string_view text) {
+  std::vector<TProfileProblem> problems;
+  if (const std::string layout = LayoutProblem(text); !layout.empty()) {
+    problems.push_back({0, layout + ": it is not read as the text it may look like; its values read as its bytes say "
+                                    "(missing keys as their defaults)"});
+    // Its lines are no lines the author wrote; naming them would only add noise.
+    if (!ProfileNotTextReason(text).empty()) return problems;
+  }
+  const TIniFile ini{text};
+  std::map<std::string, int> firstLine;  // section and key, folded: where it was first given
+  std::size_t more = 0;
+  const auto add = [&](int line, std::string problem) {
+    if (problems.size() < kMostProblems)
+      problems.push_back({line, std::move(problem)});
+    else
+      ++more;
+  };
+  for (const TIniLine& line : ini.Lines()) {
+    if (line.Kind == TIniLine::lkSection) {
+      if (!KnownSection(line.Name)) add(line.Number, UnknownSection(line.Name));
+      continue;
+    }
+    if (line.Kind == TIniLine::lkSkipped) {
+      if (line.Name.front() == '[')
+        add(line.Number, Shown(line.Name) + " has no closing ]; the lines below it stay in the section above");
+      else
+        add(line.Number, "\"" + Shown(line.Name) + "\" is neither a [section] header nor a key=value line");
+      continue;
+    }
+    const TProfileSection* section = KnownSection(line.Section);
+    if (line.Section.empty()) {
+      add(line.Number, Shown(line.Name) + " stands before any [section]; the line is not read");
+      continue;
+    }
+    if (!section) continue;  // the section's own line says so
+    if (!HasKey(*section, line.Name)) {
+      add(line.Number, UnknownKey(line.Name, *section));
+      continue;
+    }
+    const auto [first, isFirst] = firstLine.emplace(Lower(section->Name) + '\n' + Lower(line.Name), line.Number);
+    if (!isFirst) {
+      add(line.Number, Shown(line.Name) + " is given again in " + Bracketed(section->Name) + "; the value of line " +
+                           std::to_string(first->second) + " is the one read");
+      continue;
+    }
+    if (section != &ProfileSections().back()) continue;  // texts: any value is one
+    const std::string value = ini.ReadString(section->Name, line.Name, "");
+    // An empty value is as good as a missing key; both mean "any".
+    if (value.find_first_not_of(" \t") == std::string::npos || ProfileIntegerParses(value)) continue;
+    std::string key;
+    for (const std::string& known : section->Keys)
+      if (TIniFile::SameName(known, line.Name)) key = known;
+    add(line.Number, "[Supported device] " + key + "=" + Shown(value) + " is not a number: it reads as 0, so " + key +
+                         " now accepts any value");
+  }
+  if (more > 0) problems.push_back({0, "and " + std::to_string(more) + " more problems"});
+  return problems;
+}
+
+TProfileFileCheck CheckProfileFile(const std::string& fileName) {
+  TProfileFileCheck check;
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st {};
+    if (error == ENOENT || error == ENOTDIR) {
+      check.Reason = "no such file";
+    } else {
+      check.State = TProfileFileCheck::fsUnreadable;
+      check.Reason = ::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)
+                         ? "not a regular file"
+                         : std::string("cannot be read: ") + std::strerror(error);
+    }
+    return check;
+  }
+  check.State = TProfileFileCheck::fsUnreadable;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    check.Reason = "not a regular file";
+    return check;
+  }
   std::string text;
   char block[65536];
-  std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-  std::fclose(file);
-
-  const std::string layout = Layout(text);
-  if (!layout.empty())
-    problems.push_back(fileName + " " + layout +
-                       ": it is not read as the text it may look like; its values read "
-                       "as its bytes say (missing keys as their defaults)");
-  const TIniFile ini(text);
-  for (const char* name : TDeviceInfo::FieldNames()) {
-    const auto value = ini.Find("Supported device", name);
-    // An empty value is as good as a missing key; both mean "any".
-    if (!value || value->find_first_not_of(" \t") == std::string::npos || ProfileIntegerParses(*value)) continue;
-    problems.push_back(fileName + ": [Supported device] " + name + "=" + *value +
-                       " is not a number: it reads as 0, so " + name + " now accepts any value");
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got > 0) {
+      text.append(block, static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      check.Reason = std::string("cannot be read: ") + std::strerror(errno);
+      ::close(fd);
+      return check;
+    }
   }
-  return problems;
+  ::close(fd);
+  check.State = TProfileFileCheck::fsRead;
+  check.NotText = ProfileNotTextReason(text);
+  check.Problems = ProfileTextProblems(text);
+  return check;
+}
+
+std::vector<std::string> ProfileCheckFindings(const TProfileFileCheck& check, bool missingCounts) {
+  std::vector<std::string> findings;
+  switch (check.State) {
+    case TProfileFileCheck::fsMissing:
+      if (missingCounts) findings.push_back(check.Reason + ": without a profile every device that answers is accepted");
+      break;
+    case TProfileFileCheck::fsUnreadable:
+      findings.push_back(check.Reason + ": it reads as a missing file, which accepts every device that answers");
+      break;
+    case TProfileFileCheck::fsRead:
+      for (const TProfileProblem& problem : check.Problems) findings.push_back(DescribeProfileProblem(problem));
+      break;
+  }
+  return findings;
+}
+
+std::vector<std::string> ProfileFileProblems(const std::string& fileName) {
+  std::vector<std::string> out;
+  for (const TProfileProblem& problem : CheckProfileFile(fileName).Problems)
+    out.push_back(fileName + ": " + DescribeProfileProblem(problem));
+  return out;
 }

@@ -24,6 +24,9 @@ std::optional<ExitStatus> StatusOfMessage(TMessageId id) {
     case TMessageId::NothingVerified:
     case TMessageId::FileChanged:
     case TMessageId::SectionTooLarge:
+    // Told before anything starts; the command line says them itself.
+    case TMessageId::ProfileProblems:
+    case TMessageId::StationProfileRefused:
     // Questions and the texts made where they are shown.
     case TMessageId::StartUpdateQuestion:
     case TMessageId::RunApplicationQuestion:

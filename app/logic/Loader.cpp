@@ -151,9 +151,20 @@ void TMainForm::ApplicationEvents1Activate() {
   Guard([&] {
     if (FFirstActivation && FState != csConnected) {
       FFirstActivation = false;
+      ShowProfileProblems();
       ConnectDevice();
     }
   });
+}
+
+void TMainForm::ShowProfileProblems() {
+  // Once, before the first search: a profile that lets devices through its
+  // author meant to refuse is said before any device is compared with it. No
+  // file at all is no problem here: it accepts every device, as it always has.
+  const QStringList findings = ProfileFindings(false);
+  if (findings.isEmpty()) return;
+  const TFormMessage message = FormMessage(TMessageId::ProfileProblems);
+  Message({message.Id, message.Text.arg(ProfilePath(), findings.join(QLatin1Char('\n')))}, TMsgIcon::Warning);
 }
 
 void TMainForm::ConnectDevice() {

@@ -220,6 +220,7 @@ class TMainForm : public QObject, public TComponent {
   void PollAfterPageCommand();
   void SendPoll();
   void SetFileMenuAndWrite(bool enabled);
+  void ShowProfileProblems();
   TModalResult Ask(const TFormMessage& message, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton);
   void Message(const TFormMessage& message, TMsgIcon icon = TMsgIcon::None);
   void Message(TMessageId id, TMsgIcon icon = TMsgIcon::None) { Message(FormMessage(id), icon); }

@@ -21,6 +21,8 @@ QString MessageIdKey(TMessageId id) {
     case TMessageId::OutOfDate: return QStringLiteral("out_of_date");
     case TMessageId::NotABootloader: return QStringLiteral("not_a_bootloader");
     case TMessageId::VersionNotSupported: return QStringLiteral("version_not_supported");
+    case TMessageId::ProfileProblems: return QStringLiteral("profile_problems");
+    case TMessageId::StationProfileRefused: return QStringLiteral("station_profile_refused");
     case TMessageId::StartUpdateQuestion: return QStringLiteral("start_update_question");
     case TMessageId::RunApplicationQuestion: return QStringLiteral("run_application_question");
     case TMessageId::CloseConnectionQuestion: return QStringLiteral("close_connection_question");

@@ -32,6 +32,14 @@ QString MessageText(TMessageId id) {
     case TMessageId::NotABootloader: return QStringLiteral("Current application in the device is not a bootloader.");
     case TMessageId::VersionNotSupported:
       return QStringLiteral("The current quarnel version not supported this device");
+    case TMessageId::ProfileProblems:
+      return QStringLiteral(
+          "The device profile %1 has problems:\n%2\nDevices are compared as if those lines were not there.");
+    case TMessageId::StationProfileRefused:
+      return QStringLiteral(
+          "The device profile %1 has problems:\n%2\nThe station writes only boards that a profile without problems "
+          "accepts. Correct the profile and open the station again, or check \"Any device (no profile check)\" to "
+          "write every device that answers.");
     case TMessageId::StartUpdateQuestion: return QStringLiteral("Do you want to start update device?");
     case TMessageId::RunApplicationQuestion:
       return QStringLiteral("Write successful. Would you like to run application ?");

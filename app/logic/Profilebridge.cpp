@@ -2,12 +2,28 @@
 
 #include "Deviceprofile.h"
 #include "Pathtext.h"
+#include "Profilecheck.h"
+
+namespace {
+
+struct TProfileReading {
+  QString Path = QStringLiteral("./setup.ini");
+  TProfileFileCheck Check;
+};
+
+TProfileReading& Reading() {
+  static TProfileReading reading;
+  return reading;
+}
+
+}  // namespace
 
 void ReadProfile(const QString& path) {
-  if (path.isEmpty())
-    ReadDeviceProfile();
-  else
-    ReadDeviceProfile(PathBytes(path));
+  TProfileReading& reading = Reading();
+  reading.Path = path.isEmpty() ? QStringLiteral("./setup.ini") : path;
+  const std::string bytes = PathBytes(reading.Path);
+  ReadDeviceProfile(bytes);
+  reading.Check = CheckProfileFile(bytes);
 }
 
 QString ProfileDeviceName() { return QString::fromStdString(DeviceProfile().DeviceName); }
@@ -20,4 +36,14 @@ uint16_t CompareWithProfile(const TIdentificationWords& words) {
   TDeviceInfo device;
   for (size_t i = 0; i < TDeviceInfo::kWordCount; ++i) device[i] = words[i];
   return CompareDeviceInfo(device, DeviceProfile().SupportedDevice);
+}
+
+QString ProfilePath() { return Reading().Path; }
+
+QStringList ProfileFindings(bool missingCounts) {
+  QStringList findings;
+  // The file's own text may hold bytes that are no UTF-8; they show as U+FFFD.
+  for (const std::string& line : ProfileCheckFindings(Reading().Check, missingCounts))
+    findings << QString::fromUtf8(line);
+  return findings;
 }

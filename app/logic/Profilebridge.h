@@ -1,9 +1,11 @@
 #pragma once
 // The windows' and the command line's view of the device profile: the
-// device name and firmware file as texts, and the comparison of the sixteen
-// identification words as they are read from the device.
+// device name and firmware file as texts, the comparison of the sixteen
+// identification words as they are read from the device, and what reading
+// the file found wrong with it.
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -18,3 +20,11 @@ QString ProfileFirmwareFile();
 // Makes `path` the profile's firmware file (the command line's file wins over the profile's).
 void SetProfileFirmwareFile(const QString& path);
 uint16_t CompareWithProfile(const TIdentificationWords& words);
+
+// The profile's path as the last ReadProfile read it ("./setup.ini" when none was named).
+QString ProfilePath();
+// What the last ReadProfile found that lets devices through the profile's
+// author may have meant to refuse, one line each ("line 1: no section ...").
+// `missingCounts`: a missing file is such a finding too (the station's view;
+// the main window and flash take no file as "every device").
+QStringList ProfileFindings(bool missingCounts);

@@ -613,10 +613,16 @@ ODD_PROFILES = [
     ("a comment after a value", b"[Supported device]\nVendorId=0x1234 ; vendor\n",
      "[Supported device] VendorId=0x1234 ; vendor is not a number: it reads as 0, so VendorId now accepts any value"),
     ("a hex suffix", b"[Supported device]\nType=1234h\n", "Type=1234h is not a number"),
+    ("no LF line ends", b"[Supported device]\rVendorId=0x5154\r", "has no LF line ends"),
+    ("a misspelt key", b"[Supported device]\nVendorld=0x5154\n",
+     "line 2: no key Vendorld in [Supported device]; did you mean VendorId?"),
+]
+
+# Profiles that are no text at all: named with --config they are refused as an unreadable one is.
+NOT_TEXT_PROFILES = [
     ("UTF-16", "[Supported device]\nVendorId=0x5154\n".encode("utf-16"), "starts with a UTF-16 byte-order mark"),
     ("UTF-32", "[Supported device]\nVendorId=0x5154\n".encode("utf-32"), "starts with a UTF-32 byte-order mark"),
     ("NUL bytes", b"[Supported device]\nVendorId=0x5154\0\n", "holds NUL bytes"),
-    ("no LF line ends", b"[Supported device]\rVendorId=0x5154\r", "has no LF line ends"),
 ]
 
 
@@ -636,6 +642,13 @@ def case_reasons_that_point_the_right_way(ctx):
         check(res.status == 0 and warning in res.stderr, "%s: the warning names it" % name, res)
         check(path in res.stderr and any(warning in w for w in json_report(res)["warnings"]),
               "%s: with the file's name, also in the report" % name, res)
+    for name, data, reason in NOT_TEXT_PROFILES:
+        path = ctx.write("odd.ini", data, "wb")
+        res = run_cli(ctx.cli, ["--config", path, "--json", "inspect", ctx.hex, "--flash", "0:256:64",
+                                "--eeprom", "0x810000:32:16"], ctx.workdir)
+        check(res.status == 2 and ("--config %s: not a text file" % path) in res.stderr and reason in res.stderr,
+              "%s as --config: refused, the reason named" % name, res)
+        check(reason in json_report(res)["message"], "%s as --config: the reason in the report" % name, res)
     # Root reads every file: what an unreadable profile does is seen as an ordinary user.
     prefix = unprivileged(ctx.workdir)
     if prefix is None:
