@@ -1,9 +1,11 @@
 #include "Stationwindow.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui_StationForm.h"
@@ -30,6 +32,8 @@ StationWindow::StationWindow(const TStationSettings& base, const TStationChoices
   connect(FUi->ButtonStart, &QPushButton::clicked, this, [this] { FLogic->ButtonStartClick(Choices()); });
   connect(FUi->ButtonStop, &QPushButton::clicked, this, [this] { FLogic->ButtonStopClick(); });
   connect(FUi->ButtonFile, &QPushButton::clicked, this, [this] { FLogic->ButtonFileClick(); });
+  connect(FUi->CheckAnyDevice, &QCheckBox::toggled, this,
+          [this](bool checked) { FLogic->CheckAnyDeviceClick(checked); });
   FLogic->FormCreate();
 }
 
@@ -55,6 +59,13 @@ QFrame* StationWindow::Tile(const QString& port) const {
   for (const auto& [id, tile] : FTiles)
     if (tile.Port->text() == port) return tile.Frame;
   return nullptr;
+}
+
+void StationWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // From the loop, so that the window is on the screen behind the box.
+  if (!FShown) QTimer::singleShot(0, this, [this] { FLogic->FormShow(); });
+  FShown = true;
 }
 
 void StationWindow::closeEvent(QCloseEvent* event) {

@@ -40,6 +40,7 @@ class StationWindow : public QWidget, public IStationView {
   void Note(const QString& text) override;
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -59,4 +60,5 @@ class StationWindow : public QWidget, public IStationView {
   std::unique_ptr<QtFormView> FView;
   std::unique_ptr<TStationForm> FLogic;
   std::map<int, TTile> FTiles;
+  bool FShown = false;
 };

@@ -58,6 +58,9 @@ struct TOptions {
                          QStringLiteral("FILE")};
   QCommandLineOption Run{QStringLiteral("run"),
                          QStringLiteral("Station: starts each board's application after a successful write.")};
+  QCommandLineOption AnyDevice{QStringLiteral("any-device"),
+                               QStringLiteral("Station: checks \"Any device\", so that Start opens although the "
+                                              "device profile has problems or there is none.")};
   QCommandLineOption StartAtOnce{QStringLiteral("start"), QStringLiteral("Station: presses Start at once.")};
 
   TOptions() { Grab.setFlags(QCommandLineOption::HiddenFromHelp); }
@@ -68,7 +71,8 @@ struct TOptions {
     parser.addVersionOption();
     parser.addOption(Simulator);
     parser.addOption(Grab);
-    for (const QCommandLineOption* o : {&Station, &Loop, &Settle, &Log, &Run, &StartAtOnce}) parser.addOption(*o);
+    for (const QCommandLineOption* o : {&Station, &Loop, &Settle, &Log, &Run, &AnyDevice, &StartAtOnce})
+      parser.addOption(*o);
     parser.addPositionalArgument(QStringLiteral("FILE.hex"), QStringLiteral("Station: the firmware file."));
   }
 };
@@ -145,6 +149,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     choices.LogFile = parser.value(options.Log);
+    choices.AnyDevice = parser.isSet(options.AnyDevice);
     StationWindow window(base, choices);
     window.show();
     if (parser.isSet(options.StartAtOnce))

@@ -24,11 +24,38 @@ void TStationForm::SetViews(IFormView* form, IStationView* tiles) {
 
 void TStationForm::FormCreate() {
   if (FChoices.HexFile.isEmpty()) FChoices.HexFile = ProfileFirmwareFile();
+  // A station writes board after board unattended: a profile that would let
+  // boards through its author meant to refuse, or no profile at all, keeps
+  // Start closed until the operator chooses "Any device".
+  FProfileFindings = ::ProfileFindings(true);
   if (!FForm) return;
   FForm->SetCaption(kLabelFile, FChoices.HexFile);
-  FForm->SetCaption(kLabelStatus, QStringLiteral("Stopped"));
+  ShowProfileState();
   ShowCounts();
   ShowRunning(false);
+}
+
+void TStationForm::FormShow() {
+  if (FProfileShown || FProfileFindings.isEmpty() || !FForm) return;
+  FProfileShown = true;
+  const TFormMessage message = FormMessage(TMessageId::StationProfileRefused);
+  FForm->MessageBox({message.Id, message.Text.arg(ProfilePath(), FProfileFindings.join(QLatin1Char('\n')))}, QString(),
+                    TMsgIcon::Warning, mbOK, mbOK);
+}
+
+void TStationForm::CheckAnyDeviceClick(bool checked) {
+  if (Running()) return;
+  FChoices.AnyDevice = checked;
+  ShowProfileState();
+  ShowRunning(false);
+}
+
+void TStationForm::ShowProfileState() {
+  if (!FForm) return;
+  FForm->SetCaption(kLabelStatus,
+                    ProfileAllowsStart()
+                        ? QStringLiteral("Stopped")
+                        : QStringLiteral("Stopped: the device profile %1 has problems").arg(ProfilePath()));
 }
 
 void TStationForm::ButtonFileClick() {
@@ -45,6 +72,13 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   FChoices.Loop = choices.Loop;
   FChoices.SettleSeconds = choices.SettleSeconds;
   FChoices.LogFile = choices.LogFile;
+  FChoices.AnyDevice = choices.AnyDevice;
+  // Start is closed in the window; this holds for every other way in.
+  if (!ProfileAllowsStart()) {
+    ShowProfileState();
+    ShowRunning(false);
+    return;
+  }
   if (!choices.HexFile.isEmpty()) FChoices.HexFile = choices.HexFile;
   const QString hex = FChoices.HexFile.isEmpty() ? QString() : QFileInfo(FChoices.HexFile).absoluteFilePath();
   if (hex.isEmpty() || !QFileInfo(hex).isFile()) {
@@ -101,7 +135,7 @@ void TStationForm::StationEnded() {
 
 void TStationForm::ShowRunning(bool running) {
   if (!FForm) return;
-  FForm->SetEnabled(kButtonStart, !running);
+  FForm->SetEnabled(kButtonStart, !running && ProfileAllowsStart());
   FForm->SetEnabled(kButtonFile, !running);
   FForm->SetEnabled(kButtonStop, running);
 }

@@ -18,7 +18,7 @@ struct TStationChoices {
   QString HexFile;
   bool Loop = false;
   double SettleSeconds = 2;
-  QString LogFile;  // empty: no log
+  QString LogFile;              // empty: no log
   bool EraseFirst = false;      // erase the whole flash before the flash write step
   bool VerifyAll = false;       // the verify steps send every page, blank ones too
   bool AllowUnwritten = false;  // write a file some of whose data no memory takes
@@ -40,6 +40,10 @@ class TStationForm : public QObject, public IStationView {
 
   // Handlers.
   void FormCreate();
+  // The window has been shown: the profile's problems, once.
+  void FormShow();
+  // "Any device (no profile check)": Start waits for it while the profile has problems.
+  void CheckAnyDeviceClick(bool checked);
   void ButtonFileClick();
   // Starts a station with `choices` (as the window's controls hold them).
   void ButtonStartClick(const TStationChoices& choices);
@@ -47,6 +51,9 @@ class TStationForm : public QObject, public IStationView {
   void FormClose();
 
   TStation* Station() const { return FStation.get(); }
+  // What keeps the profile from refusing the boards it should (a missing or
+  // unreadable file included), as FormCreate found it; empty when it is sound.
+  const QStringList& ProfileFindings() const { return FProfileFindings; }
   bool Running() const { return FStation && FStation->Running(); }
 
   // IStationView: the station's news, passed on to the tiles, the counts kept.
@@ -63,10 +70,15 @@ class TStationForm : public QObject, public IStationView {
   void ShowCounts();
   void ShowRunning(bool running);
   void StationEnded();
+  // The profile is sound, or the operator chose to write any device.
+  bool ProfileAllowsStart() const { return FProfileFindings.isEmpty() || FChoices.AnyDevice; }
+  void ShowProfileState();
 
   TStationSettings FBase;
   TStationChoices FChoices;
   IFormView* FForm = nullptr;
   IStationView* FTiles = nullptr;
   std::unique_ptr<TStation> FStation;
+  QStringList FProfileFindings;
+  bool FProfileShown = false;
 };

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include "Appfixture.h"
 #include "Devicestation.h"
 #include "Profilebridge.h"
@@ -106,6 +109,89 @@ TEST_F(StationFormTest, AMissingFileOrAnUnopenableLogStartsNothing) {
   EXPECT_TRUE(Window.Messages.back().Text.contains(QStringLiteral("cannot open the log")));
   EXPECT_EQ(Tiles.Units, 0);
   EXPECT_EQ(Devices->Device(0).Counters().FramesIn, 0u) << "no port was touched";
+}
+
+// Profiles a station must not start on: (name, setup.ini text or null for
+// none, "/" for a directory in its place, a line the box lists).
+struct RefusedProfile {
+  const char* Name;
+  const char* Setup;
+  const char* Finding;
+};
+
+void PrintTo(const RefusedProfile& row, std::ostream* os) { *os << row.Name; }
+
+class StationProfile : public StationFormTest, public ::testing::WithParamInterface<RefusedProfile> {
+ protected:
+  void SetUp() override {
+    StationFormTest::SetUp();
+    QFile::remove(TempPath("setup.ini"));
+    if (GetParam().Setup && std::string(GetParam().Setup) == "/")
+      ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("setup.ini")));
+    else if (GetParam().Setup)
+      WriteTextFile("setup.ini", GetParam().Setup);
+    ReadProfile(TempPath("setup.ini"));
+    TStationSettings base;
+    UseExitStatusTable(&base);
+    Form = std::make_unique<TStationForm>(base);
+    Window.Messages.clear();
+    Form->SetViews(&Window, &Tiles);
+    Form->FormCreate();
+  }
+  TStationChoices WithFile(bool anyDevice) {
+    TStationChoices c = Choices(false);
+    c.HexFile = Hex;
+    c.AnyDevice = anyDevice;
+    return c;
+  }
+};
+
+TEST_P(StationProfile, StartWaitsForAnyDevice) {
+  EXPECT_FALSE(Window.IsEnabled("ButtonStart"));
+  EXPECT_TRUE(Window.Caption("LabelStatus").startsWith(QStringLiteral("Stopped: the device profile")));
+  Form->FormShow();
+  Form->FormShow();  // shown once
+  ASSERT_EQ(Window.CountMessages(TMessageId::StationProfileRefused), 1);
+  const TRecordedMessage& box = Window.Messages.back();
+  EXPECT_EQ(box.Icon, TMsgIcon::Warning);
+  EXPECT_TRUE(box.Text.startsWith(QStringLiteral("The device profile %1 has problems:\n").arg(TempPath("setup.ini"))))
+      << box.Text.toStdString();
+  EXPECT_TRUE(box.Text.contains(QStringLiteral("\n%1\n").arg(QString::fromUtf8(GetParam().Finding))))
+      << box.Text.toStdString();
+
+  Form->ButtonStartClick(WithFile(false));  // any other way in than the closed button
+  EXPECT_FALSE(Form->Running());
+  EXPECT_EQ(Devices->Device(0).Counters().FramesIn, 0u) << "no port was touched";
+
+  Form->CheckAnyDeviceClick(true);
+  EXPECT_TRUE(Window.IsEnabled("ButtonStart"));
+  EXPECT_EQ(Window.Caption("LabelStatus"), QStringLiteral("Stopped"));
+  Form->CheckAnyDeviceClick(false);
+  EXPECT_FALSE(Window.IsEnabled("ButtonStart"));
+
+  Form->ButtonStartClick(WithFile(true));
+  EXPECT_TRUE(Form->Running());
+  ASSERT_TRUE(WaitUntil([this] { return !Form->Running(); }, 60000));
+  EXPECT_EQ(Form->Station()->Passed(), 2) << "with Any device every board is written";
+  EXPECT_TRUE(Window.IsEnabled("ButtonStart"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StationProfile,
+    ::testing::Values(
+        RefusedProfile{"misspelt section", "[Supported devce]\nVendorId=0x1111\n",
+                       "line 1: no section [Supported devce]; did you mean [Supported device]?"},
+        RefusedProfile{"misspelt key", "[Supported device]\nVendorld=0x1111\n",
+                       "line 2: no key Vendorld in [Supported device]; did you mean VendorId?"},
+        RefusedProfile{"no profile", nullptr, "no such file: without a profile every device that answers is accepted"},
+        RefusedProfile{"unreadable", "/",
+                       "not a regular file: it reads as a missing file, which accepts every device that answers"}));
+
+TEST_F(StationFormTest, ASoundProfileShowsNoBox) {
+  Form->FormShow();
+  EXPECT_TRUE(Form->ProfileFindings().isEmpty());
+  EXPECT_FALSE(Window.HasMessage(TMessageId::StationProfileRefused));
+  EXPECT_TRUE(Window.IsEnabled("ButtonStart"));
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ cases=(
   "--port ''|board.hex notes.txt|flash"
   "--timeout ''||board.hex flash"
   "--json flash board.hex --tr|--trace|--timeout"
+  "station board.hex --an|--any-device|--run"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r typed wanted unwanted <<<"$case"
