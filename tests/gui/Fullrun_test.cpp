@@ -108,6 +108,45 @@ TEST_F(RealWindowsTest, CancelDuringTheCountdownDoesNotConnect) {
   ExpectNoUnknownControls();
 }
 
+// A profile with a mistake: the window says so in a warning box before the
+// port search opens, once, and the search then runs as the file reads.
+class ProfileWithAMistakeTest : public quarnel_gui_test::RealWindowsTest {
+ protected:
+  void SetUp() override {
+    quarnel_gui_test::RealWindowsTest::SetUp();
+    ASSERT_TRUE(quarnel_gui_test::WriteFile(dir.filePath(QStringLiteral("setup.ini")),
+                                            QStringLiteral("[Device]\nDevice name=Demo board\n"
+                                                           "[Supported devce]\nVendorId=4369\n")));
+    windows = std::make_unique<QtWindows>(dir.filePath(QStringLiteral("setup.ini")));
+  }
+};
+
+TEST_F(ProfileWithAMistakeTest, TheWarningBoxComesBeforeThePortSearch) {
+  bool searchOpenAtTheBox = true;
+  MessageBoxAnswerer answerer([&](const ShownBox& box) {
+    if (box.Text.startsWith(QStringLiteral("The device profile")))
+      searchOpenAtTheBox = windows->PortSearch().isVisible();
+    return QMessageBox::Ok;
+  });
+  Ui::PortSearchForm& search = windows->PortSearch().Form();
+  EveryTick pressCancel([&] {
+    if (!windows->PortSearch().isVisible() || search.Button1->text() != QStringLiteral("OK")) return false;
+    search.Button2->click();
+    return true;
+  });
+  windows->Show();
+  ASSERT_TRUE(WaitFor([&] { return pressCancel.Done() && !windows->PortSearch().isVisible(); }));
+  ASSERT_EQ(answerer.Shown().size(), 1u);
+  const ShownBox& box = answerer.Shown().front();
+  EXPECT_EQ(box.Icon, QMessageBox::Warning);
+  EXPECT_EQ(box.Text, QStringLiteral("The device profile %1 has problems:\n"
+                                     "line 3: no section [Supported devce]; did you mean [Supported device]?\n"
+                                     "Devices are compared as if those lines were not there.")
+                          .arg(dir.filePath(QStringLiteral("setup.ini"))));
+  EXPECT_FALSE(searchOpenAtTheBox);
+  EXPECT_TRUE(pressCancel.Done()) << "the search found the device: the misspelt section holds no vendor";
+}
+
 TEST_F(RealWindowsTest, AboutShowsProductAndVersionEveryTime) {
   MessageBoxAnswerer answerer([](const ShownBox&) { return QMessageBox::Ok; });
   Ui::AboutForm& about = windows->About().Form();

@@ -16,12 +16,15 @@
 #include <QTest>
 
 #include "Devicestation.h"
+#include "Messageboxanswerer.h"
 #include "Profilebridge.h"
 #include "Qtmessagewindow.h"
 #include "Scopedports.h"
 #include "Waitfor.h"
 #include "ui_StationForm.h"
 
+using quarnel_gui_test::MessageBoxAnswerer;
+using quarnel_gui_test::ShownBox;
 using quarnel_gui_test::WaitFor;
 
 namespace {
@@ -111,6 +114,40 @@ TEST_F(StationWindowTest, StopEndsABoardAfterBoardStation) {
   EXPECT_TRUE(ui.ButtonStart->isEnabled());
   EXPECT_FALSE(window->Logic().Running());
   EXPECT_EQ(window->Logic().Station()->Passed(), 2);
+}
+
+TEST_F(StationWindowTest, AProfileWithProblemsKeepsStartDisabledUntilAnyDeviceIsChecked) {
+  window.reset();
+  const QString profile = dir.filePath(QStringLiteral("setup.ini"));
+  ASSERT_TRUE(WriteFile(profile, "[Device]\nDevice name=Demo board\n[Supported device]\nVendorld=0x5154\n"));
+  ReadProfile(profile);
+  MessageBoxAnswerer answerer([](const ShownBox&) { return QMessageBox::Ok; });
+  TStationSettings base;
+  UseExitStatusTable(&base);
+  TStationChoices choices;
+  choices.HexFile = hex;
+  window = std::make_unique<StationWindow>(base, choices);
+  window->show();
+  ASSERT_TRUE(WaitFor([&] { return !answerer.Shown().empty(); }));
+  const ShownBox& box = answerer.Shown().front();
+  EXPECT_EQ(box.Icon, QMessageBox::Warning);
+  EXPECT_TRUE(box.Text.startsWith(QStringLiteral("The device profile %1 has problems:\n"
+                                                 "line 4: no key Vendorld in [Supported device]; did you mean "
+                                                 "VendorId?\n")
+                                      .arg(profile)))
+      << box.Text.toStdString();
+  Ui::StationForm& ui = window->Form();
+  EXPECT_FALSE(ui.ButtonStart->isEnabled());
+  QTest::mouseClick(ui.CheckAnyDevice, Qt::LeftButton);
+  EXPECT_TRUE(ui.ButtonStart->isEnabled());
+  QTest::mouseClick(ui.CheckAnyDevice, Qt::LeftButton);
+  EXPECT_FALSE(ui.ButtonStart->isEnabled());
+  QTest::mouseClick(ui.CheckAnyDevice, Qt::LeftButton);
+  QTest::mouseClick(ui.ButtonStart, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return ui.ButtonStart->isEnabled(); }));
+  EXPECT_EQ(ui.LabelCounts->text(), QStringLiteral("Boards: 3   OK: 3   FAILED: 0"))
+      << "the misspelt key holds no vendor: every board is written";
+  EXPECT_EQ(answerer.Shown().size(), 1u);
 }
 
 }  // namespace
