@@ -24,7 +24,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from quarnel_e2e import (DEVICE_GEOMETRY, DEVSIM_START_LIMIT_S, EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE,  # noqa: E402
                          FLASH_PAGES, PROFILE, RUN_LIMIT_S, ChildProcesses, Failure, Result, check,
-                         firmware_records, image, json_report, run_cases)
+                         firmware_records, image, json_report, run_cases, run_cli, unprivileged)
 
 EVENT_LIMIT_S = 180
 ALL_OK = {"flash_write": "OK", "eeprom_write": "OK", "flash_verify": "OK", "eeprom_verify": "OK"}
@@ -43,9 +43,9 @@ PAGES_PER_BOARD = 5  # four flash pages and one EEPROM page programmed
 
 class Station:
     """quarnel-devsim --count N: its ports, one per line, and its files per device. With line_timing the
-    devices keep the pace of a real line and a real flash."""
+    devices keep the pace of a real line and a real flash; prefix runs them as another user."""
 
-    def __init__(self, ctx, count, *options, link="bay", line_timing=False):
+    def __init__(self, ctx, count, *options, link="bay", line_timing=False, prefix=()):
         self.ctx, self.count = ctx, count
         self.link = os.path.join(ctx.workdir, link)
         base = os.path.join(ctx.workdir, link)
@@ -53,7 +53,8 @@ class Station:
         args = [ctx.devsim, "--count", str(count), "--link", self.link,
                 *([] if line_timing else ["--no-line-timing"]), *DEVICE_GEOMETRY,
                 "--dump-flash", self.flash, "--dump-eeprom", self.eeprom, "--state", self.state, *options]
-        self.proc = ctx.adopt(subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
+        self.proc = ctx.adopt(subprocess.Popen([*prefix, *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                               text=True))
         sel = selectors.DefaultSelector()
         sel.register(self.proc.stdout, selectors.EVENT_READ)
         self.ports = []
@@ -534,6 +535,74 @@ def case_usage(ctx):
     check(res.returncode == 2 and "cannot read" in res.stderr, "a missing log exits 2", res)
 
 
+# Profiles meant to refuse the simulated board (its vendor is 0x5154), with a mistake that makes them accept it:
+# (name, what stands as ./setup.ini, what stderr says of it). DIRECTORY is a folder of that name, UNREADABLE a
+# file its user may not read (the runs are then made as an ordinary user), None no file at all.
+DIRECTORY, UNREADABLE = "directory", "unreadable"
+PROFILE_MISTAKES = [
+    ("misspelt_section", b"[Device]\nDevice name=Test board\n[Supported devce]\nVendorId=0x1111\n",
+     "./setup.ini: line 3: no section [Supported devce]; did you mean [Supported device]?"),
+    ("misspelt_key", b"[Device]\nDevice name=Test board\n[Supported device]\nVendorld=0x1111\n",
+     "./setup.ini: line 4: no key Vendorld in [Supported device]; did you mean VendorId?"),
+    ("utf16", "[Supported device]\nVendorId=0x1111\n".encode("utf-16"),
+     "./setup.ini: the file starts with a UTF-16 byte-order mark"),
+    ("a_directory", DIRECTORY, "no ./setup.ini here (not a regular file)"),
+    ("unreadable", UNREADABLE, "no ./setup.ini here (cannot be read: Permission denied)"),
+    ("none", None, "no ./setup.ini here (no such file)"),
+]
+
+
+def profile_mistake_case(setup, said):
+    """flash warns and writes as before; station refuses with exit 2 and writes nothing; station --any-device
+    writes."""
+    def run(ctx):
+        profile = os.path.join(ctx.workdir, "setup.ini")
+        os.remove(profile)
+        prefix = ()
+        if setup == DIRECTORY:
+            os.mkdir(profile)
+        elif setup == UNREADABLE:
+            ctx.write("setup.ini", PROFILE.replace("0x5154", "0x1111"))
+            prefix = unprivileged(ctx.workdir)
+            if prefix is None:
+                print("SKIP profile_unreadable: running as root and setpriv cannot drop to nobody")
+                return
+            os.chmod(profile, 0)
+        elif setup is not None:
+            with open(profile, "wb") as f:
+                f.write(setup)
+
+        def cli(dev, *args):
+            return run_cli(ctx.cli, ["--port", dev.port(0), "--connect-timeout", "20", *args], ctx.workdir,
+                           prefix=prefix)
+
+        refused = Station(ctx, 1, link="refused", prefix=prefix)
+        res = cli(refused, "--json", "station", ctx.hex)
+        report = json_report(res)
+        check(res.status == 2 and said in res.stderr, "station refuses, saying why", res)
+        check(report["message"].startswith("station: ") and "--any-device" in report["message"],
+              "the report's message is the refusal, with the way past it", res)
+        check(any(said in w for w in report["warnings"]), "the problem is among the report's warnings", res)
+        if setup not in (None, DIRECTORY, UNREADABLE):
+            named = cli(refused, "--config", "setup.ini", "station", ctx.hex)
+            check(named.status == 2, "the same profile named with --config is refused too", named)
+        flash, _, state = refused.stop()[0]
+        check(flash == b"\xff" * len(ctx.flash) and state["pages_programmed"] == 0,
+              "nothing was written: %s" % state)
+
+        anyone = Station(ctx, 1, link="any", prefix=prefix)
+        res = cli(anyone, "station", ctx.hex, "--any-device")
+        check(res.status == 0 and said in res.stderr, "station --any-device warns and writes", res)
+        check(anyone.stop()[0][0] == ctx.flash, "station --any-device: the board holds the file")
+
+        flashed = Station(ctx, 1, link="flash", prefix=prefix)
+        res = cli(flashed, "--quiet", "flash", ctx.hex)
+        check(res.status == 0 and (said in res.stderr or setup in (None, DIRECTORY, UNREADABLE)),
+              "flash goes on as the profile reads", res)
+        check(flashed.stop()[0][0] == ctx.flash, "flash: the board holds the file")
+    return run
+
+
 CASES = {
     "four_devices": case_four_devices,
     "loop_three_swaps": case_loop_three_swaps,
@@ -548,6 +617,7 @@ CASES = {
     "time_limit_without_loop": case_time_limit_without_loop,
     "usage": case_usage,
 }
+CASES.update({"profile_" + name: profile_mistake_case(setup, said) for name, setup, said in PROFILE_MISTAKES})
 
 
 def main():
