@@ -16,6 +16,8 @@ void TMainForm::ReadFailed(const TTransactionInfo&) {
   // The state changes before the box opens, so failures that complete while
   // it is open find csDisconnected and show nothing more.
   FState = csDisconnected;
+  // Write goes off before the box opens, not at the next tick.
+  ShowState();
   AbortRun(TRunOutcome::DeviceLost, TMessageId::DeviceNotRespond, TRunEndView::Disconnect);
 }
 

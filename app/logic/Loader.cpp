@@ -187,6 +187,8 @@ void TMainForm::DisconnectDevice() {
   // Write's reads will not be answered now; the next press asks afresh.
   if (FPhase == TRunPhase::Requested) FPhase = TRunPhase::Ended;
   FModbusConnection1->Close();
+  // No device is connected from here on: Write must not wait for the next tick.
+  if (FView) FView->SetEnabled(kButtonWrite, false);
   if (FView) FView->SetCaption(kButton1, QStringLiteral("Connect"));
   ResetView();
   AbortRun(TRunOutcome::Disconnected, std::nullopt, TRunEndView::Keep);
@@ -208,6 +210,10 @@ void TMainForm::Button1Click() {
         FState = csAbortByUser;
         break;
     }
+    // The operator sees the disconnect at once, and reads it for a whole
+    // tick before the next one shows "Disconnected".
+    ShowState();
+    FTimer2->start();
   });
 }
 
@@ -216,21 +222,26 @@ void TMainForm::Timer2Timer() {
 }
 
 void TMainForm::UpdateStatus() {
+  // "Abort by user" shown at the press has had its tick.
+  if (FState == csAbortByUser && FPrevState == csAbortByUser) FState = csDisconnected;
   const TConnectionState s = FState == csAbortByUser ? csDisconnected : FState;
   if (FModbusConnection1->Connected() && FState != csConnected) {
     FModbusClient1->ReadHoldingRegisters(DeviceRegisters::BootStatusBlock, 4, nullptr);
     FModbusClient1->ReadHoldingRegisters(DeviceRegisters::IdentificationBlock, 16, nullptr);
   }
-  if (FPrevState != FState) {
-    if (FView) {
-      FView->SetStatusText(0, StatusText(FState));
-      if (FState == csDisconnected) FView->SetEnabled(kButtonWrite, false);
-      if (FState == csConnected) FView->SetEnabled(kButtonWrite, true);
-    }
-    FPrevState = FState;
-    emit StateChanged(FState);
-  }
+  ShowState();
   FState = s;
+}
+
+void TMainForm::ShowState() {
+  if (FPrevState == FState) return;
+  if (FView) {
+    FView->SetStatusText(0, StatusText(FState));
+    if (FState == csDisconnected || FState == csAbortByUser) FView->SetEnabled(kButtonWrite, false);
+    if (FState == csConnected) FView->SetEnabled(kButtonWrite, true);
+  }
+  FPrevState = FState;
+  emit StateChanged(FState);
 }
 
 void TMainForm::FormClose() {

@@ -11,6 +11,7 @@
 // at TRunPhase (Formstate.h).
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -74,6 +75,9 @@ class TMainForm : public QObject, public TComponent {
   void Button11Click();  // hidden "EraseAll"
   void Button12Click();  // hidden "Goto app."
   void Open1Click();
+  // Chooses `path` as the HEX file, as the Open dialog does: the front ends'
+  // other ways in (a file named at start, dropped, or recently used).
+  void ChooseHexFile(const QString& path);
   void About1Click();
   void ComboBox1Change(int index);
   void FormClose();
@@ -176,6 +180,7 @@ class TMainForm : public QObject, public TComponent {
 
  signals:
   void StateChanged(TConnectionState state);  // emitted when the status bar changes
+  void HexFileChosen(const QString& path);
   void RunStarted();
   void StepStarted(int step, int pageCount);
   void PageDone(int step, int pageIndex);
@@ -217,6 +222,11 @@ class TMainForm : public QObject, public TComponent {
   bool SameFileAsTheRun(const std::optional<QByteArray>& before);
   // The message ReportTransactionError shows for `Info`, if any.
   std::optional<TFormMessage> TransactionErrorMessage(const TTransactionInfo& Info) const;
+  // Writes the status text of FState and applies its side effect, when it
+  // is not the one shown (UpdateStatus's step 3).
+  void ShowState();
+  // What the success question tells behind its text.
+  QString RunSummary() const;
   void PollAfterPageCommand();
   void SendPoll();
   void SetFileMenuAndWrite(bool enabled);
@@ -267,6 +277,7 @@ class TMainForm : public QObject, public TComponent {
   TPollPacing FPollPacing;
   std::array<int, 4> FPagesSent{};
   std::array<int, 4> FPagesToSend{};
+  QElapsedTimer FRunClock;  // from the run's first step to its report
   // A write run's file as its first step read it: a digest of the whole file
   // (empty until that step); nothing in a verify run, which checks no file.
   std::optional<QByteArray> FRunFileDigest;

@@ -45,12 +45,16 @@ enum class TMessageId {
 struct TFormMessage {
   TMessageId Id;
   QString Text;
+  // What lies behind the text, for a window's expandable details; empty
+  // when there is nothing more to tell. Never part of the text itself.
+  QString Details = QString();
 
   // The same message with its lowest placeholder filled.
   template <typename T>
   TFormMessage With(const T& value) const {
-    return {Id, Text.arg(value)};
+    return {Id, Text.arg(value), Details};
   }
+  TFormMessage WithDetails(const QString& details) const { return {Id, Text, details}; }
 };
 
 // The text of `id`. Texts that carry a value hold %1 (and %2, %3) for it;

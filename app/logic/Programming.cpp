@@ -2,6 +2,7 @@
 // EEPROM write, flash verify, EEPROM verify), each a chain of completions
 // page by page, and the final report.
 
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <new>
@@ -96,6 +97,7 @@ void TMainForm::StartRun(TProgramMode mode) {
   FPagesToSend.fill(0);
   FStepResults.fill(TStepResult::NotRun);
   FPollPacing = {};
+  FRunClock.start();
   // A write run checks that every step reads the file its first step read.
   FRunFileDigest = mode == pmWrite ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
   emit RunStarted();
@@ -129,10 +131,14 @@ void TMainForm::Open1Click() {
     if (!FView) return;
     std::optional<QString> chosen = FView->ExecuteOpenDialog(
         QStringLiteral("*.hex"), QStringLiteral("Program files (*.hex)|*.hex|All files (*.*)|*.*"));
-    if (!chosen) return;
-    FHexFileName = *chosen;
-    FView->SetStatusText(1, FHexFileName);
+    if (chosen) ChooseHexFile(*chosen);
   });
+}
+
+void TMainForm::ChooseHexFile(const QString& path) {
+  FHexFileName = path;
+  if (FView) FView->SetStatusText(1, FHexFileName);
+  emit HexFileChosen(FHexFileName);
 }
 
 void TMainForm::ButtonWriteClick() {
@@ -408,8 +414,8 @@ void TMainForm::ReportResult() {
   } else if (!allOk) {
     outcome = TRunOutcome::StepFailed;
     Message(TMessageId::WriteFailed, TMsgIcon::Error);
-  } else if (Ask(FormMessage(TMessageId::RunApplicationQuestion), TMsgIcon::Question, mbYes | mbNo, mbYes) ==
-             TModalResult::mrYes) {
+  } else if (Ask(FormMessage(TMessageId::RunApplicationQuestion).WithDetails(RunSummary()), TMsgIcon::Question,
+                 mbYes | mbNo, mbYes) == TModalResult::mrYes) {
     if (GetState() == csConnected) WriteRegister(R::RunApplicationRegister, 1);
     FTimerClose->start();
   }
@@ -434,4 +440,20 @@ void TMainForm::ReportVerifyResult(bool anyPageSent) {
   }
   if (FPhase == TRunPhase::Report) FPhase = TRunPhase::Ended;
   if (wasUnderWay) emit RunEnded(outcome);
+}
+
+QString TMainForm::RunSummary() const {
+  QStringList lines{QStringLiteral("File: %1").arg(FHexFileName)};
+  const struct {
+    const char* Name;
+    const TMemSection* Section;
+    int Step;
+  } written[] = {{"Flash", FFlashSection, 0}, {"EEPROM", FEepromSection, 1}};
+  for (const auto& w : written) {
+    const int pages = PagesSent(w.Step);
+    const qint64 bytes = static_cast<qint64>(pages) * (w.Section ? w.Section->PageSize : 0);
+    lines << QStringLiteral("%1 written: %2 pages, %3 bytes").arg(QLatin1String(w.Name)).arg(pages).arg(bytes);
+  }
+  lines << QStringLiteral("Time taken: %1 s").arg(FRunClock.elapsed() / 1000.0, 0, 'f', 1);
+  return lines.join(QLatin1Char('\n'));
 }

@@ -51,6 +51,9 @@ TEST_F(LifecycleTest, DisconnectByTheOperatorShowsAbortByUserForOneTick) {
   EXPECT_EQ(Main().GetState(), csAbortByUser);
   EXPECT_EQ(MainView.Caption("Button1"), "Connect");
   EXPECT_FALSE(Main().ModbusConnection1()->Connected());
+  // At once, not at the next tick: no device, no Write.
+  EXPECT_EQ(MainView.StatusTexts[0], "Abort by user");
+  EXPECT_FALSE(MainView.IsEnabled("ButtonWrite"));
   ASSERT_TRUE(WaitUntil([&] { return MainView.StatusTexts[0] == "Disconnected"; }));
   const auto& h = MainView.StatusHistory;
   ASSERT_GE(h.size(), 2u);
@@ -99,7 +102,31 @@ TEST_F(LifecycleTest, DisconnectWhileConnectingAsksNothing) {
   EXPECT_TRUE(MainView.Messages.empty());
   EXPECT_EQ(Main().GetState(), csAbortByUser);
   EXPECT_FALSE(Main().ModbusConnection1()->Connected());
+  EXPECT_EQ(MainView.StatusTexts[0], "Abort by user");
   ASSERT_TRUE(WaitUntil([&] { return MainView.StatusTexts[0] == "Disconnected"; }));
+  // A press after "Abort by user" is gone asks for a search again, as "Connect" says.
+  EXPECT_EQ(Main().GetState(), csDisconnected);
+}
+
+// The operator who connects and disconnects quickly: each press shows
+// "Abort by user" at once, and the state never outlasts the tick after it.
+TEST_F(LifecycleTest, AbortByUserIsShownAtEachPressAndGoesAtTheNextTick) {
+  StartDevice();
+  WriteSetup("");
+  CreateForms();
+  ConnectAndWaitAccepted();
+  Main().Button1Click();
+  ASSERT_EQ(MainView.StatusTexts[0], "Abort by user");
+  Main().Button1Click();  // "Connect" pressed again before the tick: closes again, asks nothing
+  EXPECT_EQ(Main().GetState(), csAbortByUser);
+  EXPECT_EQ(MainView.StatusTexts[0], "Abort by user");
+  EXPECT_EQ(MainView.CountMessages("Process in progress. Do you really want to close connection?"), 1);
+  const size_t shown = MainView.StatusHistory.size();
+  Main().UpdateStatus();  // the tick
+  EXPECT_EQ(Main().GetState(), csDisconnected);
+  EXPECT_EQ(MainView.StatusTexts[0], "Disconnected");
+  EXPECT_EQ(MainView.StatusHistory.size(), shown + 1);
+  EXPECT_FALSE(MainView.IsEnabled("ButtonWrite"));
 }
 
 TEST_F(LifecycleTest, DeviceThatStopsAnsweringGivesOneMessageAndTheWindowReturnsToConnect) {
@@ -113,6 +140,8 @@ TEST_F(LifecycleTest, DeviceThatStopsAnsweringGivesOneMessageAndTheWindowReturns
   Device->UpdateFaults([](TDeviceFaults& f) { f.NeverAnswer = true; });
   ASSERT_TRUE(WaitUntil([&] { return MainView.HasMessage("Device not respond"); }, 120000));
   EXPECT_EQ(Main().GetState(), csDisconnected);
+  EXPECT_EQ(MainView.StatusTexts[0], "Disconnected");
+  EXPECT_FALSE(MainView.IsEnabled("ButtonWrite"));
   EXPECT_EQ(MainView.Caption("Button1"), "Connect");
   EXPECT_FALSE(Main().ModbusConnection1()->Connected());
   RunEventsFor(2500);

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 #include <ostream>
 #include <set>
@@ -48,6 +50,17 @@ TEST_F(ProgrammingTest, FullRunWritesBothSectionsReportsOkAndStartsTheApplicatio
   EXPECT_TRUE(MainView.HasMessage("Do you want to start update device?"));
   EXPECT_TRUE(MainView.HasMessage("Write successful. Would you like to run application ?"));
   EXPECT_FALSE(MainView.HasMessage("Write failed. Please try again."));
+  // The question tells what was written behind its text: pages of 256 and 32 bytes.
+  const auto question = std::find_if(MainView.Messages.begin(), MainView.Messages.end(),
+                                     [](const auto& m) { return m.Id == TMessageId::RunApplicationQuestion; });
+  ASSERT_NE(question, MainView.Messages.end());
+  const QStringList details = question->Details.split('\n');
+  ASSERT_EQ(details.size(), 4) << question->Details.toStdString();
+  EXPECT_EQ(details[0], "File: " + Main().HexFileName());
+  EXPECT_EQ(details[1], "Flash written: 3 pages, 768 bytes");
+  EXPECT_EQ(details[2], "EEPROM written: 2 pages, 64 bytes");
+  EXPECT_TRUE(QRegularExpression("^Time taken: [0-9]+\\.[0-9] s$").match(details[3]).hasMatch())
+      << details[3].toStdString();
 
   const TDeviceConfig c = SmallDevice();
   EXPECT_EQ(Device->Flash(), Expected(content, 0, c.Flash.SizeBytes()));

@@ -19,6 +19,7 @@ struct TRecordedMessage {
   QString Caption;
   TMsgIcon Icon = TMsgIcon::None;
   unsigned Buttons = 0;
+  QString Details;
 };
 
 class TRecordingView : public IFormView {
