@@ -27,7 +27,11 @@ class AboutDialog : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // The banner and the address's colour, for the palette and screen of now.
+  void FollowPalette();
+
   std::unique_ptr<Ui::AboutForm> FUi;
 };

@@ -4,8 +4,10 @@
 #include <QFontDatabase>
 
 const QStringList& TahomaFaceFiles() {
-  static const QStringList files = {QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
-                                    QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf")};
+  // Wine's tahomabd.ttf is drawn from Bitstream Vera Sans, not from its
+  // Tahoma: bold captions set in it look like another face, and hardly
+  // bold. Without it, Qt emboldens Tahoma's own outlines.
+  static const QStringList files = {QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")};
   return files;
 }
 

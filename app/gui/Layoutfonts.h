@@ -3,7 +3,8 @@
 // Arial needs nothing here: fontconfig maps it to the metric-compatible
 // Liberation Sans (fonts-liberation2). For Tahoma, Wine's compatible face
 // (fonts-wine) lies outside fontconfig's folders, so the application loads it
-// itself. Without it the windows fall back to fontconfig's choice, and wider
+// itself (its regular face; bold is Tahoma's own outlines emboldened).
+// Without it the windows fall back to fontconfig's choice, and wider
 // captions grow to the left (see Mainwindow.cpp).
 
 #include <QString>

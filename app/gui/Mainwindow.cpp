@@ -1,8 +1,17 @@
 #include "Mainwindow.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QStatusBar>
+#include <QUrl>
 
 #include "Qtformview.h"
 #include "Windowframe.h"
@@ -38,6 +47,66 @@ void KeepCaptionsWhole(QWidget* client) {
   }
 }
 
+// What a screen reader calls the controls whose captions stand beside them.
+void NameForScreenReaders(Ui::MainForm& ui) {
+  const struct {
+    QWidget* Widget;
+    const char* Name;
+  } names[] = {
+      {ui.Label1, "Vendor name"},
+      {ui.Label2, "Product code"},
+      {ui.Label3, "Revision"},
+      {ui.Label4, "URL"},
+      {ui.Label5, "Product name"},
+      {ui.Label6, "Model name"},
+      {ui.Label7, "Application"},
+      {ui.ProgressBar1, "Flash write progress"},
+      {ui.ProgressBar2, "Eeprom write progress"},
+      {ui.ProgressBar3, "Flash verify progress"},
+      {ui.ProgressBar4, "Eeprom verify progress"},
+      {ui.Label14, "Flash write result"},
+      {ui.Label15, "Eeprom write result"},
+      {ui.Label16, "Flash verify result"},
+      {ui.Label17, "Eeprom verify result"},
+  };
+  for (const auto& n : names) n.Widget->setAccessibleName(QString::fromLatin1(n.Name));
+  // Each caption labels its value for assistive tools.
+  const struct {
+    QLabel* Caption;
+    QWidget* Value;
+  } buddies[] = {{ui.v, ui.Label1},
+                 {ui.PP, ui.Label2},
+                 {ui.Label8, ui.Label3},
+                 {ui.Label9, ui.Label4},
+                 {ui.Pro, ui.Label5},
+                 {ui.Label10, ui.Label6},
+                 {ui.Label11, ui.Label7},
+                 {ui.W, ui.ProgressBar1},
+                 {ui.Label21, ui.ProgressBar2},
+                 {ui.Label22, ui.ProgressBar3},
+                 {ui.Label23, ui.ProgressBar4}};
+  for (const auto& b : buddies) b.Caption->setBuddy(b.Value);
+}
+
+bool LooksLikeHex(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile()) return false;
+  const QString suffix = info.suffix().toLower();
+  if (suffix == QLatin1String("hex") || suffix == QLatin1String("ihx")) return true;
+  // Intel HEX whatever its name: the first record's colon.
+  QFile file(path);
+  char first = 0;
+  return file.open(QIODevice::ReadOnly) && file.getChar(&first) && first == ':';
+}
+
+// "&1 firmware.hex [/home/op/fw]": a menu shows '&' as a mnemonic unless doubled.
+QString RecentItemText(int index, const QString& path) {
+  const QFileInfo info(path);
+  QString text = QStringLiteral("%1 [%2]").arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()));
+  text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return QStringLiteral("&%1 ").arg(index + 1) + text;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), FUi(std::make_unique<Ui::MainForm>()) {
@@ -45,7 +114,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), FUi(std::make_uni
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-  AddStatusPanel(FUi->StatusBar1, 0, 120, 0);
+  AddStatusPanel(FUi->StatusBar1, 0, 120, 0)->setAccessibleName(QStringLiteral("Connection state"));
   // The file panel shows a path; it reads from the right so the name stays in view.
   QLabel* file = AddStatusPanel(FUi->StatusBar1, 1, 50, 1);
   file->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -57,6 +126,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), FUi(std::make_uni
     hidden->hide();
 
   KeepCaptionsWhole(FUi->centralwidget);
+  NameForScreenReaders(*FUi);
+  file->setAccessibleName(QStringLiteral("Firmware file"));
+  // The bars show the pages done of the step's pages once a page is done (Qtformview.cpp).
+  for (QProgressBar* bar : {FUi->ProgressBar1, FUi->ProgressBar2, FUi->ProgressBar3, FUi->ProgressBar4})
+    bar->setFormat(QStringLiteral("%v / %m"));
+  // From the keyboard: Connect, then Write; the operator starts at Connect.
+  setTabOrder(FUi->Button1, FUi->ButtonWrite);
+  FUi->Button1->setFocus(Qt::OtherFocusReason);
+  setAcceptDrops(true);
+  SetRecentFiles({});
   FixWindowSize(this);
 }
 
@@ -65,4 +144,51 @@ MainWindow::~MainWindow() = default;
 void MainWindow::closeEvent(QCloseEvent* event) {
   emit Closing();
   event->accept();
+}
+
+void MainWindow::SetRecentFiles(const QStringList& files) {
+  QMenu* menu = FUi->OpenRecent1;
+  menu->clear();
+  for (int i = 0; i < files.size(); ++i) {
+    const QString path = files[i];
+    QAction* item = menu->addAction(RecentItemText(i, path));
+    item->setObjectName(QStringLiteral("Recent%1").arg(i + 1));
+    item->setToolTip(path);
+    connect(item, &QAction::triggered, this, [this, path] { emit RecentFileChosen(path); });
+  }
+  if (!files.isEmpty()) {
+    menu->addSeparator();
+    QAction* clear = menu->addAction(QStringLiteral("&Clear List"));
+    clear->setObjectName(QStringLiteral("ClearRecent1"));
+    connect(clear, &QAction::triggered, this, [this] { emit RecentFilesCleared(); });
+  }
+  menu->menuAction()->setEnabled(!files.isEmpty());
+}
+
+void MainWindow::ShowTitle(const QString& hexFile, const QString& state) {
+  QStringList parts;
+  if (!hexFile.isEmpty()) parts << QFileInfo(hexFile).fileName();
+  if (!state.isEmpty()) parts << state;
+  parts << QStringLiteral("Quarnel");
+  setWindowTitle(parts.join(QStringLiteral(" \u2014 ")));
+}
+
+QString MainWindow::DroppableFile(const QMimeData* data) const {
+  // A file is chosen as with Open: not while a run has the File menu disabled.
+  if (!data || !FUi->File1->isEnabled() || !data->hasUrls()) return {};
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+  const QString path = urls.front().toLocalFile();
+  return LooksLikeHex(path) ? QFileInfo(path).absoluteFilePath() : QString();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppableFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QString path = DroppableFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  emit FileDropped(path);
 }

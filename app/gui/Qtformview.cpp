@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -90,6 +91,16 @@ void QtFormView::SetEnabled(const QString& control, bool enabled) {
   }
 }
 
+namespace {
+
+// A bar reads "12 / 40" once a page of its step is done; a bar reset to its
+// start, or without pages, shows no figures left over from a run before.
+void ShowPagesAsText(QProgressBar* progress, bool pages) {
+  progress->setTextVisible(pages && progress->value() > progress->minimum());
+}
+
+}  // namespace
+
 void QtFormView::SetProgressRange(const QString& bar, int minimum, int maximum) {
   auto* progress = qobject_cast<QProgressBar*>(Find(bar));
   if (!progress) return;
@@ -98,13 +109,20 @@ void QtFormView::SetProgressRange(const QString& bar, int minimum, int maximum) 
     // would show it as its busy animation, as if work were going on.
     progress->setRange(minimum, minimum + 1);
     progress->setValue(minimum);
+    progress->setProperty("pages", false);
+    ShowPagesAsText(progress, false);
     return;
   }
   progress->setRange(minimum, maximum);
+  progress->setProperty("pages", true);
+  ShowPagesAsText(progress, true);
 }
 
 void QtFormView::SetProgressPosition(const QString& bar, int position) {
-  if (auto* progress = qobject_cast<QProgressBar*>(Find(bar))) progress->setValue(position);
+  auto* progress = qobject_cast<QProgressBar*>(Find(bar));
+  if (!progress) return;
+  progress->setValue(position);
+  ShowPagesAsText(progress, progress->property("pages").toBool());
 }
 
 void QtFormView::SetStatusText(int panel, const QString& text) {
@@ -146,6 +164,8 @@ TModalResult QtFormView::MessageBox(const TFormMessage& message, const QString& 
                   parent);
   for (const ButtonPair& pair : kButtons)
     if (pair.Ours == defaultButton && (qtButtons & pair.Qt)) box.setDefaultButton(pair.Qt);
+  // Behind "Show Details...": the text stays the box's own.
+  if (!message.Details.isEmpty()) box.setDetailedText(message.Details);
   // exec() runs a nested event loop, so completions and timers go on.
   const int answer = box.exec();
   for (const ButtonPair& pair : kButtons)
@@ -154,7 +174,9 @@ TModalResult QtFormView::MessageBox(const TFormMessage& message, const QString& 
 }
 
 std::optional<QString> QtFormView::ExecuteOpenDialog(const QString& fileName, const QString& filter) {
-  const QString start = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
+  // The folder the operator last chose from, where there is one.
+  const QDir folder(FOpenFolder.isEmpty() || !QFileInfo(FOpenFolder).isDir() ? QDir::currentPath() : FOpenFolder);
+  const QString start = fileName.isEmpty() ? folder.absolutePath() : folder.absoluteFilePath(fileName);
   const QString chosen = QFileDialog::getOpenFileName(FWindow, QString(), start, ToQtFileFilter(filter));
   if (chosen.isEmpty()) return std::nullopt;
   return chosen;

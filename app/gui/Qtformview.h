@@ -31,6 +31,8 @@ class QtFormView : public IFormView {
   bool OpenUrl(const QString& url) override;
 
   QWidget* Window() const { return FWindow; }
+  // Where the Open dialog starts; the working folder when empty or gone.
+  void SetOpenFolder(const QString& folder) { FOpenFolder = folder; }
   // Names the logic used that the window has no control for; empty when the
   // logic and the .ui file agree.
   const QSet<QString>& UnknownControls() const { return FUnknownControls; }
@@ -43,4 +45,5 @@ class QtFormView : public IFormView {
 
   QPointer<QWidget> FWindow;
   QSet<QString> FUnknownControls;
+  QString FOpenFolder;
 };

@@ -2,11 +2,16 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include "Activationwatcher.h"
+#include "Formstate.h"
+#include "Profilebridge.h"
 #include "Quarnelapplication.h"
 #include "Windowframe.h"
 #include "ui_AboutForm.h"
@@ -53,7 +58,27 @@ QtWindows::QtWindows(const QString& profilePath) : FForms(std::make_unique<TAppl
   BindMainWindow();
   BindAbout();
   BindPortSearch();
+  BindFileChoice();
   RunGuarded([&mainForm] { mainForm.FormCreate(); });
+}
+
+bool QtWindows::StartWithFile(const QString& path, QString* error) {
+  const QFileInfo file(path);
+  QString reason;
+  if (!file.exists())
+    reason = QStringLiteral("there is no such file");
+  else if (!file.isFile())
+    reason = QStringLiteral("it is not a regular file");
+  else if (!file.isReadable())
+    reason = QStringLiteral("it cannot be read (permissions)");
+  if (!reason.isEmpty()) {
+    if (error) *error = QStringLiteral("%1: %2").arg(path, reason);
+    return false;
+  }
+  const QString absolute = file.absoluteFilePath();
+  SetProfileFirmwareFile(absolute);
+  RunGuarded([this, absolute] { FForms->MainForm->ChooseHexFile(absolute); });
+  return true;
 }
 
 QtWindows::~QtWindows() {
@@ -86,7 +111,11 @@ void QtWindows::BindMainWindow() {
     auto handler = b.Handler;
     connect(b.Button, &QPushButton::clicked, this, Guarded([form, handler] { (form->*handler)(); }));
   }
-  connect(ui.Open1, &QAction::triggered, this, Guarded([form] { form->Open1Click(); }));
+  // Ctrl+O reaches the item also while a run has the File menu disabled.
+  connect(ui.Open1, &QAction::triggered, this, Guarded([form, &ui] {
+            if (ui.File1->isEnabled()) form->Open1Click();
+          }));
+  connect(ui.Quit1, &QAction::triggered, FMainWindow.get(), &QWidget::close);
   connect(ui.About1, &QAction::triggered, this, Guarded([form] { form->About1Click(); }));
   connect(ui.ComboBox1, &QComboBox::currentIndexChanged, this,
           [form](int index) { RunGuarded([form, index] { form->ComboBox1Change(index); }); });
@@ -120,3 +149,42 @@ void QtWindows::BindAbout() {
   connect(FAboutDialog.get(), &AboutDialog::AddressClicked, this, Guarded([form] { form->Label1Click(); }));
   new ActivationWatcher(FAboutDialog.get(), Guarded([form] { form->FormActivate(); }));
 }
+
+void QtWindows::BindFileChoice() {
+  TMainForm* form = FForms->MainForm.get();
+  MainWindow* window = FMainWindow.get();
+  connect(window, &MainWindow::FileDropped, this,
+          [form](const QString& path) { RunGuarded([form, path] { form->ChooseHexFile(path); }); });
+  connect(window, &MainWindow::RecentFileChosen, this, [this](const QString& path) { ChooseRecentFile(path); });
+  connect(window, &MainWindow::RecentFilesCleared, this, [this] {
+    FRecentFiles.Clear();
+    FMainWindow->SetRecentFiles({});
+  });
+  connect(form, &TMainForm::HexFileChosen, this, [this](const QString& path) {
+    FRecentFiles.Add(path);
+    FMainWindow->SetRecentFiles(FRecentFiles.Files());
+    FMainView->SetOpenFolder(FRecentFiles.LastFolder());
+    ShowTitle();
+  });
+  connect(form, &TMainForm::StateChanged, this, [this](TConnectionState state) {
+    FShownState = StatusText(state);
+    ShowTitle();
+  });
+  FMainWindow->SetRecentFiles(FRecentFiles.Files());
+  FMainView->SetOpenFolder(FRecentFiles.LastFolder());
+}
+
+void QtWindows::ChooseRecentFile(const QString& path) {
+  if (!FMainWindow->Form().File1->isEnabled()) return;
+  if (!QFileInfo(path).isFile()) {
+    // Gone since it was chosen: say so, and offer it no more.
+    QMessageBox::warning(FMainWindow.get(), QStringLiteral("Quarnel"),
+                         QStringLiteral("The file %1 is no longer there; it is taken off the recent files.").arg(path));
+    FRecentFiles.Remove(path);
+    FMainWindow->SetRecentFiles(FRecentFiles.Files());
+    return;
+  }
+  RunGuarded([this, path] { FForms->MainForm->ChooseHexFile(path); });
+}
+
+void QtWindows::ShowTitle() { FMainWindow->ShowTitle(FForms->MainForm->HexFileName(), FShownState); }

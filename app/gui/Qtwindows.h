@@ -12,6 +12,7 @@
 #include "Mainwindow.h"
 #include "Portsearchdialog.h"
 #include "Qtformview.h"
+#include "Recentfiles.h"
 
 class ActivationWatcher;
 
@@ -23,6 +24,10 @@ class QtWindows : public QObject {
 
   // Shows the main window; its first activation opens the port search.
   void Show();
+  // The file named at start: chosen as with Open, and offered in place of
+  // the profile's firmware file once a device is accepted. False, with the
+  // reason in `error`, when it is not a file that can be read.
+  bool StartWithFile(const QString& path, QString* error);
 
   TApplicationForms& Forms() { return *FForms; }
   MainWindow& Main() { return *FMainWindow; }
@@ -36,6 +41,11 @@ class QtWindows : public QObject {
   void BindMainWindow();
   void BindPortSearch();
   void BindAbout();
+  void BindFileChoice();
+  void ChooseRecentFile(const QString& path);
+  void ShowTitle();
+
+  QString FShownState;  // the status text the title repeats
 
   std::unique_ptr<TApplicationForms> FForms;
   std::unique_ptr<MainWindow> FMainWindow;
@@ -45,4 +55,5 @@ class QtWindows : public QObject {
   std::unique_ptr<QtFormView> FMainView;
   std::unique_ptr<QtFormView> FAboutView;
   std::unique_ptr<QtFormView> FPortSearchView;
+  RecentFiles FRecentFiles;
 };

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -73,7 +74,9 @@ struct TOptions {
     parser.addOption(Grab);
     for (const QCommandLineOption* o : {&Station, &Loop, &Settle, &Log, &Run, &AnyDevice, &StartAtOnce})
       parser.addOption(*o);
-    parser.addPositionalArgument(QStringLiteral("FILE.hex"), QStringLiteral("Station: the firmware file."));
+    parser.addPositionalArgument(QStringLiteral("FILE.hex"),
+                                 QStringLiteral("The firmware file, chosen at start in place of the profile's "
+                                                "(station: the file every board gets)."));
   }
 };
 
@@ -159,8 +162,20 @@ int main(int argc, char** argv) {
     UninstallQtMessageWindows();
     return result;
   }
+  const QStringList files = parser.positionalArguments();
+  if (files.size() > 1) {
+    std::fprintf(stderr, "quarnel: one firmware file at most, not %lld\n", static_cast<long long>(files.size()));
+    return 2;
+  }
   {
     QtWindows windows;
+    QString unusable;
+    if (!files.isEmpty() && !windows.StartWithFile(files.constFirst(), &unusable)) {
+      // Started from a file manager nobody reads stderr: the window says it too.
+      std::fprintf(stderr, "quarnel: %s\n", qPrintable(unusable));
+      QMessageBox::warning(nullptr, QStringLiteral("Quarnel"),
+                           QStringLiteral("The firmware file cannot be used: %1").arg(unusable));
+    }
     windows.Show();
     ScheduleScreenGrabs(parser.values(options.Grab));
     result = app.exec();

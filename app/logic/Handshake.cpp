@@ -83,6 +83,7 @@ void TMainForm::EvaluateIdentification() {
   if (!firmware.isEmpty() && PathIsFile(firmware)) {
     // The file panel of the status bar is not updated on this path.
     FHexFileName = firmware;
+    emit HexFileChosen(FHexFileName);
     if (Ask(FormMessage(TMessageId::StartUpdateQuestion), TMsgIcon::Question, mbYes | mbNo | mbCancel, mbYes) ==
         TModalResult::mrYes)
       ButtonWriteClick();

@@ -103,6 +103,65 @@ TEST_F(FormViewTest, ProgressStatusPanelsAndCursor) {
   EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
 }
 
+// A bar reads its pages as "done / all" once a page of its step is done; a
+// bar set back to its start, or one without pages, shows no figures.
+struct BarTextRow {
+  const char* Name;
+  int Maximum;  // of the range 0..Maximum; 0 is a section without pages
+  int Position;
+  bool Shown;
+  const char* Text;
+};
+
+void PrintTo(const BarTextRow& row, std::ostream* os) { *os << row.Name; }
+
+class BarTextTest : public FormViewTest, public ::testing::WithParamInterface<BarTextRow> {};
+
+TEST_P(BarTextTest, ShowsThePagesDone) {
+  const BarTextRow& row = GetParam();
+  // A step before left the bar full: what this one shows must be its own.
+  view.SetProgressRange("ProgressBar2", 0, 9);
+  view.SetProgressPosition("ProgressBar2", 9);
+  view.SetProgressRange("ProgressBar2", 0, row.Maximum);
+  view.SetProgressPosition("ProgressBar2", row.Position);
+  auto* bar = Control<QProgressBar>("ProgressBar2");
+  EXPECT_EQ(bar->isTextVisible(), row.Shown);
+  if (row.Shown) {
+    EXPECT_EQ(bar->text(), QString::fromLatin1(row.Text));
+  }
+}
+
+const BarTextRow kBarTexts[] = {
+    {"PageDone", 40, 12, true, "12 / 40"},
+    {"AllDone", 40, 40, true, "40 / 40"},
+    {"NoneYet", 40, 0, false, ""},
+    {"NoPages", 0, 0, false, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, BarTextTest, ::testing::ValuesIn(kBarTexts),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FormViewTest, ABarSetBackShowsNoFiguresOfTheRunBefore) {
+  view.SetProgressRange("ProgressBar1", 0, 40);
+  view.SetProgressPosition("ProgressBar1", 40);
+  ASSERT_TRUE(Control<QProgressBar>("ProgressBar1")->isTextVisible());
+  view.SetProgressPosition("ProgressBar1", 0);  // the window's progress reset
+  EXPECT_FALSE(Control<QProgressBar>("ProgressBar1")->isTextVisible());
+}
+
+TEST_F(FormViewTest, MessageDetailsAreBehindTheTextNotInIt) {
+  MessageBoxAnswerer answerer(
+      [](const ShownBox& box) { return box.Buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok; });
+  const TFormMessage question =
+      FormMessage(TMessageId::RunApplicationQuestion).WithDetails("File: /tmp/board.hex\nTime taken: 1.2 s");
+  view.MessageBox(question, "", TMsgIcon::Question, mbYes | mbNo, mbYes);
+  view.MessageBox(FormMessage(TMessageId::DeviceNotRespond), "", TMsgIcon::None, mbOK, mbOK);
+  ASSERT_EQ(answerer.Shown().size(), 2u);
+  EXPECT_EQ(answerer.Shown()[0].Text, "Write successful. Would you like to run application ?");
+  EXPECT_EQ(answerer.Shown()[0].Details, "File: /tmp/board.hex\nTime taken: 1.2 s");
+  EXPECT_EQ(answerer.Shown()[1].Details, "") << "a box without details has no details button";
+}
+
 TEST_F(FormViewTest, FillingTheAddressListIsNotAChange) {
   auto* combo = Control<QComboBox>("ComboBox1");
   QSignalSpy changes(combo, &QComboBox::currentIndexChanged);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstring>
 
 #include "Desktopdriver.h"
@@ -12,6 +14,11 @@
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The windows remember files in the user's settings: the tests' go to a
+  // folder of their own, never into the real ~/.config.
+  QTemporaryDir settings;
+  if (!settings.isValid()) return 2;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
   // The application object of the tool itself, with its exception display.
   QuarnelApplication app(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], quarnel_gui_test::kOtherProgramOption) == 0)

@@ -21,7 +21,8 @@ void MessageBoxAnswerer::Look() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* box = qobject_cast<QMessageBox*>(widget);
     if (!box || !box->isVisible()) continue;
-    ShownBox shown{box->windowTitle(), box->text(), box->icon(), box->standardButtons(), QMessageBox::NoButton};
+    ShownBox shown{box->windowTitle(),     box->text(),           box->icon(),
+                   box->standardButtons(), QMessageBox::NoButton, box->detailedText()};
     if (QPushButton* def = box->defaultButton()) shown.Default = box->standardButton(def);
     if (box != FLast) {
       FShown.push_back(shown);

@@ -18,6 +18,7 @@ struct ShownBox {
   QMessageBox::Icon Icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons Buttons;
   QMessageBox::StandardButton Default = QMessageBox::NoButton;
+  QString Details;  // behind "Show Details..."
 };
 
 class MessageBoxAnswerer : public QObject {

@@ -159,9 +159,12 @@ const ControlRow kMainControls[] = {
     {Win::Main, "StatusBar1", nullptr, true, std::nullopt},
     {Win::Main, "StatusPanel0", "", true, std::nullopt},
     {Win::Main, "StatusPanel1", "", true, std::nullopt},
-    {Win::Main, "File1", "File", false, std::nullopt},  // a menu is visible only while open
-    {Win::Main, "Open1", "Open", true, std::nullopt},
-    {Win::Main, "About1", "About...", true, std::nullopt},
+    // Menus are visible only while open; '&' marks the mnemonic the menu underlines.
+    {Win::Main, "File1", "&File", false, std::nullopt},
+    {Win::Main, "Open1", "&Open...", true, std::nullopt},
+    {Win::Main, "OpenRecent1", "Open &Recent", false, std::nullopt},
+    {Win::Main, "Quit1", "&Quit", true, std::nullopt},
+    {Win::Main, "About1", "&About...", true, std::nullopt},
     // Controls the operator never sees.
     {Win::Main, "Label12", "Device address:", false, QRect(27, 111, 80, 14)},
     {Win::Main, "ComboBox1", nullptr, false, QRect(27, 130, 80, 21)},

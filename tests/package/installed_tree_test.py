@@ -46,7 +46,8 @@ def expected_files(app_id):
     files += [f"usr/share/doc/quarnel/{f}" for f in ("README.md", "LICENSE", "copyright", "changelog.gz")]
     files += [f"usr/share/applications/{app_id}.desktop", f"usr/share/metainfo/{app_id}.metainfo.xml",
               f"usr/share/icons/hicolor/scalable/apps/{app_id}.svg",
-              "usr/lib/udev/rules.d/70-quarnel.rules", "usr/share/bash-completion/completions/quarnel-cli"]
+              "usr/lib/udev/rules.d/70-quarnel.rules", "usr/share/bash-completion/completions/quarnel-cli",
+              "usr/share/mime/packages/quarnel.xml"]
     files += [f"usr/share/icons/hicolor/{n}x{n}/apps/{app_id}.png" for n in (16, 24, 32, 48, 64, 128, 256)]
     return files
 
@@ -164,11 +165,32 @@ def check_desktop(root, app_id):
     check(os.path.isfile(os.path.join(root, "usr", "bin", program)), "the entry runs an installed program",
           keys.get("Exec", ""))
     check(keys.get("Icon", "").strip() == app_id, "the entry's icon is the installed one", keys.get("Icon", ""))
+    check(keys.get("Exec", "").split()[1:] == ["%f"], "the entry opens the file it is given", keys.get("Exec", ""))
+    check_mime(root, [t for t in keys.get("MimeType", "").strip().split(";") if t])
     check("setup.ini" in keys.get("Comment", ""), "the entry's comment says where setup.ini is read")
     metainfo = os.path.join(root, "usr", "share", "metainfo", f"{app_id}.metainfo.xml")
     valid = run(["appstreamcli", "validate", "--no-net", metainfo])
     check(valid.returncode == 0, "appstreamcli accepts the metainfo", valid.stdout + valid.stderr)
     check("<modalias>usb:v0403" in open(metainfo, encoding="utf-8").read(), "the metainfo names FTDI adapters")
+
+
+def check_mime(root, entry_types):
+    # The package's MIME file, compiled as the desktop's trigger compiles it,
+    # gives HEX files by name and by their leading colon the type the entry names.
+    packages = os.path.join(root, "usr", "share", "mime", "packages")
+    check(entry_types == ["text/x-ihex"], "the entry names the HEX type", ";".join(entry_types))
+    with tempfile.TemporaryDirectory(prefix="quarnel-mime-") as mime:
+        shutil.copytree(packages, os.path.join(mime, "packages"))
+        built = run(["update-mime-database", "-V", mime])
+        if not check(built.returncode == 0 and "rror" not in built.stderr, "update-mime-database takes the MIME file",
+                     built.stdout + built.stderr):
+            return
+        globs = open(os.path.join(mime, "globs2"), encoding="utf-8").read().splitlines()
+        for pattern in ("*.hex", "*.ihx"):
+            check(any(line.endswith(f":text/x-ihex:{pattern}") for line in globs), f"{pattern} is an Intel HEX file",
+                  "\n".join(globs))
+        magic = open(os.path.join(mime, "magic"), "rb").read()
+        check(b"[40:text/x-ihex]" in magic and b">0=\x00\x01:" in magic, "a leading colon is an Intel HEX file")
 
 
 def check_completion(root):
