@@ -45,10 +45,14 @@ TEST_F(RealWindowsTest, FindsTheDeviceWritesAndVerifiesAndStartsTheApplication) 
   // afterwards resets them.
   QStringList resultsAtReport;
   QString vendorAtReport;
+  QStringList detailsAtReport;
+  QString barsAtReport;
   MessageBoxAnswerer answerer([&](const ShownBox& box) {
     if (box.Text.startsWith(QStringLiteral("Write successful")) && resultsAtReport.isEmpty()) {
       for (const char* result : {"Label14", "Label15", "Label16", "Label17"}) resultsAtReport << Caption(result);
       vendorAtReport = Caption("Label1");
+      detailsAtReport = box.Details.split(QLatin1Char('\n'));
+      barsAtReport = windows->Main().Form().ProgressBar1->text();
     }
     return box.Buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
   });
@@ -75,6 +79,13 @@ TEST_F(RealWindowsTest, FindsTheDeviceWritesAndVerifiesAndStartsTheApplication) 
     EXPECT_NE(box.Icon, QMessageBox::Warning) << box.Text.toStdString();
   }
   EXPECT_EQ(vendorAtReport, QStringLiteral("Quarnel Devices"));
+  // What the question tells behind its text: three flash pages of 256 bytes, two EEPROM pages of 32.
+  ASSERT_EQ(detailsAtReport.size(), 4) << detailsAtReport.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(detailsAtReport[0], QStringLiteral("File: ") + dir.filePath(QStringLiteral("board.hex")));
+  EXPECT_EQ(detailsAtReport[1], QStringLiteral("Flash written: 3 pages, 768 bytes"));
+  EXPECT_EQ(detailsAtReport[2], QStringLiteral("EEPROM written: 2 pages, 64 bytes"));
+  EXPECT_TRUE(detailsAtReport[3].startsWith(QStringLiteral("Time taken: "))) << detailsAtReport[3].toStdString();
+  EXPECT_TRUE(barsAtReport.contains(QStringLiteral(" / "))) << barsAtReport.toStdString();
 
   // The device holds what the file holds.
   const std::vector<uint8_t> flash = device->FlashMemory();

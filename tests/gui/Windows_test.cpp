@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -21,6 +22,7 @@
 
 #include "Aboutdialog.h"
 #include "Layoutfonts.h"
+#include "Logo.h"
 #include "Mainwindow.h"
 #include "Portsearchdialog.h"
 #include "Qstringprint.h"
@@ -261,6 +263,77 @@ TEST(WindowFonts, AsTheWindowsNameThem) {
   for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, image.height() / 2));
   EXPECT_GT(colours.size(), 2) << "the logo looks blank";
   EXPECT_FALSE(w.About.windowIcon().isNull());
+}
+
+QPalette DarkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x2a, 0x2a, 0x2e));
+  dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x22));
+  dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+  dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+  return dark;
+}
+
+// The About window on a dark theme: the address takes the palette's link
+// colour (plain blue hardly reads there), the banner its background; back
+// on a light palette both are as before.
+TEST(WindowLook, TheAboutWindowFollowsALightAndADarkPalette) {
+  AboutDialog about;
+  auto* address = about.findChild<QLabel*>(QStringLiteral("Label1"));
+  auto* banner = about.findChild<QLabel*>(QStringLiteral("Image1"));
+  const auto bannerCorner = [&] { return banner->pixmap().toImage().pixelColor(2, 2); };
+  EXPECT_EQ(address->palette().color(address->foregroundRole()), QColor(Qt::blue));
+  EXPECT_GT(bannerCorner().lightness(), 200);
+
+  about.setPalette(DarkPalette());
+  EXPECT_EQ(address->palette().color(address->foregroundRole()), DarkPalette().color(QPalette::Link));
+  EXPECT_LT(bannerCorner().lightness(), 80) << "a white banner on a dark window";
+  EXPECT_TRUE(address->font().bold() && address->font().underline()) << "still looks like a link";
+
+  about.setPalette(QPalette());
+  EXPECT_EQ(address->palette().color(address->foregroundRole()), QColor(Qt::blue));
+  EXPECT_GT(bannerCorner().lightness(), 200);
+}
+
+// Drawn at the screen's pixels: at a scale of 2 the banner has four times the
+// pixels and still lays out as 288 x 91.
+TEST(WindowLook, TheLogoIsDrawnAtTheDevicePixelRatio) {
+  for (const qreal ratio : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(ratio);
+    const QPixmap logo = DrawLogo(QSize(288, 91), QPalette(), ratio);
+    EXPECT_EQ(logo.size(), (QSizeF(288, 91) * ratio).toSize());
+    EXPECT_EQ(logo.devicePixelRatio(), ratio);
+    EXPECT_EQ(logo.deviceIndependentSize().toSize(), QSize(288, 91));
+  }
+}
+
+// The port search's headline is bold Tahoma: Tahoma's own outlines, not
+// another face that happens to be installed as its bold.
+TEST(WindowFonts, TheBoldHeadlineIsTahomasOwnOutlinesEmboldened) {
+  for (const QString& file : TahomaFaceFiles())
+    if (!QFileInfo::exists(file)) GTEST_SKIP() << file.toStdString() << " is not installed (fonts-wine)";
+  const QFont headline = Windows::Get().PortSearch.findChild<QLabel*>(QStringLiteral("Label2"))->font();
+  QFont regular = headline;
+  regular.setBold(false);
+  const QString text = QStringLiteral("The Quarnel demo board is connected. ");
+  // Tahoma's shapes: the advances are those of its regular face...
+  EXPECT_EQ(QFontMetrics(headline).horizontalAdvance(text), QFontMetrics(regular).horizontalAdvance(text));
+  // ...drawn with heavier strokes.
+  const auto ink = [&](const QFont& font) {
+    QImage image(QFontMetrics(font).horizontalAdvance(text) + 4, QFontMetrics(font).height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.end();
+    qint64 dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) dark += 255 - qGray(image.pixel(x, y));
+    return dark;
+  };
+  EXPECT_GT(ink(headline), ink(regular) * 5 / 4) << "the headline does not read bold";
 }
 
 // With the metric-compatible faces installed, the captions stand where the
