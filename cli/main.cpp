@@ -27,15 +27,18 @@
 #include "Builtinsimulator.h"
 #include "Commandreport.h"
 #include "Commands.h"
+#include "Commonoptions.h"
 #include "Errorboundary.h"
 #include "Exitstatus.h"
 #include "Ftd2xx.h"
+#include "Helpformat.h"
 #include "Interruption.h"
 #include "Options.h"
 #include "Processstreams.h"
 #include "Profilecheck.h"
 #include "Progressdisplay.h"
 #include "Qtmessagewindow.h"
+#include "Stationsettings.h"
 
 namespace {
 
@@ -66,6 +69,8 @@ int main(int argc, char** argv) {
       "quarnel-cli"};
   app.set_version_flag("--version", std::string("quarnel-cli ") + QUARNEL_VERSION);
   app.footer(ExitStatusTable());
+  // Each command's help lists the common options it takes.
+  app.formatter(std::make_shared<CommandHelpFormatter>());
   app.require_subcommand(1);
   app.fallthrough();  // common options may stand before or after the command
 
@@ -83,9 +88,10 @@ int main(int argc, char** argv) {
                "Print every frame in hex with a timestamp on stderr, for every command that talks to a device");
   app.add_flag("--quiet,-q", common.Quiet, "No progress and no notes; messages and results only");
   app.add_flag("--run", flash.RunApplication,
-               "flash: answer Yes to \"Write successful. Would you like to run application ?\"");
+               "flash, station: answer Yes to \"Write successful. Would you like to run application ?\"");
   app.add_flag("--fast", flash.FastReplyEnd,
-               "flash: end each reply as soon as the length its request implies is in with a good CRC, "
+               "flash, verify, start, station: poll the device as soon as the link opens, end each reply as soon as "
+               "the length its request implies is in with a good CRC, "
                "instead of after a read time-out of silence, and pace the poll after each programmed page by a "
                "delay learned from the device: about a quarter less time at 57600 bit/s. The default end of "
                "reply suits any device; the fast one a device that sends nothing after its reply's CRC");
@@ -110,6 +116,18 @@ int main(int argc, char** argv) {
   app.add_option("--address", binaryAddress,
                  "flash, verify, inspect, station: the address of a raw binary's first byte (--format bin)")
       ->type_name("ADDRESS");
+
+  // A station option, here so that it reads the same before or after the
+  // command; CLI11's own number check prints a 300-digit bound.
+  app.add_option("--settle", station.SettleSeconds,
+                 "station: seconds without an answer before an answering board counts as a new one (default 2)")
+      ->type_name("SECONDS")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            double seconds = 0;
+            return CheckSettleSeconds(text, &seconds);
+          },
+          "SECONDS"));
 
   CLI::App* flashCmd =
       app.add_subcommand("flash", "Search the adapters, connect, write and verify the FIRMWARE file, report");
@@ -162,10 +180,6 @@ int main(int argc, char** argv) {
   stationCmd->add_flag("--loop", station.Loop,
                        "Board after board: each adapter goes on with the next board once its board was away "
                        "for the settling time; until SIGINT or SIGTERM");
-  stationCmd
-      ->add_option("--settle", station.SettleSeconds,
-                   "Seconds without an answer before an answering board counts as a new one (default 2)")
-      ->check(CLI::NonNegativeNumber);
   stationCmd->add_option("--log", station.LogFile, "Append one JSON line per board started to FILE")->type_name("FILE");
   stationCmd->add_flag("--any-device", station.AnyDevice,
                        "Start although the device profile has problems or there is none: every device that "
@@ -190,15 +204,17 @@ int main(int argc, char** argv) {
   common.SimulatorLineTiming = !noLineTiming;
   // Options that shape a write stand before or after the command that
   // writes; with any other command they would be a silent no-op.
-  if (app.count("--run") && !flashCmd->parsed() && !stationCmd->parsed())
-    return usage("--run applies only to flash and station");
-  const bool talksToDevice = flashCmd->parsed() || verifyCmd->parsed() || startCmd->parsed() || stationCmd->parsed();
-  if (app.count("--fast") && !talksToDevice) return usage("--fast applies only to flash, verify, start and station");
-  // The firmware's format: for the commands that read a firmware file.
-  if ((app.count("--format") || app.count("--address")) && !flashCmd->parsed() && !verifyCmd->parsed() &&
-      !inspectCmd->parsed() && !(stationCmd->parsed() && station.SummaryFile.empty()))
-    return usage(std::string(app.count("--format") ? "--format" : "--address") +
-                 " applies only to flash, verify, inspect and station");
+  // Options that shape a write, or read the firmware, stand before or after
+  // the command that takes them; with any other command they would be a
+  // silent no-op.
+  std::string command;
+  for (const CLI::App* sub : app.get_subcommands()) command = sub->get_name();
+  const bool summary = stationCmd->parsed() && !station.SummaryFile.empty();
+  for (const CommonOptionUse& use : CommonOptionUses()) {
+    if (!use.Refused || !app.count(use.Name)) continue;
+    const bool readsFirmware = use.Name == "--format" || use.Name == "--address";
+    if (!CommandTakes(command, use.Name) || (summary && readsFirmware)) return usage(AppliesOnlyText(use.Name));
+  }
   {
     std::string error;
     FirmwareFormat format;

@@ -108,19 +108,25 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 64));
   app.add_option("--link", linkPath,
                  "Also make a symbolic link with this path to the terminal "
-                 "(with --count, PATH0, PATH1, ...)");
+                 "(with --count, PATH0, PATH1, ...)")
+      ->type_name("PATH");
   app.add_option("--device", deviceFile,
                  "Device description (INI: [Identification] [Objects] [Flash] [Eeprom] [Bootloader])")
       ->check(CLI::ExistingFile);
   app.add_flag("--trace", trace, "Print every frame (time in s, direction, hex) to standard error");
   app.add_option("--dump-flash", dumpFlash,
-                 "At exit, write the flash memory to this file (with --count, index appended)");
+                 "At exit, write the flash memory to this file (with --count, index appended)")
+      ->type_name("FILE");
   app.add_option("--dump-eeprom", dumpEeprom,
-                 "At exit, write the EEPROM memory to this file (with --count, index appended)");
+                 "At exit, write the EEPROM memory to this file (with --count, index appended)")
+      ->type_name("FILE");
   app.add_option("--state", stateFile,
-                 "At exit, write the counters as JSON to this file (with --count, index appended)");
-  app.add_option("--load-flash", loadFlash, "Start with the flash holding this binary file (from its first byte)");
-  app.add_option("--load-eeprom", loadEeprom, "Start with the EEPROM holding this binary file (from its first byte)");
+                 "At exit, write the counters as JSON to this file (with --count, index appended)")
+      ->type_name("FILE");
+  app.add_option("--load-flash", loadFlash, "Start with the flash holding this binary file (from its first byte)")
+      ->type_name("FILE");
+  app.add_option("--load-eeprom", loadEeprom, "Start with the EEPROM holding this binary file (from its first byte)")
+      ->type_name("FILE");
   app.add_option("--device-option", deviceOptions,
                  "Options for one device only, e.g. 2:--never-answer or \"1:--ident VendorId=7 --answer-late 5\" "
                  "(repeatable)")

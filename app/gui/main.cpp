@@ -17,6 +17,7 @@
 #include "Qtmessagewindow.h"
 #include "Qtwindows.h"
 #include "Quarnelapplication.h"
+#include "Stationsettings.h"
 #include "Stationwindow.h"
 
 namespace {
@@ -76,7 +77,8 @@ struct TOptions {
       parser.addOption(*o);
     parser.addPositionalArgument(QStringLiteral("FILE.hex"),
                                  QStringLiteral("The firmware file, chosen at start in place of the profile's "
-                                                "(station: the file every board gets)."));
+                                                "(station: the file every board gets)."),
+                                 QStringLiteral("[FILE.hex]"));
   }
 };
 
@@ -144,12 +146,13 @@ int main(int argc, char** argv) {
     TStationChoices choices;
     if (!parser.positionalArguments().isEmpty()) choices.HexFile = parser.positionalArguments().constFirst();
     choices.Loop = parser.isSet(options.Loop);
-    bool ok = false;
-    choices.SettleSeconds = parser.value(options.Settle).toDouble(&ok);
-    if (!ok || choices.SettleSeconds < 0) {
-      std::fprintf(stderr, "quarnel: --settle wants a number of seconds, not %s\n",
-                   qPrintable(parser.value(options.Settle)));
-      return 2;
+    if (parser.isSet(options.Settle)) {
+      const std::string problem =
+          CheckSettleSeconds(parser.value(options.Settle).toStdString(), &choices.SettleSeconds);
+      if (!problem.empty()) {
+        std::fprintf(stderr, "quarnel: --settle: %s\n", problem.c_str());
+        return 2;
+      }
     }
     choices.LogFile = parser.value(options.Log);
     choices.AnyDevice = parser.isSet(options.AnyDevice);

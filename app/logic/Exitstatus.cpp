@@ -74,10 +74,14 @@ const char* ExitStatusTable() {
          "  5  the device answered a request with a Modbus exception (\"Exception code : ...\")\n"
          "  6  the run succeeded, but its --json report could not be written to stdout\n"
          "     (station: or a board's line could not be added to the unit log)\n"
-         "  130, 143  ended by SIGINT (Ctrl-C) or SIGTERM: the request on the line was let\n"
-         "     finish, the queued ones dropped, the port closed, and stderr (and the --json\n"
-         "     report) says what was done; a second signal ends the program at once\n"
+         // Continuation lines stand under the text they continue, or the
+         // manual page's generator takes them for a paragraph of their own.
+         "  130, 143  ended by SIGINT (Ctrl-C) or SIGTERM: the request on the line was\n"
+         "            let finish, the queued ones dropped, the port closed, and stderr\n"
+         "            (and the --json report) says what was done; a second signal ends\n"
+         "            the program at once\n"
          "Text that cannot be written (a closed pipe, a closed descriptor) is dropped and\n"
          "never changes the status. Under --json stdout holds exactly one JSON object in\n"
-         "every case (cli/report.schema.json describes it).\n";
+         "every case, as the JSON Schema share/quarnel/report.schema.json of the\n"
+         "installation describes it (/usr/share/quarnel/ from the package).\n";
 }

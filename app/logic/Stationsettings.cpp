@@ -1,5 +1,9 @@
 #include "Stationsettings.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
 #include "Exitstatus.h"
 
 void UseExitStatusTable(TStationSettings* settings) {
@@ -8,4 +12,18 @@ void UseExitStatusTable(TStationSettings* settings) {
     if (auto s = StatusOfMessage(id)) return ToInt(*s);
     return std::nullopt;
   };
+}
+
+std::string CheckSettleSeconds(const std::string& text, double* seconds) {
+  constexpr double kWeek = 7 * 24 * 3600.0;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  // strtod takes "nan" and "inf"; neither is a settling time.
+  if (text.empty() || end == text.c_str() || *end != '\0' || !std::isfinite(v) || errno == ERANGE)
+    return "'" + text + "' is not a number of seconds";
+  if (v < 0) return "'" + text + "' is below 0 seconds";
+  if (v > kWeek) return "'" + text + "' is more than a week (604800 seconds)";
+  *seconds = v;
+  return {};
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "Formstate.h"
 #include "Imagereader.h"
@@ -60,3 +61,9 @@ void UseExitStatusTable(TStationSettings* settings);
 
 // "succeeded", "step_failed", ... for the run's outcomes.
 QString OutcomeKey(TRunOutcome outcome);
+
+// Parses a settling time: a finite number of seconds from 0 to a week.
+// Empty with `seconds` set when it is one; otherwise the one short reason
+// ("'-1' is below 0 seconds"), the same for the window's and the command
+// line's --settle.
+std::string CheckSettleSeconds(const std::string& text, double* seconds);

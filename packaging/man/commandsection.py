@@ -2,7 +2,7 @@
 """Writes the COMMANDS section of a CLI11 program's manual page, for help2man's
 --include, from the program's own help: each command's usage, description and
 options. What a command repeats from the program's help (its footer, --help)
-is left out.
+is left out; of the common options, only their names.
 
 Usage: commandsection.py PROGRAM OUTPUT
 """
@@ -30,6 +30,11 @@ def main():
         lines.extend(roff(p) for p in sub.preamble)
         for section, entries in sub.sections.items():
             own = [entry for entry in entries if entry not in everywhere]
+            if not own and section.startswith("Common options"):
+                # Described under OPTIONS; here only which of them the command takes.
+                names = ", ".join(f"\\fB{roff(term.split()[0])}\\fR" for term, _ in entries)
+                lines.append(f".PP\n{roff(section)}: {names}.")
+                continue
             if not own:
                 continue
             lines.append(f".PP\n{roff(section)}:")

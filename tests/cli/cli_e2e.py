@@ -488,8 +488,39 @@ def case_usage(ctx):
                         (["--format", "srec", "start"], "--format applies only to flash, verify, inspect and station")):
         res = run_cli(ctx.cli, args, ctx.workdir)
         check(res.status == 2 and ("error: " + error) in res.stderr, "%s is a usage error" % " ".join(args), res)
+    # --settle is refused with one reason, before or after station.
+    for args in (["--settle", "-1", "station", ctx.hex], ["station", "--settle", "-1", ctx.hex],
+                 ["station", ctx.hex, "--settle=-1"]):
+        res = run_cli(ctx.cli, args, ctx.workdir)
+        check(res.status == 2 and "'-1' is below 0 seconds" in res.stderr and "not expected" not in res.stderr
+              and len(res.stderr) < 200, "%s: one clear reason" % " ".join(args), res)
+    for value, reason in (("nan", "not a number of seconds"), ("1e9", "more than a week")):
+        res = run_cli(ctx.cli, ["--settle", value, "station", ctx.hex], ctx.workdir)
+        check(res.status == 2 and reason in res.stderr, "--settle %s: %s" % (value, reason), res)
+    res = run_cli(ctx.cli, ["--settle", "3", "flash", absent], ctx.workdir)
+    check(res.status == 2 and "--settle applies only to station" in res.stderr, "--settle with flash", res)
+    # Each command's --help shows the common options it takes, and not the others.
+    for command, shown, hidden in HELP_CASES:
+        res = run_cli(ctx.cli, [command, "--help"], ctx.workdir)
+        listed = set(re.findall(r"^  (?:-\w,)?(--[\w-]+)", res.stdout, re.M))
+        check(res.status == 0 and set(shown) <= listed and not set(hidden) & listed,
+              "%s --help lists %s and not %s (it lists %s)" % (command, shown, hidden, sorted(listed)), res)
+        check("Exit status:" in res.stdout, "%s --help ends with the exit status table" % command, res)
     res = run_cli(ctx.cli, ["verify"], ctx.workdir)
     check(res.status == 2 and "FIRMWARE" in res.stderr, "verify without a file exits 2 and names what is missing", res)
+
+
+# (command, common options its --help must list, options it must not list).
+HELP_CASES = [
+    ("flash", ["--port", "--config", "--json", "--trace", "--quiet", "--run", "--fast", "--timeout", "--format"],
+     ["--settle", "--flash"]),
+    ("verify", ["--port", "--config", "--json", "--fast", "--format", "--connect-timeout"], ["--run", "--settle"]),
+    ("start", ["--port", "--config", "--json", "--fast", "--connect-timeout"], ["--run", "--format", "--settle"]),
+    ("list", ["--port", "--config", "--json", "--trace"], ["--run", "--fast", "--timeout", "--format"]),
+    ("inspect", ["--port", "--config", "--json", "--format", "--address", "--flash"], ["--run", "--fast"]),
+    ("demo", ["--config", "--json", "--timeout", "--firmware"], ["--port", "--run", "--fast", "--format"]),
+    ("station", ["--port", "--config", "--json", "--run", "--fast", "--settle", "--loop", "--log"], ["--flash"]),
+]
 
 
 # ------------------------------------------------------------------ the process's surroundings
@@ -1126,6 +1157,21 @@ def readme_examples(path):
     return examples
 
 
+def manual_examples(path):
+    """The command lines of the EXAMPLES section of a manual page's help2man include file."""
+    examples, section, verbatim = [], None, False
+    with open(path) as f:
+        for raw in f:
+            line = raw.rstrip("\n")
+            if line.startswith("[") and line.endswith("]"):
+                section = line.strip("[]<=>")
+            elif section == "EXAMPLES" and line in (".nf", ".fi"):
+                verbatim = line == ".nf"
+            elif section == "EXAMPLES" and verbatim and not line.startswith("."):
+                examples.append(line.replace("\\-", "-").replace("\\e", "\\"))
+    return examples
+
+
 def case_readme_examples(ctx):
     bindir = os.path.join(ctx.workdir, "build", "bin")
     os.makedirs(bindir)
@@ -1144,6 +1190,11 @@ def case_readme_examples(ctx):
         readme_examples(os.path.join(SOURCE_DIR, "sim", "README.md"))
     check(any(PROGRAMS[0] in c for _, c in examples) and any(PROGRAMS[1] in c for _, c in examples),
           "the READMEs show both programs: %r" % examples)
+    # The manual page's examples are the README's, and so run here.
+    shown = manual_examples(os.path.join(SOURCE_DIR, "packaging", "man", "quarnel-cli.h2m"))
+    check(shown, "the manual page of quarnel-cli has examples")
+    for example in shown:
+        check(example in [c for _, c in examples], "the manual page's example %r is one of the README's" % example)
     background, background_block = None, None
 
     def stop_background():

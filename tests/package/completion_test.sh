@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The bash completion of quarnel-cli against the program it completes: the
-# commands, the options before and after a command, and the file names that
-# FILE.hex, FILE and PATH arguments complete to.
+# The bash completion of quarnel-cli, quarnel-devsim and quarnel against the
+# programs it completes: the commands, the options before and after a
+# command (each offered once), and the file names that FILE.hex, FIRMWARE,
+# FILE and PATH arguments complete to.
 #
-# Usage: completion_test.sh QUARNEL_CLI COMPLETION_FILE
+# Usage: completion_test.sh COMPLETION_FILE QUARNEL_CLI [QUARNEL_DEVSIM [QUARNEL]]
 set -u
-cli=$1
-completion=$2
+completion=$1
+cli=$2
+devsim=${3:-}
+gui=${4:-}
 
 # shellcheck disable=SC1091
 source /usr/share/bash-completion/bash_completion || { echo "FAIL: bash-completion is not installed"; exit 1; }
@@ -19,48 +22,72 @@ cd "$work" || exit 1
 touch board.hex board.elf board.srec notes.txt
 mkdir firmware
 
-# Completes the command line "quarnel-cli WORDS..." whose last word is being typed.
+# Completes the command line "PROGRAM WORDS..." whose last word is being typed.
 complete_words() {
-  COMP_WORDS=("$cli" "$@")
+  COMP_WORDS=("$@")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMP_LINE="${COMP_WORDS[*]}"
   COMP_POINT=${#COMP_LINE}
   COMPREPLY=()
-  _quarnel_cli 2>/dev/null
+  QT_QPA_PLATFORM=offscreen _quarnel_complete 2>/dev/null
   printf ' %s ' "${COMPREPLY[@]}"
 }
 
 failures=0
-# words typed | must be offered | must not be offered
+# program | words typed | must be offered | must not be offered
 cases=(
-  "''|flash verify start list inspect demo|--port board.hex"
-  "fl|flash|list demo"
-  "--co|--config --connect-timeout|--port --json"
-  "-|--port --json --quiet -q --help|flash"
-  "flash ''|board.hex board.elf board.srec firmware|notes.txt flash"
-  "verify ''|board.hex board.elf board.srec firmware|notes.txt verify"
-  "--format ''|hex srec elf bin|board.hex"
-  "flash --|--port --run --help|--flash --eeprom --firmware"
-  "inspect --|--flash --eeprom --port|--firmware"
-  "demo --firmware ''|board.hex firmware|notes.txt board.elf"
-  "--config ''|board.hex notes.txt firmware|flash"
-  "--port ''|board.hex notes.txt|flash"
-  "--timeout ''||board.hex flash"
-  "--json flash board.hex --tr|--trace|--timeout"
-  "station board.hex --an|--any-device|--run"
+  "$cli|''|flash verify start list inspect demo station|--port board.hex"
+  "$cli|fl|flash|list demo"
+  "$cli|--co|--config --connect-timeout|--port --json"
+  "$cli|-|--port --json --quiet -q --help|flash"
+  "$cli|flash ''|board.hex board.elf board.srec firmware|notes.txt flash"
+  "$cli|verify ''|board.hex board.elf board.srec firmware|notes.txt verify"
+  "$cli|--format ''|hex srec elf bin|board.hex"
+  "$cli|flash --|--port --run --help|--flash --eeprom --firmware"
+  "$cli|inspect --|--flash --eeprom --port|--firmware"
+  "$cli|demo --firmware ''|board.hex firmware|notes.txt board.elf"
+  "$cli|--config ''|board.hex notes.txt firmware|flash"
+  "$cli|--port ''|board.hex notes.txt|flash"
+  "$cli|--timeout ''||board.hex flash"
+  "$cli|--json flash board.hex --tr|--trace|--timeout"
+  "$cli|station --se|--settle|--summary"
+  "$cli|station board.hex --an|--any-device|--run"
+)
+[[ -n $devsim ]] && cases+=(
+  "$devsim|--|--count --link --trace --state --help|flash"
+  "$devsim|--dump-flash ''|board.hex notes.txt|--count"
+  "$devsim|--link ''|board.hex firmware|--count"
+)
+[[ -n $gui ]] && cases+=(
+  "$gui|--|--simulator --station --loop --settle --log --help|--port"
+  "$gui|''|board.hex firmware|notes.txt --station"
+  "$gui|--log ''|board.hex notes.txt|--station"
 )
 for case in "${cases[@]}"; do
-  IFS='|' read -r typed wanted unwanted <<<"$case"
+  IFS='|' read -r program typed wanted unwanted <<<"$case"
   eval "words=($typed)"
-  offered=$(complete_words "${words[@]}")
+  offered=$(complete_words "$program" "${words[@]}")
+  shown="$(basename "$program") $typed"
   for w in $wanted; do
-    [[ $offered == *" $w "* ]] || { echo "FAIL: quarnel-cli $typed<TAB> does not offer $w (offers:$offered)"; failures=$((failures + 1)); }
+    [[ $offered == *" $w "* ]] || { echo "FAIL: $shown<TAB> does not offer $w (offers:$offered)"; failures=$((failures + 1)); }
   done
   for w in $unwanted; do
-    [[ $offered != *" $w "* ]] || { echo "FAIL: quarnel-cli $typed<TAB> offers $w (offers:$offered)"; failures=$((failures + 1)); }
+    [[ $offered != *" $w "* ]] || { echo "FAIL: $shown<TAB> offers $w (offers:$offered)"; failures=$((failures + 1)); }
   done
+  twice=$(tr -s ' ' '\n' <<<"$offered" | sed '/^$/d' | sort | uniq -d | tr '\n' ' ')
+  [[ -z $twice ]] || { echo "FAIL: $shown<TAB> offers $twice more than once"; failures=$((failures + 1)); }
 done
-complete -p quarnel-cli >/dev/null 2>&1 || { echo "FAIL: no completion is registered for quarnel-cli"; failures=$((failures + 1)); }
+# After any command, every option the program and the command take is offered once.
+for command in flash verify start list inspect demo station; do
+  offered=$(complete_words "$cli" "$command" "-")
+  twice=$(tr -s ' ' '\n' <<<"$offered" | sed '/^$/d' | sort | uniq -d | tr '\n' ' ')
+  [[ -z $twice ]] || { echo "FAIL: quarnel-cli $command -<TAB> offers $twice more than once"; failures=$((failures + 1)); }
+  [[ $offered == *" -h "* && $offered == *" --json "* ]] ||
+    { echo "FAIL: quarnel-cli $command -<TAB> does not offer -h and --json (offers:$offered)"; failures=$((failures + 1)); }
+done
+for program in quarnel-cli quarnel quarnel-devsim; do
+  complete -p "$program" >/dev/null 2>&1 || { echo "FAIL: no completion is registered for $program"; failures=$((failures + 1)); }
+done
 
 if [[ $failures -eq 0 ]]; then echo "completion: ok"; else echo "completion: $failures failures"; fi
 [[ $failures -eq 0 ]]

@@ -4,8 +4,9 @@ listed, unpacked and used from an empty working directory.
 
 It checks that the package holds every installed file, that the installed
 quarnel-cli runs its demo on the installed examples (and only on them), that
-each manual page renders and shows what the program's --help says, that the
-desktop entry and the AppStream data are valid, and the udev rule.
+each manual page renders, shows what the program's --help says and has its
+sections (the schema of the --json report named where it is installed), that
+the desktop entry and the AppStream data are valid, and the udev rule.
 
 Usage: installed_tree_test.py --build DIR --cpack PATH --app-id ID
 """
@@ -46,8 +47,9 @@ def expected_files(app_id):
     files += [f"usr/share/doc/quarnel/{f}" for f in ("README.md", "LICENSE", "copyright", "changelog.gz")]
     files += [f"usr/share/applications/{app_id}.desktop", f"usr/share/metainfo/{app_id}.metainfo.xml",
               f"usr/share/icons/hicolor/scalable/apps/{app_id}.svg",
-              "usr/lib/udev/rules.d/70-quarnel.rules", "usr/share/bash-completion/completions/quarnel-cli",
-              "usr/share/mime/packages/quarnel.xml"]
+              "usr/lib/udev/rules.d/70-quarnel.rules", "usr/share/mime/packages/quarnel.xml",
+              "usr/share/quarnel/report.schema.json"]
+    files += [f"usr/share/bash-completion/completions/{p}" for p in programs]
     files += [f"usr/share/icons/hicolor/{n}x{n}/apps/{app_id}.png" for n in (16, 24, 32, 48, 64, 128, 256)]
     return files
 
@@ -153,6 +155,54 @@ def check_manuals(root):
         for code, meaning in exits:
             check(re.search(rf"^\s+{code}\s+{re.escape(meaning.split()[0])}", page, re.M),
                   f"the manual page of quarnel-cli explains exit status {code}")
+            # The whole meaning in one paragraph: lines may wrap, but no blank line cuts it.
+            words = r"(?:[ ]+|[ ]*\n[ ]*)".join(re.escape(w) for w in meaning.split())
+            check(re.search(words, page), f"the manual page of quarnel-cli explains exit status {code} in one "
+                  "paragraph", meaning)
+        check_manual_sections(page, helped)
+    check_quarnel_page(render_manual(os.path.join(man_dir, "quarnel.1.gz")))
+
+
+def sections_of(page):
+    """The rendered page's sections by heading (lines at the left margin)."""
+    sections, current = {}, None
+    for line in page.splitlines():
+        if re.match(r"^[A-Z][A-Z ]+$", line):
+            current = sections.setdefault(line.strip(), [])
+        elif current is not None:
+            current.append(line)
+    return {name: "\n".join(lines) for name, lines in sections.items()}
+
+
+def check_manual_sections(page, helped):
+    sections = sections_of(page)
+    for name in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "COMMANDS", "EXAMPLES", "ENVIRONMENT", "FILES"):
+        check(name in sections, f"the manual page of quarnel-cli has the section {name}", " ".join(sections))
+    examples = [line.strip() for line in sections.get("EXAMPLES", "").splitlines() if line.startswith(" " * 10)]
+    check(examples and all(e.startswith("quarnel-cli ") for e in examples),
+          "the manual page's examples are quarnel-cli command lines", "\n".join(examples))
+    # The schema the --json report follows, where the package puts it.
+    check("/usr/share/quarnel/report.schema.json" in sections.get("FILES", ""),
+          "the manual page of quarnel-cli names the installed schema")
+    check("share/quarnel/report.schema.json" in helped and "cli/report.schema.json" not in helped,
+          "quarnel-cli --help names the installed schema, not the source tree's")
+
+
+def check_quarnel_page(page):
+    sections = sections_of(page)
+    synopsis = sections.get("SYNOPSIS", "")
+    check(re.search(r"^\s+quarnel \[--simulator\] \[FILE\.hex\]\s*$", synopsis, re.M) and "quarnel --station" in synopsis,
+          "the manual page of quarnel gives the window's and the station's synopsis", synopsis)
+    description = sections.get("DESCRIPTION", "")
+    check("setup.ini" in description and "Write" in description and "port search" in description,
+          "the manual page of quarnel describes what the operator does and where setup.ini is read", description)
+
+
+def check_schema(root):
+    installed = os.path.join(root, "usr", "share", "quarnel", "report.schema.json")
+    source = os.path.join(here, os.pardir, os.pardir, "cli", "report.schema.json")
+    with open(installed, encoding="utf-8") as a, open(source, encoding="utf-8") as b:
+        check(a.read() == b.read(), "the installed report schema is the source tree's")
 
 
 def check_desktop(root, app_id):
@@ -194,11 +244,13 @@ def check_mime(root, entry_types):
 
 
 def check_completion(root):
-    script = os.path.join(root, "usr", "share", "bash-completion", "completions", "quarnel-cli")
-    loaded = run(["bash", "-c", 'source /usr/share/bash-completion/bash_completion && source "$0" && '
-                  "complete -p quarnel-cli", script])
-    check(loaded.returncode == 0 and "_quarnel_cli" in loaded.stdout, "the installed completion loads",
-          loaded.stdout + loaded.stderr)
+    # bash-completion loads the file named after the program being completed.
+    for program in ("quarnel", "quarnel-cli", "quarnel-devsim"):
+        script = os.path.join(root, "usr", "share", "bash-completion", "completions", program)
+        loaded = run(["bash", "-c", 'source /usr/share/bash-completion/bash_completion && source "$0" && '
+                      'complete -p "$1"', script, program])
+        check(loaded.returncode == 0 and "_quarnel_complete" in loaded.stdout,
+              f"the installed completion of {program} loads", loaded.stdout + loaded.stderr)
 
 
 def main():
@@ -219,6 +271,7 @@ def main():
                 os.mkdir(empty)
                 check_programs(root, empty)
                 check_manuals(root)
+                check_schema(root)
                 check_desktop(root, args.app_id)
                 for problem in check_quarnel_rules(os.path.join(root, "usr", "lib", "udev", "rules.d",
                                                                 "70-quarnel.rules")):

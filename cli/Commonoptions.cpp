@@ -1,0 +1,50 @@
+#include "Commonoptions.h"
+
+#include <algorithm>
+
+namespace {
+
+const std::vector<std::string> kDeviceCommands = {"flash", "verify", "start", "list", "inspect", "station"};
+const std::vector<std::string> kSessionCommands = {"flash", "verify", "start", "demo", "station"};
+
+}  // namespace
+
+const std::vector<CommonOptionUse>& CommonOptionUses() {
+  static const std::vector<CommonOptionUse> uses = {
+      {"--port", kDeviceCommands},
+      {"--config", {"flash", "verify", "start", "list", "inspect", "demo", "station"}},
+      {"--simulator", kDeviceCommands},
+      {"--no-line-timing", {"flash", "verify", "start", "list", "inspect", "demo", "station"}},
+      {"--json", {}},
+      {"--trace", {}},
+      {"--quiet", {}},
+      {"--run", {"flash", "station"}, true},
+      {"--fast", {"flash", "verify", "start", "station"}, true},
+      {"--timeout", kSessionCommands},
+      {"--connect-timeout", kSessionCommands},
+      {"--format", {"flash", "verify", "inspect", "station"}, true},
+      {"--address", {"flash", "verify", "inspect", "station"}, true},
+      {"--settle", {"station"}, true},
+  };
+  return uses;
+}
+
+bool CommandTakes(const std::string& command, const std::string& name) {
+  for (const CommonOptionUse& use : CommonOptionUses()) {
+    if (use.Name != name) continue;
+    return use.Commands.empty() || std::find(use.Commands.begin(), use.Commands.end(), command) != use.Commands.end();
+  }
+  return true;
+}
+
+std::string AppliesOnlyText(const std::string& name) {
+  std::string list;
+  for (const CommonOptionUse& use : CommonOptionUses()) {
+    if (use.Name != name) continue;
+    for (size_t i = 0; i < use.Commands.size(); ++i) {
+      if (i > 0) list += i + 1 == use.Commands.size() ? " and " : ", ";
+      list += use.Commands[i];
+    }
+  }
+  return name + " applies only to " + list;
+}
