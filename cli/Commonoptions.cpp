@@ -20,6 +20,8 @@ const std::vector<CommonOptionUse>& CommonOptionUses() {
       {"--quiet", {}},
       {"--run", {"flash", "station"}, true},
       {"--fast", {"flash", "verify", "start", "station"}, true},
+      {"--erase", {"flash", "station"}, true},
+      {"--verify-all", {"flash", "verify", "station"}, true},
       {"--timeout", kSessionCommands},
       {"--connect-timeout", kSessionCommands},
       {"--format", {"flash", "verify", "inspect", "station"}, true},

@@ -159,6 +159,17 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
   mainForm.ModbusConnection1()->SetFastReplyEnd(flash.FastReplyEnd);
   mainForm.SetPollAtOnce(flash.FastReplyEnd);
   searchForm.ModbusConnection1()->SetFastReplyEnd(flash.FastReplyEnd);
+  mainForm.SetEraseFirst(flash.EraseFirst);
+  mainForm.SetVerifyAll(flash.VerifyAll);
+  QElapsedTimer eraseClock;
+  QObject::connect(&mainForm, &TMainForm::EraseStarted, &run, [&] {
+    eraseClock.start();
+    out.Info(QStringLiteral("erasing the flash..."));
+  });
+  QObject::connect(&mainForm, &TMainForm::EraseEnded, &run, [&] {
+    out.Info(QStringLiteral("flash erased; the device answered again after %1 s")
+                 .arg(eraseClock.nsecsElapsed() / 1e9, 0, 'f', 1));
+  });
   if (hooks.BeforeStart) hooks.BeforeStart(*forms);
 
   // A device that answers but keeps reporting that its bootloader does not
@@ -232,7 +243,9 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
   // window resets itself before it closes, and its labels read "---" again.
   std::optional<std::array<TStepResult, 4>> endedResults;
   std::array<int, 4> endedPages{};
+  bool endedErased = false;
   QObject::connect(&mainForm, &TMainForm::RunEnded, &run, [&](TRunOutcome outcome) {
+    endedErased = mainForm.FlashErased();
     endedResults.emplace();
     for (int i = 0; i < 4; ++i) {
       (*endedResults)[static_cast<size_t>(i)] = mainForm.StepResult(i);
@@ -325,6 +338,7 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
     report->Results[i] = endedResults ? (*endedResults)[i] : mainForm.StepResult(static_cast<int>(i));
     report->PagesSent[i] = endedResults ? endedPages[i] : mainForm.PagesSent(static_cast<int>(i));
   }
+  report->Erased = endedResults ? endedErased : mainForm.FlashErased();
   for (int i = 0; i < 7; ++i) report->Texts[static_cast<size_t>(i)] = mainForm.IdentificationText(i);
   if (searchForm.Found()) {
     report->AdapterIndex = searchForm.ModbusConnection1()->DeviceId();

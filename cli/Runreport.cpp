@@ -95,6 +95,7 @@ QJsonObject ReportFields(const RunReport& r) {
     o.insert(QStringLiteral("results"), results);
     o.insert(QStringLiteral("pages_sent"), pages);
   }
+  if (r.Steps == ReportedSteps::All) o.insert(QStringLiteral("erased"), r.Erased);
   if (r.DirectCommand != DirectCommandName::None) {
     const DirectCommandWords words = WordsOf(r.DirectCommand);
     QJsonObject command;

@@ -27,6 +27,7 @@ struct RunReport {
   std::optional<bool> Acknowledged;      // the direct command's answer, once it came
   std::array<TStepResult, 4> Results{};  // flash/EEPROM write, flash/EEPROM verify
   std::array<int, 4> PagesSent{};        // pages commanded per step
+  bool Erased = false;                   // the flash was erased before the write, and the device answered again
   WireFigures Wire;
   double ElapsedSeconds = 0;
   int ExitStatus = 0;

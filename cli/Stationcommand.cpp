@@ -76,6 +76,8 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   settings.RunApplication = flash.RunApplication;
   settings.ConnectTimeoutSeconds = common.ConnectTimeoutSeconds;
   settings.FastReplyEnd = flash.FastReplyEnd;
+  settings.EraseFirst = options.EraseFirst;
+  settings.VerifyAll = options.VerifyAll;
   UseExitStatusTable(&settings);
 
   StationDisplay::Mode mode = StationDisplay::Mode::Lines;

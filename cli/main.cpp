@@ -95,6 +95,13 @@ int main(int argc, char** argv) {
                "instead of after a read time-out of silence, and pace the poll after each programmed page by a "
                "delay learned from the device: about a quarter less time at 57600 bit/s. The default end of "
                "reply suits any device; the fast one a device that sends nothing after its reply's CRC");
+  app.add_flag("--erase", flash.EraseFirst,
+               "flash, station: erase the whole flash (the erase-all command) before the flash write step, and "
+               "wait until the device answers again, so that no old firmware stays where the new image is blank. "
+               "The EEPROM is not erased");
+  app.add_flag("--verify-all", flash.VerifyAll,
+               "flash, verify, station: the verify steps compare every page of each section with the image, blank pages "
+               "too, so that anything but the image on the board (old firmware, old EEPROM bytes) shows \"FALSE\"");
   // CLI11's own number checks take "nan" and "inf", and print a 0 as a 300-digit bound.
   const CLI::Validator seconds(CheckSeconds, "SECONDS");
   app.add_option("--timeout", common.TimeoutSeconds,
@@ -202,6 +209,8 @@ int main(int argc, char** argv) {
     return ToInt(report.Finish(ExitStatus::Usage));
   }
   common.SimulatorLineTiming = !noLineTiming;
+  station.EraseFirst = flash.EraseFirst;
+  station.VerifyAll = flash.VerifyAll;
   // Options that shape a write stand before or after the command that
   // writes; with any other command they would be a silent no-op.
   // Options that shape a write, or read the firmware, stand before or after

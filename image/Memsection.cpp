@@ -26,21 +26,21 @@ bool TMemSection::FitsTransfer() const {
   return PageSize <= kLargestPageSize && static_cast<uint64_t>(PageSize) * PageCount <= kLargestWindow;
 }
 
-bool TMemSection::FindNextPage() {
+bool TMemSection::FindNextPage(bool everyPage) {
   if (!Image) return false;
   while (PageIndex < PageCount) {
-    if (Kind == kSendEveryPage || Image->IsPageUsed(PageIndex)) return true;
+    if (everyPage || Kind == kSendEveryPage || Image->IsPageUsed(PageIndex)) return true;
     ++PageIndex;
   }
   return false;
 }
 
-int TMemSection::CountPagesToSend() {
+int TMemSection::CountPagesToSend(bool everyPage) {
   // The transfer's own page choice, walked once: whatever decides which
   // pages travel decides this count too.
   const uint16_t start = PageIndex;
   int count = 0;
-  for (; FindNextPage(); ++PageIndex) ++count;
+  for (; FindNextPage(everyPage); ++PageIndex) ++count;
   PageIndex = start;
   return count;
 }

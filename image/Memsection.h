@@ -44,13 +44,14 @@ class TMemSection {
                 TImageReadResult* read = nullptr);
 
   // Advances PageIndex past blank pages to the next page to transfer: one
-  // whose image holds a byte other than 0xFF, or any page when Kind is 3.
-  // true with PageIndex on that page; false with PageIndex at PageCount when
-  // none is left, or (PageIndex unchanged) when no image has been loaded.
-  bool FindNextPage();
+  // whose image holds a byte other than 0xFF, or any page when Kind is 3 or
+  // `everyPage` is set. true with PageIndex on that page; false with
+  // PageIndex at PageCount when none is left, or (PageIndex unchanged) when
+  // no image has been loaded.
+  bool FindNextPage(bool everyPage = false);
   // How many pages the transfer from PageIndex on will send: the pages
-  // FindNextPage stops at. PageIndex is left as it was.
-  int CountPagesToSend();
+  // FindNextPage(everyPage) stops at. PageIndex is left as it was.
+  int CountPagesToSend(bool everyPage = false);
 
   bool IsFinished() const { return PageIndex >= PageCount; }
 

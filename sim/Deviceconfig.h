@@ -50,6 +50,10 @@ struct TDeviceConfig {
   // answered once programming ends (a UART that buffers its input), instead
   // of being lost.
   bool AnswerAfterBusy = false;
+  // After acknowledging the erase-all command the device erases its flash and
+  // hears nothing for this long. A real erase takes this time whatever the
+  // line, so it holds without LineTiming too (0: instant).
+  double EraseMs = 100.0;
 };
 
 // The position of SerialNo among the identification words.

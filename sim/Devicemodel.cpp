@@ -227,8 +227,10 @@ uint8_t TDeviceModel::WriteRegisters(uint16_t start, const std::vector<uint16_t>
     if (a == simreg::RunApplication) {
       if (v == 1) FApplicationRunning = FCounters.ApplicationStarted = true;
     } else if (a == simreg::EraseAll) {
+      // The flash only: the EEPROM keeps what it holds.
       std::fill(FFlash.begin(), FFlash.end(), 0xFF);
       ++FCounters.FlashErases;
+      outcome->FlashErased = true;
     } else {
       FResult[a - simreg::Result] = v;
     }

@@ -47,6 +47,7 @@ struct TRequestOutcome {
   std::vector<uint8_t> Reply;  // empty: the device stays silent
   bool Answered() const { return !Reply.empty(); }
   bool PageProgrammed = false;  // the device programs a page now and is busy afterwards
+  bool FlashErased = false;     // the device erases its flash now and is busy afterwards
 };
 
 class TDeviceModel {

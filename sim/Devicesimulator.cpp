@@ -344,6 +344,8 @@ void TDeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::tim
     FChanged.notify_all();
   }
   if (outcome.PageProgrammed && config.LineTiming) *busyUntil = Clock::now() + Us(config.PageProgramMs * 1000.0);
+  if (outcome.FlashErased && config.EraseMs > 0)
+    *busyUntil = std::max(*busyUntil, Clock::now() + Us(config.EraseMs * 1000.0));
   if (hangUp) HangUp();
 }
 

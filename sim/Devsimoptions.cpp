@@ -56,6 +56,11 @@ void AddBoardOptions(CLI::App& app, TBoardOptions& o) {
   app.add_option("--page-program-ms", config.PageProgramMs, "Time the device is busy after a page command 2")
       ->check(CLI::Range(0.0, 10000.0))
       ->group(dev);
+  app.add_option("--erase-ms", config.EraseMs,
+                 "Time the device is busy after the erase-all command (register 20558 := 32), also with "
+                 "--no-line-timing")
+      ->check(CLI::Range(0.0, 600000.0))
+      ->group(dev);
   app.add_flag("--answer-after-busy", config.AnswerAfterBusy,
                "Keep a request that arrives while a page is programmed and answer it when done, instead of losing it")
       ->group(dev);

@@ -24,7 +24,15 @@ enum TProgramMode { pmIdle, pmWrite, pmVerify };
 //             the connection goes
 //   Step      a step begins: the result registers are cleared, the section loaded
 //             -> Transfer: a page to send; -> Result: no page left;
-//             -> Step (the next step) or Report: the section is skipped ("SKIP")
+//             -> Step (the next step) or Report: the section is skipped ("SKIP");
+//             -> Erase: the flash write step of a run that erases first
+//   Erase     the erase-all command awaits its acknowledgement (also in a run
+//             that only erases, started from Idle or Ended)
+//             -> EraseWait: acknowledged
+//   EraseWait the device erases and does not answer: the result register is
+//             polled until it answers again, within a bound
+//             -> Transfer, Result or Step as after Step: the flash write step
+//             goes on; -> Ended: a run that only erases
 //   Transfer  a page's file records are on their way
 //             -> Command: the transfer is acknowledged
 //   Command   the page command awaits its acknowledgement
@@ -42,7 +50,7 @@ enum TProgramMode { pmIdle, pmWrite, pmVerify };
 //   Ended     the run is over, by its report or cut short by AbortRun from any
 //             phase from Step to Result
 //             -> Requested or Step: the next run
-enum class TRunPhase { Idle, Requested, Step, Transfer, Command, Pace, Poll, Result, Report, Ended };
+enum class TRunPhase { Idle, Requested, Step, Erase, EraseWait, Transfer, Command, Pace, Poll, Result, Report, Ended };
 
 // What a run cut short leaves of the window, besides its message.
 enum class TRunEndView {

@@ -6,7 +6,8 @@
 //
 // Split by job: Loader.cpp (construction, lifecycle, UpdateStatus, errors),
 // Handshake.cpp (register dispatch, identification, bootloader check,
-// direct commands), Programming.cpp (the four write and verify steps). A
+// direct commands), Programming.cpp (the four write and verify steps),
+// Erasing.cpp (the erase step: erase-all, then wait for the device). A
 // run's phases and the events that move it from one to the next are listed
 // at TRunPhase (Formstate.h).
 
@@ -114,6 +115,26 @@ class TMainForm : public QObject, public TComponent {
   // transaction on the line can end before the front end closes it.
   void HaltRun(TRunOutcome outcome);
 
+  // The erase step (Erasing.cpp): the erase-all command (register 20558 :=
+  // 32), then the result register polled until the device, which hears
+  // nothing while it erases, answers again. With EraseFirst a write run does
+  // it before the first page of its flash write step, once the file has been
+  // read for that step; EraseRun does it alone, as a run of its own
+  // (RunStarted, then RunEnded: Succeeded once the device answers again).
+  void SetEraseFirst(bool erase) { FEraseFirst = erase; }
+  bool EraseFirst() const { return FEraseFirst; }
+  void EraseRun();
+  // How long the device may stay silent after the erase command was
+  // acknowledged before the run ends with "Device not respond".
+  void SetEraseAnswerLimitMs(int ms) { FEraseAnswerLimitMs = ms; }
+  int EraseAnswerLimitMs() const { return FEraseAnswerLimitMs; }
+  // Whether the last run erased the flash (and the device answered again).
+  bool FlashErased() const { return FFlashErased; }
+  // The verify steps send every page, blank ones too, so that a page holding
+  // anything but the image fails; the write steps keep to the pages with data.
+  void SetVerifyAll(bool all) { FVerifyAll = all; }
+  bool VerifyAll() const { return FVerifyAll; }
+
   // Client events.
   void ModbusClient1HoldingRegistersRead(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
                                          uint16_t RegCount, const TRegValues& RegValues);
@@ -188,6 +209,8 @@ class TMainForm : public QObject, public TComponent {
   // The device answered a direct command ("Goto app." or "EraseAll", by the
   // register written): acknowledged, or not (the message has been shown).
   void DirectCommandDone(uint16_t reg, bool acknowledged);
+  void EraseStarted();
+  void EraseEnded();  // the flash is erased and the device answers again
 
  private:
   // Handshake helpers.
@@ -196,6 +219,8 @@ class TMainForm : public QObject, public TComponent {
   void WriteRegister(uint16_t reg, uint16_t value);
   // Programming helpers.
   int StepNumber(int index, TProgramMode mode) const;
+  // Whether a step of `mode` sends blank pages too (the verify steps under VerifyAll).
+  bool EveryPage(TProgramMode mode) const;
   void ShowStepResult(TStepResult result);
   void StartRun(TProgramMode mode);
   // Write's refresh of the device data; the bootloader check then starts a
@@ -227,6 +252,15 @@ class TMainForm : public QObject, public TComponent {
   void ShowState();
   // What the success question tells behind its text.
   QString RunSummary() const;
+  // The rest of StartStep once its section is loaded: the step's controls,
+  // then its first page (or "SKIP" when the file has nothing for it).
+  void BeginStepPages(int index, TProgramMode mode, bool noData);
+  // Erase step: what follows it, and its handlers.
+  enum class TAfterErase { EndRun, FlashWrite };
+  void StartErase(TAfterErase then);
+  void EraseAcknowledged(const TTransactionInfo& Info);
+  void SendErasePoll();
+  void EraseAnswered(const TTransactionInfo& Info);
   void PollAfterPageCommand();
   void SendPoll();
   void SetFileMenuAndWrite(bool enabled);
@@ -282,6 +316,13 @@ class TMainForm : public QObject, public TComponent {
   // (empty until that step); nothing in a verify run, which checks no file.
   std::optional<QByteArray> FRunFileDigest;
   std::array<TStepResult, 4> FStepResults{};
+  bool FEraseFirst = false;
+  bool FVerifyAll = false;
+  bool FFlashErased = false;
+  int FEraseAnswerLimitMs = 30000;
+  TAfterErase FAfterErase = TAfterErase::EndRun;
+  bool FEraseStepNoData = false;  // the flash write step that waits for the erase has nothing to send
+  QElapsedTimer FEraseClock;      // from the erase command's acknowledgement
   bool FFlashWriteOk = false;
   bool FEepromWriteOk = false;
   bool FFlashVerifyOk = false;

@@ -37,6 +37,8 @@ constexpr TStepControls kStepControls[4] = {
 
 int TMainForm::StepNumber(int index, TProgramMode mode) const { return (mode == pmVerify ? 2 : 0) + index; }
 
+bool TMainForm::EveryPage(TProgramMode mode) const { return FVerifyAll && mode == pmVerify; }
+
 void TMainForm::SetFileMenuAndWrite(bool enabled) {
   if (!FView) return;
   FView->SetEnabled(kButtonWrite, enabled);
@@ -46,6 +48,8 @@ void TMainForm::SetFileMenuAndWrite(bool enabled) {
 bool TMainForm::RunUnderWay() const {
   switch (FPhase) {
     case TRunPhase::Step:
+    case TRunPhase::Erase:
+    case TRunPhase::EraseWait:
     case TRunPhase::Transfer:
     case TRunPhase::Command:
     case TRunPhase::Pace:
@@ -98,6 +102,7 @@ void TMainForm::StartRun(TProgramMode mode) {
   FStepResults.fill(TStepResult::NotRun);
   FPollPacing = {};
   FRunClock.start();
+  FFlashErased = false;
   // A write run checks that every step reads the file its first step read.
   FRunFileDigest = mode == pmWrite ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
   emit RunStarted();
@@ -207,9 +212,20 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
     return;
   }
 
+  if (FEraseFirst && mode == pmWrite && index == 0) {
+    // Only once the file is known to load: a file refused here leaves the
+    // device as it was. The step goes on when the device answers again.
+    FEraseStepNoData = r == lsNoData;
+    StartErase(TAfterErase::FlashWrite);
+    return;
+  }
+  BeginStepPages(index, mode, r == lsNoData);
+}
+
+void TMainForm::BeginStepPages(int index, TProgramMode mode, bool noData) {
   const int step = StepNumber(index, mode);
   // Counted before the bar opens, by the transfer's own page choice.
-  FPagesToSend[static_cast<size_t>(step)] = r == lsNoData ? 0 : FCurrentSection->CountPagesToSend();
+  FPagesToSend[static_cast<size_t>(step)] = noData ? 0 : FCurrentSection->CountPagesToSend(EveryPage(mode));
   if (FView) FView->SetEnabled(kButtonWrite, false);
   if (FView) FView->SetEnabled(kFileMenu, false);
   FCurrentResultLabel = QString::fromLatin1(kStepControls[step].ResultLabel);
@@ -217,7 +233,7 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
   if (FView) FView->SetProgressRange(FCurrentBar, 0, FCurrentSection->PageCount);
   emit StepStarted(step, FCurrentSection->PageCount);
 
-  if (r == lsNoData) {
+  if (noData) {
     ShowStepResult(TStepResult::Skipped);
     StepDone(true);
   } else {
@@ -244,8 +260,9 @@ int TMainForm::LoadSection(int index) {
 void TMainForm::SendNextPage() {
   TMemSection* s = FCurrentSection;
   if (!s || !RunUnderWay()) return;
-  // Blank pages are neither sent nor commanded, unless the section asks for every page.
-  if (s->FindNextPage()) {
+  // Blank pages are neither sent nor commanded, unless the section asks for
+  // every page, or the verify steps are to check every page.
+  if (s->FindNextPage(EveryPage(FMode))) {
     if (s->Image->GetPage(s->PageIndex, PageBuffer.get(), kPageBufferSize) != 0) {
       AbortRun(TRunOutcome::PageRefused,
                FormMessage(TMessageId::PageTooLarge).With(s->PageIndex).With(s->PageSize).With(kPageBufferSize),
@@ -318,6 +335,10 @@ void TMainForm::SendPoll() {
 void TMainForm::ModbusClient1MultipleRegistersWrite(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
                                                     uint16_t RegCount, const TRegValues& RegValues) {
   if (FView) FView->SetCaption(QStringLiteral("LabFalse"), QString::number(Info.Status));
+  if (FPhase == TRunPhase::Erase && StartReg == R::EraseAllRegister) {
+    EraseAcknowledged(Info);
+    return;
+  }
   // Only the page command writes this block, and the link completes in
   // order: in the Command phase its acknowledgement is the one awaited.
   const bool pageCommand = FPhase == TRunPhase::Command && StartReg == R::PageCommandBlock;
@@ -348,6 +369,11 @@ void TMainForm::ModbusClient1MultipleRegistersWrite(TComponent*, const TTransact
 void TMainForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
                                                      uint16_t RegCount, const TRegValues&) {
   if (FView) FView->SetCaption(QStringLiteral("LabErrRetries"), QString::number(Info.Attempts));
+  if (FPhase == TRunPhase::EraseWait) {
+    // The only poll out while the device erases is the erase step's.
+    EraseAnswered(Info);
+    return;
+  }
   if (Info.Status != tsOk) {
     ReadFailed(Info);
     return;

@@ -193,6 +193,8 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
   FMain->ModbusConnection1()->SetFastReplyEnd(settings.FastReplyEnd);
   FMain->SetPollAtOnce(settings.FastReplyEnd);
   FMain->SetImageReader(settings.Reader);
+  FMain->SetEraseFirst(settings.EraseFirst);
+  FMain->SetVerifyAll(settings.VerifyAll);
   FSearch->ModbusConnection1()->SetFastReplyEnd(settings.FastReplyEnd);
   FAttempts = std::make_unique<TAttemptCounter>();
   FMain->ModbusConnection1()->RegisterClient(FAttempts.get());

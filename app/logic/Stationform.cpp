@@ -72,6 +72,8 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   FChoices.Loop = choices.Loop;
   FChoices.SettleSeconds = choices.SettleSeconds;
   FChoices.LogFile = choices.LogFile;
+  FChoices.EraseFirst = choices.EraseFirst;
+  FChoices.VerifyAll = choices.VerifyAll;
   FChoices.AnyDevice = choices.AnyDevice;
   // Start is closed in the window; this holds for every other way in.
   if (!ProfileAllowsStart()) {
@@ -92,6 +94,8 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   settings.Firmware = DescribeFirmwareFile(hex);
   settings.Loop = FChoices.Loop;
   settings.SettleSeconds = FChoices.SettleSeconds;
+  settings.EraseFirst = FChoices.EraseFirst;
+  settings.VerifyAll = FChoices.VerifyAll;
 
   FStation.reset();
   auto station = std::make_unique<TStation>(settings, this);

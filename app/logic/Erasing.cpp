@@ -1,0 +1,79 @@
+// The erase step of the main window: the erase-all command, then the wait
+// until the device answers again. A device erasing its flash hears nothing,
+// so the wait polls the result register through the link's retries, again
+// and again, until an answer comes or the bound is reached.
+
+#include "Loader.h"
+
+namespace R = DeviceRegisters;
+
+namespace {
+constexpr uint16_t kEraseAllValue = 32;
+}  // namespace
+
+void TMainForm::EraseRun() {
+  Guard([&] {
+    if (FPhase == TRunPhase::Requested || RunUnderWay() || GetState() != csConnected) return;
+    FMode = pmIdle;
+    FStep = 0;
+    FPagesSent.fill(0);
+    FStepResults.fill(TStepResult::NotRun);
+    FFlashErased = false;
+    FPhase = TRunPhase::Step;
+    emit RunStarted();
+    StartErase(TAfterErase::EndRun);
+  });
+}
+
+void TMainForm::StartErase(TAfterErase then) {
+  FAfterErase = then;
+  FPhase = TRunPhase::Erase;
+  SetFileMenuAndWrite(false);
+  emit EraseStarted();
+  const uint16_t value = kEraseAllValue;
+  if (FModbusClient1->WriteMultipleRegisters(R::EraseAllRegister, &value, 1, nullptr) < 0)
+    AbortRun(TRunOutcome::CommandFailed, TMessageId::DeviceNotRespond, TRunEndView::Restore);
+}
+
+void TMainForm::EraseAcknowledged(const TTransactionInfo& Info) {
+  if (Info.Status != tsOk) {
+    // Refused with an exception, or never acknowledged: nothing says the
+    // flash was erased, and no page may follow.
+    AbortRun(TRunOutcome::CommandFailed, TransactionErrorMessage(Info), TRunEndView::Restore);
+    return;
+  }
+  FPhase = TRunPhase::EraseWait;
+  FEraseClock.start();
+  SendErasePoll();
+}
+
+void TMainForm::SendErasePoll() {
+  if (FModbusClientExt1->ReadHoldingRegisters(R::ResultRegister, 1, nullptr) < 0)
+    AbortRun(TRunOutcome::CommandFailed, TMessageId::DeviceNotRespond, TRunEndView::Restore);
+}
+
+void TMainForm::EraseAnswered(const TTransactionInfo& Info) {
+  switch (Info.Status) {
+    case tsOk: break;
+    case tsException: AbortRun(TRunOutcome::CommandFailed, TransactionErrorMessage(Info), TRunEndView::Restore); return;
+    case tsNoReply:
+    case tsBadFrame:
+      // Each poll has had the link's retries; the device may still be erasing.
+      if (FEraseClock.elapsed() < FEraseAnswerLimitMs) {
+        SendErasePoll();
+        return;
+      }
+      ReadFailed(Info);
+      return;
+  }
+  // The value is not examined: the answer says the device is back.
+  FFlashErased = true;
+  emit EraseEnded();
+  if (FAfterErase == TAfterErase::FlashWrite) {
+    BeginStepPages(0, pmWrite, FEraseStepNoData);
+    return;
+  }
+  FPhase = TRunPhase::Ended;
+  SetFileMenuAndWrite(GetState() == csConnected);
+  emit RunEnded(TRunOutcome::Succeeded);
+}
