@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <set>
 
@@ -98,8 +99,10 @@ TEST_F(ProgrammingTest, AnsweringNoKeepsTheWindowOpenAndConnected) {
 struct PageChoiceCase {
   const char* Name;
   uint16_t FlashKind;
-  std::set<int> FlashPages;  // pages holding data
-  std::set<int> Expected;    // pages commanded
+  std::set<int> FlashPages;                              // pages holding data
+  std::set<int> Expected;                                // pages commanded
+  bool VerifyAll = false;                                // the verify step checks every page
+  std::optional<std::set<int>> Verified = std::nullopt;  // pages verified, when not the ones written
 };
 
 void PrintTo(const PageChoiceCase& c, std::ostream* os) { *os << c.Name; }
@@ -118,6 +121,7 @@ TEST_P(PageChoiceTest, OnlyTheRightPagesAreSentAndCommanded) {
   content[5 * 256] = std::vector<uint8_t>(256, 0xFF);
   WriteSetup(WriteHexFile("firmware.hex", content));
   CreateForms();
+  Main().SetVerifyAll(p.VerifyAll);
   ConnectAndWaitAccepted();
   ASSERT_TRUE(WaitRunEnded());
   EXPECT_EQ(Outcomes.back(), TRunOutcome::Succeeded);
@@ -130,7 +134,7 @@ TEST_P(PageChoiceTest, OnlyTheRightPagesAreSentAndCommanded) {
     (command == 2 ? written : verified).insert(page);
   }
   EXPECT_EQ(written, p.Expected);
-  EXPECT_EQ(verified, p.Expected);
+  EXPECT_EQ(verified, p.Verified.value_or(p.Expected));
   EXPECT_EQ(Device->Flash(), Expected(content, 0, config.Flash.SizeBytes()));
 }
 
@@ -140,10 +144,12 @@ std::set<int> AllPages(int n) {
   return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PageChoiceTest,
-                         ::testing::Values(PageChoiceCase{"BlankPagesSkipped", 1, {0, 3, 15}, {0, 3, 15}},
-                                           PageChoiceCase{"KindThreeSendsEveryPage", 3, {3}, AllPages(16)}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PageChoiceTest,
+    ::testing::Values(PageChoiceCase{"BlankPagesSkipped", 1, {0, 3, 15}, {0, 3, 15}},
+                      PageChoiceCase{"KindThreeSendsEveryPage", 3, {3}, AllPages(16)},
+                      PageChoiceCase{"VerifyAllChecksEveryPage", 1, {0, 3, 15}, {0, 3, 15}, true, AllPages(16)}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // A front end whose time limit has passed halts the run where it stands:
 // the completions still on their way (the page's transfer, its command,

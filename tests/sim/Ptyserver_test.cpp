@@ -148,6 +148,54 @@ TEST_F(PtyServer, WithAnswerAfterBusyARequestSentWhileProgrammingIsAnsweredWhenD
   EXPECT_EQ(sim->Counters().RequestsLostWhileBusy, 0u);
 }
 
+// --- The erase-all command: the flash only, then a silence while it erases.
+
+struct EraseCase {
+  const char* name;
+  bool lineTiming;
+  bool answerAfterBusy;
+};
+
+std::ostream& operator<<(std::ostream& os, const EraseCase& c) { return os << c.name; }
+
+class PtyErase : public PtyServer, public ::testing::WithParamInterface<EraseCase> {};
+
+TEST_P(PtyErase, TheDeviceErasesTheFlashOnlyAndHearsNothingMeanwhile) {
+  const EraseCase& p = GetParam();
+  TDeviceConfig config = Config(p.lineTiming);
+  config.EraseMs = 800;
+  config.AnswerAfterBusy = p.answerAfterBusy;
+  StartWith(config);
+  sim->WithModel([](TDeviceModel& m) {
+    std::fill(m.MutableFlash().begin(), m.MutableFlash().end(), 0x00);
+    std::fill(m.MutableEeprom().begin(), m.MutableEeprom().end(), 0x00);
+  });
+  ASSERT_EQ(port->Ask(WriteRegs(20558, {32}), 8), (Bytes{247, 16, 0x50, 0x4E, 0, 1}));
+  const auto acknowledged = std::chrono::steady_clock::now();
+  if (!p.answerAfterBusy) {
+    // A request while the device erases is lost.
+    ASSERT_TRUE(port->Send(Seal(kReadVersion)));
+    EXPECT_TRUE(sim->WaitFor([](const TDeviceCounters& c) { return c.IgnoredWhileBusy >= 8; }, kLong));
+  }
+  // Asked again and again until it answers; a device that keeps requests
+  // answers the first one once the erase is over.
+  Bytes reply;
+  while (reply.empty() && std::chrono::steady_clock::now() - acknowledged < kLong)
+    reply = port->Ask(kReadVersion, kVersionReplyLength, milliseconds(p.answerAfterBusy ? 10000 : 200));
+  EXPECT_EQ(reply, kVersionReply);
+  // Not before the erase is over (the margin covers the moment between the
+  // acknowledgement and our reading it).
+  EXPECT_GE(std::chrono::steady_clock::now() - acknowledged, milliseconds(700));
+  EXPECT_EQ(sim->Flash(), Bytes(config.Flash.SizeBytes(), 0xFF));
+  EXPECT_EQ(sim->Eeprom(), Bytes(config.Eeprom.SizeBytes(), 0x00));
+  EXPECT_EQ(sim->Counters().FlashErases, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PtyErase,
+                         ::testing::Values(EraseCase{"TimedLine", true, false}, EraseCase{"InstantLine", false, false},
+                                           EraseCase{"KeepsRequests", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- Cable and device faults, switched while the device runs.
 
 struct FaultCase {
