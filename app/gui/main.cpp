@@ -64,6 +64,10 @@ struct TOptions {
                                QStringLiteral("Station: checks \"Any device\", so that Start opens although the "
                                               "device profile has problems or there is none.")};
   QCommandLineOption StartAtOnce{QStringLiteral("start"), QStringLiteral("Station: presses Start at once.")};
+  QCommandLineOption Erase{QStringLiteral("erase"),
+                           QStringLiteral("Station: erases the whole flash before writing (\"Erase all first\").")};
+  QCommandLineOption VerifyAll{QStringLiteral("verify-all"),
+                               QStringLiteral("Station: verifies every page, blank ones too (\"Verify every page\").")};
 
   TOptions() { Grab.setFlags(QCommandLineOption::HiddenFromHelp); }
 
@@ -73,7 +77,8 @@ struct TOptions {
     parser.addVersionOption();
     parser.addOption(Simulator);
     parser.addOption(Grab);
-    for (const QCommandLineOption* o : {&Station, &Loop, &Settle, &Log, &Run, &AnyDevice, &StartAtOnce})
+    for (const QCommandLineOption* o :
+         {&Station, &Loop, &Settle, &Log, &Run, &AnyDevice, &StartAtOnce, &Erase, &VerifyAll})
       parser.addOption(*o);
     parser.addPositionalArgument(QStringLiteral("FILE.hex"),
                                  QStringLiteral("The firmware file, chosen at start in place of the profile's "
@@ -156,6 +161,8 @@ int main(int argc, char** argv) {
     }
     choices.LogFile = parser.value(options.Log);
     choices.AnyDevice = parser.isSet(options.AnyDevice);
+    choices.EraseFirst = parser.isSet(options.Erase);
+    choices.VerifyAll = parser.isSet(options.VerifyAll);
     StationWindow window(base, choices);
     window.show();
     if (parser.isSet(options.StartAtOnce))

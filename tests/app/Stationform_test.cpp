@@ -194,4 +194,30 @@ TEST_F(StationFormTest, ASoundProfileShowsNoBox) {
   EXPECT_TRUE(Window.IsEnabled("ButtonStart"));
 }
 
+TEST_F(StationFormTest, TheEraseAndVerifyCheckBoxesReachEveryBoard) {
+  // Boards holding old firmware everywhere the file is blank.
+  const auto holdOldFirmware = [this] {
+    for (int i = 0; i < 2; ++i)
+      Devices->Device(i).WithModel(
+          [](TDeviceModel& m) { std::fill(m.MutableFlash().begin(), m.MutableFlash().end(), 0x5A); });
+  };
+  holdOldFirmware();
+  TStationChoices verifyOnly = Choices(false);
+  verifyOnly.VerifyAll = true;
+  Form->ButtonStartClick(verifyOnly);
+  ASSERT_TRUE(WaitUntil([this] { return !Form->Running(); }, 60000));
+  for (const auto& [bay, tile] : Tiles.Tiles) EXPECT_EQ(tile.Verdict, TBayVerdict::Failed) << tile.Port.toStdString();
+
+  holdOldFirmware();
+  TStationChoices both = verifyOnly;
+  both.EraseFirst = true;
+  Form->ButtonStartClick(both);
+  ASSERT_TRUE(WaitUntil([this] { return !Form->Running(); }, 60000));
+  EXPECT_EQ(Tiles.Units, 4);
+  for (const auto& [bay, tile] : Tiles.Tiles) EXPECT_EQ(tile.Verdict, TBayVerdict::Passed) << tile.Port.toStdString();
+  std::vector<uint8_t> image(SmallDevice().Flash.SizeBytes(), 0xFF);
+  std::fill(image.begin(), image.begin() + 40, 0x11);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Devices->Device(i).Flash(), image) << "board " << i;
+}
+
 }  // namespace

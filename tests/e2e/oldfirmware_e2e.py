@@ -12,6 +12,7 @@ Usage:
     oldfirmware_e2e.py --cli PATH --devsim PATH CASE [CASE ...]   (or "all")
 """
 
+import json
 import os
 import sys
 
@@ -140,6 +141,24 @@ def case_erase_on_a_timed_line(ctx):
     check(res.status == 0 and report["erased"] is True, "the run erases, then succeeds", res)
     check(dev.state["requests_lost_while_busy"] >= 1, "requests sent while the device erased were lost", res)
     check(flash == ctx.new_flash, "the flash holds exactly the image", res)
+
+
+def case_station_erases_and_verifies_every_page(ctx):
+    # The station's options reach the board's run: --erase leaves exactly the
+    # image, --verify-all finds the old bytes of a board written without it.
+    for options, status, flash_after, verify in ((["--erase"], 0, IMAGE, ["OK", "OK"]),
+                                                 (["--verify-all"], 1, KEPT, ["FALSE", "FALSE"])):
+        dev = ctx.old_board()
+        res = run_cli(ctx.cli, ["--port", dev.port, "--config", "setup.ini", "--json", *options, "station", ctx.hex],
+                      ctx.workdir)
+        flash, _ = dev.stop()
+        check(res.status == status, "station %s exits %d" % (" ".join(options), status), res)
+        boards = json.loads(res.stdout)["boards"]
+        check(len(boards) == 1, "one board", res)
+        results = boards[0]["results"]
+        check([results["flash_verify"], results["eeprom_verify"]] == verify, "the verify results %s" % verify, res)
+        expected = {KEPT: written_over(ctx.old_flash, ctx.new_flash, FLASH_PAGE), IMAGE: ctx.new_flash}[flash_after]
+        check(flash == expected, "station %s: the flash holds %s" % (" ".join(options), flash_after), res)
 
 
 CASES.update({name[len("case_"):]: fn for name, fn in sorted(globals().items()) if name.startswith("case_")})
