@@ -12,7 +12,6 @@ Usage:
     oldfirmware_e2e.py --cli PATH --devsim PATH CASE [CASE ...]   (or "all")
 """
 
-import json
 import os
 import sys
 
@@ -153,7 +152,7 @@ def case_station_erases_and_verifies_every_page(ctx):
                       ctx.workdir)
         flash, _ = dev.stop()
         check(res.status == status, "station %s exits %d" % (" ".join(options), status), res)
-        boards = json.loads(res.stdout)["boards"]
+        boards = json_report(res)["boards"]
         check(len(boards) == 1, "one board", res)
         results = boards[0]["results"]
         check([results["flash_verify"], results["eeprom_verify"]] == verify, "the verify results %s" % verify, res)
