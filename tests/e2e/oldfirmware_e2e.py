@@ -160,6 +160,26 @@ def case_station_erases_and_verifies_every_page(ctx):
         check(flash == expected, "station %s: the flash holds %s" % (" ".join(options), flash_after), res)
 
 
+def case_verify_command_with_verify_all(ctx):
+    # A board written over old firmware holds the image's pages: verify finds
+    # them, verify --verify-all also finds the old bytes around them.
+    dev = ctx.old_board()
+    written = ctx.flash_run(dev.port)
+    runs = [run_cli(ctx.cli, ["--port", dev.port, "--json", *options, "verify", ctx.hex], ctx.workdir)
+            for options in ([], ["--verify-all"])]
+    flash, _ = dev.stop()
+    check(written.status == 0, "the write over old firmware succeeds", written)
+    for res, status, verify, pages in zip(runs, (0, 1), (["OK", "OK"], ["FALSE", "FALSE"]),
+                                           ((2, 1), (FLASH_PAGES, EEPROM_PAGES))):
+        report = json_report(res)
+        check(res.status == status, "verify exits %d" % status, res)
+        check([report["results"]["flash_verify"], report["results"]["eeprom_verify"]] == verify,
+              "the verify results %s" % verify, res)
+        check((report["pages_sent"]["flash_verify"], report["pages_sent"]["eeprom_verify"]) == pages,
+              "pages verified %s" % (pages,), res)
+    check(flash == written_over(ctx.old_flash, ctx.new_flash, FLASH_PAGE), "verify writes nothing")
+
+
 CASES.update({name[len("case_"):]: fn for name, fn in sorted(globals().items()) if name.startswith("case_")})
 
 
