@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Verdictcolours.h"
 #include "ui_StationForm.h"
 
 namespace {
@@ -142,11 +143,11 @@ void StationWindow::Show(TTile& tile, const TBayDisplay& d) {
     case TBayVerdict::None: tile.Verdict->setText(QString()); break;
     case TBayVerdict::Passed:
       tile.Verdict->setText(QStringLiteral("OK"));
-      tile.Verdict->setStyleSheet(QStringLiteral("color: #1a7f1a"));
+      tile.Verdict->setStyleSheet(QStringLiteral("color: %1").arg(PassedColour(palette()).name()));
       break;
     case TBayVerdict::Failed:
       tile.Verdict->setText(QStringLiteral("FAILED"));
-      tile.Verdict->setStyleSheet(QStringLiteral("color: #b00020"));
+      tile.Verdict->setStyleSheet(QStringLiteral("color: %1").arg(FailedColour(palette()).name()));
       break;
   }
 }

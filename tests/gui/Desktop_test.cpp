@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 
 #include "Desktopdriver.h"
 #include "Messageboxanswerer.h"
@@ -15,6 +20,7 @@
 #include "Qstringprint.h"
 #include "Realwindows.h"
 #include "Waitfor.h"
+#include "ui_AboutForm.h"
 #include "ui_MainForm.h"
 #include "ui_PortSearchForm.h"
 
@@ -150,5 +156,133 @@ TEST_F(DesktopTest, DoubleClickOnWriteGivesOneRun) {
   }
   EXPECT_FALSE(answerer.Saw(QStringLiteral("Data transfer error")));
 }
+
+// The windows as the X server draws them on a light and on a dark palette:
+// the window's own background, the About address in its link colour, the
+// results and bars readable. With QUARNEL_SCREENSHOT_DIR set, each step's
+// screen is saved there to be looked at (also under QT_SCALE_FACTOR=2).
+struct LookRow {
+  const char* Name;
+  bool Dark;
+};
+
+void PrintTo(const LookRow& row, std::ostream* os) { *os << row.Name; }
+
+class LookTest : public DesktopTest, public ::testing::WithParamInterface<LookRow> {
+ protected:
+  void TearDown() override {
+    QApplication::setPalette(QPalette());
+    DesktopTest::TearDown();
+  }
+  // The screen now; saved as NAME.png when screenshots are asked for.
+  QImage Screen(const char* name) {
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QString folder = qEnvironmentVariable("QUARNEL_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+      image.save(
+          QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(GetParam().Name), QLatin1String(name))));
+    return image;
+  }
+  // The screen's colour at a point of `widget`, in the screen's own pixels.
+  static QColor At(const QImage& screen, QWidget* widget, QPoint point) {
+    const qreal ratio = screen.devicePixelRatio();
+    const QPoint global = widget->mapToGlobal(point) * ratio;
+    return screen.pixelColor(global);
+  }
+};
+
+QPalette Dark() {
+  QPalette dark(QColor(0x2d, 0x2d, 0x30), QColor(0x25, 0x25, 0x28));
+  dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+  dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+  dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+  dark.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xc4));
+  dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+  dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+  dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+  return dark;
+}
+
+TEST_P(LookTest, TheWindowsReadOnTheirPalette) {
+  if (GetParam().Dark) QApplication::setPalette(Dark());
+  ASSERT_NO_FATAL_FAILURE(MakeWindows());
+  Ui::MainForm& ui = windows->Main().Form();
+  Ui::PortSearchForm& search = windows->PortSearch().Form();
+  Ui::AboutForm& about = windows->About().Form();
+  QImage mainAfterRun, aboutShown;
+  // The success question waits a moment to be drawn, shows its details, is
+  // taken, and is answered No so the window stays with its results.
+  QElapsedTimer questionOpen;
+  MessageBoxAnswerer answerer([&](const ShownBox& box) {
+    if (box.Text != QStringLiteral("Write successful. Would you like to run application ?"))
+      return box.Buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+    if (!questionOpen.isValid()) {
+      questionOpen.start();
+      if (QMessageBox* open = OpenBox())
+        for (QAbstractButton* b : open->buttons())
+          if (open->buttonRole(b) == QMessageBox::ActionRole) b->click();  // "Show Details..."
+    }
+    if (questionOpen.elapsed() < 500) return QMessageBox::NoButton;
+    Screen("question");
+    return QMessageBox::No;
+  });
+
+  Scenario scenario;
+  scenario.Then(
+      "the search finds the board",
+      [&] { return windows->PortSearch().isVisible() && search.Button1->text() == QStringLiteral("OK"); },
+      [&] {
+        Screen("search");
+        search.Button1->click();
+        return true;
+      });
+  scenario.Then("the run's report is answered", [&] {
+    return answerer.Saw(QStringLiteral("Write successful. Would you like to run application ?")) && !OpenBox() &&
+           ui.Label17->text() == QStringLiteral("OK");
+  });
+  scenario.Pause("the window is drawn", 300);
+  scenario.Then(
+      "the main window after the run", [] { return true; },
+      [&] {
+        mainAfterRun = Screen("main");
+        QTimer::singleShot(0, ui.About1, &QAction::trigger);
+        return true;
+      });
+  scenario.Then("the About window is open", [&] { return windows->About().isVisible(); });
+  scenario.Pause("the About window is drawn", 300);
+  scenario.Then(
+      "the About window", [] { return true; },
+      [&] {
+        aboutShown = Screen("about");
+        about.Button1->click();
+        return true;
+      });
+  Run(scenario);
+  ASSERT_FALSE(mainAfterRun.isNull());
+  ASSERT_FALSE(aboutShown.isNull());
+
+  const QColor background = At(mainAfterRun, ui.centralwidget, QPoint(8, 8));
+  if (GetParam().Dark)
+    EXPECT_LT(background.lightness(), 90) << "the window is not drawn on the dark palette";
+  else
+    EXPECT_GT(background.lightness(), 180);
+  // The address in its colour: some of the label's pixels are the link's.
+  const QColor link = GetParam().Dark ? Dark().color(QPalette::Link) : QColor(Qt::blue);
+  int linkPixels = 0;
+  for (int x = 0; x < about.Label1->width(); ++x)
+    for (int y = 0; y < about.Label1->height(); ++y) {
+      const QColor c = At(aboutShown, about.Label1, QPoint(x, y));
+      if (std::abs(c.red() - link.red()) + std::abs(c.green() - link.green()) + std::abs(c.blue() - link.blue()) < 40)
+        ++linkPixels;
+    }
+  EXPECT_GT(linkPixels, 20) << "the address is not drawn in " << link.name().toStdString();
+  EXPECT_EQ(ui.ProgressBar1->text().contains(QStringLiteral(" / ")), true) << ui.ProgressBar1->text().toStdString();
+}
+
+const LookRow kLooks[] = {{"light", false}, {"dark", true}};
+
+INSTANTIATE_TEST_SUITE_P(Palettes, LookTest, ::testing::ValuesIn(kLooks),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,7 @@
 #include "Portsearchdialog.h"
 #include "Qstringprint.h"
 #include "Qtformview.h"
+#include "Verdictcolours.h"
 #include "Waitfor.h"
 
 namespace {
@@ -294,6 +296,27 @@ TEST(WindowLook, TheAboutWindowFollowsALightAndADarkPalette) {
   about.setPalette(QPalette());
   EXPECT_EQ(address->palette().color(address->foregroundRole()), QColor(Qt::blue));
   EXPECT_GT(bannerCorner().lightness(), 200);
+}
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A verdict reads on its window whatever the theme: at least the 4.5 to 1
+// that text needs, on the light palette and on a dark one.
+TEST(WindowLook, VerdictsReadOnALightAndADarkWindow) {
+  for (const QPalette& palette : {QPalette(), DarkPalette()}) {
+    const QColor window = palette.color(QPalette::Window);
+    SCOPED_TRACE(window.name().toStdString());
+    EXPECT_GE(Contrast(PassedColour(palette), window), 4.5);
+    EXPECT_GE(Contrast(FailedColour(palette), window), 4.5);
+  }
 }
 
 // Drawn at the screen's pixels: at a scale of 2 the banner has four times the
