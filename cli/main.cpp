@@ -256,7 +256,9 @@ int main(int argc, char** argv) {
   // permission or a file saved as UTF-16 should lead to.
   const bool stationRun = stationCmd->parsed() && station.SummaryFile.empty();
   const bool usesProfile = flashCmd->parsed() || verifyCmd->parsed() || startCmd->parsed() || listCmd->parsed() ||
-                           inspectCmd->parsed() || demoCmd->parsed() || stationRun;
+                           inspectCmd->parsed() || stationRun ||
+                           // demo reads the bundled example unless a profile is named
+                           (demoCmd->parsed() && app.count("--config"));
   if (usesProfile) {
     const TProfileFileCheck profile = CheckProfileFile(common.Config);
     const bool read = profile.State == TProfileFileCheck::fsRead;

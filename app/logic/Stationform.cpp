@@ -44,8 +44,9 @@ void TStationForm::FormShow() {
 }
 
 void TStationForm::CheckAnyDeviceClick(bool checked) {
-  if (Running()) return;
+  // Taken during a run too, so that Start afterwards follows the box.
   FChoices.AnyDevice = checked;
+  if (Running()) return;
   ShowProfileState();
   ShowRunning(false);
 }
