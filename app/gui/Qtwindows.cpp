@@ -72,7 +72,9 @@ bool QtWindows::StartWithFile(const QString& path, QString* error) {
   else if (!file.isReadable())
     reason = QStringLiteral("it cannot be read (permissions)");
   if (!reason.isEmpty()) {
-    if (error) *error = QStringLiteral("%1: %2").arg(path, reason);
+    const QString text = QStringLiteral("%1: %2").arg(path, reason);
+    if (error) *error = text;
+    FStartWarning = QStringLiteral("The firmware file cannot be used: %1").arg(text);
     return false;
   }
   const QString absolute = file.absoluteFilePath();
@@ -123,7 +125,18 @@ void QtWindows::BindMainWindow() {
 
   // The application counts as activated when its main window first shows,
   // whether or not a window manager hands it the focus.
-  auto activate = Guarded([form] { form->ApplicationEvents1Activate(); });
+  auto activate = Guarded([this, form] {
+    // A file named at start that cannot be used is said before the search
+    // opens, not under it; activations while the box is open wait for it.
+    if (FShowingStartWarning) return;
+    if (!FStartWarning.isEmpty()) {
+      FShowingStartWarning = true;
+      QMessageBox::warning(FMainWindow.get(), QStringLiteral("Quarnel"), FStartWarning);
+      FShowingStartWarning = false;
+      FStartWarning.clear();
+    }
+    form->ApplicationEvents1Activate();
+  });
   new ActivationWatcher(FMainWindow.get(), activate);
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this, activate](Qt::ApplicationState state) {
     // The handler may open the modal port search: run it from the loop, not

@@ -26,7 +26,8 @@ class QtWindows : public QObject {
   void Show();
   // The file named at start: chosen as with Open, and offered in place of
   // the profile's firmware file once a device is accepted. False, with the
-  // reason in `error`, when it is not a file that can be read.
+  // reason in `error`, when it is not a file that can be read; the window
+  // then says so in a warning box at its first activation, before the search.
   bool StartWithFile(const QString& path, QString* error);
 
   TApplicationForms& Forms() { return *FForms; }
@@ -46,6 +47,8 @@ class QtWindows : public QObject {
   void ShowTitle();
 
   QString FShownState;  // the status text the title repeats
+  QString FStartWarning;
+  bool FShowingStartWarning = false;
 
   std::unique_ptr<TApplicationForms> FForms;
   std::unique_ptr<MainWindow> FMainWindow;

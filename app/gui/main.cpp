@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -179,15 +178,12 @@ int main(int argc, char** argv) {
   }
   {
     QtWindows windows;
-    QString unusable;
-    if (!files.isEmpty() && !windows.StartWithFile(files.constFirst(), &unusable)) {
-      // Started from a file manager nobody reads stderr: the window says it too.
-      std::fprintf(stderr, "quarnel: %s\n", qPrintable(unusable));
-      QMessageBox::warning(nullptr, QStringLiteral("Quarnel"),
-                           QStringLiteral("The firmware file cannot be used: %1").arg(unusable));
-    }
-    windows.Show();
     ScheduleScreenGrabs(parser.values(options.Grab));
+    QString unusable;
+    // Started from a file manager nobody reads stderr: the window says it too.
+    if (!files.isEmpty() && !windows.StartWithFile(files.constFirst(), &unusable))
+      std::fprintf(stderr, "quarnel: %s\n", qPrintable(unusable));
+    windows.Show();
     result = app.exec();
   }
   UninstallQtMessageWindows();

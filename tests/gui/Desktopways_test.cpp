@@ -118,6 +118,29 @@ const UnusableStartRow kUnusableStarts[] = {
 INSTANTIATE_TEST_SUITE_P(Files, UnusableStartFileTest, ::testing::ValuesIn(kUnusableStarts),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(DesktopWaysTest, AnUnusableStartFileIsSaidBeforeTheSearchOpens) {
+  const QString missing = dir.filePath(QStringLiteral("missing.hex"));
+  ASSERT_FALSE(windows->StartWithFile(missing, nullptr));
+  bool searchUnderTheBox = false;
+  MessageBoxAnswerer answerer([&](const ShownBox&) {
+    searchUnderTheBox = searchUnderTheBox || windows->PortSearch().isVisible();
+    return QMessageBox::Ok;
+  });
+  EveryTick cancel([&] {
+    if (!windows->PortSearch().isVisible() || QApplication::activeModalWidget() != &windows->PortSearch()) return false;
+    windows->PortSearch().Form().Button2->click();
+    return true;
+  });
+  windows->Show();
+  ASSERT_TRUE(WaitFor([&] { return cancel.Done() && !windows->PortSearch().isVisible(); }));
+  ASSERT_EQ(answerer.Shown().size(), 1u);
+  EXPECT_EQ(answerer.Shown().front().Icon, QMessageBox::Warning);
+  EXPECT_TRUE(answerer.Shown().front().Text.contains(missing + QStringLiteral(": there is no such file")))
+      << answerer.Shown().front().Text.toStdString();
+  EXPECT_FALSE(searchUnderTheBox) << "the search opened under the warning";
+  windows->Main().close();
+}
+
 // ---------------------------------------------------------------- drop
 
 struct DropRow {
