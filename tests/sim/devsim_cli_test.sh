@@ -16,6 +16,10 @@ check() {  # description, command...
 }
 
 start() {  # options...; sets pid and port
+  # The last run's output goes first: the shell empties the file only once
+  # the child runs, and the wait below must not read the old port meanwhile
+  # and signal a child that has not yet become the simulator.
+  rm -f "$work/out"
   "$devsim" "$@" >"$work/out" 2>"$work/err" &
   pid=$!
   for _ in $(seq 1 1200); do  # up to 60 s: sanitizer builds on a busy machine start slowly
