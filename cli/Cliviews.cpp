@@ -5,6 +5,7 @@
 #include "Errorboundary.h"
 #include "Loader.h"
 #include "Portsearch.h"
+#include "Unwrittentext.h"
 
 namespace {
 TModalResult ResultOf(TMsgButton b) {
@@ -104,6 +105,14 @@ TModalResult CliMainView::MessageBox(const TFormMessage& message, const QString&
       answer = FAnswers.Write ? TModalResult::mrYes : TModalResult::mrNo;
     } else if (message.Id == TMessageId::RunApplicationQuestion) {
       answer = FAnswers.RunApplication ? TModalResult::mrYes : TModalResult::mrNo;
+    } else if (message.Id == TMessageId::UnwrittenDataQuestion) {
+      // What will not be written is a warning also under --quiet; the
+      // question itself is answered as --allow-unwritten says.
+      answer = FAnswers.AllowUnwritten ? TModalResult::mrYes : TModalResult::mrNo;
+      if (const std::optional<TFileCheck>& check = FForm.FileCheck())
+        FOut.Warning(UnwrittenAccount(FForm.HexFileName(), *check));
+      FOut.Answer(QStringLiteral("Write the rest?"), AnswerText(answer));
+      return answer;
     } else {
       answer = DefaultAnswer(buttons, defaultButton);
     }

@@ -38,6 +38,7 @@ class CliMainView : public IFormView {
     // device?", and Write once the file dialog has been answered. Otherwise
     // the command presses its own button.
     bool Write = true;
+    bool AllowUnwritten = false;  // the answer to "... Write the rest?"
   };
 
   CliMainView(TMainForm& form, RunController& run, CliOutput& out, Answers answers);

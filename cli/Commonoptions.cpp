@@ -22,6 +22,7 @@ const std::vector<CommonOptionUse>& CommonOptionUses() {
       {"--fast", {"flash", "verify", "start", "station"}, true},
       {"--erase", {"flash", "station"}, true},
       {"--verify-all", {"flash", "verify", "station"}, true},
+      {"--allow-unwritten", {"flash", "station"}, true},
       {"--timeout", kSessionCommands},
       {"--connect-timeout", kSessionCommands},
       {"--format", {"flash", "verify", "inspect", "station"}, true},

@@ -17,6 +17,7 @@
 #include "Portdiagnosis.h"
 #include "Profilebridge.h"
 #include "Runcontroller.h"
+#include "Unwrittentext.h"
 #include "Wireobserver.h"
 
 namespace {
@@ -39,6 +40,8 @@ QString OutcomeReason(TRunOutcome outcome, SessionAction action) {
     case TRunOutcome::BootloaderRefused: return QStringLiteral("the bootloader refused the run");
     case TRunOutcome::Disconnected: return QStringLiteral("the connection was closed during the run");
     case TRunOutcome::TimedOut: return QStringLiteral("the run did not end within its time limit");
+    case TRunOutcome::UnwrittenData:
+      return QStringLiteral("some of the firmware file's data cannot be written (--allow-unwritten writes the rest)");
   }
   return {};
 }
@@ -138,7 +141,8 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
   auto forms = std::make_unique<TApplicationForms>();
   TMainForm& mainForm = *forms->MainForm;
   TPortSearchForm& searchForm = *forms->PortSearchForm;
-  CliMainView mainView(mainForm, run, out, {hexFile, flash.RunApplication, action == SessionAction::Write});
+  CliMainView mainView(mainForm, run, out,
+                       {hexFile, flash.RunApplication, action == SessionAction::Write, flash.AllowUnwritten});
   CliPortSearchView searchView(searchForm, out);
 
   mainForm.SetProfilePath(PathText(common.Config));
@@ -244,8 +248,10 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
   std::optional<std::array<TStepResult, 4>> endedResults;
   std::array<int, 4> endedPages{};
   bool endedErased = false;
+  std::optional<TRunOutcome> endedOutcome;
   QObject::connect(&mainForm, &TMainForm::RunEnded, &run, [&](TRunOutcome outcome) {
     endedErased = mainForm.FlashErased();
+    endedOutcome = outcome;
     endedResults.emplace();
     for (int i = 0; i < 4; ++i) {
       (*endedResults)[static_cast<size_t>(i)] = mainForm.StepResult(i);
@@ -323,6 +329,12 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
   const ExitStatus status = run.Status().value_or(ExitStatus::NoAnswer);
   if (!interrupted && !timedOut && !run.Reason().isEmpty() && status != ExitStatus::Ok && !out.Quiet())
     out.Info(QStringLiteral("run ended: ") + run.Reason());
+  if (const std::optional<TFileCheck>& check = mainForm.FileCheck()) {
+    report->FileCheck = check;
+    const QString twice = WrittenTwiceSentence(hexFile, *check);
+    if (!twice.isEmpty()) out.Warning(twice);
+    if (endedOutcome == TRunOutcome::UnwrittenData) detail = UnwrittenAccount(hexFile, *check);
+  }
   if (status == ExitStatus::Usage && detail.isEmpty()) {
     // The file was good at the start; a step found it gone or changed into
     // something unreadable, and the window's message does not say why.

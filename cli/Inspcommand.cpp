@@ -11,12 +11,15 @@
 #include "Devicequery.h"
 #include "Deviceregisters.h"
 #include "Exitstatus.h"
+#include "Filecheck.h"
 #include "Hexcheck.h"
 #include "Interruption.h"
 #include "Mismatchreplies.h"
 #include "Pathtext.h"
 #include "Portdiagnosis.h"
 #include "Profilebridge.h"
+#include "Unwrittenreport.h"
+#include "Unwrittentext.h"
 #include "Wireobserver.h"
 
 namespace {
@@ -52,6 +55,32 @@ QString PageRanges(const std::vector<int>& pages) {
     i = j + 1;
   }
   return parts.join(QStringLiteral(", "));
+}
+
+// What a write run would leave out of the file, every range of it, and the
+// addresses it gives twice; the warnings of the report say the same.
+void ListFileCheck(CliOutput& out, const QString& file, const TFileCheck& check) {
+  for (const TAddressRange& r : check.Unwritten)
+    out.Result(QStringLiteral("not written: %1, %2 %3 that no memory of the device takes")
+                   .arg(AddressRangeText(r))
+                   .arg(r.Bytes())
+                   .arg(r.Bytes() == 1 ? QStringLiteral("byte") : QStringLiteral("bytes")));
+  const TAfterEnd& after = check.AfterEnd;
+  if (after.Records > 0)
+    out.Result(QStringLiteral("not read: %1 %2 (%3 %4, %5) after the end record at line %6")
+                   .arg(after.Records)
+                   .arg(after.Records == 1 ? QStringLiteral("record") : QStringLiteral("records"))
+                   .arg(after.Bytes)
+                   .arg(after.Bytes == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"))
+                   .arg(AddressRangeText({after.Start, after.End}))
+                   .arg(after.EndLine));
+  if (check.WrittenTwice > 0)
+    out.Result(QStringLiteral("written twice: %1 %2; the later record wins")
+                   .arg(check.WrittenTwice)
+                   .arg(check.WrittenTwice == 1 ? QStringLiteral("byte") : QStringLiteral("bytes")));
+  if (!out.Report()) return;
+  for (const QString& text : {UnwrittenAccount(file, check), WrittenTwiceSentence(file, check)})
+    if (!text.isEmpty()) out.Report()->AddWarning(text);
 }
 
 // The geometry of both sections from the first adapter whose device the
@@ -178,6 +207,11 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
                   .arg(c.Pages.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages"), PageRanges(c.Pages));
     out.Result(line);
   }
+  // The file whole, against both windows: what a write run would ask about.
+  const TSectionWindow windows[] = {{flash.StartAddress, uint64_t{flash.PageCount} * flash.PageSize},
+                                    {eeprom.StartAddress, uint64_t{eeprom.PageCount} * eeprom.PageSize}};
+  const TFileCheck whole = CheckImageFile(PathBytes(file), choice.Reader, windows);
+  ListFileCheck(out, file, whole);
   if (out.Report()) {
     QJsonObject o;
     o.insert(QStringLiteral("file"), file);
@@ -185,6 +219,8 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
     if (choice.Reader.Format == ifBin) o.insert(QStringLiteral("address"), static_cast<qint64>(choice.Reader.Address));
     o.insert(QStringLiteral("geometry_from"), source);
     o.insert(QStringLiteral("sections"), sections);
+    o.insert(QStringLiteral("unwritten"), UnwrittenJson(whole));
+    o.insert(QStringLiteral("written_twice"), static_cast<double>(whole.WrittenTwice));
     out.Report()->Merge(o);
   }
   return ToInt(ExitStatus::Ok);

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "Deviceregisters.h"
+#include "Unwrittenreport.h"
 
 const std::array<const char*, 4> kStepCaptions = {
     "Flash write :", "Eeprom write :", "Flash verify :", "Eeprom verify :"};
@@ -109,6 +110,7 @@ QJsonObject ReportFields(const RunReport& r) {
   o.insert(QStringLiteral("elapsed_seconds"), r.ElapsedSeconds);
   o.insert(QStringLiteral("device"), device);
   if (r.MemoriesMatch) o.insert(QStringLiteral("memories_match"), *r.MemoriesMatch);
+  if (r.FileCheck) o.insert(QStringLiteral("unwritten"), UnwrittenJson(*r.FileCheck));
   return o;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "Commandreport.h"
+#include "Filecheck.h"
 #include "Formstate.h"
 #include "Unitrecord.h"  // kStepKeys, kIdentificationKeys
 #include "Wireobserver.h"
@@ -38,6 +39,8 @@ struct RunReport {
   std::array<QString, 7> Texts;  // identification objects 0-6
   // The demo's check of the simulated device's memories against the file.
   std::optional<bool> MemoriesMatch;
+  // What the check of the whole file found at the start of the write run.
+  std::optional<TFileCheck> FileCheck;
 };
 
 // "Flash write : OK" and the three others, the captions of the window (the

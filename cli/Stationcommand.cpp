@@ -78,6 +78,7 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   settings.FastReplyEnd = flash.FastReplyEnd;
   settings.EraseFirst = options.EraseFirst;
   settings.VerifyAll = options.VerifyAll;
+  settings.AllowUnwritten = options.AllowUnwritten;
   UseExitStatusTable(&settings);
 
   StationDisplay::Mode mode = StationDisplay::Mode::Lines;

@@ -99,9 +99,15 @@ int main(int argc, char** argv) {
                "flash, station: erase the whole flash (the erase-all command) before the flash write step, and "
                "wait until the device answers again, so that no old firmware stays where the new image is blank. "
                "The EEPROM is not erased");
-  app.add_flag("--verify-all", flash.VerifyAll,
-               "flash, verify, station: the verify steps compare every page of each section with the image, blank pages "
-               "too, so that anything but the image on the board (old firmware, old EEPROM bytes) shows \"FALSE\"");
+  app.add_flag(
+      "--verify-all", flash.VerifyAll,
+      "flash, verify, station: the verify steps compare every page of each section with the image, blank pages "
+      "too, so that anything but the image on the board (old firmware, old EEPROM bytes) shows \"FALSE\"");
+  app.add_flag("--allow-unwritten", flash.AllowUnwritten,
+               "flash, station: write a firmware file even though some of its data will not be written: data that "
+               "no memory of the device takes (outside both sections), or records after its end record. The whole "
+               "file is checked before the first page; without this option such a file is refused, nothing is "
+               "written, exit status 2");
   // CLI11's own number checks take "nan" and "inf", and print a 0 as a 300-digit bound.
   const CLI::Validator seconds(CheckSeconds, "SECONDS");
   app.add_option("--timeout", common.TimeoutSeconds,
@@ -236,6 +242,7 @@ int main(int argc, char** argv) {
     inspect.Format = format;
     station.Format = format;
   }
+  station.AllowUnwritten = flash.AllowUnwritten;
   if (stationCmd->parsed() && station.SummaryFile.empty() && station.HexFile.empty())
     return usage("station: FIRMWARE is required (or --summary FILE)");
   if (app.count("--config") && demoCmd->parsed()) demo.Config = common.Config;

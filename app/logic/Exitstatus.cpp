@@ -24,6 +24,7 @@ std::optional<ExitStatus> StatusOfMessage(TMessageId id) {
     case TMessageId::NothingVerified:
     case TMessageId::FileChanged:
     case TMessageId::SectionTooLarge:
+    case TMessageId::WriteDeclined:
     // Told before anything starts; the command line says them itself.
     case TMessageId::ProfileProblems:
     case TMessageId::StationProfileRefused:
@@ -31,6 +32,7 @@ std::optional<ExitStatus> StatusOfMessage(TMessageId id) {
     case TMessageId::StartUpdateQuestion:
     case TMessageId::RunApplicationQuestion:
     case TMessageId::CloseConnectionQuestion:
+    case TMessageId::UnwrittenDataQuestion:
     case TMessageId::ErrorDisplay:
     case TMessageId::VersionInfoError: return std::nullopt;
   }
@@ -44,7 +46,8 @@ ExitStatus StatusOfOutcome(TRunOutcome outcome) {
     case TRunOutcome::NothingWritten:
     case TRunOutcome::FileChanged:
     case TRunOutcome::PageRefused: return ExitStatus::StepFailed;
-    case TRunOutcome::FileUnusable: return ExitStatus::Usage;
+    case TRunOutcome::FileUnusable:
+    case TRunOutcome::UnwrittenData: return ExitStatus::Usage;
     case TRunOutcome::BootloaderRefused:
     case TRunOutcome::SectionTooLarge: return ExitStatus::Refused;
     case TRunOutcome::TransferFailed:
@@ -66,7 +69,9 @@ const char* ExitStatusTable() {
          "     (verify: verified; start: the device acknowledged \"Goto app.\")\n"
          "  1  a step failed (\"FALSE\"; verify: the device does not hold the file), the\n"
          "     file had nothing for the device (no page sent), or it changed during the run\n"
-         "  2  usage error, or the firmware file cannot be used (missing, of no known\n     format, bad record)\n"
+         "  2  usage error, or the firmware file cannot be used (missing, of no known\n"
+         "     format, bad record), or some of its data would not be written (outside\n"
+         "     the device's memories, or after its end record) without --allow-unwritten\n"
          "  3  no matching device found, or the device or its bootloader was refused\n"
          "     before anything was written (also a section larger than the tool transfers)\n"
          "  4  the device stopped answering or the line failed during the run\n"

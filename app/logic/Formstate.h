@@ -77,6 +77,7 @@ enum class TRunOutcome {
   BootloaderRefused,  // the bootloader check refused the run
   Disconnected,       // the connection was closed while the run was under way
   TimedOut,           // the front end's time limit ended the run where it stood
+  UnwrittenData,      // some of the file's data would not be written, and the operator said No
 };
 
 // What a step's result label shows: "---" before the step, "SKIP" when the

@@ -22,6 +22,7 @@
 
 #include "Component.h"
 #include "Deviceregisters.h"
+#include "Filecheck.h"
 #include "Formstate.h"
 #include "Imagereader.h"
 #include "Modbusclientext.h"
@@ -166,6 +167,9 @@ class TMainForm : public QObject, public TComponent {
   // chose another (the command line reads S-records, ELF and raw binaries;
   // the window keeps the HEX reader).
   void SetImageReader(const TImageReader& reader) { FImageReader = reader; }
+  // What the check of the whole file found at the start of the last write
+  // run; nothing before one, or when the file could not be read.
+  const std::optional<TFileCheck>& FileCheck() const { return FFileCheck; }
   const TImageReader& ImageReader() const { return FImageReader; }
   bool FirstActivation() const { return FFirstActivation; }
   // A verify run (the hidden Verify's) judged by its two verify steps alone,
@@ -241,6 +245,10 @@ class TMainForm : public QObject, public TComponent {
   // The first section a run could not transfer (its geometry beyond the
   // tool's limits), if any.
   const TMemSection* OversizedSection() const;
+  // Checks the whole file against both sections' windows; when some of its
+  // data would not be written, asks whether to write the rest. false: the
+  // run has ended (No, or it ended while the question was open).
+  bool WholeFileAccepted();
   // Whether the file a step has just read (its digest `before` the read,
   // taken again after it) is the one the write run's first step read; that
   // first step records it.
@@ -315,6 +323,7 @@ class TMainForm : public QObject, public TComponent {
   // A write run's file as its first step read it: a digest of the whole file
   // (empty until that step); nothing in a verify run, which checks no file.
   std::optional<QByteArray> FRunFileDigest;
+  std::optional<TFileCheck> FFileCheck;
   std::array<TStepResult, 4> FStepResults{};
   bool FEraseFirst = false;
   bool FVerifyAll = false;

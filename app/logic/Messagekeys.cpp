@@ -9,6 +9,7 @@ QString MessageIdKey(TMessageId id) {
     case TMessageId::NothingWritten: return QStringLiteral("nothing_written");
     case TMessageId::FileChanged: return QStringLiteral("file_changed");
     case TMessageId::SectionTooLarge: return QStringLiteral("section_too_large");
+    case TMessageId::WriteDeclined: return QStringLiteral("write_declined");
     case TMessageId::WriteFailed: return QStringLiteral("write_failed");
     case TMessageId::VerifyFailed: return QStringLiteral("verify_failed");
     case TMessageId::NothingVerified: return QStringLiteral("nothing_verified");
@@ -26,6 +27,7 @@ QString MessageIdKey(TMessageId id) {
     case TMessageId::StartUpdateQuestion: return QStringLiteral("start_update_question");
     case TMessageId::RunApplicationQuestion: return QStringLiteral("run_application_question");
     case TMessageId::CloseConnectionQuestion: return QStringLiteral("close_connection_question");
+    case TMessageId::UnwrittenDataQuestion: return QStringLiteral("unwritten_data_question");
     case TMessageId::ErrorDisplay: return QStringLiteral("error_display");
     case TMessageId::VersionInfoError: return QStringLiteral("version_info_error");
   }

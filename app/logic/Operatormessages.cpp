@@ -16,6 +16,7 @@ QString MessageText(TMessageId id) {
       return QStringLiteral(
           "The device reports section %1 (%2 pages of %3 bytes), which is larger than this tool can transfer. "
           "Nothing was written.");
+    case TMessageId::WriteDeclined: return QStringLiteral("Nothing was written.");
     case TMessageId::WriteFailed: return QStringLiteral("Write failed. Please try again.");
     case TMessageId::VerifyFailed:
       return QStringLiteral("Verify failed: the device does not hold the image of the file.");
@@ -45,6 +46,7 @@ QString MessageText(TMessageId id) {
       return QStringLiteral("Write successful. Would you like to run application ?");
     case TMessageId::CloseConnectionQuestion:
       return QStringLiteral("Process in progress. Do you really want to close connection?");
+    case TMessageId::UnwrittenDataQuestion:  // made from the file check (Unwrittentext.h)
     case TMessageId::ErrorDisplay:
     case TMessageId::VersionInfoError: return {};
   }

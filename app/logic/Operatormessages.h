@@ -15,6 +15,7 @@ enum class TMessageId {
   NothingWritten,     // the HEX file holds nothing for the device
   FileChanged,        // the HEX file changed between two steps of a write run
   SectionTooLarge,    // a section descriptor beyond what the tool can transfer
+  WriteDeclined,      // "Nothing was written.": the operator would not write a file only in part
   WriteFailed,        // "Write failed. Please try again."
   VerifyFailed,       // a verify run judged alone: a verify step's result was not 0
   NothingVerified,    // a verify run judged alone sent no page
@@ -36,6 +37,7 @@ enum class TMessageId {
   StartUpdateQuestion,      // "Do you want to start update device?"
   RunApplicationQuestion,   // "Write successful. Would you like to run application ?"
   CloseConnectionQuestion,  // "Process in progress. Do you really want to close connection?"
+  UnwrittenDataQuestion,    // data of the file no memory takes, or after its end record: "... Write the rest?"
   // Texts made where they are shown.
   ErrorDisplay,      // an error that escaped a handler, described by the error display
   VersionInfoError,  // the About window could not read the version information

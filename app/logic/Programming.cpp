@@ -114,6 +114,7 @@ void TMainForm::StartRun(TProgramMode mode) {
              TRunEndView::Restore, TMsgIcon::Error);
     return;
   }
+  if (mode == pmWrite && !WholeFileAccepted()) return;
   StartStep(0, mode);
 }
 

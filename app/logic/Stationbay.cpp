@@ -11,6 +11,7 @@
 #include "Portsearch.h"
 #include "Profilebridge.h"
 #include "Transactionsink.h"
+#include "Unwrittentext.h"
 #include "View.h"
 
 namespace {
@@ -65,6 +66,7 @@ QString OutcomeKey(TRunOutcome outcome) {
     case TRunOutcome::BootloaderRefused: return QStringLiteral("bootloader_refused");
     case TRunOutcome::Disconnected: return QStringLiteral("disconnected");
     case TRunOutcome::TimedOut: return QStringLiteral("timed_out");
+    case TRunOutcome::UnwrittenData: return QStringLiteral("unwritten_data");
   }
   return QStringLiteral("unknown");
 }
@@ -152,6 +154,12 @@ class TBayMainView : public IFormView {
       case TMessageId::RunApplicationQuestion:
         return FBay.FSettings.RunApplication ? TModalResult::mrYes : TModalResult::mrNo;
       case TMessageId::CloseConnectionQuestion: return TModalResult::mrYes;
+      case TMessageId::UnwrittenDataQuestion:
+        if (FBay.FSettings.AllowUnwritten) return TModalResult::mrYes;
+        // The board's record says what would not have been written.
+        if (const std::optional<TFileCheck>& check = FBay.FMain->FileCheck())
+          FBay.FLastMessage = FormMessage(message.Id, UnwrittenAccount(FBay.FSettings.HexFile, *check));
+        return TModalResult::mrNo;
       default: break;
     }
     FBay.MainMessage(message);

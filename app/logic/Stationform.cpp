@@ -75,6 +75,7 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   FChoices.LogFile = choices.LogFile;
   FChoices.EraseFirst = choices.EraseFirst;
   FChoices.VerifyAll = choices.VerifyAll;
+  FChoices.AllowUnwritten = choices.AllowUnwritten;
   FChoices.AnyDevice = choices.AnyDevice;
   // Start is closed in the window; this holds for every other way in.
   if (!ProfileAllowsStart()) {
@@ -97,6 +98,7 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   settings.SettleSeconds = FChoices.SettleSeconds;
   settings.EraseFirst = FChoices.EraseFirst;
   settings.VerifyAll = FChoices.VerifyAll;
+  settings.AllowUnwritten = FChoices.AllowUnwritten;
 
   FStation.reset();
   auto station = std::make_unique<TStation>(settings, this);

@@ -1,0 +1,32 @@
+// The check of the whole firmware file at the start of a write run: the
+// steps load only what falls in their section and stop at the end record, so
+// data no memory takes, or data after the end record, would never be written
+// and the run would still end in "OK". The operator is asked first.
+
+#include <vector>
+
+#include "Filecheck.h"
+#include "Loader.h"
+#include "Memsection.h"
+#include "Pathtext.h"
+#include "Unwrittentext.h"
+
+bool TMainForm::WholeFileAccepted() {
+  FFileCheck.reset();
+  std::vector<TSectionWindow> windows;
+  for (int slot : {0, 1})
+    if (const TMemSection* s = Section(slot))
+      windows.push_back({s->StartAddress, uint64_t{s->PageCount} * s->PageSize});
+  const TFileCheck check = CheckImageFile(PathBytes(FHexFileName), FImageReader, windows);
+  // A file that cannot be read is the first step's to report, in its words.
+  if (!check.Opened || check.Result != 0) return true;
+  FFileCheck = check;
+  if (!check.LosesData()) return true;
+  const TModalResult answer = Ask(UnwrittenDataQuestion(FHexFileName, check), TMsgIcon::Warning, mbYes | mbNo, mbNo);
+  // The run may have ended while the question was open (the connection went).
+  if (FPhase != TRunPhase::Step) return false;
+  if (answer == TModalResult::mrYes) return true;
+  AbortRun(TRunOutcome::UnwrittenData, FormMessage(TMessageId::WriteDeclined), TRunEndView::Restore,
+           TMsgIcon::Information);
+  return false;
+}
