@@ -11,17 +11,16 @@ QString Count(uint64_t n, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
-QString Address(uint64_t address) {
-  return QStringLiteral("0x%1")
-      .arg(address, address > UINT32_MAX ? 16 : 8, 16, QLatin1Char('0'))
-      .toUpper()
-      .replace(QStringLiteral("0X"), QStringLiteral("0x"));
+// Eight digits, or sixteen for a range that reaches past 4 GiB.
+QString Address(uint64_t address, int digits) {
+  return QStringLiteral("0x") + QStringLiteral("%1").arg(address, digits, 16, QLatin1Char('0')).toUpper();
 }
 
 }  // namespace
 
 QString AddressRangeText(const TAddressRange& range) {
-  return Address(range.Start) + QLatin1Char('-') + Address(range.End - 1);
+  const int digits = range.End - 1 > UINT32_MAX ? 16 : 8;
+  return Address(range.Start, digits) + QLatin1Char('-') + Address(range.End - 1, digits);
 }
 
 QString UnwrittenSentence(const QString& path, const TFileCheck& check) {
@@ -40,11 +39,12 @@ QString UnwrittenSentence(const QString& path, const TFileCheck& check) {
 QString AfterEndSentence(const QString& path, const TFileCheck& check) {
   const TAfterEnd& after = check.AfterEnd;
   if (after.Records == 0) return {};
-  return QStringLiteral("The firmware file %1 goes on after its end record at line %2: %3 more %4 (%5) are not read.")
+  const bool one = after.Records == 1;
+  return QStringLiteral("The firmware file %1 goes on after its end record at line %2: %3 (%4) %5 not read.")
       .arg(path)
       .arg(after.EndLine)
-      .arg(after.Records)
-      .arg(QLatin1String(after.Records == 1 ? "record" : "records"), Count(after.Bytes, "byte", "bytes"));
+      .arg(QStringLiteral("%1 more %2").arg(after.Records).arg(QLatin1String(one ? "record" : "records")),
+           Count(after.Bytes, "byte", "bytes"), QLatin1String(one ? "is" : "are"));
 }
 
 QString UnwrittenAccount(const QString& path, const TFileCheck& check) {

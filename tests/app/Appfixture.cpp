@@ -128,6 +128,7 @@ void AppFixture::CreateForms() {
     if (m.Text == "Do you want to start update device?") return StartUpdateAnswer;
     if (m.Text == "Write successful. Would you like to run application ?") return RunApplicationAnswer;
     if (m.Text == "Process in progress. Do you really want to close connection?") return CloseConnectionAnswer;
+    if (m.Id == TMessageId::UnwrittenDataQuestion) return UnwrittenDataAnswer;
     return m.Buttons == mbOK ? TModalResult::mrOk : TModalResult::mrNo;
   };
   QObject::connect(Forms->MainForm.get(), &TMainForm::RunEnded, [this](TRunOutcome o) { Outcomes.push_back(o); });

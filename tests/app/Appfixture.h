@@ -80,6 +80,8 @@ class AppFixture : public ::testing::Test {
   TModalResult StartUpdateAnswer = TModalResult::mrYes;
   TModalResult RunApplicationAnswer = TModalResult::mrYes;
   TModalResult CloseConnectionAnswer = TModalResult::mrYes;
+  // "... Write the rest?": No, the box's default.
+  TModalResult UnwrittenDataAnswer = TModalResult::mrNo;
   std::vector<TRunOutcome> Outcomes;
 
  private:

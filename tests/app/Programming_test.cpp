@@ -231,6 +231,9 @@ class NothingToSendTest : public AppFixture, public ::testing::WithParamInterfac
 
 TEST_P(NothingToSendTest, IsAFailureAndNothingIsOffered) {
   StartDevice();
+  // A file whose bytes no memory takes is asked about first; written
+  // anyway, it still has nothing for the device.
+  UnwrittenDataAnswer = TModalResult::mrYes;
   WriteSetup(WriteHexFile("nothing.hex", GetParam().Content));
   CreateForms();
   ConnectAndWaitAccepted();

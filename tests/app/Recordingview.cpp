@@ -32,8 +32,8 @@ void TRecordingView::SetStatusText(int panel, const QString& text) {
 }
 
 TModalResult TRecordingView::MessageBox(const TFormMessage& shown, const QString& caption, TMsgIcon icon,
-                                        unsigned buttons, TMsgButton) {
-  TRecordedMessage message{shown.Id, shown.Text, caption, icon, buttons, shown.Details};
+                                        unsigned buttons, TMsgButton defaultButton) {
+  TRecordedMessage message{shown.Id, shown.Text, caption, icon, buttons, shown.Details, defaultButton};
   Messages.push_back(message);
   if (Answer) return Answer(message);
   return buttons == mbOK ? TModalResult::mrOk : TModalResult::mrNo;

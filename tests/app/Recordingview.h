@@ -20,6 +20,7 @@ struct TRecordedMessage {
   TMsgIcon Icon = TMsgIcon::None;
   unsigned Buttons = 0;
   QString Details;
+  TMsgButton DefaultButton = mbOK;
 };
 
 class TRecordingView : public IFormView {

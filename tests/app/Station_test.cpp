@@ -238,3 +238,43 @@ TEST_F(StationTest, AnUnwritableLogStopsTheStationAfterTheBoardItCouldNotRecord)
 }
 
 }  // namespace
+
+namespace {
+
+// A file with data past the small device's 4 KiB of flash: the bay answers
+// the question as the station was set, and the board's record says why.
+TEST_F(StationTest, AFileWithDataNoMemoryTakesIsRefusedUnlessAllowed) {
+  StartDevices({Good(40), Good(41)});
+  const QString partly = WriteHexFile("partly.hex", {{0x0000, Pattern(32, 1)}, {0x1000, Pattern(16, 2)}});
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "allowed" : "refused");
+    View.Units.clear();
+    Ended = false;
+    TStationSettings settings = Settings(partly, false);
+    UseExitStatusTable(&settings);
+    settings.AllowUnwritten = allowed;
+    SetProfileFirmwareFile(partly);
+    const uint64_t before = Devices->Device(0).Counters().PagesProgrammed;
+    StartStation(settings);
+    ASSERT_TRUE(WaitUntil([this] { return Ended; }, 120000));
+    ASSERT_EQ(View.Units.size(), 2u);
+    for (const auto& [bay, r] : View.Units) {
+      if (allowed) {
+        EXPECT_TRUE(r.Passed()) << r.Outcome.toStdString();
+        continue;
+      }
+      EXPECT_EQ(r.Outcome, QStringLiteral("unwritten_data"));
+      EXPECT_EQ(r.ExitStatus, 2);
+      EXPECT_EQ(r.MessageId, QStringLiteral("unwritten_data_question"));
+      EXPECT_TRUE(r.Message.contains(QStringLiteral("holds 16 bytes that no memory of the device takes")))
+          << r.Message.toStdString();
+      EXPECT_EQ(r.Results, (std::array<QString, 4>{"---", "---", "---", "---"}));
+    }
+    if (!allowed) {
+      EXPECT_EQ(Devices->Device(0).Counters().PagesProgrammed, before);
+    }
+    Station.reset();
+  }
+}
+
+}  // namespace
