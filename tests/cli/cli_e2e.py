@@ -332,10 +332,15 @@ def case_nothing_for_device(ctx):
         if len(fields) > 5 and fields[1] == "<" and fields[3] in ("06", "10") and fields[4:6] == ["10", "45"]:
             clears.append(line)
 
+    # Its bytes are data no memory takes: refused before any step, unless allowed.
+    res = run_that_writes_nothing(ctx, [], hexfile=empty)
+    check(res.status == 2, "a file whose data no memory takes exits 2", res)
+    check("holds 4 bytes that no memory of the device takes (0x40000000-0x40000003)" in res.stderr and
+          "Nothing was written." in res.stderr, "the file check's words", res)
     dev = ctx.device(watch=watch)
-    res = ctx.flash_run(dev.port, hexfile=empty)
+    res = ctx.flash_run(dev.port, "--allow-unwritten", hexfile=empty)
     dev.stop()
-    check(res.status == 1, "a file with nothing for the device exits 1 (all SKIP)", res)
+    check(res.status == 1, "a file with nothing for the device, written anyway, exits 1 (all SKIP)", res)
     # Each step clears the results before it finds nothing to send; the requests
     # queued when the run ends still reach the device, as from the window.
     check(len(clears) == 4, "the four steps' result clears reach the device, not %d" % len(clears), res)
@@ -1206,8 +1211,9 @@ def case_readme_examples(ctx):
             if background and block != background_block:
                 stop_background()
                 background = None
-            # A device of the test's own answers on the reader's adapter and on QUARNEL_PORTS.
-            dev = ctx.device()
+            # A demo board (the example firmware is made for its 64 KiB of flash)
+            # answers on the reader's adapter and on QUARNEL_PORTS.
+            dev = ctx.device(geometry=())
             line = command
             for path, stand_in in STAND_INS.items():
                 line = line.replace(path, stand_in.format(port=dev.port, workdir=ctx.workdir))

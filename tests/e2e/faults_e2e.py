@@ -21,9 +21,9 @@ import threading
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE, FLASH_PAGES,  # noqa: E402
-                         Context as BaseContext, Failure, check, firmware_records, image, record,
-                         run_cases, unprivileged)
+from quarnel_e2e import (DEVICE_GEOMETRY, EEPROM_PAGE, EEPROM_PAGES, EEPROM_START, FLASH_PAGE,  # noqa: E402
+                         FLASH_PAGES, Context as BaseContext, Failure, check, firmware_records, image, record,
+                         run_cases, run_cli, unprivileged)
 
 EVENT_LIMIT_S = 120
 
@@ -225,26 +225,31 @@ def bad_checksum(lines):
     lines[3] = lines[3][:-2] + ("00" if lines[3][-2:] != "00" else "01")
 
 
-# (name, file text, exit status, text the operator must see, whether the results are all SKIP)
+def OUTSIDE_EVERY_SECTION(ctx):
+    return "\n".join([record(4, 0, [0x40, 0x00]), record(0, 0, [1, 2, 3, 4]), ":00000001FF"]) + "\n"
+
+
+# (name, file text, flash options, exit status, text the operator must see, whether the results are all SKIP)
 HEX_CASES = [
-    ("truncated_in_a_record", lambda ctx: "\n".join(ctx.records)[:300], 2,
+    ("truncated_in_a_record", lambda ctx: "\n".join(ctx.records)[:300], (), 2,
      "Unknown file format : error -3", False),
-    ("bad_checksum", lambda ctx: hex_lines(ctx, bad_checksum), 2, "Unknown file format : error -11", False),
-    ("records_outside_every_section",
-     lambda ctx: "\n".join([record(4, 0, [0x40, 0x00]), record(0, 0, [1, 2, 3, 4]), ":00000001FF"]) + "\n", 1,
+    ("bad_checksum", lambda ctx: hex_lines(ctx, bad_checksum), (), 2, "Unknown file format : error -11", False),
+    ("records_outside_every_section", OUTSIDE_EVERY_SECTION, (), 2,
+     "holds 4 bytes that no memory of the device takes (0x40000000-0x40000003)", False),
+    ("records_outside_every_section_written_anyway", OUTSIDE_EVERY_SECTION, ("--allow-unwritten",), 1,
      "The HEX file holds no data for this device. Nothing was written.", True),
     # A file of no known format is refused before any reader runs, with what it starts with.
-    ("empty", lambda ctx: "", 2, ": the file is empty, which is neither Intel HEX", False),
-    ("not_hex_at_all", lambda ctx: "\x00\xff binary \x7f\n" * 20, 2,
+    ("empty", lambda ctx: "", (), 2, ": the file is empty, which is neither Intel HEX", False),
+    ("not_hex_at_all", lambda ctx: "\x00\xff binary \x7f\n" * 20, (), 2,
      ": it starts with the bytes 00 C3 BF 20 62 69 6E 61, which is neither Intel HEX", False),  # \xff in UTF-8
 ]
 
 
-def hex_case(text, status, message, all_skip):
+def hex_case(text, options, status, message, all_skip):
     def run(ctx):
         path = ctx.write("broken.hex", text(ctx))
         dev = ctx.device()
-        res = ctx.flash_run(dev.port, hexfile=path)
+        res = ctx.flash_run(dev.port, *options, hexfile=path)
         memories = dev.stop()
         check(res.status == status, "exit %d" % status, res)
         check(message in res.stderr, "the operator sees %r" % message, res)
@@ -315,11 +320,144 @@ def case_port_without_permission(ctx):
     check("Add your user to the dialout group" in res.stderr, "and the fix", res)
     check(memories[0] == b"\xff" * len(ctx.flash), "nothing was written", res)
 
+# ------------------------------------------------------------------ cases: data the device would not get
+
+ERASED_EEPROM_RESULTS = ["Flash write : OK", "Eeprom write : SKIP", "Flash verify : OK", "Eeprom verify : SKIP"]
+# The demo board's 64 KiB of flash instead of the test device's 16 KiB.
+FLASH_64K = [v if DEVICE_GEOMETRY[i - 1:i] != ["--flash-pages"] else "256" for i, v in enumerate(DEVICE_GEOMETRY)]
+
+
+def data_records(lines):
+    """(address, bytes) of each HEX data record before the first end record, with the upper address applied."""
+    upper, found = 0, []
+    for line in lines:
+        body = bytes.fromhex(line[1:])
+        count, address, kind = body[0], (body[1] << 8) | body[2], body[3]
+        if count == 0 or kind == 1:
+            break
+        if kind == 4:
+            upper = ((body[4] << 8) | body[5]) << 16
+        elif kind == 0:
+            found.append((upper + address, body[4:4 + count]))
+    return found
+
+
+def srecord(kind, address, data):
+    width = {0: 2, 1: 2, 2: 3, 3: 4, 5: 2, 7: 4, 8: 3, 9: 2}[kind]
+    body = bytes([width + len(data) + 1]) + address.to_bytes(width, "big") + bytes(data)
+    return "S%d" % kind + (body + bytes([~sum(body) & 0xFF])).hex().upper()
+
+
+def memories_of(chunks, flash_size=FLASH_PAGE * FLASH_PAGES):
+    """The flash and EEPROM a device holds once `chunks` are written into it."""
+    flash, eeprom = {}, {}
+    for address, data in chunks:
+        for i, b in enumerate(data):
+            if address + i < flash_size:
+                flash[address + i] = b
+            else:
+                eeprom[address + i - EEPROM_START] = b
+    return image(flash_size, flash), image(EEPROM_PAGE * EEPROM_PAGES, eeprom)
+
+
+def after_end(line, chunks):
+    return {"kind": "after_end", "line": line, "records": len(chunks), "bytes": sum(len(d) for _, d in chunks),
+            "start": min(a for a, _ in chunks), "end": max(a + len(d) for a, d in chunks) - 1}
+
+
+def binary_larger_than_the_flash(ctx):
+    # Blank but for its first and last page in the flash and its last 6 KiB,
+    # so that a run sends two pages rather than 256.
+    data = bytearray(b"\xff" * (70 * 1024))
+    for start, length in ((0, FLASH_PAGE), (0x10000 - FLASH_PAGE, FLASH_PAGE), (0x10000, 6 * 1024)):
+        data[start:start + length] = bytes((i * 7 + 3) & 0xFF for i in range(start, start + length))
+    data = bytes(data)
+    return dict(name="big.bin", content=data, options=("--format", "bin", "--address", "0"), geometry=FLASH_64K,
+                unwritten=[{"kind": "no_memory", "start": 0x10000, "end": 0x117FF, "bytes": 6144}],
+                written=memories_of([(0, data[:0x10000])], 0x10000), results=ERASED_EEPROM_RESULTS)
+
+
+def hex_records_at_0x10000(ctx):
+    extra = [record(4, 0, [0x00, 0x01]), record(0, 0x0000, [0x11] * 16), record(0, 0x0010, [0x22] * 16)]
+    return dict(name="beyond.hex", content="\n".join(ctx.records[:-1] + extra + [ctx.records[-1]]) + "\n",
+                unwritten=[{"kind": "no_memory", "start": 0x10000, "end": 0x1001F, "bytes": 32}],
+                written=(ctx.flash, ctx.eeprom), results=ALL_OK)
+
+
+def two_hex_files_glued(ctx):
+    # cat boot.hex app.hex: the second file's records stand after the first one's end.
+    app = [record(0, 0x2000, [0x33] * 16), record(0, 0x2010, [0x44] * 8), ":00000001FF"]
+    return dict(name="glued.hex", content="\n".join(ctx.records + app) + "\n",
+                unwritten=[after_end(len(ctx.records), data_records(app))],
+                written=(ctx.flash, ctx.eeprom), results=ALL_OK)
+
+
+def stray_end_record_after_line_5(ctx):
+    lines = ctx.records[:5] + [":00000001FF"] + ctx.records[5:]
+    return dict(name="stray.hex", content="\n".join(lines) + "\n",
+                unwritten=[after_end(6, data_records(ctx.records[5:]))],
+                written=memories_of(data_records(ctx.records[:5])), results=ERASED_EEPROM_RESULTS)
+
+
+def srec_with_s9_in_the_middle(ctx):
+    chunks = data_records(ctx.records)
+    first, rest = chunks[:8], chunks[8:]
+    lines = [srecord(0, 0, b"glued")] + [srecord(3, a, d) for a, d in first] + [srecord(9, 0, [])] + \
+        [srecord(3, a, d) for a, d in rest] + [srecord(7, 0, [])]
+    return dict(name="glued.s19", content="\n".join(lines) + "\n",
+                unwritten=[after_end(len(first) + 2, rest)],
+                written=memories_of(first), results=ERASED_EEPROM_RESULTS)
+
+
+UNWRITTEN_CASES = [binary_larger_than_the_flash, hex_records_at_0x10000, two_hex_files_glued,
+                   stray_end_record_after_line_5, srec_with_s9_in_the_middle]
+
+
+def unwritten_case(make):
+    def run(ctx):
+        c = make(ctx)
+        path = ctx.write(c["name"], c["content"], "wb" if isinstance(c["content"], bytes) else "w")
+        options, geometry = c.get("options", ()), c.get("geometry", DEVICE_GEOMETRY)
+        flash_pages = int(geometry[geometry.index("--flash-pages") + 1])
+
+        # Refused: exit 2, nothing written, the report lists what would be lost.
+        dev = ctx.device(geometry=geometry)
+        res = ctx.flash_run(dev.port, "--json", *options, hexfile=path)
+        flash, eeprom = dev.stop()
+        check(res.status == 2, "a file some of whose data would not be written exits 2", res)
+        check(flash == b"\xff" * len(flash) and eeprom == b"\xff" * len(eeprom), "nothing was written", res)
+        check("Nothing was written." in res.stderr and path in res.stderr, "the operator is told, with the file", res)
+        report = json.loads(res.stdout)
+        check(report["exit_status"] == 2 and report["unwritten"] == c["unwritten"],
+              "the report's unwritten list is %r" % c["unwritten"], res)
+        check(any(path in w and ("no memory" in w or "end record" in w) for w in report["warnings"]),
+              "and a warning says so", res)
+
+        # inspect lists the same and exits 0.
+        res = run_cli(ctx.cli, ["inspect", *options, "--flash", "0:%d:%d" % (FLASH_PAGE, flash_pages),
+                                "--eeprom", "0x%X:%d:%d" % (EEPROM_START, EEPROM_PAGE, EEPROM_PAGES), path],
+                      ctx.workdir)
+        check(res.status == 0, "inspect exits 0", res)
+        listed = [l for l in res.lines() if l.startswith(("not written: ", "not read: "))]
+        check(len(listed) == len(c["unwritten"]), "inspect lists each entry", res)
+        for line, entry in zip(listed, c["unwritten"]):
+            check(("0x%08X-0x%08X" % (entry["start"], entry["end"])) in line and str(entry["bytes"]) in line,
+                  "inspect names %r" % entry, res)
+
+        # Allowed: the rest is written and verified.
+        dev = ctx.device(geometry=geometry)
+        res = ctx.flash_run(dev.port, "--allow-unwritten", *options, hexfile=path)
+        memories = dev.stop()
+        check(res.status == 0 and res.lines()[-4:] == c["results"], "--allow-unwritten writes the rest", res)
+        check(memories == c["written"], "the device holds what the readers take of the file", res)
+    return run
+
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 CASES.update({name: timing_case(f, a, u) for name, f, a, u in TIMING_CASES})
-CASES.update({"hex_" + name: hex_case(t, s, m, k) for name, t, s, m, k in HEX_CASES})
+CASES.update({"hex_" + name: hex_case(t, o, s, m, k) for name, t, o, s, m, k in HEX_CASES})
 CASES.update({"profile_" + name: profile_case(t, s) for name, t, s in PROFILE_CASES})
+CASES.update({"unwritten_" + make.__name__: unwritten_case(make) for make in UNWRITTEN_CASES})
 
 
 def main():

@@ -78,7 +78,8 @@ class Devsim:
     dumps_required set, a device that leaves no dumps behind is a failure;
     otherwise stop() returns None for it."""
 
-    def __init__(self, exe, workdir, faults, line_timing=False, watch=None, dumps_required=False, prefix=()):
+    def __init__(self, exe, workdir, faults, line_timing=False, watch=None, dumps_required=False, prefix=(),
+                 geometry=DEVICE_GEOMETRY):
         self.flash_dump = os.path.join(workdir, "flash.bin")
         self.eeprom_dump = os.path.join(workdir, "eeprom.bin")
         self.state_file = os.path.join(workdir, "state.json")
@@ -87,7 +88,7 @@ class Devsim:
         for path in (self.flash_dump, self.eeprom_dump, self.state_file):
             if os.path.exists(path):
                 os.remove(path)
-        args = [exe, *([] if line_timing else ["--no-line-timing"]), *DEVICE_GEOMETRY, "--dump-flash", self.flash_dump,
+        args = [exe, *([] if line_timing else ["--no-line-timing"]), *geometry, "--dump-flash", self.flash_dump,
                 "--dump-eeprom", self.eeprom_dump, "--state", self.state_file, *faults]
         if watch:
             args.append("--trace")
@@ -281,8 +282,10 @@ class Context(ChildProcesses):
             f.write(text)
         return path
 
-    def device(self, *faults, line_timing=False, watch=None, prefix=()):
-        dev = Devsim(self.devsim, self.workdir, list(faults), line_timing, watch, self.dumps_required, prefix)
+    def device(self, *faults, line_timing=False, watch=None, prefix=(), geometry=DEVICE_GEOMETRY):
+        """A device of the test's geometry, or of `geometry` (empty: the demo board's own)."""
+        dev = Devsim(self.devsim, self.workdir, list(faults), line_timing, watch, self.dumps_required, prefix,
+                     geometry)
         self.adopt(dev.proc)
         return dev
 
