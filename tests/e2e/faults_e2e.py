@@ -23,7 +23,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from quarnel_e2e import (DEVICE_GEOMETRY, EEPROM_PAGE, EEPROM_PAGES, EEPROM_START, FLASH_PAGE,  # noqa: E402
                          FLASH_PAGES, Context as BaseContext, Failure, check, firmware_records, image, record,
-                         run_cases, run_cli, unprivileged)
+                         json_report, run_cases, run_cli, unprivileged)
 
 EVENT_LIMIT_S = 120
 
@@ -427,13 +427,17 @@ def unwritten_case(make):
         check(res.status == 2, "a file some of whose data would not be written exits 2", res)
         check(flash == b"\xff" * len(flash) and eeprom == b"\xff" * len(eeprom), "nothing was written", res)
         check("Nothing was written." in res.stderr and path in res.stderr, "the operator is told, with the file", res)
-        report = json.loads(res.stdout)
+        report = json_report(res)
         check(report["exit_status"] == 2 and report["unwritten"] == c["unwritten"],
               "the report's unwritten list is %r" % c["unwritten"], res)
         check(any(path in w and ("no memory" in w or "end record" in w) for w in report["warnings"]),
               "and a warning says so", res)
 
-        # inspect lists the same and exits 0.
+        # inspect lists the same and exits 0, its report too.
+        res = run_cli(ctx.cli, ["--json", "inspect", *options, "--flash", "0:%d:%d" % (FLASH_PAGE, flash_pages),
+                                "--eeprom", "0x%X:%d:%d" % (EEPROM_START, EEPROM_PAGE, EEPROM_PAGES), path],
+                      ctx.workdir)
+        check(json_report(res)["unwritten"] == c["unwritten"], "inspect's report lists the same", res)
         res = run_cli(ctx.cli, ["inspect", *options, "--flash", "0:%d:%d" % (FLASH_PAGE, flash_pages),
                                 "--eeprom", "0x%X:%d:%d" % (EEPROM_START, EEPROM_PAGE, EEPROM_PAGES), path],
                       ctx.workdir)
