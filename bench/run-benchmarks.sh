@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds what the benchmarks need (release build in build-bench/, or $BUILD_DIR)
 # and runs all of them, printing one report on standard output:
-#   1. firmware file reading throughput (bench-hex) against objcopy and srec_cat
+#   1. firmware file reading throughput (bench-hex) against objcopy and srec_cat,
+#      in process and as whole processes (quarnel-cli inspect) with peak memory
 #   2. per-transaction time of the link against libmodbus (quarnel-bench-link)
 #   3. end-to-end flash time, its lower bound and floor, lost polls, and peak
 #      resident sizes (bench/flash/flash_bench.py around quarnel-cli and
@@ -33,7 +34,7 @@ bin=$build/bin
 echo "Quarnel benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) core(s), $(uname -srm)"
 echo
 echo "== 1. Firmware file reading =="
-"$bin/bench-hex" --size "$hex_size" --runs "$runs"
+"$bin/bench-hex" --size "$hex_size" --runs "$runs" --cli "$bin/quarnel-cli"
 echo
 echo "== 2. Link: time per transaction =="
 "$bin/quarnel-bench-link" --runs "$runs" --count "$link_count" 2>/dev/null
