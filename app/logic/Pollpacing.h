@@ -13,7 +13,7 @@
 #include <cstdint>
 
 constexpr int64_t kLongestPollDelayUs = 50000;
-constexpr int64_t kShortestRaisedPollDelayUs = 1000;
+constexpr int64_t kShortestRaisedPollDelayUs = 4000;
 constexpr int kPollsBeforeShorterDelay = 16;
 constexpr int kMostPollsBeforeShorterDelay = 128;
 
@@ -29,7 +29,10 @@ struct TPollPacing {
 // The pacing after one more poll.
 // - Lost on its first attempt at or above the proven delay (the device is
 //   slower than learned, or nothing is learned yet): the delay doubles, at
-//   least 1 ms and at most 50 ms, and what was proven is forgotten.
+//   least 4 ms and at most 50 ms, and what was proven is forgotten. A flash
+//   page takes milliseconds to program, and each lost poll costs a failed
+//   attempt (about 70 ms): starting the climb at 1 ms lost two more polls
+//   than starting at 4, which on a small image was a tenth of its time.
 // - Lost below the proven delay (a shortening went too far): back to the
 //   proven delay, and twice as many answers (at most 128) are asked before
 //   the next try at shortening, so that a device whose time is found is not

@@ -2,15 +2,21 @@
 """End-to-end flash time of quarnel-cli against quarnel-devsim with line timing.
 
 Writes and verifies a 64 KiB flash image (random bytes, every page used) and
-1 KiB of EEPROM into the simulated device on a pseudo-terminal (57600 bit/s,
-8N2, 1 ms turnaround, a stated page programming time) and reports, over
-several runs:
+1 KiB of EEPROM, and a small image of 16 flash pages and 4 EEPROM pages, into
+the simulated device on a pseudo-terminal (57600 bit/s, 8N2, 1 ms turnaround,
+a stated page programming time) and reports, over several runs:
 
   elapsed      wall time of the quarnel-cli process, start to exit
   on the line  first request to last reply, as the device saw them
   lower bound  every byte of every request and reply x 11 bits / 57600, plus
                the device's turnaround before every reply and its programming
                time after every page command
+  strict bound the lower bound plus the silence of 3.5 characters a request
+               must wait for (1.75 ms at 57600 bit/s) before every request;
+               against a device that keeps a request sent while it programs a
+               page, less the programming time the poll that waits for it
+               overlaps (its gap and its request go out while the page is
+               programmed)
   floor        what an ideal host and line would take running the link's
                end-of-reply rule on the same transcript: for every attempt the
                request's wire time, then reads that each last exactly the read
@@ -23,6 +29,7 @@ and the ratios elapsed / lower bound and elapsed / floor. Peak resident size
 of quarnel-cli comes from the kernel's rusage of the finished process. Usage:
 
   flash_bench.py --cli PATH --devsim PATH [--gui PATH] [--runs N] [--page-ms MS] [--modes default,fast]
+                 [--models drop,keep] [--images full,small]
 """
 
 import argparse
@@ -53,9 +60,14 @@ DEVICE_GEOMETRY = [
 ]
 PROFILE = "[Device]\nDevice name=Bench board\n\n[Supported device]\nVendorId=0x5154\n"
 RUN_LIMIT_S = 900
-# What --fast must achieve against both device models.
-GOAL_RATIO = 1.10
-GOAL_LOST_SHARE = 0.05
+# The images: (flash pages, EEPROM pages) in use, the elapsed / lower bound
+# --fast must achieve with it against both device models, and the share of
+# the pages whose poll it may lose. A small image carries the run's fixed
+# cost (the search, the handshake, the ends of the steps) over fewer pages,
+# and the few polls the pacing loses while it learns the device's delay are
+# a large share of its 20 pages: there only the time counts.
+IMAGES = {"full": (FLASH_PAGES, EEPROM_PAGES, 1.10, 0.05), "small": (16, 4, 1.15, None)}
+POLL_REQUEST_BYTES = 8  # the read of the result register after a page command
 
 
 def hex_record(kind, address, data):
@@ -63,18 +75,18 @@ def hex_record(kind, address, data):
     return ":" + (body + bytes([(-sum(body)) & 0xFF])).hex().upper()
 
 
-def write_image(path):
-    """Random bytes in every flash page and the whole EEPROM; no page is all 0xFF."""
+def write_image(path, flash_pages=FLASH_PAGES, eeprom_pages=EEPROM_PAGES):
+    """Random bytes in the first flash_pages flash pages and eeprom_pages EEPROM pages; no page is all 0xFF."""
     rng = random.Random(20261224)
     lines = []
-    flash = bytearray(rng.getrandbits(8) for _ in range(FLASH_PAGE * FLASH_PAGES))
-    for page in range(FLASH_PAGES):  # a page of 0xFF only would be skipped, not written
+    flash = bytearray(rng.getrandbits(8) for _ in range(FLASH_PAGE * flash_pages))
+    for page in range(flash_pages):  # a page of 0xFF only would be skipped, not written
         flash[page * FLASH_PAGE] = 0x00
     for a in range(0, len(flash), 32):
         lines.append(hex_record(0, a, flash[a:a + 32]))
     lines.append(hex_record(4, 0, [EEPROM_START >> 24, (EEPROM_START >> 16) & 0xFF]))
-    eeprom = bytearray(rng.getrandbits(8) for _ in range(EEPROM_PAGE * EEPROM_PAGES))
-    for page in range(EEPROM_PAGES):
+    eeprom = bytearray(rng.getrandbits(8) for _ in range(EEPROM_PAGE * eeprom_pages))
+    for page in range(eeprom_pages):
         eeprom[page * EEPROM_PAGE] = 0x00
     for a in range(0, len(eeprom), 32):
         lines.append(hex_record(0, (EEPROM_START & 0xFFFF) + a, eeprom[a:a + 32]))
@@ -148,13 +160,19 @@ def floor_of_attempt(a):
     return end
 
 
-def analyse(trace_path, state, page_ms):
+def analyse(trace_path, state, page_ms, keeps_requests):
     events = read_trace(trace_path)
     attempts = attempts_of(events)
     wire_bytes = sum(len(a["request"]) + (len(a["reply"]) if a["reply"] else 0) for a in attempts)
     replies = sum(1 for a in attempts if a["reply"] is not None)
     pages = state.get("pages_programmed", 0)
     lower_ms = wire_bytes * CHAR_MS + replies * TURNAROUND_MS + pages * page_ms
+    # Before every request the line must have been silent for 3.5 characters.
+    strict_ms = lower_ms + len(attempts) * GAP_MS
+    if keeps_requests:
+        # The poll after a page command goes out while the page is programmed:
+        # its gap and request time are spent inside the programming time.
+        strict_ms -= pages * min(page_ms, GAP_MS + POLL_REQUEST_BYTES * CHAR_MS)
     floor_ms = sum(floor_of_attempt(a) for a in attempts)
     line_s = events[-1][0] - events[0][0] if events else 0.0
     # Silences of the line longer than any attempt: the application's 1 s
@@ -168,6 +186,7 @@ def analyse(trace_path, state, page_ms):
         "wire_bytes": wire_bytes,
         "wire_s": wire_bytes * CHAR_MS / 1000.0,
         "lower_s": lower_ms / 1000.0,
+        "strict_s": strict_ms / 1000.0,
         "floor_s": floor_ms / 1000.0,
         "line_s": line_s,
         "idle_s": idle_s,
@@ -214,14 +233,14 @@ def stop_devsim(proc, err):
         err.close()
 
 
-def one_run(args, workdir, hexfile, case, tag):
+def one_run(args, workdir, hexfiles, case, tag):
     dev, port, trace, state_path, err = start_devsim(args.devsim, workdir, case["page_ms"], tag,
                                                      case["model"] == "keep")
     try:
         cli = [args.cli, "--port", port, "--config", os.path.join(workdir, "setup.ini"), "--quiet"]
         if case["mode"] == "fast":
             cli.append("--fast")
-        cli += ["flash", hexfile]
+        cli += ["flash", hexfiles[case["image"]]]
         started = time.monotonic()
         proc = subprocess.Popen(cli, cwd=workdir, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         status, rss_kib = wait_rusage(proc, RUN_LIMIT_S)
@@ -233,14 +252,14 @@ def one_run(args, workdir, hexfile, case, tag):
         state = json.load(f)
     if status != 0:
         raise RuntimeError("quarnel-cli %s run ended with status %d:\n%s" % (case_name(case), status, output))
-    result = analyse(trace, state, case["page_ms"])
+    result = analyse(trace, state, case["page_ms"], case["model"] == "keep")
     result.update({"elapsed_s": elapsed, "rss_kib": rss_kib, "pages": state.get("pages_programmed", 0),
                    "lost_polls": state.get("requests_lost_while_busy", 0)})
     return result
 
 
 def case_name(case):
-    return "%s/%s/%gms" % (case["mode"], case["model"], case["page_ms"])
+    return "%s/%s/%s/%gms" % (case["image"], case["mode"], case["model"], case["page_ms"])
 
 
 def gui_rest_rss(gui, workdir, seconds):
@@ -271,6 +290,9 @@ def main():
                              "--answer-after-busy)")
     parser.add_argument("--modes", default="default,fast",
                         help="comma list of: default (default end of reply), fast (quarnel-cli --fast)")
+    parser.add_argument("--images", default="full,small",
+                        help="comma list of: full (every page of 64 KiB flash and 1 KiB EEPROM), small (16 flash "
+                             "pages and 4 EEPROM pages)")
     parser.add_argument("--keep", help="keep the traces in this directory")
     args = parser.parse_args()
     # The runs happen in a scratch directory: paths given relative to here must still work.
@@ -283,59 +305,72 @@ def main():
         page_times = [float(t) for t in args.page_ms.split(",") if t]
     except ValueError:
         parser.error("--page-ms takes numbers")
+    images = [i for i in args.images.split(",") if i]
     if (any(m not in ("default", "fast") for m in modes) or any(m not in ("drop", "keep") for m in models)
-            or not page_times or args.runs < 1):
-        parser.error("modes are 'default' and 'fast', models 'drop' and 'keep'; runs at least 1")
-    cases = [{"page_ms": t, "model": model, "mode": mode} for t in page_times for model in models for mode in modes]
+            or any(i not in IMAGES for i in images) or not images or not page_times or args.runs < 1):
+        parser.error("modes are 'default' and 'fast', models 'drop' and 'keep', images 'full' and 'small'; "
+                     "runs at least 1")
+    cases = [{"image": image, "page_ms": t, "model": model, "mode": mode}
+             for image in images for t in page_times for model in models for mode in modes]
 
     workdir = args.keep or tempfile.mkdtemp(prefix="quarnel-bench-flash-")
     os.makedirs(workdir, exist_ok=True)
     with open(os.path.join(workdir, "setup.ini"), "w") as f:
         f.write(PROFILE)
-    hexfile = os.path.join(workdir, "image.hex")
-    write_image(hexfile)
+    hexfiles = {}
+    for image in images:
+        hexfiles[image] = os.path.join(workdir, "image-%s.hex" % image)
+        write_image(hexfiles[image], *IMAGES[image][:2])
 
     results = {case_name(c): [] for c in cases}
     for run in range(args.runs):
         for case in cases:  # interleaved, so that a slow spell of the machine hits every case
             name = case_name(case)
-            r = one_run(args, workdir, hexfile, case, "%s-%d" % (name.replace("/", "-"), run + 1))
+            r = one_run(args, workdir, hexfiles, case, "%s-%d" % (name.replace("/", "-"), run + 1))
             results[name].append(r)
-            print("run %d %-18s elapsed %.2f s, lower bound %.2f s, %d lost polls" %
-                  (run + 1, name, r["elapsed_s"], r["lower_s"], r["lost_polls"]), file=sys.stderr, flush=True)
+            print("run %d %-24s elapsed %.2f s, lower bound %.2f s, strict bound %.2f s, %d lost polls" %
+                  (run + 1, name, r["elapsed_s"], r["lower_s"], r["strict_s"], r["lost_polls"]), file=sys.stderr,
+                  flush=True)
 
     print()
-    print("Flash run: 64 KiB flash (%d pages of %d bytes) + 1 KiB EEPROM (%d pages of %d bytes), written and verified"
-          % (FLASH_PAGES, FLASH_PAGE, EEPROM_PAGES, EEPROM_PAGE))
+    print("Flash runs, written and verified: full = 64 KiB flash (%d pages of %d bytes) + 1 KiB EEPROM (%d pages of "
+          "%d bytes); small = the first 16 flash pages + 4 EEPROM pages" % (FLASH_PAGES, FLASH_PAGE, EEPROM_PAGES,
+                                                                              EEPROM_PAGE))
     print("device: quarnel-devsim, 57600 8N2, %.1f ms turnaround; %d run(s) per case, medians shown"
           % (TURNAROUND_MS, args.runs))
     print("model drop: a request sent while the device programs a page is lost (quarnel-devsim as shipped);")
     print("model keep: it is kept and answered when the page is done (--answer-after-busy)")
-    print("lost: requests the device lost while programming (its count), as %% of the pages programmed")
-    print("goal of --fast: elapsed / lower bound <= %.2f and lost <= %.0f %% of the pages" %
-          (GOAL_RATIO, GOAL_LOST_SHARE * 100))
-    print("%-7s %-5s %6s %9s %9s %9s %9s %8s %8s %6s %6s %7s %5s" %
-          ("mode", "model", "pg ms", "elapsed s", "lower s", "el/lower", "el/floor", "attempts", "retries", "pages",
-           "lost", "lost %", "goal"))
+    print("lower: wire time of every byte, turnarounds and programming; strict: the lower bound plus the 3.5-character")
+    print("gap before every request, less (model keep) the programming time the poll overlaps")
+    print("lost: requests the device lost while programming (its count), as % of the pages programmed")
+    print("goal of --fast: elapsed / lower bound <= %s; lost <= 5 %% of the pages (full)" %
+          ", ".join("%.2f (%s)" % (IMAGES[i][2], i) for i in images))
+    print("%-5s %-7s %-5s %6s %9s %9s %9s %9s %9s %9s %8s %8s %6s %6s %7s %5s" %
+          ("image", "mode", "model", "pg ms", "elapsed s", "lower s", "strict s", "el/lower", "el/strict", "el/floor",
+           "attempts", "retries", "pages", "lost", "lost %", "goal"))
     all_met = True
     for case in cases:
         rs = results[case_name(case)]
         med = lambda key: statistics.median(r[key] for r in rs)
         ratio = statistics.median(r["elapsed_s"] / r["lower_s"] for r in rs)
+        strict_ratio = statistics.median(r["elapsed_s"] / r["strict_s"] for r in rs)
         floor_ratio = statistics.median(r["elapsed_s"] / r["floor_s"] for r in rs)
         lost_share = statistics.median(r["lost_polls"] / max(r["pages"], 1) for r in rs)
         goal = "-"
         if case["mode"] == "fast":
-            met = ratio <= GOAL_RATIO and lost_share <= GOAL_LOST_SHARE
+            _, _, ratio_goal, lost_goal = IMAGES[case["image"]]
+            met = ratio <= ratio_goal and (lost_goal is None or lost_share <= lost_goal)
             all_met = all_met and met
             goal = "met" if met else "MISSED"
-        print("%-7s %-5s %6g %9.2f %9.2f %9.3f %9.3f %8d %8d %6d %6d %7.1f %5s" %
-              (case["mode"], case["model"], case["page_ms"], med("elapsed_s"), med("lower_s"), ratio, floor_ratio,
-               med("attempts"), med("retries"), med("pages"), med("lost_polls"), lost_share * 100, goal))
+        print("%-5s %-7s %-5s %6g %9.2f %9.2f %9.2f %9.3f %9.3f %9.3f %8d %8d %6d %6d %7.1f %5s" %
+              (case["image"], case["mode"], case["model"], case["page_ms"], med("elapsed_s"), med("lower_s"),
+               med("strict_s"), ratio, strict_ratio, floor_ratio, med("attempts"), med("retries"), med("pages"),
+               med("lost_polls"), lost_share * 100, goal))
     rss = [r["rss_kib"] / 1024.0 for rs in results.values() for r in rs]
     print("peak RSS of quarnel-cli: %.1f MiB (largest of all runs)" % max(rss))
-    wire = next(iter(results.values()))[0]
-    print("wire bytes per run: %d (%.2f s of line time)" % (wire["wire_bytes"], wire["wire_s"]))
+    for image in images:
+        wire = next(rs for name, rs in results.items() if name.startswith(image + "/"))[0]
+        print("wire bytes per %s run: %d (%.2f s of line time)" % (image, wire["wire_bytes"], wire["wire_s"]))
     if args.gui:
         gui = gui_rest_rss(args.gui, workdir, 4.0)
         print("quarnel GUI at rest (offscreen, 4 s): peak RSS %.1f MiB" % (gui / 1024.0))

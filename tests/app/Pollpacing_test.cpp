@@ -31,32 +31,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A device that keeps requests while it programs: nothing to learn.
         PacingCase{"AnsweredAtOnce", Repeat('A', 300), 0},
-        PacingCase{"LostOnceThenAnswered", "L" + Repeat('A', 15), 1000},
+        PacingCase{"LostOnceThenAnswered", "L" + Repeat('A', 15), 4000},
         // The sixteenth answer in a row shortens the delay by an eighth.
-        PacingCase{"SlowDecreaseStartsAfterSixteen", "L" + Repeat('A', 16), 875},
-        PacingCase{"SlowDecreaseGoesOnByEighths", "LLLL" + Repeat('A', 32), 6125},
+        PacingCase{"SlowDecreaseStartsAfterSixteen", "L" + Repeat('A', 16), 3500},
+        PacingCase{"SlowDecreaseGoesOnByEighths", "LLLL" + Repeat('A', 32), 24500},
         // A loss starts the count of answers again.
-        PacingCase{"ALossRestartsTheCount", "L" + Repeat('A', 15) + "L" + Repeat('A', 15), 2000},
+        PacingCase{"ALossRestartsTheCount", "L" + Repeat('A', 15) + "L" + Repeat('A', 15), 8000},
         // A device that becomes slower mid-run: the delay doubles per loss.
-        PacingCase{"DeviceSlowerMidRun", Repeat('A', 40) + "L" + Repeat('A', 5) + "LL", 4000},
+        PacingCase{"DeviceSlowerMidRun", Repeat('A', 40) + "L" + Repeat('A', 5) + "LL", 16000},
         PacingCase{"UpperBound", Repeat('L', 12), 50000},
         // A shortening that went too far returns to the delay it was shortened from...
-        PacingCase{"LostBelowTheProvenDelayReturnsToIt", "LLLL" + Repeat('A', 16) + "L", 8000},
+        PacingCase{"LostBelowTheProvenDelayReturnsToIt", "LLLL" + Repeat('A', 16) + "L", 32000},
         // ...which then has to be answered twice as often before the next try,
-        PacingCase{"ThenTwiceAsManyAnswersBeforeShortening", "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 31), 8000},
-        PacingCase{"ThenShortenedAgain", "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 32), 7000},
+        PacingCase{"ThenTwiceAsManyAnswersBeforeShortening", "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 31),
+                   32000},
+        PacingCase{"ThenShortenedAgain", "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 32), 28000},
         // ...at most 128 times.
         PacingCase{"AtMost128AnswersBeforeShortening",
                    "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 32) + "L" + Repeat('A', 64) + "L" + Repeat('A', 128) +
                        "L" + Repeat('A', 128) + "L" + Repeat('A', 128),
-                   7000},
+                   28000},
         // A shortened delay that held: the device may be faster, shortening goes on every 16.
         PacingCase{"AShorteningThatHoldsGoesOnEverySixteen",
-                   "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 32) + Repeat('A', 32) + Repeat('A', 16), 5360},
+                   "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 32) + Repeat('A', 32) + Repeat('A', 16), 21438},
         // Lost at the proven delay itself: the device became slower, the delay doubles.
-        PacingCase{"LostAtTheProvenDelayDoubles", "LLLL" + Repeat('A', 16) + "LL", 16000},
-        // Shortened below a millisecond, a loss there raises it to one at least.
-        PacingCase{"RaisedToAtLeastOneMillisecond", "L" + Repeat('A', 16 * 20) + "LL", 1000}),
+        PacingCase{"LostAtTheProvenDelayDoubles", "LLL" + Repeat('A', 16) + "LL", 32000},
+        // The first loss raises the delay to 4 ms; shortened below that, a loss there raises it to 4 ms again.
+        PacingCase{"FirstRaiseIsFourMilliseconds", "L", 4000},
+        PacingCase{"RaisedToAtLeastFourMilliseconds", "L" + Repeat('A', 16 * 20) + "LL", 4000}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PollPacingDelay, TimerWaitsNoLessThanLearned) {
