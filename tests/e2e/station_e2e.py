@@ -491,6 +491,37 @@ def case_srec_firmware(ctx):
           "--format elf reads the S-records as ELF and refuses them", res)
 
 
+def case_unwritten_data(ctx):
+    """A file that goes on after its end record (two files glued): every board is left unwritten with exit
+    class 2 and the check's words in its record, unless --allow-unwritten writes the rest."""
+    with open(ctx.hex) as f:
+        boot = f.read()
+    app = ":10200000" + "33" * 16 + "%02X" % (-(0x10 + 0x20 + 0x33 * 16) & 0xFF) + "\n:00000001FF\n"
+    ctx.hex = ctx.write("glued.hex", boot + app)
+    end_line = boot.count("\n")
+    for allowed in (False, True):
+        if os.path.exists(ctx.log):
+            os.remove(ctx.log)
+        st = Station(ctx, 2)
+        res = ctx.run([st.port(0), st.port(1)], "--log", ctx.log, *(["--allow-unwritten"] if allowed else []))
+        devices = st.stop()
+        records = ctx.log_lines()
+        check(len(records) == 2, "one record per board", res)
+        if allowed:
+            check(res.returncode == 0, "--allow-unwritten: both boards succeed", res)
+            for i in (0, 1):
+                check(devices[i][0] == ctx.flash and devices[i][1] == ctx.eeprom, "device %d holds the rest" % i)
+            continue
+        check(res.returncode == 2, "a file with records after its end record exits 2", res)
+        said = "goes on after its end record at line %d: 1 more record (16 bytes) is not read." % end_line
+        for rec in records:
+            check(rec["outcome"] == "unwritten_data" and rec["exit_status"] == 2 and said in rec["message"] and
+                  rec["message_id"] == "unwritten_data_question", "the board's record says why: %r" % rec, res)
+        for i in (0, 1):
+            check(devices[i][0] == b"\xff" * len(ctx.flash) and devices[i][1] == b"\xff" * len(ctx.eeprom),
+                  "device %d was not written" % i, res)
+
+
 PAGE_PROGRAM_MS = 250
 TIME_LIMIT_S = 6
 
@@ -615,6 +646,7 @@ CASES = {
     "run_application_once": case_run_application_once,
     "srec_firmware": case_srec_firmware,
     "time_limit_without_loop": case_time_limit_without_loop,
+    "unwritten_data": case_unwritten_data,
     "usage": case_usage,
 }
 CASES.update({"profile_" + name: profile_mistake_case(setup, said) for name, setup, said in PROFILE_MISTAKES})
