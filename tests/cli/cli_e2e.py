@@ -241,6 +241,20 @@ def case_inspect(ctx):
     check(res.status == 2 and "larger than" in res.stderr, "a huge geometry is refused with a reason", res)
 
 
+def case_written_twice(ctx):
+    """Records that give the same bytes twice: the later wins, the run succeeds, and the warnings say how many."""
+    twice = ctx.write("twice.hex", "\n".join([record(0, 0, [1] * 16), record(0, 8, [2] * 16), ":00000001FF"]) + "\n")
+    said = "8 bytes of the firmware file %s are given more than once; the later record wins." % twice
+    dev = ctx.device()
+    res = ctx.flash_run(dev.port, "--json", hexfile=twice)
+    flash, _ = dev.stop()
+    report = json_report(res)
+    check(res.status == 0 and said in report["warnings"] and report["unwritten"] == [], "a warning, no refusal", res)
+    check(flash[:24] == bytes([1] * 8 + [2] * 16), "the later record wins", res)
+    res = run_cli(ctx.cli, ["inspect", twice, "--flash", "0:256:64", "--eeprom", "0x810000:32:16"], ctx.workdir)
+    check(res.status == 0 and "written twice: 8 bytes; the later record wins" in res.stdout, "inspect says it", res)
+
+
 def case_no_adapter(ctx):
     res = run_cli(ctx.cli, ["--quiet", "flash", ctx.hex], ctx.workdir, env_ports="")
     check(res.status == 3, "no adapter exits 3", res)
