@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Filecheck.h"
+#include "Filefingerprint.h"
 #include "Loader.h"
 #include "Memsection.h"
 #include "Pathtext.h"
@@ -17,7 +18,12 @@ bool TMainForm::WholeFileAccepted() {
   for (int slot : {0, 1})
     if (const TMemSection* s = Section(slot))
       windows.push_back({s->StartAddress, uint64_t{s->PageCount} * s->PageSize});
+  const std::optional<QByteArray> before = FileFingerprint(FHexFileName);
   const TFileCheck check = CheckImageFile(PathBytes(FHexFileName), FImageReader, windows);
+  // The steps then check that they read the content checked here, not a
+  // file replaced since.
+  const std::optional<QByteArray> after = FileFingerprint(FHexFileName);
+  if (FRunFileDigest && before && after && *before == *after) *FRunFileDigest = *after;
   // A file that cannot be read is the first step's to report, in its words.
   if (!check.Opened || check.Result != 0) return true;
   FFileCheck = check;

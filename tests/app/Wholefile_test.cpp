@@ -197,4 +197,26 @@ TEST_F(WholeFileTest, TheConnectionClosedWhileTheQuestionIsOpenEndsTheRunWithout
   EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);
 }
 
+// The file the steps write must be the file that was checked: one replaced
+// while the question is open (by a build writing its output, say) is not
+// written unasked.
+TEST_F(WholeFileTest, AFileReplacedAfterTheCheckIsNotWritten) {
+  StartDevice();
+  const QString hex = WriteTextFile("part.hex", Record(0, 0, kFirst) + Record(0, 0x1000, kSecond) + ":00000001FF\n");
+  WriteSetup(hex);
+  CreateForms();
+  MainView.Answer = [&](const TRecordedMessage& m) {
+    if (m.Text == "Do you want to start update device?") return TModalResult::mrYes;
+    if (m.Id == TMessageId::UnwrittenDataQuestion) {
+      WriteTextFile("part.hex", Record(0, 0, kSecond) + Record(0, 0x2000, kFirst) + ":00000001FF\n");
+      return TModalResult::mrYes;
+    }
+    return m.Buttons == mbOK ? TModalResult::mrOk : TModalResult::mrNo;
+  };
+  ConnectAndWaitAccepted();
+  ASSERT_TRUE(WaitRunEnded());
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::FileChanged);
+  EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);
+}
+
 }  // namespace
