@@ -27,6 +27,7 @@ struct TDeviceFaults {
   int BootloaderVersion = -1;   // report this version instead of the configured one
   int BootFlagZeroUntilMs = 0;  // register 4129 reads 0 until this long after start
   int BootFlagZeroPolls = 0;    // register 4129 reads 0 for this many reads
+  bool RefuseErase = false;     // the erase-all command is answered with exception 4, nothing erased
   // A device that misdescribes itself: its descriptor reports this page size
   // and page count (by section, 0 flash, 1 EEPROM) instead of its memory's;
   // -1 reports the memory's.

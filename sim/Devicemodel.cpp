@@ -217,6 +217,7 @@ uint8_t TDeviceModel::WriteRegisters(uint16_t start, const std::vector<uint16_t>
       if (v > 1) return exIllegalDataValue;
     } else if (a == simreg::EraseAll) {
       if (v != simreg::EraseAllValue) return exIllegalDataValue;
+      if (faults.RefuseErase) return exDeviceFailure;
     } else if (a != simreg::Result && a != simreg::Result + 1) {
       // Readable but not writable is a refused address, as is an unmapped one.
       return exIllegalDataAddress;

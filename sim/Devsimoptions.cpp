@@ -102,6 +102,9 @@ void AddBoardOptions(CLI::App& app, TBoardOptions& o) {
   app.add_option("--report-bootloader-version", faults.BootloaderVersion, "Report this bootloader version")
       ->check(CLI::Range(0, 65535))
       ->group(flt);
+  app.add_flag("--refuse-erase", faults.RefuseErase,
+               "The erase-all command is answered with exception 4 (device failure) and erases nothing")
+      ->group(flt);
   app.add_option("--boot-flag-zero-ms", faults.BootFlagZeroUntilMs, "Boot flag reads 0 for N ms after start")
       ->check(CLI::NonNegativeNumber)
       ->group(flt);

@@ -23,6 +23,7 @@ constexpr uint16_t FlashDescriptorBlock = 4368;   // 13 registers
 constexpr uint16_t EepromDescriptorBlock = 4384;  // 13 registers
 constexpr uint16_t DescriptorLength = 13;
 constexpr uint16_t EraseAllRegister = 20558;
+constexpr uint16_t EraseAllCommand = 32;  // the value written there
 constexpr uint16_t HighestBootloaderVersion = 10;
 
 // The command word of a page command (the first register of the block, and

@@ -7,10 +7,6 @@
 
 namespace R = DeviceRegisters;
 
-namespace {
-constexpr uint16_t kEraseAllValue = 32;
-}  // namespace
-
 void TMainForm::EraseRun() {
   Guard([&] {
     if (FPhase == TRunPhase::Requested || RunUnderWay() || GetState() != csConnected) return;
@@ -30,7 +26,7 @@ void TMainForm::StartErase(TAfterErase then) {
   FPhase = TRunPhase::Erase;
   SetFileMenuAndWrite(false);
   emit EraseStarted();
-  const uint16_t value = kEraseAllValue;
+  const uint16_t value = R::EraseAllCommand;
   if (FModbusClient1->WriteMultipleRegisters(R::EraseAllRegister, &value, 1, nullptr) < 0)
     AbortRun(TRunOutcome::CommandFailed, TMessageId::DeviceNotRespond, TRunEndView::Restore);
 }

@@ -151,6 +151,6 @@ void TMainForm::Button12Click() {
 
 void TMainForm::Button11Click() {
   Guard([&] {
-    if (GetState() == csConnected) WriteRegister(R::EraseAllRegister, 32);
+    if (GetState() == csConnected) WriteRegister(R::EraseAllRegister, R::EraseAllCommand);
   });
 }

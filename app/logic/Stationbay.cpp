@@ -230,6 +230,7 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
     FDisplay.SerialNo = FMain->DeviceInfo()[6];
     emit Changed(FId);
   });
+  connect(FMain.get(), &TMainForm::EraseStarted, this, [this] { SetState(QStringLiteral("erasing the flash")); });
   connect(FMain.get(), &TMainForm::StepStarted, this, [this](int step, int pageCount) {
     FDisplay.Step = step;
     FDisplay.Page = 0;

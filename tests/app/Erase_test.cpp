@@ -90,6 +90,23 @@ TEST_F(EraseTest, ADeviceThatNeverAnswersAgainEndsTheRunBeforeAnyPage) {
   EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);
 }
 
+TEST_F(EraseTest, AnEraseRefusedWithAnExceptionEndsTheRunBeforeAnyPage) {
+  StartOldBoard(100);
+  TDeviceFaults refuse;
+  refuse.RefuseErase = true;
+  Device->SetFaults(refuse);
+  ConnectAndWaitAccepted();
+  ASSERT_TRUE(WaitRunEnded());
+  EXPECT_EQ(Outcomes.back(), TRunOutcome::CommandFailed);
+  EXPECT_TRUE(MainView.HasMessage("Exception code : SLAVE DEVICE FAILURE"));
+  EXPECT_FALSE(Main().FlashErased());
+  EXPECT_EQ(Main().GetState(), csConnected);
+  EXPECT_TRUE(MainView.IsEnabled("ButtonWrite")) << "Write comes back for another try";
+  const std::vector<std::string> after = After(RequestTokens(), "W20558x1");
+  EXPECT_TRUE(std::none_of(after.begin(), after.end(), IsPageTraffic)) << "a page went out after the refusal";
+  EXPECT_EQ(Device->Counters().FlashErases, 0u);
+}
+
 TEST_F(EraseTest, AFileThatCannotBeReadLeavesTheBoardUnerased) {
   StartOldBoard(100);
   WriteTextFile("firmware.hex", ":10000000\n");  // a record cut short

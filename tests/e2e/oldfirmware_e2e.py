@@ -131,6 +131,19 @@ def case_device_that_never_comes_back_after_the_erase(ctx):
     check(eeprom == ctx.old_eeprom, "the EEPROM is untouched", res)
 
 
+def case_device_that_refuses_the_erase(ctx):
+    # The device answers the erase-all command with an exception: the run ends
+    # there, the old firmware is not mistaken for erased, and no page goes out.
+    dev = ctx.old_board("--refuse-erase")
+    res, report = flash_run_with_json(ctx, dev, ["--erase"])
+    flash, eeprom = dev.stop()
+    check(res.status == 5, "an exception answer to the erase exits 5", res)
+    check("Exception code : SLAVE DEVICE FAILURE" in res.stderr, "the window's message with the exception text", res)
+    check(report["erased"] is False, "the report claims no erase", res)
+    check(dev.state["pages_programmed"] == 0 and dev.state["flash_erases"] == 0, "nothing was erased or written", res)
+    check(flash == ctx.old_flash and eeprom == ctx.old_eeprom, "the board holds what it held", res)
+
+
 def case_erase_on_a_timed_line(ctx):
     # Timed like a real line, with a long erase: the polls that the erasing
     # device ignores are lost, and the run goes on once it answers.
