@@ -7,7 +7,7 @@ void CliOutput::Line(std::FILE* out, const QString& text) {
   std::fflush(out);
 }
 
-void CliOutput::WindowMessage(const QString& text, TMsgIcon icon) {
+void CliOutput::WindowMessage(const QString& text, TMsgIcon icon, const QString& details) {
   // The window's texts keep their own spacing and line breaks; only the
   // surrounding blanks of "    No file selected.    " are trimmed for a line.
   const QString shown = text.trimmed();
@@ -26,6 +26,8 @@ void CliOutput::WindowMessage(const QString& text, TMsgIcon icon) {
       Line(stderr, shown);
       break;
   }
+  if (details.isEmpty()) return;
+  for (const QString& line : details.split(QLatin1Char('\n'))) Line(stderr, QStringLiteral("  ") + line);
 }
 
 void CliOutput::Answer(const QString& question, const QString& answer) {

@@ -18,7 +18,8 @@ class CliOutput {
       : FJson(json), FQuiet(quiet), FProgress(progress), FReport(report) {}
 
   // A message box of a window, as the operator would read it.
-  void WindowMessage(const QString& text, TMsgIcon icon);
+  // `details`, when given, follows on stderr, each line indented under it.
+  void WindowMessage(const QString& text, TMsgIcon icon, const QString& details = QString());
   // A question and the answer the command line gave.
   void Answer(const QString& question, const QString& answer);
   // Text of the command line itself: errors and advice (stderr, always).

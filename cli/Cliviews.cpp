@@ -122,7 +122,7 @@ TModalResult CliMainView::MessageBox(const TFormMessage& message, const QString&
   // The command line has warned of each of the profile's problems, with the
   // file's name, before the run began.
   if (message.Id == TMessageId::ProfileProblems) return DefaultAnswer(buttons, defaultButton);
-  FOut.WindowMessage(text, icon);
+  FOut.WindowMessage(text, icon, message.Details);
   if (auto status = StatusOfMessage(message.Id)) {
     FRun.Finish(*status, text.trimmed());
   } else if (icon == TMsgIcon::Error) {
@@ -169,7 +169,7 @@ void CliPortSearchView::SetCaption(const QString& control, const QString& text) 
 TModalResult CliPortSearchView::MessageBox(const TFormMessage& message, const QString&, TMsgIcon icon, unsigned buttons,
                                            TMsgButton defaultButton) {
   // The mismatch warnings: the search goes on with the next adapter.
-  FOut.WindowMessage(message.Text, icon);
+  FOut.WindowMessage(message.Text, icon, message.Details);
   if (icon == TMsgIcon::Warning) FLastMismatch = message.Text;
   return DefaultAnswer(buttons, defaultButton);
 }

@@ -6,6 +6,7 @@
 #include "Imageformat.h"
 #include "Imageresult.h"
 #include "Memsection.h"
+#include "Messagedetails.h"
 #include "Operatormessages.h"
 #include "Pathtext.h"
 
@@ -110,16 +111,11 @@ QString WindowText(const FirmwareFileCheck& check) {
 }
 
 QString RefusalMessage(const HexCheck& check, const QString& path) {
-  QString where;
-  if (check.Reader.Format == ifElf)
-    where = QStringLiteral("at offset 0x%1 of %2").arg(check.Offset, 0, 16).arg(path);
-  else if (check.Reader.Format == ifBin)
-    where = QStringLiteral("in %1").arg(path);
-  else
-    where = QStringLiteral("at line %1 of %2").arg(check.Line).arg(path);
-  return QStringLiteral("Unknown file format : error %1 %2 (%3)")
-      .arg(check.Error)
-      .arg(where, QLatin1String(DescribeImageResult(check.Error)));
+  // The window's details say it in the same words.
+  TReaderRefusal refusal{check.Error, check.Line, check.Offset, TReaderRefusal::Where::Line};
+  if (check.Reader.Format == ifElf) refusal.At = TReaderRefusal::Where::Offset;
+  if (check.Reader.Format == ifBin) refusal.At = TReaderRefusal::Where::File;
+  return QStringLiteral("Unknown file format : ") + ReaderRefusalText(refusal, path);
 }
 
 SectionContents InspectSection(const QString& path, const SectionGeometry& g, const TImageReader& reader,

@@ -41,6 +41,15 @@ void TCustomModbusClient::SetLinkedConnection(TModbusConnection* link) {
 
 void TCustomModbusClient::DoneTransaction(TModbusTransaction transaction) {
   if (transaction.Client != this) return;
+  // A message box opened by a handler runs a nested loop that dispatches
+  // other completions here; each restores the one it interrupted.
+  const TModbusTransaction* interrupted = FInDispatch;
+  FInDispatch = &transaction;
+  struct Restore {
+    const TModbusTransaction*& Slot;
+    const TModbusTransaction* Value;
+    ~Restore() { Slot = Value; }
+  } restore{FInDispatch, interrupted};
   CheckReciveFrame(transaction);
 }
 

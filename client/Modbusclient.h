@@ -90,6 +90,10 @@ class TCustomModbusClient : public TComponent, public TModbusTransactionSink {
   // The link offers every completed transaction here.
   void DoneTransaction(TModbusTransaction transaction) override;
   void CheckReciveFrame(TModbusTransaction transaction);
+  // The transaction whose completion this client is dispatching (its events
+  // run inside DoneTransaction), or null outside one: a handler that reports
+  // a failure can say which request it was. Valid only during the event.
+  const TModbusTransaction* TransactionInDispatch() const { return FInDispatch; }
 
   static int32_t GetNextUniqueID();
   static std::string ExceptionCodeToStr(uint8_t code);
@@ -132,6 +136,7 @@ class TCustomModbusClient : public TComponent, public TModbusTransactionSink {
   TModbusConnection* FRegisteredWith = nullptr;
   uint8_t FServerAddress = 1;
   TModbusTransaction FOutgoing{};
+  const TModbusTransaction* FInDispatch = nullptr;
 };
 
 class TModbusClient : public TCustomModbusClient {

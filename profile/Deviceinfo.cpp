@@ -14,6 +14,8 @@ const std::array<const char*, TDeviceInfo::kWordCount>& TDeviceInfo::FieldNames(
   return names;
 }
 
+uint16_t ComparedBits(std::size_t index) { return (kHighByteOnly & (1u << index)) ? 0xFF00 : 0xFFFF; }
+
 uint16_t CompareDeviceInfo(const TDeviceInfo& device, const TDeviceInfo& profile) {
   uint16_t mask = 0;
   for (std::size_t i = 0; i < TDeviceInfo::kWordCount; ++i) {

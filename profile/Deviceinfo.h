@@ -49,6 +49,9 @@ struct TDeviceInfo {
 // Version, Revision, PcbRevision, PcbAssembly and BootRevision are compared,
 // and tested for 0, by their high byte only.
 uint16_t CompareDeviceInfo(const TDeviceInfo& device, const TDeviceInfo& profile);
+// The bits of word `index` that the comparison looks at: 0xFF00 for the
+// words compared by their high byte, 0xFFFF for the others.
+uint16_t ComparedBits(std::size_t index);
 
 // The groups of the mismatch mask, in the order the callers test them.
 enum TMismatchGroup_t {

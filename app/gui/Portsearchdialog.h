@@ -16,6 +16,8 @@ class PortSearchDialog : public QDialog {
   ~PortSearchDialog() override;
 
   Ui::PortSearchForm& Form() { return *FUi; }
+  // Unfolds (or folds) the details area under the texts.
+  void ShowDetails(bool shown);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -75,6 +76,8 @@ void QtFormView::SetCaption(const QString& control, const QString& text) {
     action->setText(text);
   } else if (auto* menu = qobject_cast<QMenu*>(target)) {
     menu->setTitle(text);
+  } else if (auto* area = qobject_cast<QPlainTextEdit*>(target)) {
+    area->setPlainText(text);
   }
 }
 

@@ -5,20 +5,22 @@
 #include "Devicetext.h"
 #include "Loader.h"
 #include "Memsection.h"
+#include "Messagedetails.h"
 #include "Mismatchreplies.h"
 #include "Pathtext.h"
 #include "Profilebridge.h"
 
 namespace R = DeviceRegisters;
 
-void TMainForm::ReadFailed(const TTransactionInfo&) {
+void TMainForm::ReadFailed(const TTransactionInfo& Info, const TCustomModbusClient* client) {
   if (FState != csConnecting && FState != csConnected) return;
   // The state changes before the box opens, so failures that complete while
   // it is open find csDisconnected and show nothing more.
   FState = csDisconnected;
   // Write goes off before the box opens, not at the next tick.
   ShowState();
-  AbortRun(TRunOutcome::DeviceLost, TMessageId::DeviceNotRespond, TRunEndView::Disconnect);
+  AbortRun(TRunOutcome::DeviceLost, FormMessage(TMessageId::DeviceNotRespond).WithDetails(FailureDetails(Info, client)),
+           TRunEndView::Disconnect);
 }
 
 void TMainForm::StoreDescriptorWord(TMemSection* section, int offset, uint16_t value) {
@@ -38,7 +40,7 @@ void TMainForm::StoreDescriptorWord(TMemSection* section, int offset, uint16_t v
 void TMainForm::ModbusClient1HoldingRegistersRead(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
                                                   uint16_t RegCount, const TRegValues& RegValues) {
   if (Info.Status != tsOk) {
-    ReadFailed(Info);
+    ReadFailed(Info, FModbusClient1);
     return;
   }
   const int count = std::min<int>(RegCount, static_cast<int>(RegValues.size()));
@@ -102,7 +104,10 @@ int TMainForm::CheckDevice() {
   const TMismatchReply& reply = MismatchReply(mask);
   // The state changes before the box opens.
   FState = reply.HandshakeState;
-  Message(reply.Handshake, TMsgIcon::Warning);
+  Message(
+      FormMessage(reply.Handshake)
+          .WithDetails(MismatchDetails(AdapterText(FModbusConnection1->DeviceId()), FDeviceInfo, ProfileWords(), mask)),
+      TMsgIcon::Warning);
   return reply.HandshakeResult;
 }
 

@@ -6,6 +6,7 @@
 #include "Devicelink.h"
 #include "Errorboundary.h"
 #include "Memsection.h"
+#include "Messagedetails.h"
 #include "Portsearch.h"
 #include "Profilebridge.h"
 
@@ -304,11 +305,12 @@ std::optional<TFormMessage> TMainForm::TransactionErrorMessage(const TTransactio
     case tsException:
       // Shown even while another such message is open.
       return FormMessage(TMessageId::ExceptionCode)
-          .With(QString::fromStdString(TCustomModbusClient::ExceptionCodeToStr(Info.ExceptionCode)));
+          .With(QString::fromStdString(TCustomModbusClient::ExceptionCodeToStr(Info.ExceptionCode)))
+          .WithDetails(FailureDetails(Info, FModbusClient1));
     case tsNoReply:
     case tsBadFrame:
       if (FReportBusy) return std::nullopt;
-      return FormMessage(TMessageId::DeviceNotRespond);
+      return FormMessage(TMessageId::DeviceNotRespond).WithDetails(FailureDetails(Info, FModbusClient1));
   }
   return std::nullopt;
 }
@@ -321,6 +323,29 @@ void TMainForm::ReportTransactionError(const TTransactionInfo& Info) {
   FReportBusy = false;
 }
 
-void TMainForm::ModbusClient2TranslateExceptionCode(TComponent*, uint8_t, const std::string& Description) {
-  Message(FormMessage(TMessageId::ExceptionCode).With(QString::fromStdString(Description)));
+void TMainForm::ModbusClient2TranslateExceptionCode(TComponent* Sender, uint8_t ExceptionCode,
+                                                    const std::string& Description) {
+  // Raised while the client looks at the reply, before the request's own event.
+  const auto* client = dynamic_cast<const TCustomModbusClient*>(Sender);
+  TTransactionInfo info;
+  if (client && client->TransactionInDispatch()) info = client->TransactionInDispatch()->Info;
+  info.Status = tsException;
+  info.ExceptionCode = ExceptionCode;
+  Message(FormMessage(TMessageId::ExceptionCode)
+              .With(QString::fromStdString(Description))
+              .WithDetails(FailureDetails(info, client)));
+}
+
+QString TMainForm::FailureDetails(const TTransactionInfo& Info, const TCustomModbusClient* client) const {
+  return TransactionDetails(AdapterText(FModbusConnection1->DeviceId()),
+                            client ? RequestText(client->TransactionInDispatch()) : QString(), Info,
+                            FModbusConnection1->MaxRetries());
+}
+
+QString TMainForm::RefusedRequestDetails(const QString& request, int32_t result) const {
+  const QString why = result == rqLinkClosed ? QStringLiteral("the port is closed")
+                      : result == rqNoLink   ? QStringLiteral("no port is bound, or a transfer is under way")
+                                             : QStringLiteral("the link refused it (no memory, or its queue is full)");
+  return QStringLiteral("Port: %1\nRequest: %2\nAttempts: 0, not sent: %3")
+      .arg(AdapterText(FModbusConnection1->DeviceId()), request, why);
 }

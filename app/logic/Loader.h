@@ -219,7 +219,13 @@ class TMainForm : public QObject, public TComponent {
  private:
   // Handshake helpers.
   void StoreDescriptorWord(TMemSection* section, int offset, uint16_t value);
-  void ReadFailed(const TTransactionInfo& Info);
+  void ReadFailed(const TTransactionInfo& Info, const TCustomModbusClient* client);
+  // What the tool saw of a failed request of `client` (the one being
+  // dispatched): the port, the request, the attempts and the answer.
+  QString FailureDetails(const TTransactionInfo& Info, const TCustomModbusClient* client) const;
+  // The same for a request the client refused before it went out (`result`
+  // is the request operation's negative result).
+  QString RefusedRequestDetails(const QString& request, int32_t result) const;
   void WriteRegister(uint16_t reg, uint16_t value);
   // Programming helpers.
   int StepNumber(int index, TProgramMode mode) const;

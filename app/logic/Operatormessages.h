@@ -43,7 +43,9 @@ enum class TMessageId {
   VersionInfoError,  // the About window could not read the version information
 };
 
-// A message as a view receives it.
+// A message as a view receives it. `Details` says what the tool saw (the
+// port, the request, the words that differ, the reader's reason); the box
+// shows it behind its text, the command line under it. Empty: nothing more.
 struct TFormMessage {
   TMessageId Id;
   QString Text;

@@ -6,7 +6,9 @@
 #include "Devicelink.h"
 #include "Deviceregisters.h"
 #include "Errorboundary.h"
+#include "Ftd2xx.h"
 #include "Loader.h"
+#include "Messagedetails.h"
 #include "Mismatchreplies.h"
 #include "Profilebridge.h"
 
@@ -17,6 +19,8 @@ namespace {
 const QString kButton1 = QStringLiteral("Button1");
 const QString kLabel2 = QStringLiteral("Label2");
 const QString kLabel3 = QStringLiteral("Label3");
+// The details area under the not-found texts.
+const QString kDetails = QStringLiteral("Details");
 constexpr int32_t kCountdownSeconds = 5;
 
 }  // namespace
@@ -122,6 +126,8 @@ void TPortSearchForm::StartSearch() {
   if (FMainForm) FMainForm->DisconnectDevice();
   FAdapterIndex = 0;
   FFound = false;
+  FJournal.clear();
+  if (FView) FView->SetCaption(kDetails, QString());
   FAdapterCount = FModbusConnection1->CountConnectedDevices();
   if (FOnlyAdapter >= 0) {
     FAdapterIndex = FOnlyAdapter;
@@ -140,8 +146,10 @@ void TPortSearchForm::TryNextAdapter() {
       FModbusConnection1->Open();
       opened = true;
       break;
-    } catch (EAdapterStatus) {
+    } catch (EAdapterStatus status) {
       // In use, unplugged since the list was built, not ours to open: next.
+      FJournal << QStringLiteral("%1: cannot be opened: %2")
+                      .arg(AdapterText(FAdapterIndex - 1), QString::fromUtf8(FT_StatusText(status)));
     }
   }
   if (opened)
@@ -161,6 +169,8 @@ void TPortSearchForm::RequestIdentification() {
   // A refused request would never complete: treat it as a silent adapter.
   if (id < 0) {
     FPendingRequest = -1;
+    FJournal << QStringLiteral("%1: the identification read could not be sent")
+                    .arg(AdapterText(FModbusConnection1->DeviceId()));
     TryNextAdapter();
     return;
   }
@@ -174,6 +184,10 @@ void TPortSearchForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TT
   if (!FSearching || Info.TransactionId != FPendingRequest) return;
   FPendingRequest = -1;
   if (Info.Status != tsOk || RegCount < R::IdentificationLength) {
+    FJournal << QStringLiteral("%1: %2").arg(
+        AdapterText(FModbusConnection1->DeviceId()),
+        Info.Status != tsOk ? FailedAnswerText(Info, FModbusConnection1->MaxRetries())
+                            : QStringLiteral("answered %1 of the 16 identification registers").arg(RegCount));
     TryNextAdapter();
     return;
   }
@@ -196,7 +210,14 @@ void TPortSearchForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TT
 }
 
 void TPortSearchForm::ReportMismatch(uint16_t mask) {
-  if (FView) FView->MessageBox(FormMessage(MismatchReply(mask).PortSearch), QString(), TMsgIcon::Warning, mbOK, mbOK);
+  const QString port = AdapterText(FModbusConnection1->DeviceId());
+  const QString details = MismatchDetails(port, FDeviceInfo, ProfileWords(), mask);
+  FJournal << QStringLiteral("%1: answered, but does not match the profile: %2").arg(port, MismatchText(mask));
+  // The words that differ, under the adapter's line.
+  for (const QString& line : details.split(QLatin1Char('\n')).mid(2)) FJournal << QStringLiteral("    ") + line;
+  if (!FView) return;
+  const TFormMessage message = FormMessage(MismatchReply(mask).PortSearch).WithDetails(details);
+  FView->MessageBox(message, QString(), TMsgIcon::Warning, mbOK, mbOK);
 }
 
 void TPortSearchForm::ShowFound() {
@@ -238,6 +259,7 @@ void TPortSearchForm::ShowNotFound() {
     FView->SetCaption(kLabel2, QStringLiteral("Unable to find the %1 ").arg(name));
     FView->SetCaption(kLabel3, QStringLiteral("Please connect and powerup the %1 ").arg(name));
     FView->SetCaption(kButton1, QStringLiteral("Retry"));
+    FView->SetCaption(kDetails, NotFoundDetails(FJournal));
     FView->SetCursor(TCursor::crDefault);
     FView->SetActiveControl(kButton1);
   }

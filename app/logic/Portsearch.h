@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -62,6 +63,8 @@ class TPortSearchForm : public QObject, public TComponent {
   int32_t AdapterIndex() const { return FAdapterIndex; }
   int32_t AdapterCount() const { return FAdapterCount; }
   int32_t Countdown() const { return FCountdown; }
+  // One line per adapter tried by the last search: its port and its answer.
+  const QStringList& Journal() const { return FJournal; }
   TModbusConnection* ModbusConnection1() const { return FModbusConnection1; }
   TModbusClientExt* ModbusClientExt1() const { return FModbusClientExt1; }
   QTimer* Timer1() const { return FTimer1; }
@@ -89,4 +92,7 @@ class TPortSearchForm : public QObject, public TComponent {
   bool FSearching = false;
   // The identification read in flight; completions of any other are stale.
   int32_t FPendingRequest = -1;
+  // What each adapter of this search answered, one line each, for the
+  // details area of the not-found display.
+  QStringList FJournal;
 };

@@ -38,6 +38,12 @@ uint16_t CompareWithProfile(const TIdentificationWords& words) {
   return CompareDeviceInfo(device, DeviceProfile().SupportedDevice);
 }
 
+TIdentificationWords ProfileWords() {
+  TIdentificationWords words{};
+  for (size_t i = 0; i < TDeviceInfo::kWordCount; ++i) words[i] = DeviceProfile().SupportedDevice[i];
+  return words;
+}
+
 QString ProfilePath() { return Reading().Path; }
 
 QStringList ProfileFindings(bool missingCounts) {

@@ -20,6 +20,8 @@ QString ProfileFirmwareFile();
 // Makes `path` the profile's firmware file (the command line's file wins over the profile's).
 void SetProfileFirmwareFile(const QString& path);
 uint16_t CompareWithProfile(const TIdentificationWords& words);
+// The profile's sixteen "Supported device" words (0: not compared).
+TIdentificationWords ProfileWords();
 
 // The profile's path as the last ReadProfile read it ("./setup.ini" when none was named).
 QString ProfilePath();

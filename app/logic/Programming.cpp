@@ -12,6 +12,7 @@
 #include "Hexfile.h"
 #include "Loader.h"
 #include "Memsection.h"
+#include "Messagedetails.h"
 #include "Pathtext.h"
 
 namespace R = DeviceRegisters;
@@ -246,13 +247,21 @@ int TMainForm::LoadSection(int index) {
   FCurrentSection = Section(index);
   if (!FCurrentSection) return lsNoSection;
   bool opened = false;
-  const int e = FCurrentSection->LoadImage(PathBytes(FHexFileName), FImageReader, &opened);
+  TImageReadResult read;
+  const int e = FCurrentSection->LoadImage(PathBytes(FHexFileName), FImageReader, &opened, &read);
   if (!opened) {
-    Message(TMessageId::NoFileSelected, TMsgIcon::Warning);
+    Message(FormMessage(TMessageId::NoFileSelected).WithDetails(UnopenedFileDetails(FHexFileName)), TMsgIcon::Warning);
     return lsNoFile;
   }
   if (e < 0) {
-    Message(FormMessage(TMessageId::UnknownFileFormat).With(e), TMsgIcon::Error);
+    TReaderRefusal refusal{e, read.Line, read.Offset, TReaderRefusal::Where::Line};
+    if (FImageReader.Format == ifElf) refusal.At = TReaderRefusal::Where::Offset;
+    if (FImageReader.Format == ifBin) refusal.At = TReaderRefusal::Where::File;
+    Message(FormMessage(TMessageId::UnknownFileFormat)
+                .With(e)
+                .WithDetails(
+                    QStringLiteral("File: %1\nReader: %2").arg(FHexFileName, ReaderRefusalText(refusal, FHexFileName))),
+            TMsgIcon::Error);
     return lsParseError;
   }
   return e == 0 ? lsLoaded : lsNoData;
@@ -274,7 +283,15 @@ void TMainForm::SendNextPage() {
     const int32_t id = FModbusClient1->SendFile(0, 0, PageBuffer.get(), s->PageSize, nullptr);
     if (id < 0) {
       // Refused before anything went out: no completion will come.
-      AbortRun(TRunOutcome::TransferFailed, TMessageId::DataTransferError, TRunEndView::ResetAndRestore);
+      AbortRun(TRunOutcome::TransferFailed,
+               FormMessage(TMessageId::DataTransferError)
+                   .WithDetails(RefusedRequestDetails(
+                       QStringLiteral("Write File Record (function 21), file 0, page %1 of section %2, %3 bytes")
+                           .arg(s->PageIndex)
+                           .arg(s->SectionNumber)
+                           .arg(s->PageSize),
+                       id)),
+               TRunEndView::ResetAndRestore);
       return;
     }
     const int step = StepNumber(FStep, FMode);
@@ -301,7 +318,9 @@ void TMainForm::ModbusClient1FileWriteDone(TComponent*, const TTransactionInfo& 
       SendPageCommand(kCommandVerify, kCommandVerify);
     return;
   }
-  AbortRun(TRunOutcome::TransferFailed, TMessageId::DataTransferError, TRunEndView::ResetView);
+  AbortRun(TRunOutcome::TransferFailed,
+           FormMessage(TMessageId::DataTransferError).WithDetails(FailureDetails(Info, FModbusClient1)),
+           TRunEndView::ResetView);
 }
 
 void TMainForm::SendPageCommand(uint16_t command, uint16_t trailer) {
@@ -311,8 +330,16 @@ void TMainForm::SendPageCommand(uint16_t command, uint16_t trailer) {
       command, static_cast<uint16_t>(s->SectionNumber), s->PageIndex, 0, 0, 0, trailer};
   ++s->PageIndex;
   FPhase = TRunPhase::Command;
-  if (FModbusClient1->WriteMultipleRegisters(R::PageCommandBlock, values, R::PageCommandLength, nullptr) < 0)
-    AbortRun(TRunOutcome::CommandFailed, TMessageId::DeviceNotRespond, TRunEndView::Restore);
+  const int32_t id = FModbusClient1->WriteMultipleRegisters(R::PageCommandBlock, values, R::PageCommandLength, nullptr);
+  if (id < 0)
+    AbortRun(TRunOutcome::CommandFailed,
+             FormMessage(TMessageId::DeviceNotRespond)
+                 .WithDetails(RefusedRequestDetails(
+                     QStringLiteral("Write Multiple Registers (function 16), registers %1-%2 (page command)")
+                         .arg(R::PageCommandBlock)
+                         .arg(R::PageCommandBlock + R::PageCommandLength - 1),
+                     id)),
+             TRunEndView::Restore);
 }
 
 void TMainForm::PollAfterPageCommand() {
@@ -376,7 +403,7 @@ void TMainForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TTransac
     return;
   }
   if (Info.Status != tsOk) {
-    ReadFailed(Info);
+    ReadFailed(Info, FModbusClientExt1);
     return;
   }
   // The value is not examined: the answer only paces the transfer.

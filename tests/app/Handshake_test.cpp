@@ -34,6 +34,12 @@ TEST_P(CheckDeviceTest, RejectionShowsItsMessageOnceAndSetsTheState) {
 
   ASSERT_TRUE(WaitUntil([&] { return MainView.HasMessage(p.Message); })) << p.Message;
   EXPECT_EQ(Main().GetState(), p.State);
+  // Behind the warning, each word the profile set and the device does not have.
+  const QString details = MainView.Messages.front().Details;
+  EXPECT_TRUE(details.startsWith("Port: " + QString::fromStdString(Device->SlavePath()))) << details.toStdString();
+  EXPECT_EQ(details.count("(register "), static_cast<int>(p.Profile.size())) << details.toStdString();
+  for (const auto& [key, value] : p.Profile)
+    EXPECT_TRUE(details.contains(QString::fromStdString(key) + " (register ")) << details.toStdString();
   ASSERT_TRUE(WaitUntil([&] { return MainView.StatusTexts[0] == p.Status; })) << MainView.StatusTexts[0].toStdString();
   // Polling goes on, but the answers are not judged again.
   const uint64_t reads = Device->Counters().BootFlagReads;

@@ -16,6 +16,7 @@ class PortSearchTest : public AppFixture {};
 struct NoDeviceCase {
   const char* Name;
   std::vector<std::string> Ports;
+  const char* Detail;  // a line the details area holds
 };
 
 void PrintTo(const NoDeviceCase& c, std::ostream* os) { *os << c.Name; }
@@ -38,11 +39,19 @@ TEST_P(NoDeviceTest, NothingToFindShowsTheNotFoundTexts) {
   EXPECT_EQ(SearchView.Cursor, TCursor::crDefault);
   EXPECT_TRUE(SearchView.Messages.empty());
   EXPECT_EQ(Main().GetState(), csDisconnected);
+  // The details say which profile was read and what each adapter did.
+  const QString details = SearchView.Caption("Details");
+  EXPECT_TRUE(details.contains("Profile: " + TempPath("setup.ini"))) << details.toStdString();
+  EXPECT_TRUE(details.contains(GetParam().Detail)) << details.toStdString();
+  // What to check is said only when no adapter was listed at all.
+  EXPECT_EQ(details.contains("QUARNEL_PORTS"), GetParam().Ports.empty()) << details.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, NoDeviceTest,
-                         ::testing::Values(NoDeviceCase{"NoAdapter", {}},
-                                           NoDeviceCase{"AdapterThatCannotBeOpened", {"/nonexistent/ttyUSB9"}}),
+                         ::testing::Values(NoDeviceCase{"NoAdapter", {}, "Adapters found: none"},
+                                           NoDeviceCase{"AdapterThatCannotBeOpened",
+                                                        {"/nonexistent/ttyUSB9"},
+                                                        "/nonexistent/ttyUSB9: cannot be opened: "}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PortSearchTest, DeviceOnTheSecondAdapterIsFoundAfterASilentFirstOne) {
@@ -68,6 +77,21 @@ TEST_F(PortSearchTest, DeviceOnTheSecondAdapterIsFoundAfterASilentFirstOne) {
   EXPECT_EQ(SearchView.Caption("Label2"), "The Test board is connected. ");
   EXPECT_GE(peer.Requests().size(), 1u);
   EXPECT_TRUE(SearchView.Messages.empty());
+  // The silent adapter is in the journal with the link's three attempts.
+  ASSERT_EQ(Search().Journal().size(), 1);
+  EXPECT_EQ(Search().Journal()[0], QString::fromStdString(silent.SlavePath()) + ": no reply after 3 attempts");
+}
+
+TEST_F(PortSearchTest, NoProfileIsNamedInTheDetails) {
+  Ports = std::make_unique<quarnel_test::ScopedPorts>(std::vector<std::string>{});
+  CreateForms();  // no setup.ini written
+  CancelWhenNotFound = false;
+  SearchView.OnCaption = [this](const QString& control, const QString& text) {
+    if (control == "Button1" && text == "Retry") QTimer::singleShot(0, [this] { SearchView.Close(); });
+  };
+  Activate();
+  EXPECT_TRUE(SearchView.Caption("Details").startsWith("Profile: none: every device matches"))
+      << SearchView.Caption("Details").toStdString();
 }
 
 struct MismatchCase {
@@ -75,6 +99,7 @@ struct MismatchCase {
   int Word;           // identification word the profile asks for
   uint16_t Required;  // the value it asks, which only the second device has
   const char* Warning;
+  const char* Detail;  // the word's line in the warning's details, up to the device's value
 };
 
 void PrintTo(const MismatchCase& c, std::ostream* os) { *os << c.Name; }
@@ -97,6 +122,14 @@ TEST_P(MismatchTest, MismatchingDeviceIsReportedAndTheSearchGoesOn) {
   ASSERT_EQ(SearchView.Messages.size(), 1u);
   EXPECT_EQ(SearchView.Messages[0].Text, p.Warning);
   EXPECT_EQ(SearchView.Messages[0].Icon, TMsgIcon::Warning);
+  // Behind the warning: the port, and the one word that differs with the
+  // profile's value, the bits compared and the device's value.
+  const QString details = SearchView.Messages[0].Details;
+  EXPECT_TRUE(details.startsWith("Port: " + QString::fromStdString(Device->SlavePath()) + "\n"))
+      << details.toStdString();
+  const uint16_t has = SmallDevice().Identification[static_cast<size_t>(p.Word)];
+  EXPECT_TRUE(details.contains(QString(p.Detail) + QString::asprintf(", device 0x%04X", has))) << details.toStdString();
+  EXPECT_EQ(details.count("(register "), 1) << details.toStdString();
   // The first device did not match; the second one did.
   EXPECT_TRUE(Search().Found());
   EXPECT_EQ(Main().ModbusConnection1()->DeviceId(), 1);
@@ -106,12 +139,14 @@ TEST_P(MismatchTest, MismatchingDeviceIsReportedAndTheSearchGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Groups, MismatchTest,
-    ::testing::Values(MismatchCase{"Vendor", 0, 0x7777, "Unknown Device"},
-                      MismatchCase{"Version", 4, 0x0900, "Unsupported Device"},
-                      MismatchCase{
-                          "BootRevision", 13, 0x0100,
-                          "The bootloader in the device is unsupported.\n Please, check for application updates"},
-                      MismatchCase{"Date", 14, 1999, "Out of date"}),
+    ::testing::Values(
+        MismatchCase{"Vendor", 0, 0x7777, "Unknown Device", "VendorId (register 4112): profile 0x7777 (mask 0xFFFF)"},
+        MismatchCase{"Version", 4, 0x0900, "Unsupported Device",
+                     "Version (register 4116): profile 0x0900 (mask 0xFF00)"},
+        MismatchCase{"BootRevision", 13, 0x0100,
+                     "The bootloader in the device is unsupported.\n Please, check for application updates",
+                     "BootRevision (register 4125): profile 0x0100 (mask 0xFF00)"},
+        MismatchCase{"Date", 14, 1999, "Out of date", "Date0 (register 4126): profile 0x07CF (mask 0xFFFF)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PortSearchTest, CancelDuringTheCountdownDoesNotConnect) {

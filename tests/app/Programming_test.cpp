@@ -379,6 +379,7 @@ struct FileProblemCase {
   const char* Name;
   const char* Text;  // nullptr: the file does not exist
   const char* Message;
+  const char* Detail;  // what the box's details say after the file's name
 };
 
 void PrintTo(const FileProblemCase& c, std::ostream* os) { *os << c.Name; }
@@ -396,19 +397,24 @@ TEST_P(FileProblemTest, UnusableFileEndsTheRunBeforeTheStep) {
   Main().ButtonWriteClick();
   ASSERT_TRUE(WaitRunEnded());
   EXPECT_EQ(Outcomes.back(), TRunOutcome::FileUnusable);
-  EXPECT_TRUE(MainView.HasMessage(GetParam().Message));
+  ASSERT_TRUE(MainView.HasMessage(GetParam().Message));
+  EXPECT_EQ(MainView.Messages.back().Details.toStdString(),
+            ("File: " + hex + QString(GetParam().Detail).arg(hex)).toStdString());
   EXPECT_EQ(MainView.Caption("Label14"), "---");
   EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
   EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FileProblemTest,
-                         ::testing::Values(FileProblemCase{"Missing", nullptr, "    No file selected.    "},
-                                           FileProblemCase{"BadChecksum", ":0400000001020304F0\n:00000001FF\n",
-                                                           "Unknown file format : error -11"},
-                                           FileProblemCase{"NoEndRecord", ":0400000001020304F2\n",
-                                                           "Unknown file format : error -3"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileProblemTest,
+    ::testing::Values(FileProblemCase{"Missing", nullptr, "    No file selected.    ", "\nReason: it does not exist"},
+                      FileProblemCase{"BadChecksum", ":0400000001020304F0\n:00000001FF\n",
+                                      "Unknown file format : error -11",
+                                      "\nReader: error -11 at line 1 of %1 (a record's checksum is wrong or it holds a "
+                                      "character that is no hexadecimal digit)"},
+                      FileProblemCase{"NoEndRecord", ":0400000001020304F2\n", "Unknown file format : error -3",
+                                      "\nReader: error -3 at line 1 of %1 (the file ends too early)"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ProgrammingTest, UnansweredPageCommandEndsTheRunCleanly) {
   StartDevice();
@@ -422,7 +428,15 @@ TEST_F(ProgrammingTest, UnansweredPageCommandEndsTheRunCleanly) {
   ConnectAndWaitAccepted();
   ASSERT_TRUE(WaitRunEnded(120000));
   EXPECT_EQ(Outcomes.back(), TRunOutcome::CommandFailed);
-  EXPECT_TRUE(MainView.HasMessage("Device not respond"));
+  ASSERT_TRUE(MainView.HasMessage("Device not respond"));
+  // Behind it: the page command that went unanswered and the link's attempts.
+  const QString details = MainView.Messages.back().Details;
+  EXPECT_TRUE(details.contains("Port: " + QString::fromStdString(Device->SlavePath()))) << details.toStdString();
+  EXPECT_TRUE(details.contains("Request: Write Multiple Registers (function 16), registers 4168-4174"))
+      << details.toStdString();
+  EXPECT_TRUE(details.contains("Server address: 5")) << details.toStdString();
+  EXPECT_TRUE(details.contains("Attempts: 10 of 10")) << details.toStdString();
+  EXPECT_TRUE(details.contains("Answer: none")) << details.toStdString();
   EXPECT_EQ(Main().GetState(), csConnected);
   EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
   EXPECT_TRUE(MainView.IsEnabled("File1"));
