@@ -59,7 +59,7 @@ void TMainForm::EraseAnswered(const TTransactionInfo& Info) {
         SendErasePoll();
         return;
       }
-      ReadFailed(Info);
+      ReadFailed(Info, FModbusClientExt1);
       return;
   }
   // The value is not examined: the answer says the device is back.
