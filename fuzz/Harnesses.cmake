@@ -10,3 +10,4 @@ quarnel_add_fuzzer(client-reply SOURCES client/Fuzzclientreply.cpp LIBS quarnel_
 # The link's worker with a scripted adapter in place of the serial port code:
 # the harness defines every adapter call, so none of quarnel_adapter is linked.
 quarnel_add_fuzzer(link-burst SOURCES link/Fuzzlinkburst.cpp LIBS quarnel_link)
+quarnel_add_fuzzer(filecheck SOURCES filecheck/Fuzzfilecheck.cpp LIBS quarnel_image)
