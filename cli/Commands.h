@@ -11,6 +11,8 @@ int RunFlashCommand(const CommonOptions& common, const FlashOptions& flash, CliO
 int RunVerifyCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out);
 // "Goto app.": the device starts its application.
 int RunStartCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out);
+// "EraseAll": the whole flash erased, then the wait until the device answers again.
+int RunEraseCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out);
 int RunListCommand(const CommonOptions& common, CliOutput& out);
 int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect, CliOutput& out);
 int RunDemoCommand(const CommonOptions& common, const DemoOptions& demo, CliOutput& out);

@@ -4,22 +4,22 @@
 
 namespace {
 
-const std::vector<std::string> kDeviceCommands = {"flash", "verify", "start", "list", "inspect", "station"};
-const std::vector<std::string> kSessionCommands = {"flash", "verify", "start", "demo", "station"};
+const std::vector<std::string> kDeviceCommands = {"flash", "verify", "start", "erase", "list", "inspect", "station"};
+const std::vector<std::string> kSessionCommands = {"flash", "verify", "start", "erase", "demo", "station"};
 
 }  // namespace
 
 const std::vector<CommonOptionUse>& CommonOptionUses() {
   static const std::vector<CommonOptionUse> uses = {
       {"--port", kDeviceCommands},
-      {"--config", {"flash", "verify", "start", "list", "inspect", "demo", "station"}},
+      {"--config", {"flash", "verify", "start", "erase", "list", "inspect", "demo", "station"}},
       {"--simulator", kDeviceCommands},
-      {"--no-line-timing", {"flash", "verify", "start", "list", "inspect", "demo", "station"}},
+      {"--no-line-timing", {"flash", "verify", "start", "erase", "list", "inspect", "demo", "station"}},
       {"--json", {}},
       {"--trace", {}},
       {"--quiet", {}},
       {"--run", {"flash", "station"}, true},
-      {"--fast", {"flash", "verify", "start", "station"}, true},
+      {"--fast", {"flash", "verify", "start", "erase", "station"}, true},
       {"--erase", {"flash", "station"}, true},
       {"--verify-all", {"flash", "verify", "station"}, true},
       {"--allow-unwritten", {"flash", "station"}, true},

@@ -24,6 +24,12 @@ namespace {
 
 QString OutcomeReason(TRunOutcome outcome, SessionAction action) {
   const bool verify = action == SessionAction::Verify;
+  if (action == SessionAction::EraseAll) {
+    // The erase step alone: its command, or the wait for the device.
+    if (outcome == TRunOutcome::CommandFailed) return QStringLiteral("the device did not acknowledge \"EraseAll\"");
+    if (outcome == TRunOutcome::DeviceLost)
+      return QStringLiteral("the device did not answer again after \"EraseAll\" (Device not respond)");
+  }
   switch (outcome) {
     case TRunOutcome::Succeeded: return {};
     case TRunOutcome::StepFailed: return MessageText(verify ? TMessageId::VerifyFailed : TMessageId::WriteFailed);
@@ -68,6 +74,16 @@ QString EndedRunAccount(const QString& cause, SessionAction action, const TMainF
                        ? QStringLiteral("\"Goto app.\" was acknowledged")
                        : QStringLiteral("\"Goto app.\" was not acknowledged; the device may still be in its "
                                         "bootloader"));
+  if (action == SessionAction::EraseAll) {
+    // A command on its way may have reached the device without its answer.
+    if (!report.Acknowledged.value_or(false))
+      return text + QStringLiteral(
+                        "\"EraseAll\" was not acknowledged, so the flash may or may not be erased; "
+                        "run erase again");
+    return text + QStringLiteral(
+                      "\"EraseAll\" was acknowledged and the device had not answered again: the flash "
+                      "may be erased in part or whole; run erase again");
+  }
   if (action == SessionAction::Verify)
     return text + QStringLiteral("%1 of 2 verify steps finished, %2 %3 verified; nothing was written")
                       .arg(finished)
@@ -118,6 +134,7 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
                   : action == SessionAction::Verify ? ReportedSteps::VerifyOnly
                                                     : ReportedSteps::None;
   if (action == SessionAction::StartApplication) report->DirectCommand = DirectCommandName::GotoApp;
+  if (action == SessionAction::EraseAll) report->DirectCommand = DirectCommandName::EraseAll;
 
   // The file is checked before any port is touched: a bad file costs the
   // operator nothing on the line.
@@ -227,13 +244,18 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
         RunGuarded(&mainView, [&] {
           if (action == SessionAction::Verify)
             mainForm.RequestVerifyRun();
+          else if (action == SessionAction::EraseAll)
+            mainForm.EraseRun();  // the erase step flash --erase takes, as a run of its own
           else
             mainForm.Button12Click();
         });
       });
     });
   QObject::connect(&mainForm, &TMainForm::DirectCommandDone, &run, [&](uint16_t, bool acknowledged) {
-    if (action != SessionAction::StartApplication || run.Finished()) return;
+    if (run.Finished()) return;
+    // The erase run ends by itself, once the device answers again.
+    if (action == SessionAction::EraseAll) report->Acknowledged = acknowledged;
+    if (action != SessionAction::StartApplication) return;
     report->Acknowledged = acknowledged;
     // A refusal or silence has been shown as the window's message, which
     // ended the run with its status already.

@@ -19,6 +19,7 @@ enum class SessionAction {
   Write,             // flash: Write, as the question after acceptance starts it
   Verify,            // verify: the hidden Verify, after Write's refresh and bootloader check
   StartApplication,  // start: the hidden "Goto app."
+  EraseAll,          // erase: the erase step alone ("EraseAll", then the wait until the device answers again)
 };
 
 struct FlashSessionHooks {
@@ -29,7 +30,7 @@ struct FlashSessionHooks {
 };
 
 // Needs a QCoreApplication. Fills `report` in every case. `flash.HexFile` is
-// the file written or verified; StartApplication reads none.
+// the file written or verified; StartApplication and EraseAll read none.
 ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, const FlashOptions& flash,
                             CliOutput& out, RunReport* report, const FlashSessionHooks& hooks = {});
 

@@ -32,6 +32,7 @@ struct DirectCommandWords {
 DirectCommandWords WordsOf(DirectCommandName command) {
   switch (command) {
     case DirectCommandName::GotoApp: return {"Goto app.", DeviceRegisters::RunApplicationRegister, 1};
+    case DirectCommandName::EraseAll: return {"EraseAll", DeviceRegisters::EraseAllRegister, 32};
     case DirectCommandName::None: break;
   }
   return {"", 0, 0};
@@ -44,9 +45,14 @@ QStringList ResultLines(const RunReport& report) {
   for (size_t i = 0; i < kStepCaptions.size(); ++i)
     if (StepReported(report, i))
       lines << QLatin1String(kStepCaptions[i]) + QLatin1Char(' ') + StepResultText(report.Results[i]);
-  if (report.DirectCommand != DirectCommandName::None && report.Acknowledged)
-    lines << QLatin1String(WordsOf(report.DirectCommand).Caption) + QStringLiteral(" : ") +
-                 (*report.Acknowledged ? QStringLiteral("acknowledged") : QStringLiteral("not acknowledged"));
+  if (report.DirectCommand != DirectCommandName::None && report.Acknowledged) {
+    QString outcome = *report.Acknowledged ? QStringLiteral("acknowledged") : QStringLiteral("not acknowledged");
+    // An erase is done once the device answers again.
+    if (report.DirectCommand == DirectCommandName::EraseAll && *report.Acknowledged)
+      outcome = report.Erased ? QStringLiteral("flash erased")
+                              : QStringLiteral("acknowledged, but the device did not answer again");
+    lines << QLatin1String(WordsOf(report.DirectCommand).Caption) + QStringLiteral(" : ") + outcome;
+  }
   return lines;
 }
 
@@ -104,6 +110,7 @@ QJsonObject ReportFields(const RunReport& r) {
     command.insert(QStringLiteral("register"), words.Register);
     command.insert(QStringLiteral("value"), words.Value);
     command.insert(QStringLiteral("acknowledged"), r.Acknowledged.value_or(false));
+    if (r.DirectCommand == DirectCommandName::EraseAll) command.insert(QStringLiteral("answered_again"), r.Erased);
     o.insert(QStringLiteral("command"), command);
   }
   o.insert(QStringLiteral("wire"), wire);

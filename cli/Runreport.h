@@ -20,7 +20,7 @@
 enum class ReportedSteps { All, VerifyOnly, None };
 
 // A direct command of the window's hidden buttons, by its caption.
-enum class DirectCommandName { None, GotoApp };
+enum class DirectCommandName { None, GotoApp, EraseAll };
 
 struct RunReport {
   ReportedSteps Steps = ReportedSteps::All;
@@ -44,7 +44,8 @@ struct RunReport {
 };
 
 // "Flash write : OK" and the three others, the captions of the window (the
-// steps the command reports); "Goto app. : acknowledged" for a direct command.
+// steps the command reports); "Goto app. : acknowledged" or "EraseAll :
+// flash erased" for a direct command.
 QStringList ResultLines(const RunReport& report);
 // The run's keys of the JSON object (results, pages, wire figures, device).
 QJsonObject ReportFields(const RunReport& report);

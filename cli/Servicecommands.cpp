@@ -1,7 +1,8 @@
 // The window's hidden service buttons as commands: verify (the hidden
-// Verify) and start ("Goto app."). Each is one session with the device
-// through the same logic flash uses; only the button pressed once the device
-// is accepted differs.
+// Verify), start ("Goto app.") and erase ("EraseAll", as the erase step of
+// flash --erase). Each is one session with the device through the same
+// logic flash uses; only the button pressed once the device is accepted
+// differs.
 
 #include "Commands.h"
 #include "Flashsession.h"
@@ -29,4 +30,8 @@ int RunVerifyCommand(const CommonOptions& common, const FlashOptions& flash, Cli
 
 int RunStartCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out) {
   return RunServiceCommand(SessionAction::StartApplication, common, flash, out);
+}
+
+int RunEraseCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out) {
+  return RunServiceCommand(SessionAction::EraseAll, common, flash, out);
 }

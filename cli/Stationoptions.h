@@ -8,10 +8,10 @@
 struct StationOptions {
   std::string HexFile;
   FirmwareFormat Format;
-  bool Loop = false;         // go on with the next board on every adapter
-  double SettleSeconds = 2;  // silence on an adapter before an answer counts as a new board
-  std::string LogFile;       // append one JSON line per board started
-  std::string SummaryFile;   // summarise this log instead of flashing
+  bool Loop = false;            // go on with the next board on every adapter
+  double SettleSeconds = 2;     // silence on an adapter before an answer counts as a new board
+  std::string LogFile;          // append one JSON line per board started
+  std::string SummaryFile;      // summarise this log instead of flashing
   bool EraseFirst = false;      // --erase
   bool VerifyAll = false;       // --verify-all
   bool AllowUnwritten = false;  // --allow-unwritten

@@ -2,7 +2,7 @@
 // as the windows. This file parses the command line and starts one command.
 //
 // One file per command:  Flashcommand (flash), Servicecommands (verify,
-//   start), Listcommand (list),
+//   start, erase), Listcommand (list),
 //   Inspcommand (inspect), Democommand (demo), Station* (station).
 // A flash run:           Flashsession (the windows' logic with the views of
 //   Cliviews in place of the windows), Runcontroller (when a run is over),
@@ -89,12 +89,13 @@ int main(int argc, char** argv) {
   app.add_flag("--quiet,-q", common.Quiet, "No progress and no notes; messages and results only");
   app.add_flag("--run", flash.RunApplication,
                "flash, station: answer Yes to \"Write successful. Would you like to run application ?\"");
-  app.add_flag("--fast", flash.FastReplyEnd,
-               "flash, verify, start, station: poll the device as soon as the link opens, end each reply as soon as "
-               "the length its request implies is in with a good CRC, "
-               "instead of after a read time-out of silence, and pace the poll after each programmed page by a "
-               "delay learned from the device: about a quarter less time at 57600 bit/s. The default end of "
-               "reply suits any device; the fast one a device that sends nothing after its reply's CRC");
+  app.add_flag(
+      "--fast", flash.FastReplyEnd,
+      "flash, verify, start, erase, station: poll the device as soon as the link opens, end each reply as soon as "
+      "the length its request implies is in with a good CRC, "
+      "instead of after a read time-out of silence, and pace the poll after each programmed page by a "
+      "delay learned from the device: about a quarter less time at 57600 bit/s. The default end of "
+      "reply suits any device; the fast one a device that sends nothing after its reply's CRC");
   app.add_flag("--erase", flash.EraseFirst,
                "flash, station: erase the whole flash (the erase-all command) before the flash write step, and "
                "wait until the device answers again, so that no old firmware stays where the new image is blank. "
@@ -115,9 +116,10 @@ int main(int argc, char** argv) {
                  "nothing more is sent, the port is closed, stderr says what was written, exit status 4")
       ->check(seconds);
 
-  app.add_option("--connect-timeout", common.ConnectTimeoutSeconds,
-                 "flash, verify, start, station: how long a found device may stay \"Connecting...\" before the run "
-                 "gives up (default 30)")
+  app.add_option(
+         "--connect-timeout", common.ConnectTimeoutSeconds,
+         "flash, verify, start, erase, station: how long a found device may stay \"Connecting...\" before the run "
+         "gives up (default 30)")
       ->check(seconds);
 
   app.add_option("--format", formatName,
@@ -159,6 +161,11 @@ int main(int argc, char** argv) {
 
   CLI::App* startCmd = app.add_subcommand(
       "start", "Search the adapters, connect, and have the device start its application (\"Goto app.\")");
+
+  CLI::App* eraseCmd = app.add_subcommand(
+      "erase",
+      "Search the adapters, connect, have the device erase its whole flash (\"EraseAll\") and wait until it "
+      "answers again");
 
   CLI::App* listCmd =
       app.add_subcommand("list", "List the adapters and what answers on each: identification words and texts");
@@ -262,8 +269,8 @@ int main(int argc, char** argv) {
   // device that answers would be accepted, which is not what a typo, a wrong
   // permission or a file saved as UTF-16 should lead to.
   const bool stationRun = stationCmd->parsed() && station.SummaryFile.empty();
-  const bool usesProfile = flashCmd->parsed() || verifyCmd->parsed() || startCmd->parsed() || listCmd->parsed() ||
-                           inspectCmd->parsed() || stationRun ||
+  const bool usesProfile = flashCmd->parsed() || verifyCmd->parsed() || startCmd->parsed() || eraseCmd->parsed() ||
+                           listCmd->parsed() || inspectCmd->parsed() || stationRun ||
                            // demo reads the bundled example unless a profile is named
                            (demoCmd->parsed() && app.count("--config"));
   if (usesProfile) {
@@ -329,6 +336,8 @@ int main(int argc, char** argv) {
     status = RunVerifyCommand(common, flash, out);
   else if (startCmd->parsed())
     status = RunStartCommand(common, flash, out);
+  else if (eraseCmd->parsed())
+    status = RunEraseCommand(common, flash, out);
   else if (listCmd->parsed())
     status = RunListCommand(common, out);
   else if (inspectCmd->parsed())

@@ -36,8 +36,10 @@ void TMainForm::EraseAcknowledged(const TTransactionInfo& Info) {
     // Refused with an exception, or never acknowledged: nothing says the
     // flash was erased, and no page may follow.
     AbortRun(TRunOutcome::CommandFailed, TransactionErrorMessage(Info), TRunEndView::Restore);
+    emit DirectCommandDone(R::EraseAllRegister, false);
     return;
   }
+  emit DirectCommandDone(R::EraseAllRegister, true);
   FPhase = TRunPhase::EraseWait;
   FEraseClock.start();
   SendErasePoll();

@@ -66,7 +66,8 @@ ExitStatus StatusAfterReport(ExitStatus run, bool reportWritten) {
 const char* ExitStatusTable() {
   return "Exit status:\n"
          "  0  every step that had data passed and at least one section was written\n"
-         "     (verify: verified; start: the device acknowledged \"Goto app.\")\n"
+         "     (verify: verified; start: the device acknowledged \"Goto app.\"; erase:\n"
+         "     the flash erased and the device answers again)\n"
          "  1  a step failed (\"FALSE\"; verify: the device does not hold the file), the\n"
          "     file had nothing for the device (no page sent), or it changed during the run\n"
          "  2  usage error, or the firmware file cannot be used (missing, of no known\n"

@@ -501,8 +501,8 @@ def case_usage(ctx):
     for args, error in ((["--run", "list"], "--run applies only to flash and station"),
                         (["verify", absent, "--run"], "--run applies only to flash and station"),
                         (["start", "--run"], "--run applies only to flash and station"),
-                        (["list", "--fast"], "--fast applies only to flash, verify, start and station"),
-                        (["--fast", "inspect", absent], "--fast applies only to flash, verify, start and station"),
+                        (["list", "--fast"], "--fast applies only to flash, verify, start, erase and station"),
+                        (["--fast", "inspect", absent], "--fast applies only to flash, verify, start, erase and station"),
                         (["demo", "--run"], "--run applies only to flash and station"),
                         (["--format", "srec", "start"], "--format applies only to flash, verify, inspect and station")):
         res = run_cli(ctx.cli, args, ctx.workdir)
@@ -535,6 +535,7 @@ HELP_CASES = [
      ["--settle", "--flash"]),
     ("verify", ["--port", "--config", "--json", "--fast", "--format", "--connect-timeout"], ["--run", "--settle"]),
     ("start", ["--port", "--config", "--json", "--fast", "--connect-timeout"], ["--run", "--format", "--settle"]),
+    ("erase", ["--port", "--config", "--json", "--fast", "--timeout"], ["--run", "--format", "--erase", "--verify-all"]),
     ("list", ["--port", "--config", "--json", "--trace"], ["--run", "--fast", "--timeout", "--format"]),
     ("inspect", ["--port", "--config", "--json", "--format", "--address", "--flash"], ["--run", "--fast"]),
     ("demo", ["--config", "--json", "--timeout", "--firmware"], ["--port", "--run", "--fast", "--format"]),
@@ -795,6 +796,11 @@ SERVICE_CASES = [
     ("start, not in its bootloader", ["--boot-flag", "0"], None, ["--connect-timeout", "2", "start"], 3, [],
      "bootloader does not run"),
     ("start, another vendor", ["--ident", "VendorId=0x1111"], None, ["start"], 3, [], "Unknown Device"),
+    # erase leaves the EEPROM as it was and the flash blank, once the device answers again.
+    ("erase after a write", ["--erase-ms", "300"], 0, ["erase"], 0, ["EraseAll : flash erased"],
+     "flash erased; the device answered again"),
+    ("erase, --fast", ["--erase-ms", "300"], 0, ["--fast", "erase"], 0, ["EraseAll : flash erased"], None),
+    ("erase, another vendor", ["--ident", "VendorId=0x1111"], None, ["erase"], 3, [], "Unknown Device"),
 ]
 
 
@@ -817,9 +823,13 @@ def case_service_commands(ctx):
             state = dev.state
             check(res.status == status, "%s: exit %d" % (what, status), res)
             flashed = write_first is not None
-            check(memories == (written if flashed else erased), "%s: the memories are as they were" % what, res)
-            check(state["pages_programmed"] == (PAGES_IN_FILE if flashed else 0) and state["flash_erases"] == 0,
-                  "%s: nothing was programmed or erased" % what, res)
+            erasing = command[-1] == "erase" and status == 0
+            expected = (erased[0], written[1] if flashed else erased[1]) if erasing else written if flashed else erased
+            check(memories == expected, "%s: the memories are as they were%s" %
+                  (what, ", the flash erased" if erasing else ""), res)
+            check(state["pages_programmed"] == (PAGES_IN_FILE if flashed else 0)
+                  and state["flash_erases"] == (1 if erasing else 0),
+                  "%s: nothing was programmed, and erased only by erase" % what, res)
             check(state["application_started"] == (command[-1] == "start" and status == 0),
                   "%s: the application runs only after a start that was acknowledged" % what, res)
             if said:
@@ -833,13 +843,18 @@ def case_service_commands(ctx):
             if command[-2:-1] == ["verify"] and status in (0, 1):
                 check(report["results"] == dict(zip(("flash_verify", "eeprom_verify"), (l.split(" : ")[1] for l in lines))),
                       "%s: the report holds the two verify results alone" % what, res)
-            if command[-1] == "start":
-                check(report["command"]["name"] == "Goto app." and report["command"]["register"] == 14
+            named = {"start": ("Goto app.", 14), "erase": ("EraseAll", 20558)}.get(command[-1])
+            if named:
+                check((report["command"]["name"], report["command"]["register"]) == named
                       and report["command"]["acknowledged"] == (status == 0), "%s: the report names the command" % what,
                       res)
                 check("results" not in report, "%s: and no step results" % what, res)
+            if command[-1] == "erase":
+                check(report["command"]["answered_again"] == (status == 0), "%s: and the device answered again" % what,
+                      res)
             if status == 0:
-                tx = " main tx F7 10 00 0E 00 01 02 00 01 " if command[-1] == "start" else " main tx F7 10 10 48 00 07 0E 00 04 "
+                tx = {"start": " main tx F7 10 00 0E 00 01 02 00 01 ",
+                      "erase": " main tx F7 10 50 4E 00 01 02 00 20 "}.get(command[-1], " main tx F7 10 10 48 00 07 0E 00 04 ")
                 check(tx in res.stderr, "%s: --trace shows the command's requests" % what, res)
 
 
@@ -848,19 +863,24 @@ def case_service_commands_interrupted(ctx):
     # enters its bootloader, by SIGTERM while it waits for acceptance.
     every_page = [(a, [(a + i) & 0xFF for i in range(32)]) for a in range(0, FLASH_PAGE * FLASH_PAGES, 32)]
     big = ctx.write("every-page.hex", "\n".join(firmware_records(every_page, [])[0]) + "\n")
-    cases = [("verify", ["--fast", "verify", big], [], signal.SIGINT, ["10", "10", "48"],
+    # erase, against a device that stays silent for a minute after the erase, by SIGTERM while it waits.
+    # The signal goes once the device has seen `count_needed` requests starting with `request`, received
+    # ("<") or, while it erases, ignored ("!").
+    cases = [("verify", ["--fast", "verify", big], [], signal.SIGINT, ("<", ["10", "10", "48"]), 2,
               "interrupted (SIGINT): ", "verify steps finished"),
-             ("start", ["start"], ["--boot-flag", "0"], signal.SIGTERM, ["03", "10", "20"],
-              "terminated (SIGTERM): ", "\"Goto app.\" was not acknowledged")]
-    for name, args, faults, signo, request, prefix, account in cases:
+             ("start", ["start"], ["--boot-flag", "0"], signal.SIGTERM, ("<", ["03", "10", "20"]), 2,
+              "terminated (SIGTERM): ", "\"Goto app.\" was not acknowledged"),
+             ("erase", ["erase"], ["--erase-ms", "60000"], signal.SIGTERM, ("!", ["03", "10", "45"]), 1,
+              "terminated (SIGTERM): ", "\"EraseAll\" was acknowledged")]
+    for name, args, faults, signo, request, count_needed, prefix, account in cases:
         seen = threading.Event()
         count = []
 
-        def watch(line, request=request):
+        def watch(line, request=request, count_needed=count_needed):
             fields = line.split()
-            if len(fields) > 5 and fields[1] == "<" and fields[3:6] == request:
+            if len(fields) > 5 and fields[1] == request[0] and fields[3:6] == request[1]:
                 count.append(line)
-                if len(count) == 2:
+                if len(count) == count_needed:
                     seen.set()
 
         dev = ctx.device(*faults, line_timing=True, watch=watch)
@@ -925,6 +945,9 @@ def json_cases(ctx):
         ("verify: the device does not hold the file", ["verify", ctx.hex], [], None, 1),
         ("start: no adapter", ["start"], None, "", 3),
         ("start: good run", ["start"], [], None, 0),
+        ("erase: no adapter", ["erase"], None, "", 3),
+        ("erase: good run", ["erase"], [], None, 0),
+        ("usage: --erase with erase", ["erase", "--erase"], None, "", 2),
     ]
 
 

@@ -36,7 +36,7 @@ complete_words() {
 failures=0
 # program | words typed | must be offered | must not be offered
 cases=(
-  "$cli|''|flash verify start list inspect demo station|--port board.hex"
+  "$cli|''|flash verify start erase list inspect demo station|--port board.hex"
   "$cli|fl|flash|list demo"
   "$cli|--co|--config --connect-timeout|--port --json"
   "$cli|-|--port --json --quiet -q --help|flash"
@@ -78,7 +78,7 @@ for case in "${cases[@]}"; do
   [[ -z $twice ]] || { echo "FAIL: $shown<TAB> offers $twice more than once"; failures=$((failures + 1)); }
 done
 # After any command, every option the program and the command take is offered once.
-for command in flash verify start list inspect demo station; do
+for command in flash verify start erase list inspect demo station; do
   offered=$(complete_words "$cli" "$command" "-")
   twice=$(tr -s ' ' '\n' <<<"$offered" | sed '/^$/d' | sort | uniq -d | tr '\n' ' ')
   [[ -z $twice ]] || { echo "FAIL: quarnel-cli $command -<TAB> offers $twice more than once"; failures=$((failures + 1)); }
