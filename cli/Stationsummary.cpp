@@ -33,6 +33,7 @@ int RunStationSummary(const StationOptions& station, CliOutput& out) {
     o.insert(QStringLiteral("failed"), s.Failed);
     o.insert(QStringLiteral("yield"), s.Yield());
     o.insert(QStringLiteral("mean_seconds"), s.MeanSeconds());
+    o.insert(QStringLiteral("boards_per_hour"), s.BoardsPerHour());
     o.insert(QStringLiteral("outcomes"), outcomes);
     o.insert(QStringLiteral("unreadable_lines"), unreadable);
     out.Report()->Merge(o);
@@ -43,6 +44,7 @@ int RunStationSummary(const StationOptions& station, CliOutput& out) {
   out.Result(QStringLiteral("failed: %1").arg(s.Failed));
   out.Result(QStringLiteral("yield: %1 %").arg(s.Yield() * 100.0, 0, 'f', 1));
   out.Result(QStringLiteral("mean time per board: %1 s").arg(s.MeanSeconds(), 0, 'f', 2));
+  out.Result(QStringLiteral("boards per hour: %1").arg(s.BoardsPerHour(), 0, 'f', 1));
   for (const auto& [key, count] : s.Outcomes) out.Result(QStringLiteral("%1: %2").arg(key).arg(count));
   return ToInt(ExitStatus::Ok);
 }

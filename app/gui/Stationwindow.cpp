@@ -4,15 +4,23 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Stationmemory.h"
 #include "Verdictcolours.h"
 #include "ui_StationForm.h"
 
 namespace {
-constexpr int kTileColumns = 4;
+// A tile is never narrower than this; the window fits as many across as its
+// width takes, in rows, never with a horizontal scroll bar.
+constexpr int kTileMinimumWidth = 280;
+constexpr int kVerdictPixels = 32;  // reads at two metres
+constexpr int kStepPixels = 15;     // the bay's step and page count
+constexpr int kFigurePixels = 32;
 const char* const kStepCaptions[] = {"Flash write :", "Eeprom write :", "Flash verify :", "Eeprom verify :"};
 }  // namespace
 
@@ -35,7 +43,26 @@ StationWindow::StationWindow(const TStationSettings& base, const TStationChoices
   connect(FUi->ButtonFile, &QPushButton::clicked, this, [this] { FLogic->ButtonFileClick(); });
   connect(FUi->CheckAnyDevice, &QCheckBox::toggled, this,
           [this](bool checked) { FLogic->CheckAnyDeviceClick(checked); });
+  // The figures read across the line: large values over small captions.
+  for (QLabel* figure :
+       {FUi->FigureStarted, FUi->FigurePassed, FUi->FigureFailed, FUi->FigureYield, FUi->FigureRate, FUi->FigureMean}) {
+    QFont large = figure->font();
+    large.setPixelSize(kFigurePixels);
+    large.setBold(true);
+    figure->setFont(large);
+    figure->setAccessibleName(findChild<QLabel*>(QStringLiteral("Caption") + figure->objectName())->text());
+  }
+  FUi->TileArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FElapsedTimer = new QTimer(this);
+  FElapsedTimer->setInterval(1000);
+  connect(FElapsedTimer, &QTimer::timeout, this, [this] { TickElapsed(); });
+  FElapsedTimer->start();
   FLogic->FormCreate();
+}
+
+void StationWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Relayout();
 }
 
 StationWindow::~StationWindow() {
@@ -70,6 +97,8 @@ void StationWindow::showEvent(QShowEvent* event) {
 }
 
 void StationWindow::closeEvent(QCloseEvent* event) {
+  // What the controls hold now is offered at the next start.
+  RememberStationChoices(Choices());
   FLogic->FormClose();
   event->accept();
 }
@@ -99,11 +128,28 @@ void StationWindow::BayAdded(int bay, const TBayDisplay& display) {
   QFont large = tile.Verdict->font();
   large.setPointSize(large.pointSize() * 2 + 4);
   large.setBold(true);
+  large.setPixelSize(kVerdictPixels);
   tile.Verdict->setFont(large);
+  QFont step = tile.Step->font();
+  step.setPixelSize(kStepPixels);
+  tile.Step->setFont(step);
+  tile.Progress->setFont(step);
+  tile.Progress->setFormat(QStringLiteral("%v / %m"));
+  tile.Progress->setTextVisible(true);
+  tile.Reason = new QLabel(tile.Frame);
+  tile.Reason->setObjectName(QStringLiteral("TileReason"));
+  tile.Reason->setWordWrap(true);
+  tile.Elapsed = new QLabel(tile.Frame);
+  tile.Elapsed->setObjectName(QStringLiteral("TileElapsed"));
+  tile.Elapsed->setAlignment(Qt::AlignCenter);
+  tile.Frame->setAutoFillBackground(true);
+  tile.Frame->setMinimumWidth(kTileMinimumWidth);
   for (QWidget* w :
        {static_cast<QWidget*>(tile.Port), static_cast<QWidget*>(tile.Device), static_cast<QWidget*>(tile.Step),
-        static_cast<QWidget*>(tile.Progress), static_cast<QWidget*>(tile.Results), static_cast<QWidget*>(tile.Verdict)})
+        static_cast<QWidget*>(tile.Progress), static_cast<QWidget*>(tile.Results), static_cast<QWidget*>(tile.Verdict),
+        static_cast<QWidget*>(tile.Reason), static_cast<QWidget*>(tile.Elapsed)})
     layout->addWidget(w);
+  layout->addStretch(1);
   FTiles[bay] = tile;
   Show(FTiles[bay], display);
   Relayout();
@@ -111,13 +157,53 @@ void StationWindow::BayAdded(int bay, const TBayDisplay& display) {
 
 void StationWindow::Relayout() {
   auto* grid = FUi->TileGrid;
+  const int spacing = std::max(0, grid->horizontalSpacing());
+  const QMargins m = grid->contentsMargins();
+  const int width = FUi->TileArea->viewport()->width() - m.left() - m.right();
+  const int fit = std::max(1, (width + spacing) / (kTileMinimumWidth + spacing));
+  const int columns = std::max(1, std::min(fit, static_cast<int>(FTiles.size())));
   int i = 0;
   for (auto& [id, tile] : FTiles) {
     grid->removeWidget(tile.Frame);
-    grid->addWidget(tile.Frame, i / kTileColumns, i % kTileColumns);
+    grid->addWidget(tile.Frame, i / columns, i % columns);
     tile.Frame->show();
     ++i;
   }
+  // Equal widths: every used column stretches alike, the others not at all.
+  for (int c = 0; c < std::max(columns, FColumns); ++c) grid->setColumnStretch(c, c < columns ? 1 : 0);
+  FColumns = columns;
+}
+
+namespace {
+QColor Mix(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - t) + b.redF() * t),
+                          static_cast<float>(a.greenF() * (1 - t) + b.greenF() * t),
+                          static_cast<float>(a.blueF() * (1 - t) + b.blueF() * t));
+}
+}  // namespace
+
+void StationWindow::Tint(TTile& tile, const TBayDisplay& d) {
+  // From the palette's own base, so that a dark theme stays dark and its
+  // text readable; the verdict only leans it towards green or red.
+  const QPalette& p = palette();
+  const QColor base = p.color(QPalette::Base);
+  QColor tint;
+  if (d.Step >= 0)
+    tint = Mix(base, p.color(QPalette::Highlight), 0.25);
+  else if (d.Verdict == TBayVerdict::Passed)
+    tint = Mix(base, PassedColour(p), 0.2);
+  else if (d.Verdict == TBayVerdict::Failed)
+    tint = Mix(base, FailedColour(p), 0.2);
+  else
+    tint = p.color(QPalette::AlternateBase);
+  QPalette own = tile.Frame->palette();
+  own.setColor(QPalette::Window, tint);
+  tile.Frame->setPalette(own);
+}
+
+void StationWindow::TickElapsed() {
+  for (auto& [id, tile] : FTiles)
+    if (tile.Running) tile.Elapsed->setText(QStringLiteral("%1 s").arg(tile.Clock.elapsed() / 1000));
 }
 
 void StationWindow::Show(TTile& tile, const TBayDisplay& d) {
@@ -139,7 +225,14 @@ void StationWindow::Show(TTile& tile, const TBayDisplay& d) {
   for (size_t i = 0; i < d.Results.size(); ++i)
     results << QLatin1String(kStepCaptions[i]) + QLatin1Char(' ') + d.Results[i];
   tile.Results->setText(results.join(QLatin1Char('\n')));
-  switch (d.Verdict) {
+  if (d.Step >= 0 && !tile.Running) {
+    // A board began: its time counts from here, the last one's reason goes.
+    tile.Running = true;
+    tile.Clock.start();
+    tile.Reason->clear();
+    tile.Elapsed->setText(QStringLiteral("0 s"));
+  }
+  switch (d.Step >= 0 ? TBayVerdict::None : d.Verdict) {
     case TBayVerdict::None: tile.Verdict->setText(QString()); break;
     case TBayVerdict::Passed:
       tile.Verdict->setText(QStringLiteral("OK"));
@@ -150,6 +243,7 @@ void StationWindow::Show(TTile& tile, const TBayDisplay& d) {
       tile.Verdict->setStyleSheet(QStringLiteral("color: %1").arg(FailedColour(palette()).name()));
       break;
   }
+  Tint(tile, d);
 }
 
 void StationWindow::BayChanged(int bay, const TBayDisplay& display) {
@@ -165,6 +259,13 @@ void StationWindow::BayRemoved(int bay, const QString&) {
   Relayout();
 }
 
-void StationWindow::UnitFinished(int, const TUnitRecord&) {}
+void StationWindow::UnitFinished(int bay, const TUnitRecord& record) {
+  auto it = FTiles.find(bay);
+  if (it == FTiles.end()) return;
+  TTile& tile = it->second;
+  tile.Running = false;
+  tile.Elapsed->setText(QStringLiteral("%1 s").arg(record.ElapsedSeconds, 0, 'f', 1));
+  tile.Reason->setText(record.Passed() ? QString() : record.Message.trimmed());
+}
 
 void StationWindow::Note(const QString& text) { FUi->LabelStatus->setText(text); }

@@ -3,6 +3,8 @@
 // settings, Start and Stop, counts) and one tile per adapter, bound to the
 // station logic (TStationForm). The tiles are the window's IStationView.
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -41,6 +43,7 @@ class StationWindow : public QWidget, public IStationView {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -52,13 +55,21 @@ class StationWindow : public QWidget, public IStationView {
     QProgressBar* Progress = nullptr;
     QLabel* Results = nullptr;
     QLabel* Verdict = nullptr;
+    QLabel* Reason = nullptr;   // why the last board failed: the message text
+    QLabel* Elapsed = nullptr;  // the board's time, counting while it runs
+    bool Running = false;
+    QElapsedTimer Clock;
   };
   void Show(TTile& tile, const TBayDisplay& display);
+  void Tint(TTile& tile, const TBayDisplay& display);
   void Relayout();
+  void TickElapsed();
 
   std::unique_ptr<Ui::StationForm> FUi;
   std::unique_ptr<QtFormView> FView;
   std::unique_ptr<TStationForm> FLogic;
   std::map<int, TTile> FTiles;
   bool FShown = false;
+  int FColumns = 0;
+  QTimer* FElapsedTimer = nullptr;
 };

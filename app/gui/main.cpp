@@ -16,6 +16,7 @@
 #include "Qtmessagewindow.h"
 #include "Qtwindows.h"
 #include "Quarnelapplication.h"
+#include "Stationmemory.h"
 #include "Stationsettings.h"
 #include "Stationwindow.h"
 
@@ -147,9 +148,10 @@ int main(int argc, char** argv) {
     TStationSettings base;
     UseExitStatusTable(&base);
     base.RunApplication = parser.isSet(options.Run);
-    TStationChoices choices;
+    // The last start's choices, then what the command line says.
+    TStationChoices choices = RecallStationChoices(TStationChoices());
     if (!parser.positionalArguments().isEmpty()) choices.HexFile = parser.positionalArguments().constFirst();
-    choices.Loop = parser.isSet(options.Loop);
+    if (parser.isSet(options.Loop)) choices.Loop = true;
     if (parser.isSet(options.Settle)) {
       const std::string problem =
           CheckSettleSeconds(parser.value(options.Settle).toStdString(), &choices.SettleSeconds);
@@ -158,10 +160,10 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    choices.LogFile = parser.value(options.Log);
+    if (parser.isSet(options.Log)) choices.LogFile = parser.value(options.Log);
     choices.AnyDevice = parser.isSet(options.AnyDevice);
-    choices.EraseFirst = parser.isSet(options.Erase);
-    choices.VerifyAll = parser.isSet(options.VerifyAll);
+    if (parser.isSet(options.Erase)) choices.EraseFirst = true;
+    if (parser.isSet(options.VerifyAll)) choices.VerifyAll = true;
     StationWindow window(base, choices);
     window.show();
     if (parser.isSet(options.StartAtOnce))

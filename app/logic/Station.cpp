@@ -61,6 +61,12 @@ bool TStation::OpenLog(const QString& path, QString* error) { return FLog.Open(p
 
 std::vector<QString> TStation::AbsentPorts() { return ListedPorts().Absent; }
 
+std::vector<std::pair<QString, QString>> TStation::PresentPorts() {
+  std::vector<std::pair<QString, QString>> present;
+  for (const TListedPort& p : ListedPorts().Present) present.emplace_back(p.Path, p.Serial);
+  return present;
+}
+
 std::vector<QString> TStation::MissingPorts() const {
   std::vector<QString> missing;
   for (const QString& port : FAbsentAtStart)

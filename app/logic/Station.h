@@ -52,6 +52,8 @@ class TStation : public QObject {
   std::vector<QString> MissingPorts() const;
   // The ports of the list that do not exist now.
   static std::vector<QString> AbsentPorts();
+  // The ports of the list that exist now, with their adapters' serial numbers.
+  static std::vector<std::pair<QString, QString>> PresentPorts();
 
  signals:
   // Without loop: every adapter is done or has nothing answering. With loop:

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "Profilebridge.h"
+#include "Stationmemory.h"
 
 namespace {
 const QString kLabelFile = QStringLiteral("LabelFile");
@@ -28,11 +29,32 @@ void TStationForm::FormCreate() {
   // boards through its author meant to refuse, or no profile at all, keeps
   // Start closed until the operator chooses "Any device".
   FProfileFindings = ::ProfileFindings(true);
+  ShowWaitingBays();
   if (!FForm) return;
   FForm->SetCaption(kLabelFile, FChoices.HexFile);
   ShowProfileState();
   ShowCounts();
   ShowRunning(false);
+}
+
+void TStationForm::ShowWaitingBays() {
+  // Every bay stands from the first look at the list, before Start; a
+  // station's own bays take their places once it runs.
+  if (!FTiles) return;
+  int id = 0;
+  for (const auto& [port, serial] : TStation::PresentPorts()) {
+    TBayDisplay waiting;
+    waiting.Port = port;
+    waiting.State = QStringLiteral("waiting for Start");
+    FWaitingBays.emplace_back(--id, port);
+    FTiles->BayAdded(id, waiting);
+  }
+}
+
+void TStationForm::RemoveWaitingBays() {
+  if (FTiles)
+    for (const auto& [id, port] : FWaitingBays) FTiles->BayRemoved(id, port);
+  FWaitingBays.clear();
 }
 
 void TStationForm::FormShow() {
@@ -91,6 +113,10 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   }
   // The file chosen here is the one written, whatever the profile names.
   SetProfileFirmwareFile(hex);
+  // What a start was made with is offered at the next one.
+  TStationChoices kept = FChoices;
+  kept.HexFile = hex;
+  RememberStationChoices(kept);
   TStationSettings settings = FBase;
   settings.HexFile = hex;
   settings.Firmware = DescribeFirmwareFile(hex);
@@ -100,7 +126,12 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   settings.VerifyAll = FChoices.VerifyAll;
   settings.AllowUnwritten = FChoices.AllowUnwritten;
 
+  RemoveWaitingBays();
   FStation.reset();
+  // The figures are those of this start's boards.
+  FFigures = {};
+  FBoardsStarted.clear();
+  FBoardsOfRemovedBays = 0;
   auto station = std::make_unique<TStation>(settings, this);
   if (!FChoices.LogFile.isEmpty()) {
     QString error;
@@ -153,21 +184,51 @@ void TStationForm::ShowCounts() {
   const int failed = FStation ? FStation->Failed() : 0;
   FForm->SetCaption(kLabelCounts,
                     QStringLiteral("Boards: %1   OK: %2   FAILED: %3").arg(passed + failed).arg(passed).arg(failed));
+  // The large figures; a figure that needs a board ended reads "-" until then.
+  const TUnitLogSummary& f = FFigures;
+  const QString none = QStringLiteral("-");
+  FForm->SetCaption(QStringLiteral("FigureStarted"), QString::number(Started()));
+  FForm->SetCaption(QStringLiteral("FigurePassed"), QString::number(f.Passed));
+  FForm->SetCaption(QStringLiteral("FigureFailed"), QString::number(f.Failed));
+  FForm->SetCaption(QStringLiteral("FigureYield"),
+                    f.Boards ? QStringLiteral("%1 %").arg(f.Yield() * 100.0, 0, 'f', 1) : none);
+  FForm->SetCaption(QStringLiteral("FigureRate"),
+                    f.BoardsPerHour() > 0 ? QString::number(f.BoardsPerHour(), 'f', 1) : none);
+  FForm->SetCaption(QStringLiteral("FigureMean"),
+                    f.Boards ? QStringLiteral("%1 s").arg(f.MeanSeconds(), 0, 'f', 1) : none);
+}
+
+int TStationForm::Started() const {
+  int started = 0;
+  for (const auto& [bay, boards] : FBoardsStarted) started += boards;
+  // Boards of adapters that have gone since still count.
+  return std::max(started + FBoardsOfRemovedBays, FFigures.Boards);
 }
 
 void TStationForm::BayAdded(int bay, const TBayDisplay& display) {
+  FBoardsStarted[bay] = display.Boards;
   if (FTiles) FTiles->BayAdded(bay, display);
 }
 
 void TStationForm::BayChanged(int bay, const TBayDisplay& display) {
   if (FTiles) FTiles->BayChanged(bay, display);
+  const int before = FBoardsStarted[bay];
+  FBoardsStarted[bay] = display.Boards;
+  // A board started: the count goes up before it ends.
+  if (display.Boards != before) ShowCounts();
 }
 
 void TStationForm::BayRemoved(int bay, const QString& port) {
+  auto it = FBoardsStarted.find(bay);
+  if (it != FBoardsStarted.end()) {
+    FBoardsOfRemovedBays += it->second;
+    FBoardsStarted.erase(it);
+  }
   if (FTiles) FTiles->BayRemoved(bay, port);
 }
 
 void TStationForm::UnitFinished(int bay, const TUnitRecord& record) {
+  FFigures.Count(record.Passed(), record.Outcome, record.ElapsedSeconds, record.Start, record.End);
   if (FTiles) FTiles->UnitFinished(bay, record);
   ShowCounts();
 }

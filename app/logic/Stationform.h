@@ -7,7 +7,9 @@
 
 #include <QObject>
 #include <QString>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "Station.h"
 #include "Stationsettings.h"
@@ -55,6 +57,10 @@ class TStationForm : public QObject, public IStationView {
   // unreadable file included), as FormCreate found it; empty when it is sound.
   const QStringList& ProfileFindings() const { return FProfileFindings; }
   bool Running() const { return FStation && FStation->Running(); }
+  // The figures of the boards that ended since Start (as station --summary
+  // counts a log), and the boards started, running ones included.
+  const TUnitLogSummary& Figures() const { return FFigures; }
+  int Started() const;
 
   // IStationView: the station's news, passed on to the tiles, the counts kept.
   void BayAdded(int bay, const TBayDisplay& display) override;
@@ -73,6 +79,9 @@ class TStationForm : public QObject, public IStationView {
   // The profile is sound, or the operator chose to write any device.
   bool ProfileAllowsStart() const { return FProfileFindings.isEmpty() || FChoices.AnyDevice; }
   void ShowProfileState();
+  // The adapters listed before any start, as bays with negative ids.
+  void ShowWaitingBays();
+  void RemoveWaitingBays();
 
   TStationSettings FBase;
   TStationChoices FChoices;
@@ -81,4 +90,8 @@ class TStationForm : public QObject, public IStationView {
   std::unique_ptr<TStation> FStation;
   QStringList FProfileFindings;
   bool FProfileShown = false;
+  TUnitLogSummary FFigures;
+  std::map<int, int> FBoardsStarted;  // bay -> boards started on it
+  int FBoardsOfRemovedBays = 0;
+  std::vector<std::pair<int, QString>> FWaitingBays;
 };

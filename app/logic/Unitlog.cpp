@@ -109,16 +109,34 @@ void CountLine(const QByteArray& raw, int number, bool overlong, TUnitLogSummary
     s->UnreadableLines.push_back(number);
     return;
   }
-  ++s->Boards;
-  if (o.value(QStringLiteral("exit_status")).toInt() == 0)
-    ++s->Passed;
-  else
-    ++s->Failed;
-  ++s->Outcomes[o.value(QStringLiteral("outcome")).toString()];
-  s->TotalSeconds += o.value(QStringLiteral("elapsed_seconds")).toDouble();
+  s->Count(o.value(QStringLiteral("exit_status")).toInt() == 0, o.value(QStringLiteral("outcome")).toString(),
+           o.value(QStringLiteral("elapsed_seconds")).toDouble(),
+           QDateTime::fromString(o.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs),
+           QDateTime::fromString(o.value(QStringLiteral("end")).toString(), Qt::ISODateWithMs));
 }
 
 }  // namespace
+
+void TUnitLogSummary::Count(bool passed, const QString& outcome, double seconds, const QDateTime& start,
+                            const QDateTime& end) {
+  ++Boards;
+  if (passed)
+    ++Passed;
+  else
+    ++Failed;
+  ++Outcomes[outcome];
+  TotalSeconds += seconds;
+  // A record whose times cannot be read counts, but does not stretch the span.
+  if (start.isValid() && (!FirstStart.isValid() || start < FirstStart)) FirstStart = start;
+  if (end.isValid() && (!LastEnd.isValid() || end > LastEnd)) LastEnd = end;
+}
+
+double TUnitLogSummary::BoardsPerHour() const {
+  if (!Boards || !FirstStart.isValid() || !LastEnd.isValid()) return 0.0;
+  const qint64 ms = FirstStart.msecsTo(LastEnd);
+  if (ms <= 0) return 0.0;
+  return Boards * 3600000.0 / static_cast<double>(ms);
+}
 
 bool SummariseUnitLog(const QString& path, TUnitLogSummary* s, QString* error,
                       const std::function<bool()>& stopRequested) {

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <map>
@@ -49,9 +50,18 @@ struct TUnitLogSummary {
   std::map<QString, int> Outcomes;  // outcome key -> boards
   double TotalSeconds = 0;
   std::vector<int> UnreadableLines;  // line numbers that hold no unit record
+  QDateTime FirstStart;              // the earliest board's start, the latest board's end
+  QDateTime LastEnd;
+
+  // One board that ended; the log's reader and the station window both count
+  // through here, so that their figures agree.
+  void Count(bool passed, const QString& outcome, double seconds, const QDateTime& start, const QDateTime& end);
 
   double Yield() const { return Boards ? static_cast<double>(Passed) / Boards : 0.0; }
   double MeanSeconds() const { return Boards ? TotalSeconds / Boards : 0.0; }
+  // Boards ended per hour, from the first board's start to the last one's
+  // end; 0 while that span is empty (no board, or no times in the log).
+  double BoardsPerHour() const;
 };
 
 // Reads a unit log to its end: a file, or a stream such as a pipe or

@@ -43,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A shortening that went too far returns to the delay it was shortened from...
         PacingCase{"LostBelowTheProvenDelayReturnsToIt", "LLLL" + Repeat('A', 16) + "L", 32000},
         // ...which then has to be answered twice as often before the next try,
-        PacingCase{"ThenTwiceAsManyAnswersBeforeShortening", "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 31),
-                   32000},
+        PacingCase{"ThenTwiceAsManyAnswersBeforeShortening", "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 31), 32000},
         PacingCase{"ThenShortenedAgain", "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 32), 28000},
         // ...at most 128 times.
         PacingCase{"AtMost128AnswersBeforeShortening",

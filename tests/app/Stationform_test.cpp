@@ -12,6 +12,8 @@
 #include "Appfixture.h"
 #include "Devicestation.h"
 #include "Profilebridge.h"
+#include "Stationmemory.h"
+#include "Unitlog.h"
 
 namespace {
 
@@ -79,6 +81,51 @@ TEST_F(StationFormTest, StartRunsEveryAdapterAndTheCountsFollow) {
   EXPECT_EQ(Window.Caption("LabelCounts"), QStringLiteral("Boards: 2   OK: 2   FAILED: 0"));
   EXPECT_EQ(Window.Caption("LabelStatus"), QStringLiteral("Stopped"));
   EXPECT_TRUE(Window.IsEnabled("ButtonStart"));
+}
+
+TEST_F(StationFormTest, TheFiguresAgreeWithTheSummaryOfTheLog) {
+  const QString log = TempPath("units.jsonl");
+  EXPECT_EQ(Window.Caption("FigureYield"), QStringLiteral("-")) << "no board has ended";
+  Form->ButtonStartClick(Choices(false, log));
+  ASSERT_TRUE(WaitUntil([this] { return !Form->Running(); }, 60000));
+  TUnitLogSummary s;
+  QString error;
+  ASSERT_TRUE(SummariseUnitLog(log, &s, &error)) << error.toStdString();
+  ASSERT_EQ(s.Boards, 2);
+  EXPECT_EQ(Window.Caption("FigureStarted"), QStringLiteral("2"));
+  EXPECT_EQ(Window.Caption("FigurePassed"), QString::number(s.Passed));
+  EXPECT_EQ(Window.Caption("FigureFailed"), QString::number(s.Failed));
+  EXPECT_EQ(Window.Caption("FigureYield"), QStringLiteral("100.0 %"));
+  EXPECT_EQ(Window.Caption("FigureMean"), QStringLiteral("%1 s").arg(s.MeanSeconds(), 0, 'f', 1));
+  ASSERT_GT(s.BoardsPerHour(), 0);
+  // The log keeps milliseconds, the window the records themselves: the same to a tenth.
+  EXPECT_EQ(Window.Caption("FigureRate"), QString::number(s.BoardsPerHour(), 'f', 1));
+  EXPECT_EQ(Form->Figures().Boards, s.Boards);
+}
+
+TEST_F(StationFormTest, TheChoicesOfAStartAreOfferedAtTheNext) {
+  TStationChoices c = Choices(true, TempPath("kept.jsonl"));
+  c.SettleSeconds = 0.5;
+  c.EraseFirst = true;
+  c.VerifyAll = true;
+  c.AnyDevice = true;
+  Form->ButtonStartClick(c);
+  ASSERT_TRUE(Form->Running());
+  Form->ButtonStopClick();
+  const TStationChoices kept = RecallStationChoices(TStationChoices());
+  EXPECT_EQ(kept.HexFile, Hex);
+  EXPECT_EQ(kept.LogFile, TempPath("kept.jsonl"));
+  EXPECT_TRUE(kept.Loop);
+  EXPECT_DOUBLE_EQ(kept.SettleSeconds, 0.5);
+  EXPECT_TRUE(kept.EraseFirst);
+  EXPECT_TRUE(kept.VerifyAll);
+  EXPECT_FALSE(kept.AnyDevice) << "skipping the profile check is chosen afresh each time";
+
+  // A start that is refused (no file) keeps nothing of its choices.
+  TStationChoices refused;
+  refused.HexFile = TempPath("missing.hex");
+  Form->ButtonStartClick(refused);
+  EXPECT_EQ(RecallStationChoices(TStationChoices()).HexFile, Hex);
 }
 
 TEST_F(StationFormTest, StopEndsALoopAndStartBeginsAnew) {

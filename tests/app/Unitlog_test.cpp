@@ -241,6 +241,8 @@ TEST(UnitLog, SummaryCountsOutcomesYieldAndMeanTimeAndNamesUnreadableLines) {
   EXPECT_EQ(s.Outcomes[QStringLiteral("device_lost")], 1);
   EXPECT_DOUBLE_EQ(s.Yield(), 0.5);
   EXPECT_DOUBLE_EQ(s.MeanSeconds(), 2.0);
+  // Four boards between the first start and the last end, 4 s later.
+  EXPECT_DOUBLE_EQ(s.BoardsPerHour(), 3600.0);
   EXPECT_EQ(s.UnreadableLines, std::vector<int>{6});
 
   EXPECT_FALSE(SummariseUnitLog(dir.filePath(QStringLiteral("none.jsonl")), &s, &error));

@@ -10,6 +10,7 @@ files), with generous limits; nothing here is a speed check. Usage:
     station_e2e.py --cli PATH --devsim PATH CASE [CASE ...]   (or "all")
 """
 
+import datetime
 import json
 import os
 import resource
@@ -224,6 +225,16 @@ def case_four_devices(ctx):
     s = json.loads(summary.stdout)
     check(summary.returncode == 0 and s["boards"] == 4 and s["passed"] == 2 and s["yield"] == 0.5
           and s["outcomes"]["mismatch"] == 1, "the summary of the log: %s" % summary.stdout)
+    # Boards per hour over the span from the first board's start to the last one's end, as the log gives them.
+    records = [json.loads(line) for line in open(ctx.log) if line.strip()]
+    start = min(datetime.datetime.fromisoformat(r["start"].replace("Z", "+00:00")) for r in records)
+    end = max(datetime.datetime.fromisoformat(r["end"].replace("Z", "+00:00")) for r in records)
+    expected = len(records) * 3600.0 / (end - start).total_seconds()
+    check(abs(s["boards_per_hour"] - expected) <= expected * 1e-6, "boards per hour %s, from the log's times %s"
+          % (s["boards_per_hour"], expected))
+    text = subprocess.run([ctx.cli, "station", "--summary", ctx.log], capture_output=True, text=True,
+                          timeout=RUN_LIMIT_S)
+    check("boards per hour: %.1f\n" % s["boards_per_hour"] in text.stdout, "the summary's boards per hour line", text)
 
 
 def case_loop_three_swaps(ctx):

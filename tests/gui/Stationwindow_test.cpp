@@ -12,8 +12,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <set>
 
 #include "Devicestation.h"
 #include "Messageboxanswerer.h"
@@ -148,6 +151,54 @@ TEST_F(StationWindowTest, AProfileWithProblemsKeepsStartDisabledUntilAnyDeviceIs
   EXPECT_EQ(ui.LabelCounts->text(), QStringLiteral("Boards: 3   OK: 3   FAILED: 0"))
       << "the misspelt key holds no vendor: every board is written";
   EXPECT_EQ(answerer.Shown().size(), 1u);
+}
+
+// Every bay stands before Start, in rows that fit the window's width with
+// equal widths; the verdict is large, the step readable, and a failed
+// board's tile says why and how long it took.
+TEST_F(StationWindowTest, TilesStandBeforeStartInRowsThatFitAndSayWhyABoardFailed) {
+  Ui::StationForm& ui = window->Form();
+  for (size_t d = 0; d < devices->Count(); ++d)
+    EXPECT_EQ(TileText(d, "TileStep"), QStringLiteral("waiting for Start")) << d;
+
+  struct WidthCase {
+    int Width;
+    int Columns;  // tiles side by side at that width
+  };
+  for (const WidthCase& c : {WidthCase{800, 2}, WidthCase{1000, 3}, WidthCase{850, 2}}) {
+    window->resize(c.Width, 600);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitFor([&] { return window->width() == c.Width; })) << window->width();
+    QCoreApplication::processEvents();
+    std::set<int> lefts;
+    std::set<int> widths;
+    for (size_t d = 0; d < devices->Count(); ++d) {
+      QFrame* tile = window->Tile(QString::fromStdString(devices->Device(d).SlavePath()));
+      ASSERT_NE(tile, nullptr);
+      lefts.insert(tile->x());
+      widths.insert(tile->width());
+      EXPECT_LE(tile->geometry().right(), ui.Tiles->width()) << c.Width;
+    }
+    EXPECT_EQ(static_cast<int>(lefts.size()), c.Columns) << c.Width;
+    EXPECT_LE(*widths.rbegin() - *widths.begin(), 1) << "equal widths at " << c.Width;
+    EXPECT_FALSE(ui.TileArea->horizontalScrollBar()->isVisible()) << c.Width;
+  }
+
+  QTest::mouseClick(ui.ButtonStart, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return ui.ButtonStart->isEnabled(); })) << ui.LabelCounts->text().toStdString();
+  QFrame* failed = window->Tile(QString::fromStdString(devices->Device(1).SlavePath()));
+  QFrame* passed = window->Tile(QString::fromStdString(devices->Device(0).SlavePath()));
+  ASSERT_TRUE(failed && passed);
+  EXPECT_EQ(TileText(1, "TileReason"), QStringLiteral("Unknown Device"));
+  EXPECT_TRUE(TileText(0, "TileReason").isEmpty());
+  EXPECT_TRUE(TileText(0, "TileElapsed").endsWith(QStringLiteral(" s"))) << TileText(0, "TileElapsed").toStdString();
+  EXPECT_NE(failed->palette().color(QPalette::Window), passed->palette().color(QPalette::Window));
+  EXPECT_GE(QFontInfo(passed->findChild<QLabel*>(QStringLiteral("TileVerdict"))->font()).pixelSize(), 28);
+  EXPECT_GE(QFontInfo(passed->findChild<QLabel*>(QStringLiteral("TileStep"))->font()).pixelSize(), 14);
+  EXPECT_EQ(ui.FigureStarted->text(), QStringLiteral("3"));
+  EXPECT_EQ(ui.FigurePassed->text(), QStringLiteral("2"));
+  EXPECT_EQ(ui.FigureFailed->text(), QStringLiteral("1"));
+  EXPECT_EQ(ui.FigureYield->text(), QStringLiteral("66.7 %"));
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -30,6 +32,7 @@
 #include "Qtformview.h"
 #include "Verdictcolours.h"
 #include "Waitfor.h"
+#include "ui_PortSearchForm.h"
 
 namespace {
 
@@ -227,6 +230,39 @@ TEST(WindowFrames, CaptionsSizesAndFixedBorders) {
   auto* panel0 = w.Main.findChild<QLabel*>(QStringLiteral("StatusPanel0"));
   ASSERT_NE(panel0, nullptr);
   EXPECT_EQ(panel0->width(), 120);
+}
+
+// The port search's details stay folded, and the window at its size, until
+// the operator asks for them; with nothing to tell there is no button.
+TEST(PortSearchDetails, FoldedUntilAskedForAndGoneWhenEmpty) {
+  PortSearchDialog dialog;
+  QtFormView view(&dialog);
+  dialog.show();
+  ASSERT_TRUE(WaitFor([&] { return dialog.isVisible(); }));
+  Ui::PortSearchForm& ui = dialog.Form();
+  EXPECT_FALSE(ui.DetailsButton->isVisible());
+  view.SetCaption(QStringLiteral("Details"), QStringLiteral("Profile: ./setup.ini\nAdapters found: none"));
+  EXPECT_TRUE(ui.DetailsButton->isVisible());
+  EXPECT_FALSE(ui.Details->isVisible());
+  EXPECT_EQ(dialog.size(), QSize(390, 126));
+
+  ui.DetailsButton->click();
+  ASSERT_TRUE(WaitFor([&] { return ui.Details->isVisible(); }));
+  EXPECT_EQ(ui.Details->toPlainText(), QStringLiteral("Profile: ./setup.ini\nAdapters found: none"));
+  EXPECT_EQ(dialog.width(), 390);
+  EXPECT_GT(dialog.height(), ui.Details->geometry().bottom()) << "the area lies inside the window";
+  EXPECT_TRUE(ui.Details->isReadOnly());
+
+  ui.DetailsButton->click();
+  ASSERT_TRUE(WaitFor([&] { return !ui.Details->isVisible(); }));
+  EXPECT_EQ(dialog.size(), QSize(390, 126));
+
+  // A new search clears them: the button goes, and the area folds with it.
+  ui.DetailsButton->click();
+  view.SetCaption(QStringLiteral("Details"), QString());
+  EXPECT_FALSE(ui.DetailsButton->isVisible());
+  ASSERT_TRUE(WaitFor([&] { return !ui.Details->isVisible(); }));
+  EXPECT_EQ(dialog.size(), QSize(390, 126));
 }
 
 TEST(WindowFonts, AsTheWindowsNameThem) {

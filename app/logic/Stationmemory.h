@@ -1,0 +1,12 @@
+#pragma once
+// The station window's choices kept between starts (the firmware file, the
+// log, board after board, the settle time, erase first and verify every
+// page), under the user's configuration folder (QSettings: quarnel/
+// quarnel.conf under $XDG_CONFIG_HOME or ~/.config). "Any device" is not
+// kept: a station that skips the profile check must be chosen each time.
+
+#include "Stationform.h"
+
+// `given` with every kept choice in place of its value.
+TStationChoices RecallStationChoices(const TStationChoices& given);
+void RememberStationChoices(const TStationChoices& choices);
