@@ -94,7 +94,13 @@ QString EndedRunAccount(const QString& cause, SessionAction action, const TMainF
               .arg(written)
               .arg(written == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
               .arg(verified);
-  if (finished < 4 && written + verified > 0)
+  // After the erase-all command the old firmware is gone, whatever followed.
+  const bool erased = form.EraseAcknowledged();
+  if (erased)
+    text += QStringLiteral("; the device took the erase-all command, so its flash is erased");
+  else if (form.EraseSent())
+    text += QStringLiteral("; the erase-all command was sent but not acknowledged, so the flash may be erased");
+  if (finished < 4 && (written + verified > 0 || form.EraseSent()))
     text += QStringLiteral(". The device is left in its bootloader; the next run writes it again");
   return text;
 }

@@ -15,6 +15,8 @@ void TMainForm::EraseRun() {
     FPagesSent.fill(0);
     FStepResults.fill(TStepResult::NotRun);
     FFlashErased = false;
+    FEraseAcknowledged = false;
+    FEraseSent = false;
     FPhase = TRunPhase::Step;
     emit RunStarted();
     StartErase(TAfterErase::EndRun);
@@ -26,6 +28,7 @@ void TMainForm::StartErase(TAfterErase then) {
   FPhase = TRunPhase::Erase;
   SetFileMenuAndWrite(false);
   emit EraseStarted();
+  FEraseSent = true;
   const uint16_t value = R::EraseAllCommand;
   if (FModbusClient1->WriteMultipleRegisters(R::EraseAllRegister, &value, 1, nullptr) < 0)
     AbortRun(TRunOutcome::CommandFailed, TMessageId::DeviceNotRespond, TRunEndView::Restore);
@@ -39,6 +42,7 @@ void TMainForm::EraseAcknowledged(const TTransactionInfo& Info) {
     emit DirectCommandDone(R::EraseAllRegister, false);
     return;
   }
+  FEraseAcknowledged = true;
   emit DirectCommandDone(R::EraseAllRegister, true);
   FPhase = TRunPhase::EraseWait;
   FEraseClock.start();

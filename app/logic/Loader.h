@@ -129,8 +129,12 @@ class TMainForm : public QObject, public TComponent {
   // acknowledged before the run ends with "Device not respond".
   void SetEraseAnswerLimitMs(int ms) { FEraseAnswerLimitMs = ms; }
   int EraseAnswerLimitMs() const { return FEraseAnswerLimitMs; }
-  // Whether the last run erased the flash (and the device answered again).
+  // Whether the last run erased the flash (and the device answered again),
+  // and whether the device took the erase command at all (its flash is then
+  // no longer what it was, answered again or not).
   bool FlashErased() const { return FFlashErased; }
+  bool EraseAcknowledged() const { return FEraseAcknowledged; }
+  bool EraseSent() const { return FEraseSent; }
   // The verify steps send every page, blank ones too, so that a page holding
   // anything but the image fails; the write steps keep to the pages with data.
   void SetVerifyAll(bool all) { FVerifyAll = all; }
@@ -334,6 +338,8 @@ class TMainForm : public QObject, public TComponent {
   bool FEraseFirst = false;
   bool FVerifyAll = false;
   bool FFlashErased = false;
+  bool FEraseAcknowledged = false;
+  bool FEraseSent = false;
   int FEraseAnswerLimitMs = 30000;
   TAfterErase FAfterErase = TAfterErase::EndRun;
   bool FEraseStepNoData = false;  // the flash write step that waits for the erase has nothing to send

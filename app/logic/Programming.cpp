@@ -104,6 +104,8 @@ void TMainForm::StartRun(TProgramMode mode) {
   FPollPacing = {};
   FRunClock.start();
   FFlashErased = false;
+  FEraseAcknowledged = false;
+  FEraseSent = false;
   // A write run checks that every step reads the file its first step read.
   FRunFileDigest = mode == pmWrite ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
   emit RunStarted();

@@ -13,13 +13,16 @@ Usage:
 """
 
 import os
+import signal
+import subprocess
 import sys
+import threading
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE, FLASH_PAGES,  # noqa: E402
-                         Context as BaseContext, check, firmware_records, image, json_report, run_cases,
-                         run_cli)
+from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE, FLASH_PAGES, RUN_LIMIT_S,  # noqa: E402
+                         Context as BaseContext, Failure, check, firmware_records, image, json_report, run_cases,
+                         run_cli, start_cli)
 
 FLASH_SIZE = FLASH_PAGE * FLASH_PAGES
 EEPROM_SIZE = EEPROM_PAGE * EEPROM_PAGES
@@ -60,10 +63,10 @@ class Context(BaseContext):
         self.write("old-flash.bin", self.old_flash, "wb")
         self.write("old-eeprom.bin", self.old_eeprom, "wb")
 
-    def old_board(self, *options, line_timing=False):
+    def old_board(self, *options, line_timing=False, watch=None):
         return self.device("--load-flash", os.path.join(self.workdir, "old-flash.bin"),
                            "--load-eeprom", os.path.join(self.workdir, "old-eeprom.bin"), *options,
-                           line_timing=line_timing)
+                           line_timing=line_timing, watch=watch)
 
 
 KEPT, IMAGE = "old bytes where the image is blank", "exactly the image"
@@ -142,6 +145,39 @@ def case_device_that_refuses_the_erase(ctx):
     check(report["erased"] is False, "the report claims no erase", res)
     check(dev.state["pages_programmed"] == 0 and dev.state["flash_erases"] == 0, "nothing was erased or written", res)
     check(flash == ctx.old_flash and eeprom == ctx.old_eeprom, "the board holds what it held", res)
+
+
+def case_interrupted_while_the_device_erases(ctx):
+    # SIGINT while the tool polls the erasing device (a poll the device
+    # ignored shows the acknowledgement was taken): the run ends by the
+    # signal, no page goes out, and the account says the flash is erased.
+    polled = threading.Event()
+
+    def watch(line):
+        if " ! " in line and line.rstrip().endswith("(busy)"):
+            polled.set()
+
+    dev = ctx.old_board("--erase-ms", "600000", watch=watch)
+    proc = ctx.adopt(start_cli(ctx.cli, ["--port", dev.port, "--timeout", "240", "--erase", "flash", ctx.hex],
+                               ctx.workdir, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True))
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(proc.stderr), daemon=True)
+    reader.start()
+    if not polled.wait(RUN_LIMIT_S):
+        proc.kill()
+        raise Failure("the tool never polled the erasing device")
+    proc.send_signal(signal.SIGINT)
+    try:
+        proc.wait(timeout=RUN_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        raise Failure("quarnel-cli did not end on SIGINT while the device erased")
+    reader.join(timeout=RUN_LIMIT_S)
+    dev.stop()
+    stderr = "".join(lines)
+    check(proc.returncode == -signal.SIGINT, "the run ends by the signal (%s)" % proc.returncode, stderr)
+    check("the device took the erase-all command, so its flash is erased" in stderr, "the account names the erase",
+          stderr)
+    check(dev.state["pages_programmed"] == 0, "no page was programmed", stderr)
 
 
 def case_erase_on_a_timed_line(ctx):
