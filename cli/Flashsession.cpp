@@ -94,12 +94,16 @@ QString EndedRunAccount(const QString& cause, SessionAction action, const TMainF
               .arg(written)
               .arg(written == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
               .arg(verified);
-  // After the erase-all command the old firmware is gone, whatever followed.
-  const bool erased = form.EraseAcknowledged();
-  if (erased)
-    text += QStringLiteral("; the device took the erase-all command, so its flash is erased");
+  // Once the erase-all command went out the old firmware may be gone,
+  // whatever followed.
+  if (form.FlashErased())
+    text += QStringLiteral("; the flash was erased first");
+  else if (form.EraseAcknowledged())
+    text += QStringLiteral(
+        "; the device took the erase-all command and had not answered again: its flash may be erased in part or "
+        "whole");
   else if (form.EraseSent())
-    text += QStringLiteral("; the erase-all command was sent but not acknowledged, so the flash may be erased");
+    text += QStringLiteral("; the erase-all command was sent but not acknowledged: the flash may or may not be erased");
   if (finished < 4 && (written + verified > 0 || form.EraseSent()))
     text += QStringLiteral(". The device is left in its bootloader; the next run writes it again");
   return text;

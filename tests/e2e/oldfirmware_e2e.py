@@ -175,8 +175,8 @@ def case_interrupted_while_the_device_erases(ctx):
     dev.stop()
     stderr = "".join(lines)
     check(proc.returncode == -signal.SIGINT, "the run ends by the signal (%s)" % proc.returncode, stderr)
-    check("the device took the erase-all command, so its flash is erased" in stderr, "the account names the erase",
-          stderr)
+    check("the device took the erase-all command and had not answered again: its flash may be erased in part or whole"
+          in stderr, "the account names the erase under way", stderr)
     check(dev.state["pages_programmed"] == 0, "no page was programmed", stderr)
 
 
