@@ -53,6 +53,8 @@ StationWindow::StationWindow(const TStationSettings& base, const TStationChoices
     figure->setAccessibleName(findChild<QLabel*>(QStringLiteral("Caption") + figure->objectName())->text());
   }
   FUi->TileArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The rows follow the area's own width, whatever changed it.
+  FUi->TileArea->viewport()->installEventFilter(this);
   FElapsedTimer = new QTimer(this);
   FElapsedTimer->setInterval(1000);
   connect(FElapsedTimer, &QTimer::timeout, this, [this] { TickElapsed(); });
@@ -63,6 +65,11 @@ StationWindow::StationWindow(const TStationSettings& base, const TStationChoices
 void StationWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Relayout();
+}
+
+bool StationWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FUi->TileArea->viewport() && event->type() == QEvent::Resize) Relayout();
+  return QWidget::eventFilter(watched, event);
 }
 
 StationWindow::~StationWindow() {
@@ -172,6 +179,10 @@ void StationWindow::Relayout() {
   // Equal widths: every used column stretches alike, the others not at all.
   for (int c = 0; c < std::max(columns, FColumns); ++c) grid->setColumnStretch(c, c < columns ? 1 : 0);
   FColumns = columns;
+  // Tiles keep their own height; the room below the last row stays empty.
+  const int rows = (i + columns - 1) / columns;
+  for (int r = 0; r <= std::max(rows, FRows); ++r) grid->setRowStretch(r, r == rows ? 1 : 0);
+  FRows = rows;
 }
 
 namespace {
@@ -214,6 +225,8 @@ void StationWindow::Show(TTile& tile, const TBayDisplay& d) {
   tile.Device->setText(device);
   tile.Step->setText(d.State);
   tile.Progress->setRange(0, std::max(1, d.Pages));
+  // A bay with no step under way has no pages to count.
+  tile.Progress->setFormat(d.Pages > 0 ? QStringLiteral("%v / %m") : QString());
   // A passed board shows a full bar; a failed one where it stopped.
   if (d.Step >= 0)
     tile.Progress->setValue(std::min(d.Page, std::max(1, d.Pages)));

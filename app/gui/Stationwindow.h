@@ -44,6 +44,7 @@ class StationWindow : public QWidget, public IStationView {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -71,5 +72,6 @@ class StationWindow : public QWidget, public IStationView {
   std::map<int, TTile> FTiles;
   bool FShown = false;
   int FColumns = 0;
+  int FRows = 0;
   QTimer* FElapsedTimer = nullptr;
 };

@@ -41,13 +41,15 @@ void TStationForm::ShowWaitingBays() {
   // Every bay stands from the first look at the list, before Start; a
   // station's own bays take their places once it runs.
   if (!FTiles) return;
-  int id = 0;
-  for (const auto& [port, serial] : TStation::PresentPorts()) {
+  const auto ports = TStation::PresentPorts();
+  // Negative ids, ascending in the list's order, as the station's own bays are.
+  int id = -static_cast<int>(ports.size());
+  for (const auto& [port, serial] : ports) {
     TBayDisplay waiting;
     waiting.Port = port;
     waiting.State = QStringLiteral("waiting for Start");
-    FWaitingBays.emplace_back(--id, port);
-    FTiles->BayAdded(id, waiting);
+    FWaitingBays.emplace_back(id, port);
+    FTiles->BayAdded(id++, waiting);
   }
 }
 
