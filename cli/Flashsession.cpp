@@ -17,6 +17,7 @@
 #include "Portdiagnosis.h"
 #include "Profilebridge.h"
 #include "Runcontroller.h"
+#include "Unitrecord.h"
 #include "Unwrittentext.h"
 #include "Wireobserver.h"
 
@@ -48,6 +49,8 @@ QString OutcomeReason(TRunOutcome outcome, SessionAction action) {
     case TRunOutcome::TimedOut: return QStringLiteral("the run did not end within its time limit");
     case TRunOutcome::UnwrittenData:
       return QStringLiteral("some of the firmware file's data cannot be written (--allow-unwritten writes the rest)");
+    case TRunOutcome::SerialOutside: return QStringLiteral("the serial number lies outside the device's memories");
+    case TRunOutcome::NoSerialNumber: return QStringLiteral("no serial number could be taken for the board");
   }
   return {};
 }
@@ -178,6 +181,18 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
   RunGuarded(&mainView, [&] { mainForm.FormCreate(); });
   // Every step reads the file with the reader chosen above.
   mainForm.SetImageReader(file.Choice.Reader);
+  if (flash.Serial && flash.TakeSerial)
+    mainForm.SetSerialNumbering(TSerialNumbering{
+        *flash.Serial, [&flash, &out](QString* reason) -> std::optional<uint64_t> {
+          const std::optional<TSerialNumber> n = flash.TakeSerial(reason);
+          if (n) {
+            out.Info(QStringLiteral("serial number %1 (%2)").arg(n->Value).arg(QString::fromStdString(n->Source)));
+            if (out.Report())
+              out.Report()->Merge(
+                  {{QStringLiteral("serial"), SerialRecordJson(MakeSerialRecord(n->Value, *flash.Serial, n->Source))}});
+          }
+          return n ? std::optional<uint64_t>(n->Value) : std::nullopt;
+        }});
   // The file named on the command line is the one written, whatever the
   // profile names: acceptance then asks "Do you want to start update device?".
   // The other commands write no file: acceptance opens the file dialog

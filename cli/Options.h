@@ -1,12 +1,16 @@
 #pragma once
 // What the command line was asked to do, as parsed from argv.
 
+#include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Imagereader.h"
+#include "Serialsource.h"
+#include "Serialstamp.h"
 
 struct CommonOptions {
   std::vector<std::string> Ports;  // the adapter list is exactly these (when any)
@@ -39,6 +43,10 @@ struct FlashOptions {
   bool EraseFirst = false;      // --erase: erase the whole flash before the flash write step
   bool VerifyAll = false;       // --verify-all: the verify steps send every page, blank ones too
   bool AllowUnwritten = false;  // --allow-unwritten: write a file some of whose data no memory takes
+  // --serial: a number of its own for every board, from the source that
+  // --serial-counter or --serial-list names.
+  std::optional<TSerialPlacement> Serial;
+  std::function<std::optional<TSerialNumber>(QString* reason)> TakeSerial;
 };
 
 // Geometry of one section, given on the command line as

@@ -79,6 +79,8 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   settings.EraseFirst = options.EraseFirst;
   settings.VerifyAll = options.VerifyAll;
   settings.AllowUnwritten = options.AllowUnwritten;
+  settings.Serial = flash.Serial;
+  settings.TakeSerial = flash.TakeSerial;
   UseExitStatusTable(&settings);
 
   StationDisplay::Mode mode = StationDisplay::Mode::Lines;
@@ -156,6 +158,11 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   if (!station.LogError().isEmpty()) {
     status = kLogUnwritable;
     message = station.LogError();
+    out.Error(message);
+  } else if (!station.SerialError().isEmpty()) {
+    // The numbers ran out (or their state could not be written): no board goes without one.
+    status = ToInt(ExitStatus::Refused);
+    message = station.SerialError();
     out.Error(message);
   } else if (failed != station.Records().end()) {
     status = failed->ExitStatus;

@@ -11,6 +11,7 @@ StationDisplay::StationDisplay(Mode mode, bool quiet, std::FILE* lines, std::FIL
 QString StationDisplay::BayLine(const TBayDisplay& d) {
   QString line = d.Port + QStringLiteral(": ") + d.State;
   if (d.SerialNo >= 0) line += QStringLiteral(" [serial %1]").arg(d.SerialNo);
+  if (d.SerialNumber) line += QStringLiteral(" [number %1]").arg(*d.SerialNumber);
   if (d.Step >= 0 && d.Pages > 0) line += QStringLiteral(" page %1/%2").arg(d.Page).arg(d.Pages);
   line += QStringLiteral(" |");
   for (const QString& r : d.Results) line += QLatin1Char(' ') + r;
@@ -20,6 +21,7 @@ QString StationDisplay::BayLine(const TBayDisplay& d) {
 QString StationDisplay::UnitLine(const TUnitRecord& r) {
   QString line = r.Port + QStringLiteral(": board");
   if (r.HaveIdentification) line += QStringLiteral(" %1").arg(r.Identification[6]);
+  if (r.Serial) line += QStringLiteral(" number %1").arg(r.Serial->Number);
   line += r.Passed() ? QStringLiteral(" OK")
                      : QStringLiteral(" FAILED (%1, exit class %2)").arg(r.Outcome).arg(r.ExitStatus);
   if (!r.Message.isEmpty()) line += QStringLiteral(": ") + r.Message;

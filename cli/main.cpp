@@ -38,6 +38,7 @@
 #include "Profilecheck.h"
 #include "Progressdisplay.h"
 #include "Qtmessagewindow.h"
+#include "Serialoptions.h"
 #include "Stationsettings.h"
 
 namespace {
@@ -143,6 +144,30 @@ int main(int argc, char** argv) {
             return CheckSettleSeconds(text, &seconds);
           },
           "SECONDS"));
+  SerialOptions serial;
+  const auto serialOption = [&app](const char* name, std::optional<std::string>& into, const char* text,
+                                   const char* typeName) {
+    app.add_option_function<std::string>(
+           name, [&into](const std::string& v) { into = v; }, text)
+        ->type_name(typeName);
+  };
+  serialOption("--serial", serial.Placement,
+               "flash, station: put a number of its own into every board's image at ADDRESS (inside the flash or "
+               "EEPROM window) in BYTES bytes (1-8), little-endian (le, the default), big-endian (be) or as "
+               "zero-padded decimal digits (ascii); the number is taken before the board's first page and never "
+               "given twice",
+               "ADDRESS:BYTES[:le|be|ascii]");
+  serialOption("--serial-counter", serial.Counter,
+               "flash, station: take the numbers from the counter FILE (it holds the next number; shared by "
+               "stations under a lock)",
+               "FILE");
+  serialOption("--serial-start", serial.Start, "flash, station: the first number of a new --serial-counter FILE", "N");
+  serialOption("--serial-step", serial.Step, "flash, station: the step of a new --serial-counter FILE (default 1)",
+               "K");
+  serialOption("--serial-list", serial.List,
+               "flash, station: take the numbers from FILE, one a line (decimal or 0x hex), in order; FILE.state "
+               "records how far it is used",
+               "FILE");
 
   CLI::App* flashCmd =
       app.add_subcommand("flash", "Search the adapters, connect, write and verify the FIRMWARE file, report");
@@ -301,6 +326,18 @@ int main(int argc, char** argv) {
     if (stationRun && !station.AnyDevice && !profile.Problems.empty())
       return usage("station: the device profile " + common.Config + " has problems (warned of above); correct it" +
                    anyDevice);
+  }
+
+  if (serial.Any() && !flashCmd->parsed() && !stationRun) return usage("--serial applies only to flash and station");
+  {
+    std::string error;
+    const int serialStatus = PrepareSerialNumbering(serial, &flash, &error);
+    if (serialStatus == ToInt(ExitStatus::Usage)) return usage(error);
+    if (serialStatus != 0) {
+      std::fprintf(stderr, "error: %s\n", error.c_str());
+      report.SetMessage(QString::fromLocal8Bit(error));
+      return ToInt(report.Finish(static_cast<ExitStatus>(serialStatus), InterruptionSignal()));
+    }
   }
 
   // --port names the adapter list over QUARNEL_PORTS.

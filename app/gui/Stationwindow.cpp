@@ -222,6 +222,8 @@ void StationWindow::Show(TTile& tile, const TBayDisplay& d) {
   QString device = d.DeviceName;
   if (d.SerialNo >= 0)
     device += (device.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("serial %1").arg(d.SerialNo);
+  if (d.SerialNumber)
+    device += (device.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("number %1").arg(*d.SerialNumber);
   tile.Device->setText(device);
   tile.Step->setText(d.State);
   tile.Progress->setRange(0, std::max(1, d.Pages));

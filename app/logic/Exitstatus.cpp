@@ -48,6 +48,8 @@ ExitStatus StatusOfOutcome(TRunOutcome outcome) {
     case TRunOutcome::PageRefused: return ExitStatus::StepFailed;
     case TRunOutcome::FileUnusable:
     case TRunOutcome::UnwrittenData: return ExitStatus::Usage;
+    case TRunOutcome::SerialOutside: return ExitStatus::Usage;
+    case TRunOutcome::NoSerialNumber:
     case TRunOutcome::BootloaderRefused:
     case TRunOutcome::SectionTooLarge: return ExitStatus::Refused;
     case TRunOutcome::TransferFailed:

@@ -78,6 +78,8 @@ enum class TRunOutcome {
   Disconnected,       // the connection was closed while the run was under way
   TimedOut,           // the front end's time limit ended the run where it stood
   UnwrittenData,      // some of the file's data would not be written, and the operator said No
+  SerialOutside,      // the board's number would lie outside both sections' windows (--serial)
+  NoSerialNumber,     // no number could be taken for the board (the list is used up, the state unwritable)
 };
 
 // What a step's result label shows: "---" before the step, "SKIP" when the

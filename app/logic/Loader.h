@@ -17,6 +17,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,12 +29,23 @@
 #include "Modbusclientext.h"
 #include "Modbusconnection.h"
 #include "Pollpacing.h"
+#include "Serialstamp.h"
 #include "View.h"
 
 class QTimer;
 class TMemSection;
 class TPortSearchForm;
 class TAboutForm;
+
+// A number of its own for every board a write run writes (--serial): taken
+// as the run starts, before its first page, and stamped into every image a
+// step loads, so that the write and the verify steps both send it.
+struct TSerialNumbering {
+  TSerialPlacement Placement;
+  // The board's number, spent from here on; nothing with the reason when none
+  // can be had (the run then ends before any page).
+  std::function<std::optional<uint64_t>(QString* reason)> Take;
+};
 
 // LoadSection's results (an int, as the procedure has always returned it).
 enum TLoadSectionResult : int {
@@ -175,6 +187,9 @@ class TMainForm : public QObject, public TComponent {
   // run; nothing before one, or when the file could not be read.
   const std::optional<TFileCheck>& FileCheck() const { return FFileCheck; }
   const TImageReader& ImageReader() const { return FImageReader; }
+  void SetSerialNumbering(std::optional<TSerialNumbering> numbering) { FSerialNumbering = std::move(numbering); }
+  // The number the last write run took, if it took one.
+  std::optional<uint64_t> SerialNumber() const { return FSerialNumber; }
   bool FirstActivation() const { return FFirstActivation; }
   // A verify run (the hidden Verify's) judged by its two verify steps alone,
   // without the question that follows a successful write: the command line's
@@ -237,6 +252,8 @@ class TMainForm : public QObject, public TComponent {
   bool EveryPage(TProgramMode mode) const;
   void ShowStepResult(TStepResult result);
   void StartRun(TProgramMode mode);
+  // Takes the board's number for a write run; false when the run has been ended instead.
+  bool TakeSerialNumber();
   // Write's refresh of the device data; the bootloader check then starts a
   // run of `mode`.
   void RequestRun(TProgramMode mode);
@@ -306,6 +323,8 @@ class TMainForm : public QObject, public TComponent {
   bool FReportBusy = false;
   QString FHexFileName;
   TImageReader FImageReader;
+  std::optional<TSerialNumbering> FSerialNumbering;
+  std::optional<uint64_t> FSerialNumber;
   int FComboBox1ItemIndex = 247;
 
   std::array<uint16_t, 16> FDeviceInfo{};

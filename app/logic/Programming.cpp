@@ -118,7 +118,38 @@ void TMainForm::StartRun(TProgramMode mode) {
     return;
   }
   if (mode == pmWrite && !WholeFileAccepted()) return;
+  if (mode == pmWrite && !TakeSerialNumber()) return;
   StartStep(0, mode);
+}
+
+bool TMainForm::TakeSerialNumber() {
+  FSerialNumber.reset();
+  if (!FSerialNumbering) return true;
+  const TSerialPlacement& p = FSerialNumbering->Placement;
+  // Checked against the device's windows before a number is spent on it.
+  const bool inside = std::any_of(FSections.begin(), FSections.end(), [&](const TMemSection* s) {
+    return s && PlacementInside(p, s->StartAddress, static_cast<uint64_t>(s->PageSize) * s->PageCount);
+  });
+  if (!inside) {
+    AbortRun(TRunOutcome::SerialOutside,
+             TFormMessage{TMessageId::ErrorDisplay,
+                          QStringLiteral("The serial number's %1 bytes at 0x%2 lie outside the device's memories")
+                              .arg(p.Bytes)
+                              .arg(p.Address, 0, 16)},
+             TRunEndView::Restore, TMsgIcon::Error);
+    return false;
+  }
+  QString reason;
+  FSerialNumber = FSerialNumbering->Take ? FSerialNumbering->Take(&reason) : std::nullopt;
+  if (!FSerialNumber || !SerialFits(*FSerialNumber, p)) {
+    if (FSerialNumber)
+      reason = QStringLiteral("the serial number %1 does not fit in %2 bytes").arg(*FSerialNumber).arg(p.Bytes);
+    FSerialNumber.reset();
+    AbortRun(TRunOutcome::NoSerialNumber, TFormMessage{TMessageId::ErrorDisplay, reason}, TRunEndView::Restore,
+             TMsgIcon::Error);
+    return false;
+  }
+  return true;
 }
 
 bool TMainForm::SameFileAsTheRun(const std::optional<QByteArray>& before) {
@@ -266,6 +297,11 @@ int TMainForm::LoadSection(int index) {
             TMsgIcon::Error);
     return lsParseError;
   }
+  // The board's number goes into every image a write run's step loads, so
+  // that its page is chosen, sent and verified as any other.
+  if (FSerialNumbering && FSerialNumber && FRunMode == pmWrite &&
+      StampSerial(*FCurrentSection->Image, FSerialNumbering->Placement, *FSerialNumber))
+    return lsLoaded;
   return e == 0 ? lsLoaded : lsNoData;
 }
 

@@ -44,6 +44,21 @@ TPortList ListedPorts() {
 
 TStation::TStation(const TStationSettings& settings, IStationView* view, QObject* parent)
     : QObject(parent), FSettings(settings), FView(view) {
+  if (FSettings.TakeSerial) {
+    // A board without a number stops the station: the boards after it would get none either.
+    FSettings.TakeSerial = [this, take = FSettings.TakeSerial](QString* reason) {
+      std::optional<TSerialNumber> n = take(reason);
+      if (!n && FSerialError.isEmpty()) {
+        FSerialError = *reason;
+        // The boards under way finish with the numbers they have.
+        FDeferred.Post([this] {
+          for (auto& [id, bay] : FBays) bay->StartNoMoreBoards();
+          CheckEnd();
+        });
+      }
+      return n;
+    };
+  }
   FEnumerateTimer.setInterval(kEnumerateIntervalMs);
   connect(&FEnumerateTimer, &QTimer::timeout, this, [this] { Enumerate(); });
 }
@@ -130,6 +145,7 @@ void TStation::AddBay(const QString& port, const QString& serial) {
   });
   FBays[id] = std::move(bay);
   if (FView) FView->BayAdded(id, b->Display());
+  if (!FSerialError.isEmpty()) b->StartNoMoreBoards();
   b->Start();
 }
 
@@ -172,15 +188,19 @@ void TStation::BoardFinished(int bay, const TUnitRecord& record) {
 }
 
 void TStation::CheckEnd() {
-  if (!FRunning || FSettings.Loop || !FLogError.isEmpty()) return;
-  for (auto& [id, bay] : FBays)
-    if (!bay->Settled()) return;
-  // Queued: the bay that settled last finishes its handler first.
-  FDeferred.Post([this] {
-    if (!FRunning) return;
+  if (!FRunning || !FLogError.isEmpty()) return;
+  // Out of numbers, the station ends once the boards under way are done.
+  const bool draining = !FSerialError.isEmpty();
+  if (FSettings.Loop && !draining) return;
+  auto done = [this, draining] {
     for (auto& [id, bay] : FBays)
-      if (!bay->Settled()) return;
-    End();
+      if (draining ? bay->Busy() : !bay->Settled()) return false;
+    return true;
+  };
+  if (!done()) return;
+  // Queued: the bay that settled last finishes its handler first.
+  FDeferred.Post([this, done] {
+    if (FRunning && done()) End();
   });
 }
 

@@ -42,6 +42,8 @@ class TStation : public QObject {
   int Failed() const { return FFailed; }
   // The log could not be written: the reason, else empty.
   const QString& LogError() const { return FLogError; }
+  // No number could be taken for a board (--serial): the reason, else empty.
+  const QString& SerialError() const { return FSerialError; }
   int BayCount() const { return static_cast<int>(FBays.size()); }
   TStationBay* Bay(int id) const;
   // The links of every adapter (each bay's main window and port search).
@@ -73,6 +75,7 @@ class TStation : public QObject {
   IStationView* FView;
   TUnitLog FLog;
   QString FLogError;
+  QString FSerialError;
   TDeferredCalls FDeferred;
   QTimer FEnumerateTimer;
   std::map<int, std::unique_ptr<TStationBay>> FBays;

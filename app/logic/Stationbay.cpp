@@ -67,6 +67,8 @@ QString OutcomeKey(TRunOutcome outcome) {
     case TRunOutcome::Disconnected: return QStringLiteral("disconnected");
     case TRunOutcome::TimedOut: return QStringLiteral("timed_out");
     case TRunOutcome::UnwrittenData: return QStringLiteral("unwritten_data");
+    case TRunOutcome::SerialOutside: return QStringLiteral("serial_outside_memory");
+    case TRunOutcome::NoSerialNumber: return QStringLiteral("no_serial_number");
   }
   return QStringLiteral("unknown");
 }
@@ -204,6 +206,18 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
   FMain->SetEraseFirst(settings.EraseFirst);
   FMain->SetVerifyAll(settings.VerifyAll);
   FSearch->ModbusConnection1()->SetFastReplyEnd(settings.FastReplyEnd);
+  if (settings.Serial) {
+    const TSerialPlacement placement = *settings.Serial;
+    FMain->SetSerialNumbering(TSerialNumbering{
+        placement, [this, placement](QString* reason) -> std::optional<uint64_t> {
+          const std::optional<TSerialNumber> n = FSettings.TakeSerial ? FSettings.TakeSerial(reason) : std::nullopt;
+          if (!n) return std::nullopt;
+          FRecord.Serial = MakeSerialRecord(n->Value, placement, n->Source);
+          FDisplay.SerialNumber = n->Value;
+          emit Changed(FId);
+          return n->Value;
+        }});
+  }
   FAttempts = std::make_unique<TAttemptCounter>();
   FMain->ModbusConnection1()->RegisterClient(FAttempts.get());
 
@@ -290,14 +304,27 @@ void TStationBay::Stop(const TStationStop& why) {
   if (FBoardOpen) FinishBoard(FStop.Outcome, FSettings.OutcomeStatus(FStop.ExitClass), FStop.Message, QString());
 }
 
+void TStationBay::StartNoMoreBoards() {
+  FNoMoreBoards = true;
+  if (Busy()) return;
+  FProbeTimer.stop();
+  if (FPhase == TPhase::Probing) FSearchView->Close();
+  FPhase = TPhase::Done;
+  emit Changed(FId);
+}
+
 void TStationBay::ScheduleProbe(int delayMs) {
   if (FStopping) return;
+  if (FNoMoreBoards) {
+    FPhase = TPhase::Done;
+    return;
+  }
   FPhase = TPhase::Waiting;
   FProbeTimer.start(delayMs);
 }
 
 void TStationBay::Probe() {
-  if (FStopping) return;
+  if (FStopping || FNoMoreBoards) return;
   const int32_t index = AdapterIndexOf(FPort);
   if (index < 0) {
     ScheduleProbe(kProbeIntervalMs);
@@ -323,7 +350,7 @@ void TStationBay::SearchFinished(bool found) {
   } else {
     FSearchView->Close();
   }
-  if (FStopping) return;
+  if (FStopping || FNoMoreBoards) return;
   const bool answered = found || mismatch.has_value();
   if (!answered) {
     if (!FSilentSince) FSilentSince = FProbeStartMs;
@@ -389,6 +416,7 @@ void TStationBay::BeginBoard() {
   ++FDisplay.Boards;
   FDisplay.DeviceName.clear();
   FDisplay.SerialNo = -1;
+  FDisplay.SerialNumber.reset();
   FDisplay.Step = -1;
   FDisplay.Page = FDisplay.Pages = 0;
   FDisplay.Results = {"---", "---", "---", "---"};
@@ -497,7 +525,7 @@ void TStationBay::CloseLink() {
 
 void TStationBay::AfterBoard() {
   if (FStopping) return;
-  if (FSettings.Loop) {
+  if (FSettings.Loop && !FNoMoreBoards) {
     ScheduleProbe(kProbeIntervalMs);
   } else {
     FPhase = TPhase::Done;

@@ -54,6 +54,9 @@ class TStationBay : public QObject {
   // Ends the run under way as the operator closing the connection does, and
   // probes no more; the board's record says `why`.
   void Stop(const TStationStop& why = {});
+  // Lets the board under way finish and starts no other: the station has no
+  // number left for one.
+  void StartNoMoreBoards();
 
   TMainForm* MainForm() const { return FMain.get(); }
   TPortSearchForm* PortSearchForm() const { return FSearch.get(); }
@@ -89,6 +92,7 @@ class TStationBay : public QObject {
   TPhase FPhase = TPhase::Idle;
   TBayDisplay FDisplay;
   bool FStopping = false;
+  bool FNoMoreBoards = false;
   int FStepPageCount = 0;  // the running step's section: its page count
   TStationStop FStop;
 

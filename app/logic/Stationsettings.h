@@ -11,6 +11,8 @@
 #include "Formstate.h"
 #include "Imagereader.h"
 #include "Operatormessages.h"
+#include "Serialsource.h"
+#include "Serialstamp.h"
 #include "Unitrecord.h"
 
 struct TStationSettings {
@@ -26,6 +28,10 @@ struct TStationSettings {
   bool VerifyAll = false;       // the verify steps send every page, blank ones too
   bool AllowUnwritten = false;  // write a file some of whose data no memory takes
   bool AnyDevice = false;       // start without a usable profile: every device matches
+  // A number of its own for every board (--serial), and where the numbers
+  // come from: the station's source, shared by its adapters.
+  std::optional<TSerialPlacement> Serial;
+  std::function<std::optional<TSerialNumber>(QString* reason)> TakeSerial;
   // The exit class of a run's outcome, and of a message that ends a board
   // before its run (nothing when the message ends nothing).
   std::function<int(TRunOutcome)> OutcomeStatus;

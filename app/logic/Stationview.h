@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <array>
+#include <cstdint>
+#include <optional>
 
 #include "Unitrecord.h"
 
@@ -14,12 +16,13 @@ enum class TBayVerdict { None, Passed, Failed };
 // One adapter as its tile shows it.
 struct TBayDisplay {
   QString Port;
-  QString DeviceName;  // the board's product name, once read
-  int SerialNo = -1;   // the board's SerialNo word, once read
-  QString State;       // "searching", "nothing answers", "connecting", "Flash write", "OK", ...
-  int Step = -1;       // 0 flash write ... 3 EEPROM verify, while one runs
-  int Page = 0;        // pages done in the step
-  int Pages = 0;       // pages the step sends
+  QString DeviceName;                    // the board's product name, once read
+  int SerialNo = -1;                     // the board's SerialNo word, once read
+  std::optional<uint64_t> SerialNumber;  // the number the board was given (--serial)
+  QString State;                         // "searching", "nothing answers", "connecting", "Flash write", "OK", ...
+  int Step = -1;                         // 0 flash write ... 3 EEPROM verify, while one runs
+  int Page = 0;                          // pages done in the step
+  int Pages = 0;                         // pages the step sends
   std::array<QString, 4> Results{"---", "---", "---", "---"};
   TBayVerdict Verdict = TBayVerdict::None;  // of the last board
   int Boards = 0;                           // boards started on this adapter

@@ -113,6 +113,7 @@ void CountLine(const QByteArray& raw, int number, bool overlong, TUnitLogSummary
            o.value(QStringLiteral("elapsed_seconds")).toDouble(),
            QDateTime::fromString(o.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs),
            QDateTime::fromString(o.value(QStringLiteral("end")).toString(), Qt::ISODateWithMs));
+  if (o.value(QStringLiteral("serial")).isObject()) ++s->SerialNumbers;
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ struct TUnitLogSummary {
   int Failed = 0;
   std::map<QString, int> Outcomes;  // outcome key -> boards
   double TotalSeconds = 0;
+  int SerialNumbers = 0;             // numbers spent (--serial), on boards that passed or failed
   std::vector<int> UnreadableLines;  // line numbers that hold no unit record
   QDateTime FirstStart;              // the earliest board's start, the latest board's end
   QDateTime LastEnd;

@@ -70,6 +70,7 @@ QJsonObject UnitRecordJson(const TUnitRecord& r) {
   }
   o.insert(QStringLiteral("results"), results);
   o.insert(QStringLiteral("pages_sent"), pages);
+  o.insert(QStringLiteral("serial"), r.Serial ? QJsonValue(SerialRecordJson(*r.Serial)) : QJsonValue::Null);
   o.insert(QStringLiteral("attempts"), static_cast<qint64>(r.Attempts));
   o.insert(QStringLiteral("retries"), static_cast<qint64>(r.Retries));
   o.insert(QStringLiteral("elapsed_seconds"), r.ElapsedSeconds);
@@ -78,6 +79,22 @@ QJsonObject UnitRecordJson(const TUnitRecord& r) {
   o.insert(QStringLiteral("message"), r.Message.isEmpty() ? QJsonValue::Null : QJsonValue(r.Message));
   o.insert(QStringLiteral("message_id"), r.MessageId.isEmpty() ? QJsonValue::Null : QJsonValue(r.MessageId));
   return o;
+}
+
+TSerialRecord MakeSerialRecord(uint64_t number, const TSerialPlacement& placement, const std::string& source) {
+  static const char* const kFormats[] = {"le", "be", "ascii"};
+  return {number, placement.Address, placement.Bytes, QLatin1String(kFormats[static_cast<int>(placement.Format)]),
+          QString::fromStdString(source)};
+}
+
+QJsonObject SerialRecordJson(const TSerialRecord& s) {
+  QJsonObject serial;
+  serial.insert(QStringLiteral("number"), static_cast<qint64>(s.Number));
+  serial.insert(QStringLiteral("address"), static_cast<qint64>(s.Address));
+  serial.insert(QStringLiteral("bytes"), s.Bytes);
+  serial.insert(QStringLiteral("format"), s.Format);
+  serial.insert(QStringLiteral("source"), s.Source);
+  return serial;
 }
 
 QByteArray UnitLogLine(const TUnitRecord& record) {

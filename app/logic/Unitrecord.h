@@ -9,6 +9,10 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Serialstamp.h"
 
 struct TFirmwareFile {
   QString Path;  // absolute
@@ -18,6 +22,18 @@ struct TFirmwareFile {
 
 // The firmware file's size and digest, read once for every record of a station.
 TFirmwareFile DescribeFirmwareFile(const QString& path);
+
+// The number a board was given (--serial): spent once taken, passed or not.
+struct TSerialRecord {
+  uint64_t Number = 0;
+  uint32_t Address = 0;
+  int Bytes = 0;
+  QString Format;  // "le", "be" or "ascii"
+  QString Source;  // "counter PATH" or "list PATH line N"
+};
+
+// The record of `number` taken from `source` for `placement`.
+TSerialRecord MakeSerialRecord(uint64_t number, const TSerialPlacement& placement, const std::string& source);
 
 struct TUnitRecord {
   QDateTime Start;  // UTC
@@ -31,8 +47,9 @@ struct TUnitRecord {
   TFirmwareFile Firmware;
   std::array<QString, 4> Results{"---", "---", "---", "---"};  // flash/EEPROM write, flash/EEPROM verify
   std::array<int, 4> PagesSent{};
-  uint32_t Attempts = 0;  // every attempt of every request of the run
-  uint32_t Retries = 0;   // attempts beyond the first
+  std::optional<TSerialRecord> Serial;  // none without --serial, or before a number was taken
+  uint32_t Attempts = 0;                // every attempt of every request of the run
+  uint32_t Retries = 0;                 // attempts beyond the first
   double ElapsedSeconds = 0;
   QString Outcome;     // "succeeded", "step_failed", "mismatch", "device_lost", ... (see Stationoutcome.h)
   int ExitStatus = 0;  // the class of the outcome in the command line's exit status table
@@ -43,6 +60,7 @@ struct TUnitRecord {
 };
 
 QJsonObject UnitRecordJson(const TUnitRecord& record);
+QJsonObject SerialRecordJson(const TSerialRecord& serial);
 // One line of the unit log: compact JSON and a newline.
 QByteArray UnitLogLine(const TUnitRecord& record);
 

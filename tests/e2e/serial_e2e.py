@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""Serial numbers end to end: the real quarnel-cli (station and flash) with --serial against quarnel-devsim.
+
+Each case checks what a production line relies on: every board holds its own number where --serial puts it,
+the unit log says which number it got from where, and no number is ever given twice, not after a SIGKILL nor
+with two stations on one counter. Waits are for events (files, log lines) with generous limits. Usage:
+
+    serial_e2e.py --cli PATH --devsim PATH CASE [CASE ...]   (or "all")
+"""
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from quarnel_e2e import (EEPROM_PAGE, EEPROM_START, FLASH_PAGE, RUN_LIMIT_S, Failure, check,  # noqa: E402
+                         run_cases)
+from station_e2e import EVENT_LIMIT_S, Context, Station  # noqa: E402
+
+SERIAL_AT = 0x3000  # flash page 48: blank in the test firmware, so the number makes it a used page
+
+
+def counter_next(path):
+    with open(path) as f:
+        return int(dict(line.split(" ", 1) for line in f.read().split("\n") if line)["next"])
+
+
+def numbers_of(lines):
+    return [rec["serial"]["number"] for rec in lines if rec["serial"]]
+
+
+def read_log(path):
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [json.loads(line) for line in f.read().split("\n")[:-1] if line]
+
+
+def wait_for(condition, what, proc=None):
+    deadline = time.monotonic() + EVENT_LIMIT_S
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        if proc is not None and proc.poll() is not None:
+            raise Failure("the station ended before %s (exit %s)\n%s" % (what, proc.returncode,
+                                                                         proc.stderr.read()[-4000:]))
+        time.sleep(0.05)
+    raise Failure("no %s within %d s" % (what, EVENT_LIMIT_S))
+
+
+# ------------------------------------------------------------------ cases
+
+def case_four_boards_counter(ctx):
+    """A station of four boards on a new counter: each board holds its own number at the address, the blank page
+    it lies on is written and verified, the log and the summary say so, the counter stands after the last."""
+    counter = os.path.join(ctx.workdir, "counter")
+    st = Station(ctx, 4)
+    res = ctx.run([st.port(i) for i in range(4)], "--log", ctx.log, "--serial", "0x%x:4" % SERIAL_AT,
+                  "--serial-counter", counter, "--serial-start", "1000", "--serial-step", "7")
+    devices = st.stop()
+    check(res.returncode == 0, "the station passes\n%s" % res.stderr[-4000:])
+    lines = ctx.log_lines()
+    numbers = numbers_of(lines)
+    check(sorted(numbers) == [1000, 1007, 1014, 1021], "four numbers, one step apart: %s" % numbers)
+    check(counter_next(counter) == 1028, "the counter stands after the last number taken")
+    for rec in lines:
+        s = rec["serial"]
+        check(s["address"] == SERIAL_AT and s["bytes"] == 4 and s["format"] == "le"
+              and s["source"] == "counter " + counter, "the record names the number's place and source: %s" % s)
+        check(rec["pages_sent"]["flash_write"] == 5 and rec["pages_sent"]["flash_verify"] == 5,
+              "the number's page is written and verified: %s" % rec["pages_sent"])
+        i = [st.port(k) for k in range(4)].index(rec["port"])
+        flash = devices[i][0]
+        check(flash[SERIAL_AT:SERIAL_AT + 4] == s["number"].to_bytes(4, "little"),
+              "device %d holds its number %d: %s" % (i, s["number"], flash[SERIAL_AT:SERIAL_AT + 4].hex()))
+        check(flash[:SERIAL_AT] == ctx.flash[:SERIAL_AT], "device %d holds the file besides" % i)
+    summary = ctx.summary(ctx.log)
+    check(summary["serial_numbers_spent"] == 4, "the summary counts the numbers spent: %s" % summary)
+    # Started again on the same counter, the numbers go on; --serial-start does not reset it.
+    st = Station(ctx, 1, link="again")
+    res = ctx.run([st.port(0)], "--serial", "0x%x:4" % SERIAL_AT, "--serial-counter", counter,
+                  "--serial-start", "1000", "--json")
+    devices = st.stop()
+    report = json.loads(res.stdout)
+    check(res.returncode == 0 and report["boards"][0]["serial"]["number"] == 1028,
+          "a second station goes on from the counter: %s" % res.stdout[-2000:])
+
+
+FORMATS = [
+    # (--serial, number, memory, offset in it, bytes expected)
+    ("0x%x:4" % SERIAL_AT, 0x01020304, "flash", SERIAL_AT, bytes([4, 3, 2, 1])),
+    ("0x%x:3:be" % SERIAL_AT, 0x0A0B0C, "flash", SERIAL_AT, bytes([0x0A, 0x0B, 0x0C])),
+    ("0x%x:8:ascii" % (EEPROM_START + 3 * EEPROM_PAGE), 4711, "eeprom", 3 * EEPROM_PAGE, b"00004711"),
+    ("0x%x:1" % (FLASH_PAGE - 1), 0xFE, "flash", FLASH_PAGE - 1, bytes([0xFE])),
+]
+
+
+def case_formats_with_flash(ctx):
+    """flash --serial writes each format where it is told, in the flash or the EEPROM, over the file's own data
+    too, and its report names the number."""
+    for n, (placement, number, memory, offset, expected) in enumerate(FORMATS):
+        counter = os.path.join(ctx.workdir, "counter%d" % n)
+        st = Station(ctx, 1, link="format%d-" % n)
+        res = subprocess.run([ctx.cli, "--port", st.port(0), "--json", "flash", ctx.hex, "--serial", placement,
+                              "--serial-counter", counter, "--serial-start", str(number)],
+                             cwd=ctx.workdir, capture_output=True, text=True, timeout=RUN_LIMIT_S)
+        flash, eeprom, _ = st.stop()[0]
+        report = json.loads(res.stdout)
+        check(res.returncode == 0 and report["serial"]["number"] == number,
+              "%s: flash passes and names the number\n%s" % (placement, res.stderr[-3000:]))
+        held = (flash if memory == "flash" else eeprom)[offset:offset + len(expected)]
+        check(held == expected, "%s: the %s holds %s, not %s" % (placement, memory, held.hex(), expected.hex()))
+        base = ctx.flash if memory == "flash" else ctx.eeprom
+        mem = flash if memory == "flash" else eeprom
+        check(mem[:offset] == base[:offset] and mem[offset + len(expected):] == base[offset + len(expected):],
+              "%s: the rest of the %s is the file's" % (placement, memory))
+
+
+def case_list_used_up(ctx):
+    """A list of two numbers for three boards: two boards get them in order, the third gets none and nothing, the
+    station stops with exit 3 and says why; started again, it refuses before any board."""
+    numbers = os.path.join(ctx.workdir, "numbers.txt")
+    ctx.write("numbers.txt", "# the lot\n0x100\n\n300\n")
+    st = Station(ctx, 3)
+    res = ctx.run([st.port(i) for i in range(3)], "--log", ctx.log, "--serial", "0x%x:2:be" % SERIAL_AT,
+                  "--serial-list", numbers)
+    devices = st.stop()
+    lines = ctx.log_lines()
+    check(res.returncode == 3 and "used up" in res.stderr, "the end of the list stops the station with 3", res)
+    check(sorted(numbers_of(lines)) == [0x100, 300], "both numbers are given once: %s" % numbers_of(lines))
+    sources = sorted(rec["serial"]["source"] for rec in lines if rec["serial"])
+    check(sources == ["list %s line 2" % numbers, "list %s line 4" % numbers], "the lines are named: %s" % sources)
+    without = [rec for rec in lines if not rec["serial"]]
+    check(all(rec["outcome"] in ("no_serial_number", "interrupted") for rec in without),
+          "a board without a number is not written as if it had one: %s" % without)
+    bare = [i for i, (flash, _, state) in enumerate(devices) if flash[SERIAL_AT:SERIAL_AT + 2] == b"\xff\xff"]
+    for i in bare:
+        check(devices[i][2]["pages_programmed"] == 0, "device %d without a number got no page" % i)
+    check(len(bare) == 1, "exactly one board went without a number")
+    st = Station(ctx, 1, link="again")
+    res = ctx.run([st.port(0)], "--serial", "0x%x:2" % SERIAL_AT, "--serial-list", numbers)
+    devices = st.stop()
+    check(res.returncode == 3 and "used up" in res.stderr and devices[0][2]["pages_programmed"] == 0,
+          "a used-up list refuses at the start", res)
+
+
+def case_sigkill_mid_board(ctx):
+    """A looping station killed with SIGKILL mid-board and started again: the union of the two logs holds no
+    number twice, and the number the killed run took is not given again."""
+    counter = os.path.join(ctx.workdir, "counter")
+    log1, log2 = os.path.join(ctx.workdir, "first.jsonl"), os.path.join(ctx.workdir, "second.jsonl")
+    st = Station(ctx, 2, line_timing=True)
+    ports = [st.port(0), st.port(1)]
+    serial = ("--serial", "0x%x:4" % SERIAL_AT, "--serial-counter", counter, "--serial-start", "1")
+    proc = ctx.start(ports, "--loop", "--log", log1, *serial)
+    # Both boards have their numbers and are being written.
+    wait_for(lambda: os.path.exists(counter) and counter_next(counter) >= 3, "two numbers taken", proc)
+    proc.kill()
+    proc.wait(timeout=RUN_LIMIT_S)
+    after_kill = counter_next(counter)
+    st.stop()
+    st = Station(ctx, 2, line_timing=True, link="again")
+    res = ctx.run([st.port(0), st.port(1)], "--log", log2, *serial)
+    st.stop()
+    first, second = read_log(log1), read_log(log2)
+    union = numbers_of(first) + numbers_of(second)
+    check(res.returncode == 0 and len(numbers_of(second)) == 2, "the second station passes\n%s" % res.stderr[-3000:])
+    check(len(union) == len(set(union)), "no number twice in the logs: %s" % union)
+    check(all(n >= after_kill for n in numbers_of(second)),
+          "the numbers the killed station took are not given again: %s after %d" % (numbers_of(second), after_kill))
+
+
+def case_two_stations_one_counter(ctx):
+    """Two station processes on one counter at once: their numbers are disjoint and together the counter's run."""
+    counter = os.path.join(ctx.workdir, "counter")
+    a, b = Station(ctx, 3, link="a"), Station(ctx, 3, link="b")
+    serial = ("--serial", "0x%x:4" % SERIAL_AT, "--serial-counter", counter, "--serial-start", "500")
+    log_a, log_b = os.path.join(ctx.workdir, "a.jsonl"), os.path.join(ctx.workdir, "b.jsonl")
+    # Both create it, under the lock: the one that comes second finds it made.
+    procs = [ctx.start([st.port(i) for i in range(3)], "--log", log, *serial)
+             for st, log in ((a, log_a), (b, log_b))]
+    for proc in procs:
+        proc.communicate(timeout=RUN_LIMIT_S)
+        check(proc.returncode == 0, "each station passes (exit %s)" % proc.returncode)
+    a.stop()
+    b.stop()
+    na, nb = numbers_of(read_log(log_a)), numbers_of(read_log(log_b))
+    check(len(na) == 3 and len(nb) == 3 and not set(na) & set(nb), "disjoint numbers: %s %s" % (na, nb))
+    check(sorted(na + nb) == list(range(500, 506)) and counter_next(counter) == 506,
+          "together the counter's six numbers: %s" % sorted(na + nb))
+
+
+def case_outside_the_memories(ctx):
+    """A number placed where the device has no memory fails the board with exit 2 before any page, and spends no
+    number."""
+    counter = os.path.join(ctx.workdir, "counter")
+    st = Station(ctx, 1)
+    res = ctx.run([st.port(0)], "--log", ctx.log, "--serial", "0x400000:4", "--serial-counter", counter,
+                  "--serial-start", "9")
+    devices = st.stop()
+    lines = ctx.log_lines()
+    check(res.returncode == 2 and lines and lines[0]["outcome"] == "serial_outside_memory"
+          and "outside the device's memories" in (lines[0]["message"] or ""), "exit 2, and the record says why", res)
+    check(devices[0][2]["pages_programmed"] == 0, "nothing was written")
+    check(counter_next(counter) == 9 and lines[0]["serial"] is None, "no number was spent")
+
+
+BAD_USAGE = [
+    # (options, what stderr says)
+    (["--serial", "0x3000"], "ADDRESS:BYTES"),
+    (["--serial", "0x3000:9", "--serial-counter", "c", "--serial-start", "1"], "1 to 8"),
+    (["--serial", "0x3000:4:ebcdic", "--serial-counter", "c", "--serial-start", "1"], "none of le, be, ascii"),
+    (["--serial", "0x3000:4"], "one source"),
+    (["--serial", "0x3000:4", "--serial-counter", "c", "--serial-list", "l"], "one source"),
+    (["--serial-counter", "c", "--serial-start", "1"], "need --serial"),
+    (["--serial", "0x3000:4", "--serial-counter", "missing"], "--serial-start N creates it"),
+    (["--serial", "0x3000:1", "--serial-counter", "c", "--serial-start", "256"], "does not fit"),
+    (["--serial", "0x3000:2:ascii", "--serial-counter", "c", "--serial-start", "100"], "does not fit"),
+    (["--serial", "0x3000:4", "--serial-counter", "c", "--serial-start", "-1"], "no number"),
+    (["--serial", "0x3000:4", "--serial-counter", "c", "--serial-step", "0", "--serial-start", "1"], "at least 1"),
+    (["--serial", "0x3000:4", "--serial-list", "bad.txt"], "line 2"),
+    (["--serial", "0x3000:4", "--serial-list", "l", "--serial-start", "1"], "only to --serial-counter"),
+    (["--serial", "0x3000:4", "--serial-counter", "garbage.txt"], "is no counter"),
+]
+
+
+def case_usage(ctx):
+    """Bad --serial input is refused with exit 2 before any port is touched, and no counter file is made."""
+    ctx.write("bad.txt", "12\nnot a number\n")
+    ctx.write("garbage.txt", "hello\n")
+    for options in BAD_USAGE:
+        args, said = options
+        res = subprocess.run([ctx.cli, "--port", "/nonexistent/port", "station", ctx.hex, *args], cwd=ctx.workdir,
+                             capture_output=True, text=True, timeout=RUN_LIMIT_S)
+        check(res.returncode == 2 and said in res.stderr, "%s: exit 2 saying %r (%d: %s)"
+              % (args, said, res.returncode, res.stderr.strip()))
+        check(not os.path.exists(os.path.join(ctx.workdir, "c")), "%s: no counter made" % args)
+    res = subprocess.run([ctx.cli, "--simulator", "verify", ctx.hex, "--serial", "0x3000:4", "--serial-counter", "c",
+                          "--serial-start", "1"], cwd=ctx.workdir, capture_output=True, text=True, timeout=RUN_LIMIT_S)
+    check(res.returncode == 2 and "only to flash and station" in res.stderr, "verify takes no --serial", res)
+
+
+CASES = {
+    "four_boards_counter": case_four_boards_counter,
+    "formats_with_flash": case_formats_with_flash,
+    "list_used_up": case_list_used_up,
+    "sigkill_mid_board": case_sigkill_mid_board,
+    "two_stations_one_counter": case_two_stations_one_counter,
+    "outside_the_memories": case_outside_the_memories,
+    "usage": case_usage,
+}
+
+
+def main():
+    return run_cases(CASES, Context, "quarnel-serial-")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
