@@ -1,6 +1,8 @@
-// The setup.ini reader and the integer rules on arbitrary text. The integer
-// parser is checked against a second, deliberately plain reading of the same
-// rules.
+// The setup.ini reader, the integer rules and the check that names the
+// file's mistakes on arbitrary text. The integer parser is checked against a
+// second, deliberately plain reading of the same rules; the check's sentences
+// must stay one line each, free of control characters, and few.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "Deviceprofile.h"
 #include "Inifile.h"
+#include "Profilecheck.h"
 #include "Profilevalue.h"
 
 namespace {
@@ -77,5 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // A profile accepts the device that carries exactly its values.
   Check(CompareDeviceInfo(profile.SupportedDevice, profile.SupportedDevice) == 0, "profile rejects itself");
+
+  const std::vector<TProfileProblem> problems = ProfileTextProblems(text);
+  Check(problems.size() <= 21, "more problems than a window can list");
+  const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + 1;
+  for (const TProfileProblem& problem : problems) {
+    Check(problem.Line >= 0 && problem.Line <= lines, "a problem on a line the text does not have");
+    for (char c : DescribeProfileProblem(problem))
+      Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a control character in a problem's sentence");
+  }
   return 0;
 }
