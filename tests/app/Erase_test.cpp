@@ -99,6 +99,13 @@ TEST_F(EraseTest, AnEraseRefusedWithAnExceptionEndsTheRunBeforeAnyPage) {
   ASSERT_TRUE(WaitRunEnded());
   EXPECT_EQ(Outcomes.back(), TRunOutcome::CommandFailed);
   EXPECT_TRUE(MainView.HasMessage("Exception code : SLAVE DEVICE FAILURE"));
+  // Every box of the exception names the command the device refused.
+  for (const TRecordedMessage& m : MainView.Messages) {
+    if (m.Id != TMessageId::ExceptionCode) continue;
+    EXPECT_TRUE(m.Details.contains("Request: Write Multiple Registers (function 16), register 20558"))
+        << m.Details.toStdString();
+    EXPECT_TRUE(m.Details.contains("Answer: exception 4 (SLAVE DEVICE FAILURE)")) << m.Details.toStdString();
+  }
   EXPECT_FALSE(Main().FlashErased());
   EXPECT_EQ(Main().GetState(), csConnected);
   EXPECT_TRUE(MainView.IsEnabled("ButtonWrite")) << "Write comes back for another try";
