@@ -20,6 +20,7 @@
 #include "Profilebridge.h"
 #include "Station.h"
 #include "Stationdisplay.h"
+#include "Unitdatabase.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   settings.EraseFirst = options.EraseFirst;
   settings.VerifyAll = options.VerifyAll;
   settings.AllowUnwritten = options.AllowUnwritten;
+  settings.StationName =
+      options.StationName.empty() ? DefaultStationName() : QString::fromStdString(options.StationName);
   settings.Serial = flash.Serial;
   settings.TakeSerial = flash.TakeSerial;
   UseExitStatusTable(&settings);

@@ -10,6 +10,7 @@ struct StationOptions {
   FirmwareFormat Format;
   bool Loop = false;            // go on with the next board on every adapter
   double SettleSeconds = 2;     // silence on an adapter before an answer counts as a new board
+  std::string StationName;      // names the station in a database log's rows; the host name when empty
   std::string LogFile;          // append one JSON line per board started
   std::string SummaryFile;      // summarise this log instead of flashing
   bool EraseFirst = false;      // --erase

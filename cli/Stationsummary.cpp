@@ -9,6 +9,7 @@
 #include "Exitstatus.h"
 #include "Interruption.h"
 #include "Pathtext.h"
+#include "Unitdatabase.h"
 #include "Unitlog.h"
 
 int RunStationSummary(const StationOptions& station, CliOutput& out) {
@@ -16,7 +17,10 @@ int RunStationSummary(const StationOptions& station, CliOutput& out) {
   TUnitLogSummary s;
   QString error;
   // A log read from a pipe that stalls is left on the first SIGINT or SIGTERM.
-  if (!SummariseUnitLog(path, &s, &error, [] { return InterruptionSignal() != 0; })) {
+  const bool summarised = TUnitDatabase::Names(path)
+                              ? SummariseUnitDatabase(path, &s, &error)
+                              : SummariseUnitLog(path, &s, &error, [] { return InterruptionSignal() != 0; });
+  if (!summarised) {
     out.Error(error);
     return ToInt(ExitStatus::Usage);
   }

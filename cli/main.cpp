@@ -225,7 +225,15 @@ int main(int argc, char** argv) {
   stationCmd->add_flag("--loop", station.Loop,
                        "Board after board: each adapter goes on with the next board once its board was away "
                        "for the settling time; until SIGINT or SIGTERM");
-  stationCmd->add_option("--log", station.LogFile, "Append one JSON line per board started to FILE")->type_name("FILE");
+  stationCmd
+      ->add_option("--log", station.LogFile,
+                   "Append one JSON line per board started to FILE; a FILE ending in .sqlite or .db gets a row of "
+                   "its units table instead, and postgresql://user@host:port/dbname a row in that database's")
+      ->type_name("FILE");
+  stationCmd
+      ->add_option("--station-name", station.StationName,
+                   "The station's name in a database log's rows (default: the host name)")
+      ->type_name("NAME");
   stationCmd->add_flag("--any-device", station.AnyDevice,
                        "Start although the device profile has problems or there is none: every device that "
                        "answers may be written (without it the station refuses such a profile, exit 2)");

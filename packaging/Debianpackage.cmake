@@ -31,9 +31,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quarnel.example.org")
 # The libraries are found by dpkg-shlibdeps; Qt's platform plugins are
 # loaded at run time, so no linked library names them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt's SQL drivers are plugins too: SQLite for station --log FILE.sqlite,
+# PostgreSQL for a shared database.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
 # The windows ask for Tahoma and Arial: fonts-wine and fonts-liberation2
 # stand in for them with the same metrics.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, fonts-wine")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, fonts-wine, libqt6sql6-psql")
 
 include(CPack)

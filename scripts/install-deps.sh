@@ -15,6 +15,8 @@ packages=(
   xvfb xauth openbox xdotool
   fonts-liberation2 fonts-wine
   python3 python3-jsonschema  # the --json report is checked against its schema
+  libqt6sql6-sqlite libqt6sql6-psql  # station --log FILE.sqlite and postgresql://
+  postgresql-15  # the database log's tests run a server of their own
   dpkg-dev lintian desktop-file-utils appstream man-db help2man bash-completion
 )
 

@@ -72,7 +72,10 @@ TStation::~TStation() {
   FBays.clear();
 }
 
-bool TStation::OpenLog(const QString& path, QString* error) { return FLog.Open(path, error); }
+bool TStation::OpenLog(const QString& path, QString* error) {
+  if (TUnitDatabase::Names(path)) return FDatabase.Open(path, FSettings.StationName, error);
+  return FLog.Open(path, error);
+}
 
 std::vector<QString> TStation::AbsentPorts() { return ListedPorts().Absent; }
 
@@ -170,9 +173,9 @@ void TStation::RemoveBay(int id) {
 }
 
 void TStation::BoardFinished(int bay, const TUnitRecord& record) {
-  if (FLog.IsOpen() && FLogError.isEmpty()) {
+  if ((FLog.IsOpen() || FDatabase.IsOpen()) && FLogError.isEmpty()) {
     QString error;
-    if (!FLog.Append(record, &error)) {
+    if (!(FDatabase.IsOpen() ? FDatabase.Append(record, &error) : FLog.Append(record, &error))) {
       // Nothing more may start without its record.
       FLogError = error;
       FDeferred.Post([this] { Stop(); });
@@ -216,5 +219,6 @@ void TStation::End(const TStationStop& why) {
   FEnumerateTimer.stop();
   for (auto& [id, bay] : FBays) bay->Stop(why);
   FLog.Close();
+  FDatabase.Close();
   emit Ended();
 }

@@ -16,6 +16,7 @@
 #include "Deferredcalls.h"
 #include "Stationsettings.h"
 #include "Stationview.h"
+#include "Unitdatabase.h"
 #include "Unitlog.h"
 
 class TModbusConnection;
@@ -74,6 +75,7 @@ class TStation : public QObject {
   TStationSettings FSettings;
   IStationView* FView;
   TUnitLog FLog;
+  TUnitDatabase FDatabase;
   QString FLogError;
   QString FSerialError;
   TDeferredCalls FDeferred;

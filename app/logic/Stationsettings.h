@@ -31,6 +31,7 @@ struct TStationSettings {
   // A number of its own for every board (--serial), and where the numbers
   // come from: the station's source, shared by its adapters.
   std::optional<TSerialPlacement> Serial;
+  QString StationName;  // names the station in a database log's rows (--station-name; the host name)
   std::function<std::optional<TSerialNumber>(QString* reason)> TakeSerial;
   // The exit class of a run's outcome, and of a message that ends a board
   // before its run (nothing when the message ends nothing).

@@ -139,6 +139,10 @@ double TUnitLogSummary::BoardsPerHour() const {
   return Boards * 3600000.0 / static_cast<double>(ms);
 }
 
+void CountUnitRecord(const QByteArray& json, int number, TUnitLogSummary* summary) {
+  CountLine(json, number, false, summary);
+}
+
 bool SummariseUnitLog(const QString& path, TUnitLogSummary* s, QString* error,
                       const std::function<bool()>& stopRequested) {
   auto fail = [&](const QString& reason) {

@@ -68,5 +68,8 @@ struct TUnitLogSummary {
 // Reads a unit log to its end: a file, or a stream such as a pipe or
 // /dev/stdin; false with the reason when it cannot be read (a directory, a
 // missing file) or when `stopRequested` says so while it waits for more.
+// Counts one record's JSON (a log's line `number`, a table's row) into the summary.
+void CountUnitRecord(const QByteArray& json, int number, TUnitLogSummary* summary);
+
 bool SummariseUnitLog(const QString& path, TUnitLogSummary* summary, QString* error,
                       const std::function<bool()>& stopRequested = {});

@@ -1,0 +1,254 @@
+#include "Unitdatabase.h"
+
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVariant>
+#include <atomic>
+
+namespace {
+
+bool IsPostgresUrl(const QString& target) {
+  return target.startsWith(QLatin1String("postgresql://")) || target.startsWith(QLatin1String("postgres://"));
+}
+
+// The target as messages name it: a URL without its password.
+QString Shown(const QString& target) {
+  if (!IsPostgresUrl(target)) return target;
+  QUrl url(target);
+  url.setPassword(QString());
+  return url.toString();
+}
+
+QString NextConnectionName() {
+  static std::atomic<int> next{0};
+  return QStringLiteral("quarnel-units-%1").arg(next++);
+}
+
+// The columns besides the id and the JSON, in the order of the insert.
+struct TColumn {
+  const char* Name;
+  const char* Type;  // the same words suit SQLite and PostgreSQL
+};
+const TColumn kColumns[] = {
+    {"station", "TEXT"},         {"start_time", "TEXT"},
+    {"end_time", "TEXT"},        {"port", "TEXT"},
+    {"adapter_serial", "TEXT"},  {"vendor_id", "INTEGER"},
+    {"model", "INTEGER"},        {"serial_no", "INTEGER"},
+    {"firmware_path", "TEXT"},   {"firmware_size", "BIGINT"},
+    {"firmware_sha256", "TEXT"}, {"flash_write", "TEXT"},
+    {"eeprom_write", "TEXT"},    {"flash_verify", "TEXT"},
+    {"eeprom_verify", "TEXT"},   {"attempts", "BIGINT"},
+    {"retries", "BIGINT"},       {"elapsed_seconds", "DOUBLE PRECISION"},
+    {"outcome", "TEXT"},         {"exit_status", "INTEGER"},
+    {"message", "TEXT"},         {"message_id", "TEXT"},
+    {"serial_number", "BIGINT"}, {"serial_address", "BIGINT"},
+    {"serial_source", "TEXT"},   {"record", "TEXT NOT NULL"},
+};
+
+QString CreateTableSql(bool postgres) {
+  QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS units (id %1")
+                    .arg(postgres ? QStringLiteral("BIGSERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY"));
+  for (const TColumn& c : kColumns) sql += QStringLiteral(", %1 %2").arg(QLatin1String(c.Name), QLatin1String(c.Type));
+  return sql + QLatin1Char(')');
+}
+
+QString InsertSql() {
+  QStringList names, marks;
+  for (const TColumn& c : kColumns) {
+    names << QLatin1String(c.Name);
+    marks << QStringLiteral("?");
+  }
+  return QStringLiteral("INSERT INTO units (%1) VALUES (%2)")
+      .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
+QVariant Text(const QString& s) { return s.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
+QVariant NullInt() { return QVariant(QMetaType(QMetaType::LongLong)); }
+
+// Opens the connection `name` to `target`; false with the reason.
+bool Connect(const QString& name, const QString& target, bool* postgres, QString* error) {
+  *postgres = IsPostgresUrl(target);
+  const QString driver = *postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+  if (!QSqlDatabase::isDriverAvailable(driver)) {
+    *error = QStringLiteral("cannot open the log %1: Qt's %2 driver is not installed (%3)")
+                 .arg(Shown(target), driver,
+                      *postgres ? QStringLiteral("libqt6sql6-psql") : QStringLiteral("libqt6sql6-sqlite"));
+    return false;
+  }
+  QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+  if (*postgres) {
+    const QUrl url(target);
+    if (!url.isValid() || url.path().size() < 2) {
+      *error = QStringLiteral("cannot open the log %1: expected postgresql://user@host:port/dbname").arg(Shown(target));
+      return false;
+    }
+    db.setHostName(url.host());
+    if (url.port() > 0) db.setPort(url.port());
+    db.setUserName(url.userName());
+    db.setPassword(url.password());
+    db.setDatabaseName(url.path().mid(1));
+    // A connection that does not answer is a log that cannot be written, soon.
+    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+  } else {
+    db.setDatabaseName(target);
+  }
+  if (!db.open()) {
+    *error = QStringLiteral("cannot open the log %1: %2").arg(Shown(target), db.lastError().text());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString DefaultStationName() { return QHostInfo::localHostName(); }
+
+bool TUnitDatabase::Names(const QString& target) {
+  return IsPostgresUrl(target) || target.endsWith(QLatin1String(".sqlite")) || target.endsWith(QLatin1String(".db"));
+}
+
+TUnitDatabase::TUnitDatabase() : FConnection(NextConnectionName()) {}
+
+TUnitDatabase::~TUnitDatabase() { Close(); }
+
+bool TUnitDatabase::Open(const QString& target, const QString& station, QString* error) {
+  Close();
+  FTarget = Shown(target);
+  FStation = station;
+  bool postgres = false;
+  QString reason;
+  bool ready = Connect(FConnection, target, &postgres, &reason);
+  if (ready) {
+    // The query goes before the connection may be closed below.
+    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    if (!postgres) {
+      // Readers never wait for the writer, and a committed row is on the disk.
+      ready = q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && q.next() &&
+              q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+      if (!ready)
+        reason = QStringLiteral("cannot open the log %1: it cannot be put into WAL mode (%2)")
+                     .arg(FTarget, q.lastError().text());
+      if (ready && !q.exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
+        ready = false;
+        reason = QStringLiteral("cannot open the log %1: %2").arg(FTarget, q.lastError().text());
+      }
+    }
+    if (ready && !q.exec(CreateTableSql(postgres))) {
+      ready = false;
+      reason = QStringLiteral("cannot open the log %1: %2").arg(FTarget, q.lastError().text());
+    }
+  }
+  if (!ready) {
+    if (error) *error = reason;
+    Close();
+    return false;
+  }
+  FOpen = true;
+  return true;
+}
+
+void TUnitDatabase::Close() {
+  if (QSqlDatabase::contains(FConnection)) {
+    {
+      QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(FConnection);
+  }
+  FOpen = false;
+}
+
+bool TUnitDatabase::Append(const TUnitRecord& r, QString* error) {
+  QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+  auto fail = [&](const QString& why) {
+    if (error) *error = QStringLiteral("cannot write the log %1: %2").arg(FTarget, why);
+    return false;
+  };
+  if (!FOpen || !db.isOpen()) return fail(QStringLiteral("it is not open"));
+  if (!db.transaction()) return fail(db.lastError().text());
+  QSqlQuery q(db);
+  if (!q.prepare(InsertSql())) {
+    const QString why = q.lastError().text();
+    db.rollback();
+    return fail(why);
+  }
+  const bool id = r.HaveIdentification;
+  const QVariant values[] = {
+      FStation,
+      IsoUtc(r.Start),
+      IsoUtc(r.End),
+      r.Port,
+      r.AdapterSerial,
+      id ? QVariant(r.Identification[0]) : NullInt(),
+      id ? QVariant(r.Identification[3]) : NullInt(),
+      id ? QVariant(r.Identification[6]) : NullInt(),
+      r.Firmware.Path,
+      r.Firmware.Size >= 0 ? QVariant(r.Firmware.Size) : NullInt(),
+      Text(r.Firmware.Sha256.isEmpty() ? QString() : r.Firmware.Sha256),
+      r.Results[0],
+      r.Results[1],
+      r.Results[2],
+      r.Results[3],
+      static_cast<qint64>(r.Attempts),
+      static_cast<qint64>(r.Retries),
+      r.ElapsedSeconds,
+      r.Outcome,
+      r.ExitStatus,
+      Text(r.Message.isEmpty() ? QString() : r.Message),
+      Text(r.MessageId.isEmpty() ? QString() : r.MessageId),
+      r.Serial ? QVariant(static_cast<qint64>(r.Serial->Number)) : NullInt(),
+      r.Serial ? QVariant(static_cast<qint64>(r.Serial->Address)) : NullInt(),
+      Text(r.Serial ? r.Serial->Source : QString()),
+      QString::fromUtf8(QJsonDocument(UnitRecordJson(r)).toJson(QJsonDocument::Compact)),
+  };
+  for (const QVariant& v : values) q.addBindValue(v);
+  if (!q.exec()) {
+    const QString why = q.lastError().text();
+    db.rollback();
+    return fail(why);
+  }
+  if (!db.commit()) {
+    const QString why = db.lastError().text();
+    db.rollback();
+    return fail(why);
+  }
+  return true;
+}
+
+bool SummariseUnitDatabase(const QString& target, TUnitLogSummary* s, QString* error) {
+  const QString name = NextConnectionName();
+  bool ok = false;
+  {
+    bool postgres = false;
+    QString reason;
+    // An SQLite file that is not there is no log; opening it would make one.
+    if (!IsPostgresUrl(target) && !QFileInfo::exists(target)) {
+      if (error) *error = QStringLiteral("cannot read %1: no such file").arg(target);
+      return false;
+    }
+    if (Connect(name, target, &postgres, &reason)) {
+      QSqlDatabase db = QSqlDatabase::database(name, false);
+      QSqlQuery q(db);
+      q.setForwardOnly(true);
+      if (q.exec(QStringLiteral("SELECT id, record FROM units ORDER BY id"))) {
+        *s = TUnitLogSummary();
+        while (q.next()) CountUnitRecord(q.value(1).toString().toUtf8(), q.value(0).toInt(), s);
+        ok = true;
+      } else {
+        reason = QStringLiteral("cannot read %1: %2").arg(Shown(target), q.lastError().text());
+      }
+      db.close();
+    } else {
+      reason.replace(QLatin1String("cannot open the log"), QLatin1String("cannot read"));
+    }
+    if (!ok && error) *error = reason;
+  }
+  QSqlDatabase::removeDatabase(name);
+  return ok;
+}
