@@ -72,7 +72,11 @@ def check_control(deb):
     check("qt6-qpa-plugins" in depends, "the package depends on Qt's platform plugins", field("Depends"))
     check("libqt6widgets6" in depends and "libc6" in depends, "the libraries' packages are computed",
           field("Depends"))
-    check(field("Recommends") == "fonts-liberation2, fonts-wine", "the fonts are recommended", field("Recommends"))
+    recommends = field("Recommends").split(", ")
+    check({"fonts-liberation2", "fonts-wine"} <= set(recommends), "the fonts are recommended", field("Recommends"))
+    check("libqt6sql6-sqlite" in depends and "libqt6sql6-psql" in recommends,
+          "the SQLite driver of the unit log is a dependency, the PostgreSQL one recommended",
+          field("Depends") + " / " + field("Recommends"))
     check(field("Maintainer") == "Quarnel Project <maintainers@quarnel.example.org>", "the maintainer",
           field("Maintainer"))
     check(field("Section") and field("Homepage").startswith("https://"), "section and homepage are given")
