@@ -3,7 +3,7 @@
 //
 // One file per command:  Flashcommand (flash), Servicecommands (verify,
 //   start, erase), Listcommand (list),
-//   Inspcommand (inspect), Democommand (demo), Station* (station).
+//   Inspectcommand (inspect), Democommand (demo), Station* (station).
 // A flash run:           Flashsession (the windows' logic with the views of
 //   Cliviews in place of the windows), Runcontroller (when a run is over),
 //   Exitstatus (outcome and message identifiers to the exit status),
