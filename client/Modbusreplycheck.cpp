@@ -1,6 +1,7 @@
 // Reply check and dispatch of completed transactions to the events.
 #include "Modbusclient.h"
 #include "Modbusprotocol.h"
+#include "Replymatch.h"
 
 namespace {
 
@@ -19,18 +20,6 @@ void Raise(const Event& event, Args&&... args) {
   handler(std::forward<Args>(args)...);
 }
 
-// A reply of another function, or a register read whose byte count is not
-// the one asked for, answers some other request: typically the late reply to
-// an earlier attempt that arrives after the next request went out. Taken as
-// this request's answer it would hand out another request's values.
-bool AnswersRequest(const TModbusTransaction& t) {
-  if (t.Request == nullptr || t.RequestLength < 2) return true;
-  if ((t.Reply[1] & kFunctionMask) != t.Request[1]) return false;
-  if ((t.Reply[1] & kExceptionBit) == 0 && t.Request[1] == fcReadHoldingRegisters && t.RequestLength >= 6)
-    return t.Reply[2] == ((2u * GetBe16(t.Request + 4)) & 0xFF);
-  return true;
-}
-
 }  // namespace
 
 void TCustomModbusClient::CheckReciveFrame(TModbusTransaction t) {
@@ -38,7 +27,14 @@ void TCustomModbusClient::CheckReciveFrame(TModbusTransaction t) {
     if (t.Reply == nullptr || t.ReplyLength < 3) {
       // The link never passes such a frame as good; nothing to look at.
       t.Info.Status = tsNoReply;
-    } else if (t.Reply[0] != FServerAddress || !AnswersRequest(t)) {
+    } else if (t.Reply[0] != FServerAddress) {
+      // Not the server this client talks to now (its address changed while
+      // the request was out).
+      t.Info.Status = tsBadFrame;
+    } else if (t.Request != nullptr &&
+               !AnswersRequest(MatchReply(t.Request, t.RequestLength, t.Reply, t.ReplyLength))) {
+      // The answer to another request. The link has tried again on such a
+      // frame already; one handed in by another road is judged the same.
       t.Info.Status = tsBadFrame;
     } else if ((t.Reply[1] & kExceptionBit) != 0) {
       t.Info.Status = tsException;

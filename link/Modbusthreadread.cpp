@@ -4,20 +4,22 @@
 
 #include "Modbusconnectionprivate.h"
 #include "Replylength.h"
+#include "Replymatch.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// A good frame from another server or of another function answers some other
-// request: the late reply to a host that ended with its request still on the
-// line, or to an earlier attempt. Taken as this attempt's reply it would end
-// the transaction on another request's answer without trying again, so it
+// A good frame that answers some other request (another server, another
+// function, a register read of another size: the late reply to an earlier
+// attempt, or to a host that ended with its request still on the line) is
+// no answer to this one. Taken as this attempt's reply it would end the
+// transaction on another request's values without trying again, so it
 // counts as a bad frame.
-void JudgeReply(TModbusTransaction& t) {
+void JudgeAttempt(TModbusTransaction& t) {
   CheckFrame(t);
-  if (t.Info.Status != tsOk || t.Request == nullptr || t.RequestLength < 2) return;
-  if (t.Reply[0] != t.Request[0] || (t.Reply[1] & Modbus::kFunctionMask) != t.Request[1]) t.Info.Status = tsBadFrame;
+  if (t.Info.Status != tsOk) return;
+  if (AnswersAnotherRequest(MatchReply(t.Request, t.RequestLength, t.Reply, t.ReplyLength))) t.Info.Status = tsBadFrame;
 }
 
 }  // namespace
@@ -75,12 +77,12 @@ void TModbusThreadRead::RunAttempts(TModbusTransaction& t) {
       // outcome; an adapter that failed once fails the later attempts the
       // same way until they run out, and a stop ends the loop above.
       ReceiveReply(0, t);
-      JudgeReply(t);
+      JudgeAttempt(t);
       if (t.Info.Status == tsOk) break;
       const int32_t pause = d.Timeouts.MaxReadInterval();
       if (pause > 0) FPauseEvent.WaitFor(std::chrono::milliseconds(pause));
       ReceiveReply(t.ReplyLength, t);  // the second look: its result is not needed either, as above
-      JudgeReply(t);
+      JudgeAttempt(t);
       if (t.Info.Status == tsOk) break;
     }
   } catch (...) {

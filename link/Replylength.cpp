@@ -4,6 +4,7 @@
 
 #include "Modbuscrc.h"
 #include "Modbusprotocol.h"
+#include "Replymatch.h"
 
 namespace {
 
@@ -30,14 +31,10 @@ size_t DeviceIdentificationLength(const uint8_t* reply, size_t received, size_t*
 size_t NormalReplyLength(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received,
                          size_t* needed) {
   switch (request[1]) {
-    case fcReadHoldingRegisters: {
+    case fcReadHoldingRegisters:
+      // The byte count is the one asked for (MatchReply).
       if (requestLength < 8) return 0;
-      const size_t bytes = 2u * GetBe16(request + 4);
-      if (received < 3) return *needed = 3, 0;
-      // A byte count other than the one asked for is not the expected answer.
-      if (reply[2] != (bytes & 0xFF)) return 0;
-      return 3 + bytes + kCrcLength;
-    }
+      return 3 + 2u * GetBe16(request + 4) + kCrcLength;
     case fcWriteSingleRegister:
     case fcWriteMultipleRegisters: return 8;
     case fcReadFileRecord:
@@ -59,11 +56,17 @@ size_t ImpliedLength(const uint8_t* request, size_t requestLength, const uint8_t
                      size_t* needed) {
   *needed = 0;
   if (!request || requestLength < 2) return 0;
-  if (!reply || received < 2) return *needed = 2, 0;
-  if (reply[0] != request[0]) return 0;
-  if ((reply[1] & ~kExceptionBit) != request[1]) return 0;
-  const size_t length = (reply[1] & kExceptionBit) ? kExceptionReplyLength
-                                                   : NormalReplyLength(request, requestLength, reply, received, needed);
+  size_t length = 0;
+  switch (MatchReply(request, requestLength, reply, received)) {
+    // The next byte tells more: the function, or a read's byte count.
+    case TReplyMatch::CannotTell: return *needed = received + 1, 0;
+    case TReplyMatch::Exception: length = kExceptionReplyLength; break;
+    case TReplyMatch::Answer: length = NormalReplyLength(request, requestLength, reply, received, needed); break;
+    // Not the expected answer: only the silence after it can end it.
+    case TReplyMatch::OtherServer:
+    case TReplyMatch::OtherFunction:
+    case TReplyMatch::OtherByteCount: return 0;
+  }
   return length <= kMaxFrameLength ? length : 0;
 }
 

@@ -20,7 +20,9 @@ Bytes LongReply(size_t total) {
   Bytes f(total - 2);
   f[0] = 0xF7;
   f[1] = kRequest[1];
-  for (size_t i = 2; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i * 13 + 1);
+  for (size_t i = 3; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i * 13 + 1);
+  // The byte count asked for: a reply of another count answers another request.
+  f[2] = 2;
   return WithCrc16(f);
 }
 
@@ -75,6 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"anotherFunctionsReplyThenTheAnswer",
                     [](int i) {
                       return PeerAction::Reply(i == 0 ? WithCrc16({0xF7, 0x10, 0x10, 0x48, 0x00, 0x07}) : kReply);
+                    },
+                    tsOk, 2, kReply},
+        // The late reply of a read of another size: the same function, the
+        // wrong byte count.
+        OutcomeCase{"anotherSizesReplyThenTheAnswer",
+                    [](int i) {
+                      return PeerAction::Reply(i == 0 ? WithCrc16({0xF7, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02}) : kReply);
                     },
                     tsOk, 2, kReply},
         // Bursts more than the read time-out apart: judged bad after the
