@@ -17,42 +17,21 @@
 #include "Portdiagnosis.h"
 #include "Profilebridge.h"
 #include "Runcontroller.h"
+#include "Runoutcome.h"
 #include "Unitrecord.h"
 #include "Unwrittentext.h"
 #include "Wireobserver.h"
 
 namespace {
 
-QString OutcomeReason(TRunOutcome outcome, SessionAction action) {
-  const bool verify = action == SessionAction::Verify;
-  if (action == SessionAction::EraseAll) {
-    // The erase step alone: its command, or the wait for the device.
-    if (outcome == TRunOutcome::CommandFailed) return QStringLiteral("the device did not acknowledge \"EraseAll\"");
-    if (outcome == TRunOutcome::DeviceLost)
-      return QStringLiteral("the device did not answer again after \"EraseAll\" (Device not respond)");
+TRunKind KindOf(SessionAction action) {
+  switch (action) {
+    case SessionAction::Verify: return TRunKind::Verify;
+    case SessionAction::EraseAll: return TRunKind::Erase;
+    case SessionAction::Write:
+    case SessionAction::StartApplication: break;
   }
-  switch (outcome) {
-    case TRunOutcome::Succeeded: return {};
-    case TRunOutcome::StepFailed: return MessageText(verify ? TMessageId::VerifyFailed : TMessageId::WriteFailed);
-    case TRunOutcome::NothingWritten:
-      return verify ? QStringLiteral("the file holds no byte for the device's sections; nothing was verified")
-                    : QStringLiteral("the HEX file holds no byte for the device's sections");
-    case TRunOutcome::FileChanged: return QStringLiteral("the HEX file changed during the run");
-    case TRunOutcome::SectionTooLarge: return QStringLiteral("a section the device reports is too large to transfer");
-    case TRunOutcome::FileUnusable: return QStringLiteral("the HEX file cannot be used");
-    case TRunOutcome::PageRefused: return QStringLiteral("a page does not fit the transfer buffer");
-    case TRunOutcome::TransferFailed: return MessageText(TMessageId::DataTransferError);
-    case TRunOutcome::CommandFailed: return QStringLiteral("a page command or the result read failed");
-    case TRunOutcome::DeviceLost: return MessageText(TMessageId::DeviceNotRespond);
-    case TRunOutcome::BootloaderRefused: return QStringLiteral("the bootloader refused the run");
-    case TRunOutcome::Disconnected: return QStringLiteral("the connection was closed during the run");
-    case TRunOutcome::TimedOut: return QStringLiteral("the run did not end within its time limit");
-    case TRunOutcome::UnwrittenData:
-      return QStringLiteral("some of the firmware file's data cannot be written (--allow-unwritten writes the rest)");
-    case TRunOutcome::SerialOutside: return QStringLiteral("the serial number lies outside the device's memories");
-    case TRunOutcome::NoSerialNumber: return QStringLiteral("no serial number could be taken for the board");
-  }
-  return {};
+  return TRunKind::Write;
 }
 
 // How long the links may take to finish what they hold, as a safety net on
@@ -305,7 +284,7 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
       endedPages[static_cast<size_t>(i)] = mainForm.PagesSent(i);
     }
     const ExitStatus status = StatusOfOutcome(outcome);
-    const QString reason = status == ExitStatus::Ok ? QString() : OutcomeReason(outcome, action);
+    const QString reason = status == ExitStatus::Ok ? QString() : OutcomeReason(outcome, KindOf(action));
     if (outcome == TRunOutcome::Succeeded && flash.RunApplication) {
       // The application is started and the window closes a second later;
       // the run ends when it has.

@@ -84,7 +84,6 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
       options.StationName.empty() ? DefaultStationName() : QString::fromStdString(options.StationName);
   settings.Serial = flash.Serial;
   settings.TakeSerial = flash.TakeSerial;
-  UseExitStatusTable(&settings);
 
   StationDisplay::Mode mode = StationDisplay::Mode::Lines;
   if (common.Json)

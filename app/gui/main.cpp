@@ -146,7 +146,6 @@ int main(int argc, char** argv) {
   if (parser.isSet(options.Station)) {
     ReadProfile(QString());
     TStationSettings base;
-    UseExitStatusTable(&base);
     base.RunApplication = parser.isSet(options.Run);
     // The last start's choices, then what the command line says.
     TStationChoices choices = RecallStationChoices(TStationChoices());

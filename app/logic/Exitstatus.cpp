@@ -39,28 +39,6 @@ std::optional<ExitStatus> StatusOfMessage(TMessageId id) {
   return std::nullopt;
 }
 
-ExitStatus StatusOfOutcome(TRunOutcome outcome) {
-  switch (outcome) {
-    case TRunOutcome::Succeeded: return ExitStatus::Ok;
-    case TRunOutcome::StepFailed:
-    case TRunOutcome::NothingWritten:
-    case TRunOutcome::FileChanged:
-    case TRunOutcome::PageRefused: return ExitStatus::StepFailed;
-    case TRunOutcome::FileUnusable:
-    case TRunOutcome::UnwrittenData: return ExitStatus::Usage;
-    case TRunOutcome::SerialOutside: return ExitStatus::Usage;
-    case TRunOutcome::NoSerialNumber:
-    case TRunOutcome::BootloaderRefused:
-    case TRunOutcome::SectionTooLarge: return ExitStatus::Refused;
-    case TRunOutcome::TransferFailed:
-    case TRunOutcome::CommandFailed:
-    case TRunOutcome::DeviceLost:
-    case TRunOutcome::Disconnected:
-    case TRunOutcome::TimedOut: return ExitStatus::NoAnswer;
-  }
-  return ExitStatus::NoAnswer;
-}
-
 ExitStatus StatusAfterReport(ExitStatus run, bool reportWritten) {
   return run == ExitStatus::Ok && !reportWritten ? ExitStatus::ReportUnwritable : run;
 }

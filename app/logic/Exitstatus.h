@@ -1,6 +1,6 @@
 #pragma once
-// The exit statuses of quarnel-cli and how a run's outcome and the
-// identifiers of its messages map onto them; a station's unit log records
+// The exit statuses of quarnel-cli and how the identifiers of the window's
+// messages map onto them (a run's outcomes: Runoutcome.h); a station's unit log records
 // each board's class by the same table, in the window as on the command
 // line. Scripts on a production line branch on these numbers, so they are
 // fixed: do not renumber.
@@ -26,9 +26,6 @@ constexpr int ToInt(ExitStatus s) { return static_cast<int>(s); }
 // the message does not end a run by itself (questions, notes, and messages
 // the run's outcome follows at once).
 std::optional<ExitStatus> StatusOfMessage(TMessageId id);
-
-// The status of a run the main window's logic ended with `outcome`.
-ExitStatus StatusOfOutcome(TRunOutcome outcome);
 
 // The status a run ends with once its --json report has been written, or
 // failed to be: only a successful run's status changes, since a failed run's

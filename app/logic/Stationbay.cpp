@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Errorboundary.h"
+#include "Exitstatus.h"
 #include "Ftd2xx.h"
 #include "Loader.h"
 #include "Messagekeys.h"
@@ -50,28 +51,6 @@ int32_t AdapterIndexOf(const QString& path) {
 const char* const kStepNames[] = {"Flash write", "Eeprom write", "Flash verify", "Eeprom verify"};
 
 }  // namespace
-
-QString OutcomeKey(TRunOutcome outcome) {
-  switch (outcome) {
-    case TRunOutcome::Succeeded: return QStringLiteral("succeeded");
-    case TRunOutcome::StepFailed: return QStringLiteral("step_failed");
-    case TRunOutcome::NothingWritten: return QStringLiteral("nothing_written");
-    case TRunOutcome::FileChanged: return QStringLiteral("file_changed");
-    case TRunOutcome::SectionTooLarge: return QStringLiteral("section_too_large");
-    case TRunOutcome::FileUnusable: return QStringLiteral("file_unusable");
-    case TRunOutcome::PageRefused: return QStringLiteral("page_refused");
-    case TRunOutcome::TransferFailed: return QStringLiteral("transfer_failed");
-    case TRunOutcome::CommandFailed: return QStringLiteral("command_failed");
-    case TRunOutcome::DeviceLost: return QStringLiteral("device_lost");
-    case TRunOutcome::BootloaderRefused: return QStringLiteral("bootloader_refused");
-    case TRunOutcome::Disconnected: return QStringLiteral("disconnected");
-    case TRunOutcome::TimedOut: return QStringLiteral("timed_out");
-    case TRunOutcome::UnwrittenData: return QStringLiteral("unwritten_data");
-    case TRunOutcome::SerialOutside: return QStringLiteral("serial_outside_memory");
-    case TRunOutcome::NoSerialNumber: return QStringLiteral("no_serial_number");
-  }
-  return QStringLiteral("unknown");
-}
 
 // Counts the attempts of every request the main link completes.
 class TAttemptCounter : public TModbusTransactionSink {
@@ -226,7 +205,7 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
   FConnectTimer.setSingleShot(true);
   connect(&FConnectTimer, &QTimer::timeout, this, [this] {
     if (!FBoardOpen || FRunStarted || FPhase != TPhase::Running) return;
-    FinishBoard(StationOutcome::NotInBootloader, FSettings.MessageStatus(TMessageId::NotABootloader).value_or(3),
+    FinishBoard(TStationEnd::NotInBootloader, BoardExitStatus(TStationEnd::NotInBootloader),
                 QStringLiteral("the board answers but its bootloader does not run after %1 s")
                     .arg(FSettings.ConnectTimeoutSeconds),
                 QString());
@@ -301,7 +280,7 @@ void TStationBay::Stop(const TStationStop& why) {
   // Ends the run under way, which reports its outcome at once.
   if (Busy()) CloseLink();
   FPhase = TPhase::Idle;
-  if (FBoardOpen) FinishBoard(FStop.Outcome, FSettings.OutcomeStatus(FStop.ExitClass), FStop.Message, QString());
+  if (FBoardOpen) FinishBoard(FStop.Outcome, BoardExitStatus(FStop.Outcome), FStop.Message, QString());
 }
 
 void TStationBay::StartNoMoreBoards() {
@@ -387,7 +366,7 @@ void TStationBay::SearchFinished(bool found) {
     FRecord.HaveIdentification = true;
     FRecord.Identification = FSearch->DeviceInfo();
     FDisplay.SerialNo = FRecord.Identification[6];
-    FinishBoard(StationOutcome::Mismatch, FSettings.MessageStatus(mismatch->Id).value_or(3), mismatch->Text.trimmed(),
+    FinishBoard(TStationEnd::Mismatch, BoardExitStatus(TStationEnd::Mismatch, mismatch->Id), mismatch->Text.trimmed(),
                 MessageIdKey(mismatch->Id));
     AfterBoard();
     return;
@@ -437,8 +416,9 @@ void TStationBay::Fill(TUnitRecord* r) const {
   }
 }
 
-void TStationBay::FinishBoard(const QString& outcome, int exitStatus, const QString& message,
+void TStationBay::FinishBoard(const TBoardOutcome& outcome, ExitStatus exit, const QString& message,
                               const QString& messageId) {
+  const int exitStatus = ToInt(exit);
   if (!FBoardOpen) return;
   FBoardOpen = false;
   FConnectTimer.stop();
@@ -447,14 +427,14 @@ void TStationBay::FinishBoard(const QString& outcome, int exitStatus, const QStr
   FRecord.ElapsedSeconds = static_cast<double>(FBoardClock.nsecsElapsed()) / 1e9;
   FRecord.Attempts = FAttempts->Attempts;
   FRecord.Retries = FAttempts->Retries;
-  FRecord.Outcome = outcome;
+  FRecord.Outcome = BoardOutcomeKey(outcome);
   FRecord.ExitStatus = exitStatus;
   FRecord.Message = exitStatus == 0 ? QString() : message;
   FRecord.MessageId = exitStatus == 0 ? QString() : messageId;
   FDisplay.Results = FRecord.Results;
   FDisplay.Step = -1;
   FDisplay.Verdict = exitStatus == 0 ? TBayVerdict::Passed : TBayVerdict::Failed;
-  FDisplay.State = exitStatus == 0 ? QStringLiteral("OK") : QStringLiteral("FAILED: %1").arg(outcome);
+  FDisplay.State = exitStatus == 0 ? QStringLiteral("OK") : QStringLiteral("FAILED: %1").arg(FRecord.Outcome);
   FLastMessage.reset();
   emit UnitFinished(FId, FRecord);
   emit Changed(FId);
@@ -462,18 +442,18 @@ void TStationBay::FinishBoard(const QString& outcome, int exitStatus, const QStr
 
 void TStationBay::MainMessage(const TFormMessage& message) {
   if (!FBoardOpen) return;
-  if (FSettings.MessageStatus(message.Id) || message.Id == TMessageId::ErrorDisplay) FLastMessage = message;
+  const bool endsABoard = StatusOfMessage(message.Id) || message.Id == TMessageId::ErrorDisplay;
+  if (endsABoard) FLastMessage = message;
   if (FRunStarted) return;  // the run's end follows and decides
   // Before its run a board ends by the message itself: refused at
   // acceptance, lost during the handshake, an error on opening.
-  const std::optional<int> status = FSettings.MessageStatus(message.Id);
-  if (!status && message.Id != TMessageId::ErrorDisplay) return;
-  QString outcome = StationOutcome::Error;
+  if (!endsABoard) return;
+  TStationEnd outcome = TStationEnd::Error;
   if (message.Id == TMessageId::DeviceNotRespond)
-    outcome = StationOutcome::Lost;
+    outcome = TStationEnd::Lost;
   else if (message.Id != TMessageId::ErrorDisplay)
-    outcome = StationOutcome::Refused;
-  const int exitStatus = status.value_or(4);
+    outcome = TStationEnd::Refused;
+  const ExitStatus exitStatus = BoardExitStatus(outcome, message.Id);
   const TFormMessage m = message;
   FDeferred.Post([this, outcome, exitStatus, m] {
     if (!FBoardOpen || FRunStarted) return;
@@ -486,7 +466,7 @@ void TStationBay::RunEnded(TRunOutcome outcome) {
   if (!FBoardOpen) return;
   // A run the station's stop closed ends as the stop says.
   const bool stopped = FStopping && outcome == TRunOutcome::Disconnected;
-  const int exitStatus = FSettings.OutcomeStatus(stopped ? FStop.ExitClass : outcome);
+  const TBoardOutcome board = stopped ? TBoardOutcome(FStop.Outcome) : TBoardOutcome(outcome);
   QString message, id;
   if (FLastMessage) {
     message = FLastMessage->Text.trimmed();
@@ -494,7 +474,7 @@ void TStationBay::RunEnded(TRunOutcome outcome) {
   } else if (stopped) {
     message = FStop.Message;
   }
-  FinishBoard(stopped ? FStop.Outcome : OutcomeKey(outcome), exitStatus, message, id);
+  FinishBoard(board, BoardExitStatus(board), message, id);
   if (FStopping) return;
   if (outcome == TRunOutcome::Succeeded && FSettings.RunApplication) {
     // The application is started and the window closes a second later;

@@ -12,8 +12,10 @@
 #include <optional>
 
 #include "Deferredcalls.h"
+#include "Exitstatus.h"
 #include "Formstate.h"
 #include "Operatormessages.h"
+#include "Stationoutcome.h"
 #include "Stationsettings.h"
 #include "Stationview.h"
 
@@ -76,7 +78,7 @@ class TStationBay : public QObject {
   void ScheduleProbe(int delayMs);
   void SearchFinished(bool found);
   void BeginBoard();
-  void FinishBoard(const QString& outcome, int exitStatus, const QString& message, const QString& messageId);
+  void FinishBoard(const TBoardOutcome& outcome, ExitStatus exit, const QString& message, const QString& messageId);
   void RunEnded(TRunOutcome outcome);
   void MainMessage(const TFormMessage& message);
   void MainClosed();

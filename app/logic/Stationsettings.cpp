@@ -4,16 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Exitstatus.h"
-
-void UseExitStatusTable(TStationSettings* settings) {
-  settings->OutcomeStatus = [](TRunOutcome o) { return ToInt(StatusOfOutcome(o)); };
-  settings->MessageStatus = [](TMessageId id) -> std::optional<int> {
-    if (auto s = StatusOfMessage(id)) return ToInt(*s);
-    return std::nullopt;
-  };
-}
-
 std::string CheckSettleSeconds(const std::string& text, double* seconds) {
   constexpr double kWeek = 7 * 24 * 3600.0;
   errno = 0;

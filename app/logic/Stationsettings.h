@@ -1,7 +1,6 @@
 #pragma once
 // How a station works, as its front end was asked: the file, board after
-// board or one each, the settling time, the answer to the success question,
-// and how outcomes and messages map onto the front end's exit classes.
+// board or one each, the settling time, the answer to the success question.
 
 #include <QString>
 #include <functional>
@@ -13,6 +12,7 @@
 #include "Operatormessages.h"
 #include "Serialsource.h"
 #include "Serialstamp.h"
+#include "Stationoutcome.h"
 #include "Unitrecord.h"
 
 struct TStationSettings {
@@ -33,41 +33,17 @@ struct TStationSettings {
   std::optional<TSerialPlacement> Serial;
   QString StationName;  // names the station in a database log's rows (--station-name; the host name)
   std::function<std::optional<TSerialNumber>(QString* reason)> TakeSerial;
-  // The exit class of a run's outcome, and of a message that ends a board
-  // before its run (nothing when the message ends nothing).
-  std::function<int(TRunOutcome)> OutcomeStatus;
-  std::function<std::optional<int>(TMessageId)> MessageStatus;
 };
-
-// Station outcomes beyond the run's own.
-namespace StationOutcome {
-inline const QString Mismatch = QStringLiteral("mismatch");  // the board does not match the profile
-inline const QString NotInBootloader = QStringLiteral("bootloader_not_running");
-inline const QString Refused = QStringLiteral("refused");          // refused at acceptance, before any run
-inline const QString Lost = QStringLiteral("no_answer");           // the board stopped answering before its run
-inline const QString Error = QStringLiteral("error");              // an error the logic displayed
-inline const QString Interrupted = QStringLiteral("interrupted");  // the station was stopped during the run
-inline const QString TimedOut = QStringLiteral("timed_out");       // the front end's time limit ended the run
-}  // namespace StationOutcome
 
 // Why a station ends the runs under way before they are done, as each of
 // their records says it: the operator (Stop, a signal) by default.
 struct TStationStop {
-  QString Outcome = StationOutcome::Interrupted;
-  TRunOutcome ExitClass = TRunOutcome::Disconnected;  // the outcome whose exit class the records take
+  TStationEnd Outcome = TStationEnd::Interrupted;
   QString Message = QStringLiteral("the station was stopped");
 };
 
 // The stop of a station whose time limit has passed; `message` says which limit.
-inline TStationStop TimeLimitStop(const QString& message) {
-  return {StationOutcome::TimedOut, TRunOutcome::TimedOut, message};
-}
-
-// Sets the two mappings from the command line's exit status table.
-void UseExitStatusTable(TStationSettings* settings);
-
-// "succeeded", "step_failed", ... for the run's outcomes.
-QString OutcomeKey(TRunOutcome outcome);
+inline TStationStop TimeLimitStop(const QString& message) { return {TStationEnd::TimedOut, message}; }
 
 // Parses a settling time: a finite number of seconds from 0 to a week.
 // Empty with `seconds` set when it is one; otherwise the one short reason

@@ -40,28 +40,12 @@ class TRecordingStationView : public IStationView {
   std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> Progress;
 };
 
-// The command line's table in small: enough to tell passes from failures.
 TStationSettings Settings(const QString& hex, bool loop) {
   TStationSettings s;
   s.HexFile = hex;
   s.Firmware = DescribeFirmwareFile(hex);
   s.Loop = loop;
   s.SettleSeconds = 0.3;
-  s.OutcomeStatus = [](TRunOutcome o) {
-    switch (o) {
-      case TRunOutcome::Succeeded: return 0;
-      case TRunOutcome::StepFailed: return 1;
-      default: return 4;
-    }
-  };
-  s.MessageStatus = [](TMessageId id) -> std::optional<int> {
-    switch (id) {
-      case TMessageId::UnknownDevice:
-      case TMessageId::UnsupportedDevice: return 3;
-      case TMessageId::DeviceNotRespond: return 4;
-      default: return std::nullopt;
-    }
-  };
   return s;
 }
 
@@ -213,7 +197,7 @@ TEST_F(StationTest, StopEndsTheRunUnderWayAndRecordsIt) {
   Station->Stop();
   ASSERT_TRUE(Ended);
   ASSERT_EQ(View.Units.size(), 1u);
-  EXPECT_EQ(View.Units[0].second.Outcome, StationOutcome::Interrupted);
+  EXPECT_EQ(View.Units[0].second.Outcome, QStringLiteral("interrupted"));
   EXPECT_FALSE(View.Units[0].second.Passed());
   EXPECT_FALSE(Station->Bay(0)->Busy());
 }
@@ -251,7 +235,6 @@ TEST_F(StationTest, AFileWithDataNoMemoryTakesIsRefusedUnlessAllowed) {
     View.Units.clear();
     Ended = false;
     TStationSettings settings = Settings(partly, false);
-    UseExitStatusTable(&settings);
     settings.AllowUnwritten = allowed;
     SetProfileFirmwareFile(partly);
     const uint64_t before = Devices->Device(0).Counters().PagesProgrammed;

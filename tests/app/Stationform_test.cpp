@@ -43,7 +43,6 @@ class StationFormTest : public AppFixture {
     WriteSetup(Hex);
     ReadProfile(TempPath("setup.ini"));
     TStationSettings base;
-    UseExitStatusTable(&base);
     Form = std::make_unique<TStationForm>(base);
     Form->SetViews(&Window, &Tiles);
     Form->FormCreate();
@@ -179,7 +178,6 @@ class StationProfile : public StationFormTest, public ::testing::WithParamInterf
       WriteTextFile("setup.ini", GetParam().Setup);
     ReadProfile(TempPath("setup.ini"));
     TStationSettings base;
-    UseExitStatusTable(&base);
     Form = std::make_unique<TStationForm>(base);
     Window.Messages.clear();
     Form->SetViews(&Window, &Tiles);

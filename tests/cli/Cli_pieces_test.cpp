@@ -22,34 +22,9 @@ namespace {
 
 // ---------------------------------------------------------------- exit status
 
-struct OutcomeCase {
-  TRunOutcome Outcome;
-  ExitStatus Expected;
-  const char* Name;
-};
-
-void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.Name; }
-
-class OutcomeStatus : public ::testing::TestWithParam<OutcomeCase> {};
-
-TEST_P(OutcomeStatus, EndsTheRunWithItsStatus) { EXPECT_EQ(StatusOfOutcome(GetParam().Outcome), GetParam().Expected); }
-
-INSTANTIATE_TEST_SUITE_P(
-    RunOutcomes, OutcomeStatus,
-    ::testing::Values(OutcomeCase{TRunOutcome::Succeeded, ExitStatus::Ok, "succeeded"},
-                      OutcomeCase{TRunOutcome::StepFailed, ExitStatus::StepFailed, "step failed"},
-                      // Nothing written is no success, though no step failed.
-                      OutcomeCase{TRunOutcome::NothingWritten, ExitStatus::StepFailed, "nothing written"},
-                      OutcomeCase{TRunOutcome::PageRefused, ExitStatus::StepFailed, "page refused"},
-                      OutcomeCase{TRunOutcome::FileChanged, ExitStatus::StepFailed, "file changed"},
-                      OutcomeCase{TRunOutcome::SectionTooLarge, ExitStatus::Refused, "section too large"},
-                      OutcomeCase{TRunOutcome::FileUnusable, ExitStatus::Usage, "file unusable"},
-                      OutcomeCase{TRunOutcome::BootloaderRefused, ExitStatus::Refused, "bootloader refused"},
-                      OutcomeCase{TRunOutcome::TransferFailed, ExitStatus::NoAnswer, "transfer failed"},
-                      OutcomeCase{TRunOutcome::CommandFailed, ExitStatus::NoAnswer, "command failed"},
-                      OutcomeCase{TRunOutcome::DeviceLost, ExitStatus::NoAnswer, "device lost"},
-                      OutcomeCase{TRunOutcome::Disconnected, ExitStatus::NoAnswer, "disconnected"},
-                      OutcomeCase{TRunOutcome::TimedOut, ExitStatus::NoAnswer, "timed out"}));
+// What each outcome means to the exit status is tested through the
+// programs' exit statuses (tests/cli, tests/e2e): every outcome is reached
+// there by some case.
 
 // Messages that end a run before (or without) an outcome: refusals while
 // connecting, failures the window reports as they happen.
@@ -85,6 +60,18 @@ INSTANTIATE_TEST_SUITE_P(WindowMessages, MessageStatus,
                                            MessageCase{TMessageId::NothingWritten, std::nullopt},
                                            MessageCase{TMessageId::NothingVerified, std::nullopt},
                                            MessageCase{TMessageId::PageTooLarge, std::nullopt},
+                                           MessageCase{TMessageId::FileChanged, std::nullopt},
+                                           MessageCase{TMessageId::SectionTooLarge, std::nullopt},
+                                           // Made where they are shown: an error display says
+                                           // what it caught, and the run's end follows it.
+                                           MessageCase{TMessageId::ErrorDisplay, std::nullopt},
+                                           MessageCase{TMessageId::VersionInfoError, std::nullopt},
+                                           // The operator declined; the outcome follows.
+                                           MessageCase{TMessageId::WriteDeclined, std::nullopt},
+                                           // Told before anything starts.
+                                           MessageCase{TMessageId::ProfileProblems, std::nullopt},
+                                           MessageCase{TMessageId::StationProfileRefused, std::nullopt},
+                                           MessageCase{TMessageId::UnwrittenDataQuestion, std::nullopt},
                                            // Questions do not end a run by themselves.
                                            MessageCase{TMessageId::RunApplicationQuestion, std::nullopt},
                                            MessageCase{TMessageId::StartUpdateQuestion, std::nullopt},

@@ -381,6 +381,34 @@ def case_section_too_large(ctx):
           "Nothing was written." in res.stderr, "the window's message", res)
 
 
+def case_file_changed_during_the_run(ctx):
+    # The file is replaced while the flash write step runs: the next step reads
+    # another file, so what would be verified is not what was written.
+    # Three pages that take the device a while to program each.
+    records, _, _ = firmware_records([(page * FLASH_PAGE, [page + 1] * 32) for page in range(3)], [])
+    hexfile = ctx.write("changing.hex", "\n".join(records) + "\n")
+    changed = threading.Event()
+
+    def watch(line):
+        fields = line.split()
+        # The first page command: the flash write step is under way.
+        if len(fields) > 5 and fields[1] == "<" and fields[3:6] == ["10", "10", "48"] and not changed.is_set():
+            other = hexfile + ".new"
+            with open(other, "w") as f:
+                f.write(record(0, 0, [1, 2, 3, 4]) + "\n:00000001FF\n")
+            os.replace(other, hexfile)
+            changed.set()
+
+    dev = ctx.device("--page-program-ms", str(PAGE_PROGRAM_MS), line_timing=True, watch=watch)
+    res = run_cli(ctx.cli, ["--port", dev.port, "--json", "flash", hexfile], ctx.workdir)
+    dev.stop()
+    check(changed.is_set(), "the file was replaced during the run", res)
+    check(res.status == 1, "a file that changed during the run exits 1", res)
+    report = json_report(res, 1)
+    check(report["reason"].startswith("the firmware file changed during the run"), "the reason names the file", res)
+    check("changed during the run. It was not verified; write it again." in res.stderr, "the window's message", res)
+
+
 def linked_firmware(ctx):
     """The test firmware as a linker writes it: one PT_LOAD segment per run of
     bytes at its physical address (EEPROM at 0x00810000, as an AVR linker

@@ -61,7 +61,6 @@ class StationWindowTest : public ::testing::Test {
     for (size_t i = 0; i < devices->Count(); ++i) paths.push_back(devices->Device(i).SlavePath());
     ports = std::make_unique<quarnel_test::ScopedPorts>(paths);
     TStationSettings base;
-    UseExitStatusTable(&base);
     TStationChoices choices;
     choices.HexFile = hex;
     window = std::make_unique<StationWindow>(base, choices);
@@ -126,7 +125,6 @@ TEST_F(StationWindowTest, AProfileWithProblemsKeepsStartDisabledUntilAnyDeviceIs
   ReadProfile(profile);
   MessageBoxAnswerer answerer([](const ShownBox&) { return QMessageBox::Ok; });
   TStationSettings base;
-  UseExitStatusTable(&base);
   TStationChoices choices;
   choices.HexFile = hex;
   window = std::make_unique<StationWindow>(base, choices);

@@ -1,0 +1,94 @@
+#include "Runoutcome.h"
+
+#include <array>
+#include <optional>
+
+#include "Operatormessages.h"
+
+namespace {
+
+// A reason in words of its own, or in the words of the window's message.
+struct TReason {
+  const char* Text = nullptr;
+  std::optional<TMessageId> Message = std::nullopt;
+
+  bool Given() const { return Text || Message; }
+  QString Words() const { return Message ? MessageText(*Message) : QString::fromUtf8(Text ? Text : ""); }
+};
+
+constexpr TReason Own(const char* text) { return {text, std::nullopt}; }
+constexpr TReason Shown(TMessageId id) { return {nullptr, id}; }
+
+struct TOutcomeMeaning {
+  TRunOutcome Outcome;
+  ExitStatus Exit;
+  const char* Key;
+  TReason Reason;
+  TReason VerifyReason = {};  // in a verify run, where it reads otherwise
+  TReason EraseReason = {};   // in a run that only erases, where it reads otherwise
+};
+
+using O = TRunOutcome;
+using E = ExitStatus;
+
+// Scripts branch on the exit classes and logs are read by the keys: both stay
+// as they are. One row per outcome, in the enum's order.
+constexpr std::array<TOutcomeMeaning, 16> kMeanings = {{
+    {O::Succeeded, E::Ok, "succeeded", {}},
+    {O::StepFailed, E::StepFailed, "step_failed", Shown(TMessageId::WriteFailed), Shown(TMessageId::VerifyFailed)},
+    // Nothing written is no success, though no step failed.
+    {O::NothingWritten, E::StepFailed, "nothing_written",
+     Own("the firmware file holds no byte for the device's sections"),
+     Own("the file holds no byte for the device's sections; nothing was verified")},
+    {O::FileChanged, E::StepFailed, "file_changed", Own("the firmware file changed during the run")},
+    {O::SectionTooLarge, E::Refused, "section_too_large", Own("a section the device reports is too large to transfer")},
+    {O::FileUnusable, E::Usage, "file_unusable", Own("the firmware file cannot be used")},
+    {O::PageRefused, E::StepFailed, "page_refused", Own("a page does not fit the transfer buffer")},
+    {O::TransferFailed, E::NoAnswer, "transfer_failed", Shown(TMessageId::DataTransferError)},
+    {O::CommandFailed,
+     E::NoAnswer,
+     "command_failed",
+     Own("a page command or the result read failed"),
+     {},
+     Own("the device did not acknowledge \"EraseAll\"")},
+    {O::DeviceLost,
+     E::NoAnswer,
+     "device_lost",
+     Shown(TMessageId::DeviceNotRespond),
+     {},
+     Own("the device did not answer again after \"EraseAll\" (Device not respond)")},
+    {O::BootloaderRefused, E::Refused, "bootloader_refused", Own("the bootloader refused the run")},
+    {O::Disconnected, E::NoAnswer, "disconnected", Own("the connection was closed during the run")},
+    {O::TimedOut, E::NoAnswer, "timed_out", Own("the run did not end within its time limit")},
+    {O::UnwrittenData, E::Usage, "unwritten_data",
+     Own("some of the firmware file's data cannot be written (--allow-unwritten writes the rest)")},
+    {O::SerialOutside, E::Usage, "serial_outside_memory", Own("the serial number lies outside the device's memories")},
+    {O::NoSerialNumber, E::Refused, "no_serial_number", Own("no serial number could be taken for the board")},
+}};
+
+constexpr bool InEnumOrder() {
+  for (size_t i = 0; i < kMeanings.size(); ++i)
+    if (static_cast<size_t>(kMeanings[i].Outcome) != i) return false;
+  return true;
+}
+static_assert(InEnumOrder(), "one row per outcome, in the order of TRunOutcome");
+static_assert(static_cast<size_t>(O::NoSerialNumber) + 1 == kMeanings.size(), "every outcome has its row");
+
+const TOutcomeMeaning& MeaningOf(TRunOutcome outcome) {
+  const auto i = static_cast<size_t>(outcome);
+  // An outcome from beyond the enum (a cast gone wrong) reads as a lost device.
+  return i < kMeanings.size() ? kMeanings[i] : kMeanings[static_cast<size_t>(O::DeviceLost)];
+}
+
+}  // namespace
+
+ExitStatus StatusOfOutcome(TRunOutcome outcome) { return MeaningOf(outcome).Exit; }
+
+QString OutcomeKey(TRunOutcome outcome) { return QString::fromLatin1(MeaningOf(outcome).Key); }
+
+QString OutcomeReason(TRunOutcome outcome, TRunKind kind) {
+  const TOutcomeMeaning& m = MeaningOf(outcome);
+  if (kind == TRunKind::Verify && m.VerifyReason.Given()) return m.VerifyReason.Words();
+  if (kind == TRunKind::Erase && m.EraseReason.Given()) return m.EraseReason.Words();
+  return m.Reason.Words();
+}

@@ -1,0 +1,54 @@
+#include "Stationoutcome.h"
+
+#include <array>
+
+#include "Runoutcome.h"
+
+namespace {
+
+struct TEndMeaning {
+  TStationEnd End;
+  ExitStatus Exit;
+  const char* Key;
+};
+
+using S = TStationEnd;
+using E = ExitStatus;
+
+// The words stay as they are: logs and their readers (--summary) go by them.
+constexpr std::array<TEndMeaning, 7> kEnds = {{
+    {S::Mismatch, E::Refused, "mismatch"},
+    {S::NotInBootloader, E::Refused, "bootloader_not_running"},
+    {S::Refused, E::Refused, "refused"},
+    {S::Lost, E::NoAnswer, "no_answer"},
+    {S::Error, E::NoAnswer, "error"},
+    // A stop ends the run as the operator closing the connection does.
+    {S::Interrupted, E::NoAnswer, "interrupted"},
+    {S::TimedOut, E::NoAnswer, "timed_out"},
+}};
+
+constexpr bool InEnumOrder() {
+  for (size_t i = 0; i < kEnds.size(); ++i)
+    if (static_cast<size_t>(kEnds[i].End) != i) return false;
+  return static_cast<size_t>(S::TimedOut) + 1 == kEnds.size();
+}
+static_assert(InEnumOrder(), "one row per station end, in the order of TStationEnd");
+
+const TEndMeaning& MeaningOf(TStationEnd end) {
+  const auto i = static_cast<size_t>(end);
+  return i < kEnds.size() ? kEnds[i] : kEnds[static_cast<size_t>(S::Error)];
+}
+
+}  // namespace
+
+QString BoardOutcomeKey(const TBoardOutcome& outcome) {
+  if (const auto* run = std::get_if<TRunOutcome>(&outcome)) return OutcomeKey(*run);
+  return QString::fromLatin1(MeaningOf(std::get<TStationEnd>(outcome)).Key);
+}
+
+ExitStatus BoardExitStatus(const TBoardOutcome& outcome, std::optional<TMessageId> message) {
+  if (message)
+    if (const std::optional<ExitStatus> s = StatusOfMessage(*message)) return *s;
+  if (const auto* run = std::get_if<TRunOutcome>(&outcome)) return StatusOfOutcome(*run);
+  return MeaningOf(std::get<TStationEnd>(outcome)).Exit;
+}
