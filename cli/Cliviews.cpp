@@ -8,16 +8,6 @@
 #include "Unwrittentext.h"
 
 namespace {
-TModalResult ResultOf(TMsgButton b) {
-  switch (b) {
-    case mbYes: return TModalResult::mrYes;
-    case mbNo: return TModalResult::mrNo;
-    case mbCancel: return TModalResult::mrCancel;
-    case mbOK: return TModalResult::mrOk;
-  }
-  return TModalResult::mrNone;
-}
-
 int StepOfBar(const QString& bar) {
   if (bar == QStringLiteral("ProgressBar1")) return 0;
   if (bar == QStringLiteral("ProgressBar2")) return 1;
@@ -38,28 +28,14 @@ std::optional<bool> RecordedControls::Enabled(const QString& control) const {
   return it->second;
 }
 
-TModalResult DefaultAnswer(unsigned buttons, TMsgButton defaultButton) {
-  if (buttons & defaultButton) return ResultOf(defaultButton);
-  for (TMsgButton b : {mbYes, mbOK, mbNo, mbCancel})
-    if (buttons & b) return ResultOf(b);
-  return TModalResult::mrOk;
-}
-
-QString AnswerText(TModalResult answer) {
-  switch (answer) {
-    case TModalResult::mrYes: return QStringLiteral("Yes");
-    case TModalResult::mrNo: return QStringLiteral("No");
-    case TModalResult::mrOk: return QStringLiteral("OK");
-    case TModalResult::mrCancel: return QStringLiteral("Cancel");
-    case TModalResult::mrNone: break;
-  }
-  return QStringLiteral("-");
-}
-
 // ---------------------------------------------------------------- main window
 
 CliMainView::CliMainView(TMainForm& form, RunController& run, CliOutput& out, Answers answers)
-    : FForm(form), FRun(run), FOut(out), FAnswers(std::move(answers)) {}
+    : FForm(form),
+      FRun(run),
+      FOut(out),
+      FAnswers(std::move(answers)),
+      FPolicy({FAnswers.Write, FAnswers.RunApplication, FAnswers.AllowUnwritten}) {}
 
 void CliMainView::SetCaption(const QString& control, const QString& text) { FControls.SetCaption(control, text); }
 
@@ -97,31 +73,25 @@ TModalResult CliMainView::MessageBox(const TFormMessage& message, const QString&
   const QString& text = message.Text;
   const bool question = (buttons & (mbYes | mbNo)) != 0;
   if (question) {
-    TModalResult answer;
+    const TModalResult answer = FPolicy.Answer(message.Id, buttons, defaultButton);
     if (message.Id == TMessageId::StartUpdateQuestion) {
       // Asked when the profile's firmware file exists; the file named on the
       // command line is the one written, whatever the profile names.
       if (!FAnswers.HexFile.isEmpty()) FForm.SetHexFileName(FAnswers.HexFile);
-      answer = FAnswers.Write ? TModalResult::mrYes : TModalResult::mrNo;
-    } else if (message.Id == TMessageId::RunApplicationQuestion) {
-      answer = FAnswers.RunApplication ? TModalResult::mrYes : TModalResult::mrNo;
     } else if (message.Id == TMessageId::UnwrittenDataQuestion) {
       // What will not be written is a warning also under --quiet; the
       // question itself is answered as --allow-unwritten says.
-      answer = FAnswers.AllowUnwritten ? TModalResult::mrYes : TModalResult::mrNo;
       if (const std::optional<TFileCheck>& check = FForm.FileCheck())
         FOut.Warning(UnwrittenAccount(FForm.HexFileName(), *check));
       FOut.Answer(QStringLiteral("Write the rest?"), AnswerText(answer));
       return answer;
-    } else {
-      answer = DefaultAnswer(buttons, defaultButton);
     }
     FOut.Answer(text, AnswerText(answer));
     return answer;
   }
   // The command line has warned of each of the profile's problems, with the
   // file's name, before the run began.
-  if (message.Id == TMessageId::ProfileProblems) return DefaultAnswer(buttons, defaultButton);
+  if (message.Id == TMessageId::ProfileProblems) return FPolicy.Answer(message.Id, buttons, defaultButton);
   FOut.WindowMessage(text, icon, message.Details);
   if (auto status = StatusOfMessage(message.Id)) {
     FRun.Finish(*status, text.trimmed());
@@ -137,7 +107,7 @@ TModalResult CliMainView::MessageBox(const TFormMessage& message, const QString&
       if (!run->Finished()) run->Finish(ExitStatus::NoAnswer, reason);
     });
   }
-  return DefaultAnswer(buttons, defaultButton);
+  return FPolicy.Answer(message.Id, buttons, defaultButton);
 }
 
 std::optional<QString> CliMainView::ExecuteOpenDialog(const QString&, const QString&) {
@@ -171,7 +141,7 @@ TModalResult CliPortSearchView::MessageBox(const TFormMessage& message, const QS
   // The mismatch warnings: the search goes on with the next adapter.
   FOut.WindowMessage(message.Text, icon, message.Details);
   if (icon == TMsgIcon::Warning) FLastMismatch = message.Text;
-  return DefaultAnswer(buttons, defaultButton);
+  return THeadlessAnswers().Answer(message.Id, buttons, defaultButton);
 }
 
 void CliPortSearchView::ShowModal() {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "Clioutput.h"
+#include "Headlessanswers.h"
 #include "Runcontroller.h"
 #include "View.h"
 
@@ -66,6 +67,7 @@ class CliMainView : public IFormView {
   RunController& FRun;
   CliOutput& FOut;
   Answers FAnswers;
+  THeadlessAnswers FPolicy;
   RecordedControls FControls;
   QString FStatus0;
   QString FStatus1;
@@ -104,8 +106,3 @@ class CliPortSearchView : public IFormView {
   QEventLoop* FLoop = nullptr;
   bool FVisible = false;
 };
-
-// The answer a view gives to a question it has no rule for: the default
-// button, or the first of Yes, OK, No, Cancel that the box offers.
-TModalResult DefaultAnswer(unsigned buttons, TMsgButton defaultButton);
-QString AnswerText(TModalResult answer);

@@ -6,6 +6,7 @@
 #include "Errorboundary.h"
 #include "Exitstatus.h"
 #include "Ftd2xx.h"
+#include "Headlessanswers.h"
 #include "Loader.h"
 #include "Messagekeys.h"
 #include "Pathtext.h"
@@ -21,20 +22,6 @@ constexpr int kProbeIntervalMs = 500;
 // Without loop, an adapter where nothing answered this often is left watched, not waited for.
 constexpr int kProbesBeforeSilent = 3;
 constexpr qint64 kSilenceBeforeSettledMs = 3000;
-
-TModalResult Pressed(unsigned buttons, TMsgButton defaultButton) {
-  if (buttons & defaultButton) {
-    switch (defaultButton) {
-      case mbYes: return TModalResult::mrYes;
-      case mbNo: return TModalResult::mrNo;
-      case mbCancel: return TModalResult::mrCancel;
-      case mbOK: return TModalResult::mrOk;
-    }
-  }
-  if (buttons & mbYes) return TModalResult::mrYes;
-  if (buttons & mbOK) return TModalResult::mrOk;
-  return TModalResult::mrNo;
-}
 
 // The index the adapter list gives `path` now, or -1.
 int32_t AdapterIndexOf(const QString& path) {
@@ -84,7 +71,7 @@ class TBaySearchView : public IFormView {
   TModalResult MessageBox(const TFormMessage& message, const QString&, TMsgIcon icon, unsigned buttons,
                           TMsgButton defaultButton) override {
     if (icon == TMsgIcon::Warning) FMismatch = message;
-    return Pressed(buttons, defaultButton);
+    return THeadlessAnswers().Answer(message.Id, buttons, defaultButton);
   }
   std::optional<QString> ExecuteOpenDialog(const QString&, const QString&) override { return std::nullopt; }
   // The search has already run when the main window shows it.
@@ -106,7 +93,8 @@ class TBaySearchView : public IFormView {
 // The main window of one adapter, answering as the command line's flash does.
 class TBayMainView : public IFormView {
  public:
-  explicit TBayMainView(TStationBay& bay) : FBay(bay) {}
+  explicit TBayMainView(TStationBay& bay)
+      : FBay(bay), FAnswers({true, bay.FSettings.RunApplication, bay.FSettings.AllowUnwritten}) {}
   void NewBoard() { FWritePressed = false; }
 
   void SetCaption(const QString& control, const QString& text) override {
@@ -128,23 +116,21 @@ class TBayMainView : public IFormView {
   void SetActiveControl(const QString&) override {}
   TModalResult MessageBox(const TFormMessage& message, const QString&, TMsgIcon, unsigned buttons,
                           TMsgButton defaultButton) override {
+    const TModalResult answer = FAnswers.Answer(message.Id, buttons, defaultButton);
     switch (message.Id) {
-      case TMessageId::StartUpdateQuestion:
-        FBay.FMain->SetHexFileName(FBay.FSettings.HexFile);
-        return TModalResult::mrYes;
+      case TMessageId::StartUpdateQuestion: FBay.FMain->SetHexFileName(FBay.FSettings.HexFile); return answer;
       case TMessageId::RunApplicationQuestion:
-        return FBay.FSettings.RunApplication ? TModalResult::mrYes : TModalResult::mrNo;
-      case TMessageId::CloseConnectionQuestion: return TModalResult::mrYes;
+      case TMessageId::CloseConnectionQuestion: return answer;
       case TMessageId::UnwrittenDataQuestion:
-        if (FBay.FSettings.AllowUnwritten) return TModalResult::mrYes;
         // The board's record says what would not have been written.
-        if (const std::optional<TFileCheck>& check = FBay.FMain->FileCheck())
-          FBay.FLastMessage = FormMessage(message.Id, UnwrittenAccount(FBay.FSettings.HexFile, *check));
-        return TModalResult::mrNo;
+        if (answer != TModalResult::mrYes)
+          if (const std::optional<TFileCheck>& check = FBay.FMain->FileCheck())
+            FBay.FLastMessage = FormMessage(message.Id, UnwrittenAccount(FBay.FSettings.HexFile, *check));
+        return answer;
       default: break;
     }
     FBay.MainMessage(message);
-    return Pressed(buttons, defaultButton);
+    return answer;
   }
   std::optional<QString> ExecuteOpenDialog(const QString&, const QString&) override {
     if (!FWritePressed) {
@@ -162,6 +148,8 @@ class TBayMainView : public IFormView {
 
  private:
   TStationBay& FBay;
+  // Every board is written: the station has no command that writes nothing.
+  THeadlessAnswers FAnswers;
   bool FWritePressed = false;
 };
 
