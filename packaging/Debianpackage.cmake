@@ -35,7 +35,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # PostgreSQL for a shared database.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
 # The windows ask for Tahoma and Arial: fonts-wine and fonts-liberation2
-# stand in for them with the same metrics.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, fonts-wine, libqt6sql6-psql")
+# stand in for them with the same metrics. Our translations are built into
+# the program; Qt's own (standard buttons, file dialog) come from
+# qt6-translations-l10n.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, fonts-wine, libqt6sql6-psql, qt6-translations-l10n")
 
 include(CPack)

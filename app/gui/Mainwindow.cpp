@@ -53,23 +53,23 @@ void NameForScreenReaders(Ui::MainForm& ui) {
     QWidget* Widget;
     const char* Name;
   } names[] = {
-      {ui.Label1, "Vendor name"},
-      {ui.Label2, "Product code"},
-      {ui.Label3, "Revision"},
-      {ui.Label4, "URL"},
-      {ui.Label5, "Product name"},
-      {ui.Label6, "Model name"},
-      {ui.Label7, "Application"},
-      {ui.ProgressBar1, "Flash write progress"},
-      {ui.ProgressBar2, "Eeprom write progress"},
-      {ui.ProgressBar3, "Flash verify progress"},
-      {ui.ProgressBar4, "Eeprom verify progress"},
-      {ui.Label14, "Flash write result"},
-      {ui.Label15, "Eeprom write result"},
-      {ui.Label16, "Flash verify result"},
-      {ui.Label17, "Eeprom verify result"},
+      {ui.Label1, QT_TRANSLATE_NOOP("MainWindow", "Vendor name")},
+      {ui.Label2, QT_TRANSLATE_NOOP("MainWindow", "Product code")},
+      {ui.Label3, QT_TRANSLATE_NOOP("MainWindow", "Revision")},
+      {ui.Label4, QT_TRANSLATE_NOOP("MainWindow", "URL")},
+      {ui.Label5, QT_TRANSLATE_NOOP("MainWindow", "Product name")},
+      {ui.Label6, QT_TRANSLATE_NOOP("MainWindow", "Model name")},
+      {ui.Label7, QT_TRANSLATE_NOOP("MainWindow", "Application")},
+      {ui.ProgressBar1, QT_TRANSLATE_NOOP("MainWindow", "Flash write progress")},
+      {ui.ProgressBar2, QT_TRANSLATE_NOOP("MainWindow", "Eeprom write progress")},
+      {ui.ProgressBar3, QT_TRANSLATE_NOOP("MainWindow", "Flash verify progress")},
+      {ui.ProgressBar4, QT_TRANSLATE_NOOP("MainWindow", "Eeprom verify progress")},
+      {ui.Label14, QT_TRANSLATE_NOOP("MainWindow", "Flash write result")},
+      {ui.Label15, QT_TRANSLATE_NOOP("MainWindow", "Eeprom write result")},
+      {ui.Label16, QT_TRANSLATE_NOOP("MainWindow", "Flash verify result")},
+      {ui.Label17, QT_TRANSLATE_NOOP("MainWindow", "Eeprom verify result")},
   };
-  for (const auto& n : names) n.Widget->setAccessibleName(QString::fromLatin1(n.Name));
+  for (const auto& n : names) n.Widget->setAccessibleName(MainWindow::tr(n.Name));
   // Each caption labels its value for assistive tools.
   const struct {
     QLabel* Caption;
@@ -114,7 +114,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), FUi(std::make_uni
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-  AddStatusPanel(FUi->StatusBar1, 0, 120, 0)->setAccessibleName(QStringLiteral("Connection state"));
+  AddStatusPanel(FUi->StatusBar1, 0, 120, 0)->setAccessibleName(tr("Connection state"));
   // The file panel shows a path; it reads from the right so the name stays in view.
   QLabel* file = AddStatusPanel(FUi->StatusBar1, 1, 50, 1);
   file->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -127,7 +127,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), FUi(std::make_uni
 
   KeepCaptionsWhole(FUi->centralwidget);
   NameForScreenReaders(*FUi);
-  file->setAccessibleName(QStringLiteral("Firmware file"));
+  file->setAccessibleName(tr("Firmware file"));
   // The bars show the pages done of the step's pages once a page is done (Qtformview.cpp).
   for (QProgressBar* bar : {FUi->ProgressBar1, FUi->ProgressBar2, FUi->ProgressBar3, FUi->ProgressBar4})
     bar->setFormat(QStringLiteral("%v / %m"));
@@ -158,7 +158,7 @@ void MainWindow::SetRecentFiles(const QStringList& files) {
   }
   if (!files.isEmpty()) {
     menu->addSeparator();
-    QAction* clear = menu->addAction(QStringLiteral("&Clear List"));
+    QAction* clear = menu->addAction(tr("&Clear List"));
     clear->setObjectName(QStringLiteral("ClearRecent1"));
     connect(clear, &QAction::triggered, this, [this] { emit RecentFilesCleared(); });
   }

@@ -20,8 +20,8 @@ PortSearchDialog::PortSearchDialog(QWidget* parent) : QDialog(parent), FUi(std::
   FUi->Button2->setAutoDefault(false);
   // What the search saw stays folded under the texts until asked for; the
   // window keeps its size while it is folded.
-  FUi->DetailsButton->setAccessibleName(QStringLiteral("Port search details"));
-  FUi->Details->setAccessibleName(QStringLiteral("What the port search saw"));
+  FUi->DetailsButton->setAccessibleName(tr("Port search details"));
+  FUi->Details->setAccessibleName(tr("What the port search saw"));
   connect(FUi->Details, &QPlainTextEdit::textChanged, this, [this] {
     const bool any = !FUi->Details->toPlainText().isEmpty();
     FUi->DetailsButton->setVisible(any);

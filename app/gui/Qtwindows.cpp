@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -64,17 +65,19 @@ QtWindows::QtWindows(const QString& profilePath) : FForms(std::make_unique<TAppl
 
 bool QtWindows::StartWithFile(const QString& path, QString* error) {
   const QFileInfo file(path);
-  QString reason;
+  const char* reason = nullptr;
   if (!file.exists())
-    reason = QStringLiteral("there is no such file");
+    reason = QT_TRANSLATE_NOOP("QtWindows", "there is no such file");
   else if (!file.isFile())
-    reason = QStringLiteral("it is not a regular file");
+    reason = QT_TRANSLATE_NOOP("QtWindows", "it is not a regular file");
   else if (!file.isReadable())
-    reason = QStringLiteral("it cannot be read (permissions)");
-  if (!reason.isEmpty()) {
-    const QString text = QStringLiteral("%1: %2").arg(path, reason);
-    if (error) *error = text;
-    FStartWarning = QStringLiteral("The firmware file cannot be used: %1").arg(text);
+    reason = QT_TRANSLATE_NOOP("QtWindows", "it cannot be read (permissions)");
+  if (reason) {
+    // English on stderr, as the program's other messages there; the window
+    // in the operator's language.
+    if (error) *error = QStringLiteral("%1: %2").arg(path, QLatin1String(reason));
+    FStartWarning = QCoreApplication::translate("QtWindows", "The firmware file cannot be used: %1")
+                        .arg(QStringLiteral("%1: %2").arg(path, QCoreApplication::translate("QtWindows", reason)));
     return false;
   }
   const QString absolute = file.absoluteFilePath();
@@ -191,8 +194,10 @@ void QtWindows::ChooseRecentFile(const QString& path) {
   if (!FMainWindow->Form().File1->isEnabled()) return;
   if (!QFileInfo(path).isFile()) {
     // Gone since it was chosen: say so, and offer it no more.
-    QMessageBox::warning(FMainWindow.get(), QStringLiteral("Quarnel"),
-                         QStringLiteral("The file %1 is no longer there; it is taken off the recent files.").arg(path));
+    QMessageBox::warning(
+        FMainWindow.get(), QStringLiteral("Quarnel"),
+        QCoreApplication::translate("QtWindows", "The file %1 is no longer there; it is taken off the recent files.")
+            .arg(path));
     FRecentFiles.Remove(path);
     FMainWindow->SetRecentFiles(FRecentFiles.Files());
     return;

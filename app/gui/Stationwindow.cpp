@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
@@ -21,7 +22,9 @@ constexpr int kTileMinimumWidth = 280;
 constexpr int kVerdictPixels = 32;  // reads at two metres
 constexpr int kStepPixels = 15;     // the bay's step and page count
 constexpr int kFigurePixels = 32;
-const char* const kStepCaptions[] = {"Flash write :", "Eeprom write :", "Flash verify :", "Eeprom verify :"};
+const char* const kStepCaptions[] = {
+    QT_TRANSLATE_NOOP("MainForm", "Flash write :"), QT_TRANSLATE_NOOP("MainForm", "Eeprom write :"),
+    QT_TRANSLATE_NOOP("MainForm", "Flash verify :"), QT_TRANSLATE_NOOP("MainForm", "Eeprom verify :")};
 }  // namespace
 
 StationWindow::StationWindow(const TStationSettings& base, const TStationChoices& choices, QWidget* parent)
@@ -214,16 +217,16 @@ void StationWindow::Tint(TTile& tile, const TBayDisplay& d) {
 
 void StationWindow::TickElapsed() {
   for (auto& [id, tile] : FTiles)
-    if (tile.Running) tile.Elapsed->setText(QStringLiteral("%1 s").arg(tile.Clock.elapsed() / 1000));
+    if (tile.Running) tile.Elapsed->setText(tr("%1 s").arg(tile.Clock.elapsed() / 1000));
 }
 
 void StationWindow::Show(TTile& tile, const TBayDisplay& d) {
   tile.Port->setText(d.Port);
   QString device = d.DeviceName;
   if (d.SerialNo >= 0)
-    device += (device.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("serial %1").arg(d.SerialNo);
+    device += (device.isEmpty() ? QString() : QStringLiteral(", ")) + tr("serial %1").arg(d.SerialNo);
   if (d.SerialNumber)
-    device += (device.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("number %1").arg(*d.SerialNumber);
+    device += (device.isEmpty() ? QString() : QStringLiteral(", ")) + tr("number %1").arg(*d.SerialNumber);
   tile.Device->setText(device);
   tile.Step->setText(d.State);
   tile.Progress->setRange(0, std::max(1, d.Pages));
@@ -238,23 +241,25 @@ void StationWindow::Show(TTile& tile, const TBayDisplay& d) {
     tile.Progress->setValue(0);
   QStringList results;
   for (size_t i = 0; i < d.Results.size(); ++i)
-    results << QLatin1String(kStepCaptions[i]) + QLatin1Char(' ') + d.Results[i];
+    // The main window's captions and words; a record's words are English.
+    results << QCoreApplication::translate("MainForm", kStepCaptions[i]) + QLatin1Char(' ') +
+                   QCoreApplication::translate("MainWindow", qPrintable(d.Results[i]));
   tile.Results->setText(results.join(QLatin1Char('\n')));
   if (d.Step >= 0 && !tile.Running) {
     // A board began: its time counts from here, the last one's reason goes.
     tile.Running = true;
     tile.Clock.start();
     tile.Reason->clear();
-    tile.Elapsed->setText(QStringLiteral("0 s"));
+    tile.Elapsed->setText(tr("%1 s").arg(0));
   }
   switch (d.Step >= 0 ? TBayVerdict::None : d.Verdict) {
     case TBayVerdict::None: tile.Verdict->setText(QString()); break;
     case TBayVerdict::Passed:
-      tile.Verdict->setText(QStringLiteral("OK"));
+      tile.Verdict->setText(tr("OK"));
       tile.Verdict->setStyleSheet(QStringLiteral("color: %1").arg(PassedColour(palette()).name()));
       break;
     case TBayVerdict::Failed:
-      tile.Verdict->setText(QStringLiteral("FAILED"));
+      tile.Verdict->setText(tr("FAILED"));
       tile.Verdict->setStyleSheet(QStringLiteral("color: %1").arg(FailedColour(palette()).name()));
       break;
   }
@@ -279,7 +284,7 @@ void StationWindow::UnitFinished(int bay, const TUnitRecord& record) {
   if (it == FTiles.end()) return;
   TTile& tile = it->second;
   tile.Running = false;
-  tile.Elapsed->setText(QStringLiteral("%1 s").arg(record.ElapsedSeconds, 0, 'f', 1));
+  tile.Elapsed->setText(tr("%1 s").arg(record.ElapsedSeconds, 0, 'f', 1));
   tile.Reason->setText(record.Passed() ? QString() : record.Message.trimmed());
 }
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "Stationmemory.h"
 #include "Stationsettings.h"
 #include "Stationwindow.h"
+#include "Translations.h"
 
 namespace {
 
@@ -125,6 +127,9 @@ int main(int argc, char** argv) {
   QuarnelApplication app(argc, argv);
   QuarnelApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
   app.setWindowIcon(DrawWindowIcon());
+  // The windows speak the locale's language; --help and the messages on
+  // stderr stay English, as the manual page does.
+  InstallTranslations(&app, QLocale::system());
 
   QCommandLineParser parser;
   options.AddTo(parser);

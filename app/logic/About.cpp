@@ -1,5 +1,6 @@
 #include "About.h"
 
+#include <QCoreApplication>
 #include <new>
 
 #include "Errorboundary.h"
@@ -39,8 +40,8 @@ void TAboutForm::ShowModal() {
 
 void TAboutForm::ShowStepError(const QString& step) {
   if (FView)
-    FView->MessageBox(FormMessage(TMessageId::VersionInfoError, step), QStringLiteral("ERROR"), TMsgIcon::None, mbOK,
-                      mbOK);
+    FView->MessageBox(FormMessage(TMessageId::VersionInfoError, step), QCoreApplication::translate("About", "ERROR"),
+                      TMsgIcon::None, mbOK, mbOK);
 }
 
 void TAboutForm::FormActivate() {
@@ -48,7 +49,7 @@ void TAboutForm::FormActivate() {
     std::unique_ptr<VersionInfo> info = LoadVersionInfo();
     FLabel2 = GetVersionString(*info, QStringLiteral("ProductName"));
     if (FView) FView->SetCaption(QStringLiteral("Label2"), FLabel2);
-    FLabel4 = QStringLiteral("Version ");
+    FLabel4 = QCoreApplication::translate("About", "Version ");
     FLabel4 += GetVersionString(*info, QStringLiteral("FileVersion"));
     if (FView) FView->SetCaption(QStringLiteral("Label4"), FLabel4);
   });

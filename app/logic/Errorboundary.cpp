@@ -1,5 +1,6 @@
 #include "Errorboundary.h"
 
+#include <QCoreApplication>
 #include <cstdint>
 #include <new>
 
@@ -13,24 +14,27 @@ namespace {
 // What the operator can do about an adapter status.
 QString StatusHint(FT_STATUS status) {
   switch (status) {
-    case FT_PERMISSION_DENIED: return QStringLiteral("add yourself to the dialout group and log in again");
-    case FT_DEVICE_BUSY: return QStringLiteral("another program holds the port; close it and try again");
-    case FT_DEVICE_NOT_FOUND: return QStringLiteral("check that the adapter is plugged in");
-    case FT_IO_ERROR: return QStringLiteral("the adapter stopped working; plug it in again");
+    case FT_PERMISSION_DENIED:
+      return QCoreApplication::translate("Errors", "add yourself to the dialout group and log in again");
+    case FT_DEVICE_BUSY:
+      return QCoreApplication::translate("Errors", "another program holds the port; close it and try again");
+    case FT_DEVICE_NOT_FOUND: return QCoreApplication::translate("Errors", "check that the adapter is plugged in");
+    case FT_IO_ERROR: return QCoreApplication::translate("Errors", "the adapter stopped working; plug it in again");
     default: return {};
   }
 }
 
 QString DescribeStatus(FT_STATUS status, const TModbusConnection* link) {
   const char* text = FT_StatusText(status);
-  QString message = text && *text ? QString::fromUtf8(text) : QStringLiteral("adapter error %1").arg(status);
+  QString message =
+      text && *text ? QString::fromUtf8(text) : QCoreApplication::translate("Errors", "adapter error %1").arg(status);
   if (link) {
     FT_PortInfo info;
     const int index = link->DeviceId();
     if (FT_GetPortInfo(index, &info) == FT_OK && !info.Path.empty())
-      message += QStringLiteral(" on ") + QString::fromStdString(info.Path);
+      message = QCoreApplication::translate("Errors", "%1 on %2").arg(message, QString::fromStdString(info.Path));
     else
-      message += QStringLiteral(" on adapter %1").arg(index);
+      message = QCoreApplication::translate("Errors", "%1 on adapter %2").arg(message).arg(index);
   }
   const QString hint = StatusHint(status);
   if (!hint.isEmpty()) message += QStringLiteral(": ") + hint;
@@ -46,15 +50,15 @@ QString DescribeError(std::exception_ptr error, const TModbusConnection* link) {
   } catch (EAdapterStatus status) {
     return DescribeStatus(status, link);
   } catch (TModbusFileError e) {
-    return e == feDataIndex ? QStringLiteral("File record error: register index out of range")
-                            : QStringLiteral("File record error: record index out of range");
+    return e == feDataIndex ? QCoreApplication::translate("Errors", "File record error: register index out of range")
+                            : QCoreApplication::translate("Errors", "File record error: record index out of range");
   } catch (const std::bad_alloc&) {
-    return QStringLiteral("Out of memory");
+    return QCoreApplication::translate("Errors", "Out of memory");
   } catch (const std::exception& e) {
     const QString what = QString::fromUtf8(e.what());
-    return what.isEmpty() ? QStringLiteral("Unexpected error") : what;
+    return what.isEmpty() ? QCoreApplication::translate("Errors", "Unexpected error") : what;
   } catch (...) {
-    return QStringLiteral("Unexpected error");
+    return QCoreApplication::translate("Errors", "Unexpected error");
   }
 }
 

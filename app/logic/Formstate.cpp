@@ -1,12 +1,14 @@
 #include "Formstate.h"
 
+#include <QCoreApplication>
+
 QString StatusText(TConnectionState state) {
   switch (state) {
-    case csDisconnected: return QStringLiteral("Disconnected");
-    case csConnecting: return QStringLiteral("Connecting...");
-    case csConnected: return QStringLiteral("Connected");
-    case csAbortByUser: return QStringLiteral("Abort by user");
-    case csUnknownDevice: return QStringLiteral("Unknown device");
+    case csDisconnected: return QCoreApplication::translate("MainWindow", "Disconnected");
+    case csConnecting: return QCoreApplication::translate("MainWindow", "Connecting...");
+    case csConnected: return QCoreApplication::translate("MainWindow", "Connected");
+    case csAbortByUser: return QCoreApplication::translate("MainWindow", "Abort by user");
+    case csUnknownDevice: return QCoreApplication::translate("MainWindow", "Unknown device");
   }
   return {};
 }
@@ -17,6 +19,16 @@ QString StepResultText(TStepResult result) {
     case TStepResult::Skipped: return QStringLiteral("SKIP");
     case TStepResult::Passed: return QStringLiteral("OK");
     case TStepResult::Failed: return QStringLiteral("FALSE");
+  }
+  return {};
+}
+
+QString StepResultCaption(TStepResult result) {
+  switch (result) {
+    case TStepResult::NotRun: return StepResultText(result);
+    case TStepResult::Skipped: return QCoreApplication::translate("MainWindow", "SKIP");
+    case TStepResult::Passed: return QCoreApplication::translate("MainWindow", "OK");
+    case TStepResult::Failed: return QCoreApplication::translate("MainWindow", "FALSE");
   }
   return {};
 }

@@ -85,7 +85,10 @@ enum class TRunOutcome {
 // What a step's result label shows: "---" before the step, "SKIP" when the
 // file holds nothing for its section, "OK" or "FALSE" from the device.
 enum class TStepResult { NotRun, Skipped, Passed, Failed };
+// The word itself, as reports and unit records write it in any language.
 QString StepResultText(TStepResult result);
+// The same word as the window shows it, in the operator's language.
+QString StepResultCaption(TStepResult result);
 
-// The text the status bar shows for a state.
+// The text the status bar shows for a state, in the operator's language.
 QString StatusText(TConnectionState state);

@@ -1,5 +1,6 @@
 #include "Loader.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "About.h"
@@ -176,7 +177,7 @@ void TMainForm::ConnectDevice() {
     // A failing Open leaves before the state changes.
     FModbusConnection1->Open();
     FState = csConnecting;
-    if (FView) FView->SetCaption(kButton1, QStringLiteral("Disconnect"));
+    if (FView) FView->SetCaption(kButton1, QCoreApplication::translate("MainWindow", "Disconnect"));
     if (FPollAtOnce) {
       FTimer2->start();  // the next tick a second after this poll
       UpdateStatus();
@@ -190,7 +191,7 @@ void TMainForm::DisconnectDevice() {
   FModbusConnection1->Close();
   // No device is connected from here on: Write must not wait for the next tick.
   if (FView) FView->SetEnabled(kButtonWrite, false);
-  if (FView) FView->SetCaption(kButton1, QStringLiteral("Connect"));
+  if (FView) FView->SetCaption(kButton1, QCoreApplication::translate("MainWindow", "Connect"));
   ResetView();
   AbortRun(TRunOutcome::Disconnected, std::nullopt, TRunEndView::Keep);
 }
@@ -285,7 +286,7 @@ void TMainForm::ResetProgress() {
   if (!FView) return;
   for (int i = 1; i <= 4; ++i) FView->SetProgressPosition(QStringLiteral("ProgressBar%1").arg(i), 0);
   for (int i = 14; i <= 17; ++i)
-    FView->SetCaption(QStringLiteral("Label%1").arg(i), StepResultText(TStepResult::NotRun));
+    FView->SetCaption(QStringLiteral("Label%1").arg(i), StepResultCaption(TStepResult::NotRun));
 }
 
 void TMainForm::ClrForm() {
@@ -343,9 +344,11 @@ QString TMainForm::FailureDetails(const TTransactionInfo& Info, const TCustomMod
 }
 
 QString TMainForm::RefusedRequestDetails(const QString& request, int32_t result) const {
-  const QString why = result == rqLinkClosed ? QStringLiteral("the port is closed")
-                      : result == rqNoLink   ? QStringLiteral("no port is bound, or a transfer is under way")
-                                             : QStringLiteral("the link refused it (no memory, or its queue is full)");
-  return QStringLiteral("Port: %1\nRequest: %2\nAttempts: 0, not sent: %3")
+  const QString why =
+      result == rqLinkClosed ? QCoreApplication::translate("Details", "the port is closed")
+      : result == rqNoLink
+          ? QCoreApplication::translate("Details", "no port is bound, or a transfer is under way")
+          : QCoreApplication::translate("Details", "the link refused it (no memory, or its queue is full)");
+  return QCoreApplication::translate("Details", "Port: %1\nRequest: %2\nAttempts: 0, not sent: %3")
       .arg(AdapterText(FModbusConnection1->DeviceId()), request, why);
 }

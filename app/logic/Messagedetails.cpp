@@ -1,5 +1,6 @@
 #include "Messagedetails.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -20,18 +21,19 @@ uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1
 QString Hex4(uint16_t v) { return QString::asprintf("0x%04X", v); }
 
 QString Registers(uint16_t first, uint16_t count) {
-  if (count <= 1) return QStringLiteral("register %1").arg(first);
-  return QStringLiteral("registers %1-%2").arg(first).arg(first + count - 1);
+  if (count <= 1) return QCoreApplication::translate("Details", "register %1").arg(first);
+  return QCoreApplication::translate("Details", "registers %1-%2").arg(first).arg(first + count - 1);
 }
 
 QString Answer(const TTransactionInfo& info) {
   // Read only for failed requests; "answered" stands for a success.
   switch (info.Status) {
-    case tsOk: return QStringLiteral("answered");
-    case tsNoReply: return QStringLiteral("none (no reply within the time-out)");
-    case tsBadFrame: return QStringLiteral("a bad frame (wrong CRC, or the answer to another request)");
+    case tsOk: return QCoreApplication::translate("Details", "answered");
+    case tsNoReply: return QCoreApplication::translate("Details", "none (no reply within the time-out)");
+    case tsBadFrame:
+      return QCoreApplication::translate("Details", "a bad frame (wrong CRC, or the answer to another request)");
     case tsException:
-      return QStringLiteral("exception %1 (%2)")
+      return QCoreApplication::translate("Details", "exception %1 (%2)")
           .arg(info.ExceptionCode)
           .arg(QString::fromStdString(TCustomModbusClient::ExceptionCodeToStr(info.ExceptionCode)));
   }
@@ -43,9 +45,10 @@ QString Answer(const TTransactionInfo& info) {
 QString AdapterText(int32_t adapterIndex) {
   FT_PortInfo info;
   if (adapterIndex < 0 || FT_GetPortInfo(adapterIndex, &info) != FT_OK || info.Path.empty())
-    return QStringLiteral("adapter %1").arg(adapterIndex);
+    return QCoreApplication::translate("Details", "adapter %1").arg(adapterIndex);
   QString text = PathText(info.Path);
-  if (!info.SerialNumber.empty()) text += QStringLiteral(" (serial %1)").arg(QString::fromStdString(info.SerialNumber));
+  if (!info.SerialNumber.empty())
+    text += QCoreApplication::translate("Details", " (serial %1)").arg(QString::fromStdString(info.SerialNumber));
   return text;
 }
 
@@ -55,59 +58,63 @@ QString RequestText(const uint8_t* frame, int length) {
   switch (function) {
     case fcReadHoldingRegisters:
       if (length < 6) break;
-      return QStringLiteral("Read Holding Registers (function 3), %1").arg(Registers(Be16(frame + 2), Be16(frame + 4)));
+      return QCoreApplication::translate("Details", "Read Holding Registers (function 3), %1")
+          .arg(Registers(Be16(frame + 2), Be16(frame + 4)));
     case fcWriteSingleRegister:
       if (length < 6) break;
-      return QStringLiteral("Write Single Register (function 6), %1 := %2")
+      return QCoreApplication::translate("Details", "Write Single Register (function 6), %1 := %2")
           .arg(Registers(Be16(frame + 2), 1))
           .arg(Be16(frame + 4));
     case fcWriteMultipleRegisters:
       if (length < 6) break;
-      return QStringLiteral("Write Multiple Registers (function 16), %1")
+      return QCoreApplication::translate("Details", "Write Multiple Registers (function 16), %1")
           .arg(Registers(Be16(frame + 2), Be16(frame + 4)));
     case fcReadFileRecord:
     case fcWriteFileRecord:
       // The first sub-request: reference type, file, record, length.
       if (length < 10) break;
-      return QStringLiteral("%1 File Record (function %2), file %3, record %4, %5 registers")
-          .arg(function == fcWriteFileRecord ? QStringLiteral("Write") : QStringLiteral("Read"))
+      return (function == fcWriteFileRecord
+                  ? QCoreApplication::translate("Details",
+                                                "Write File Record (function %1), file %2, record %3, %4 registers")
+                  : QCoreApplication::translate("Details",
+                                                "Read File Record (function %1), file %2, record %3, %4 registers"))
           .arg(function)
           .arg(Be16(frame + 4))
           .arg(Be16(frame + 6))
           .arg(Be16(frame + 8));
     case fcEncapsulatedInterface:
       if (length < 5) break;
-      return QStringLiteral("Read Device Identification (function 43/%1), code %2, object %3")
+      return QCoreApplication::translate("Details", "Read Device Identification (function 43/%1), code %2, object %3")
           .arg(frame[2])
           .arg(frame[3])
           .arg(frame[4]);
     default: break;
   }
-  return QStringLiteral("function %1").arg(function);
+  return QCoreApplication::translate("Details", "function %1").arg(function);
 }
 
 QString TransactionDetails(const QString& port, const QString& request, const TTransactionInfo& info, int maxAttempts) {
   QStringList lines;
-  lines << QStringLiteral("Port: %1").arg(port);
-  if (!request.isEmpty()) lines << QStringLiteral("Request: %1").arg(request);
-  lines << QStringLiteral("Server address: %1").arg(info.ServerAddress);
+  lines << QCoreApplication::translate("Details", "Port: %1").arg(port);
+  if (!request.isEmpty()) lines << QCoreApplication::translate("Details", "Request: %1").arg(request);
+  lines << QCoreApplication::translate("Details", "Server address: %1").arg(info.ServerAddress);
   if (maxAttempts > 0)
-    lines << QStringLiteral("Attempts: %1 of %2").arg(info.Attempts).arg(maxAttempts);
+    lines << QCoreApplication::translate("Details", "Attempts: %1 of %2").arg(info.Attempts).arg(maxAttempts);
   else
-    lines << QStringLiteral("Attempts: %1").arg(info.Attempts);
-  lines << QStringLiteral("Answer: %1").arg(Answer(info));
+    lines << QCoreApplication::translate("Details", "Attempts: %1").arg(info.Attempts);
+  lines << QCoreApplication::translate("Details", "Answer: %1").arg(Answer(info));
   return lines.join(QLatin1Char('\n'));
 }
 
 QString MismatchDetails(const QString& port, const TIdentificationWords& device, const TIdentificationWords& profile,
                         uint16_t mask) {
   QStringList lines;
-  lines << QStringLiteral("Port: %1").arg(port);
-  lines << QStringLiteral("Profile: %1").arg(ProfilePath());
+  lines << QCoreApplication::translate("Details", "Port: %1").arg(port);
+  lines << QCoreApplication::translate("Details", "Profile: %1").arg(ProfilePath());
   const auto& names = TDeviceInfo::FieldNames();
   for (size_t i = 0; i < TDeviceInfo::kWordCount; ++i) {
     if (!(mask & (1u << i))) continue;
-    lines << QStringLiteral("%1 (register %2): profile %3 (mask %4), device %5")
+    lines << QCoreApplication::translate("Details", "%1 (register %2): profile %3 (mask %4), device %5")
                  .arg(QLatin1String(names[i]))
                  .arg(DeviceRegisters::IdentificationBlock + static_cast<int>(i))
                  .arg(Hex4(profile[i]), Hex4(ComparedBits(i)), Hex4(device[i]));
@@ -119,17 +126,22 @@ QString ReaderRefusalText(const TReaderRefusal& r, const QString& path) {
   QString where;
   switch (r.At) {
     case TReaderRefusal::Where::Offset:
-      where = QStringLiteral("at offset 0x%1 of %2").arg(r.Offset, 0, 16).arg(path);
+      where = QCoreApplication::translate("Details", "at offset 0x%1 of %2").arg(r.Offset, 0, 16).arg(path);
       break;
-    case TReaderRefusal::Where::File: where = QStringLiteral("in %1").arg(path); break;
-    case TReaderRefusal::Where::Line: where = QStringLiteral("at line %1 of %2").arg(r.Line).arg(path); break;
+    case TReaderRefusal::Where::File: where = QCoreApplication::translate("Details", "in %1").arg(path); break;
+    case TReaderRefusal::Where::Line:
+      where = QCoreApplication::translate("Details", "at line %1 of %2").arg(r.Line).arg(path);
+      break;
   }
-  return QStringLiteral("error %1 %2 (%3)").arg(r.Error).arg(where, QLatin1String(DescribeImageResult(r.Error)));
+  return QCoreApplication::translate("Details", "error %1 %2 (%3)")
+      .arg(r.Error)
+      .arg(where, QLatin1String(DescribeImageResult(r.Error)));
 }
 
 QString FailedAnswerText(const TTransactionInfo& info, int maxAttempts) {
   if (info.Status == tsNoReply)
-    return QStringLiteral("no reply after %1 attempts").arg(maxAttempts > 0 ? maxAttempts : info.Attempts);
+    return QCoreApplication::translate("Details", "no reply after %1 attempts")
+        .arg(maxAttempts > 0 ? maxAttempts : info.Attempts);
   return Answer(info);
 }
 
@@ -137,36 +149,39 @@ QString NotFoundDetails(const QStringList& journal) {
   QStringList lines;
   const QString profile = ProfilePath();
   if (QFileInfo(profile).isFile())
-    lines << QStringLiteral("Profile: %1").arg(QFileInfo(profile).absoluteFilePath());
+    lines << QCoreApplication::translate("Details", "Profile: %1").arg(QFileInfo(profile).absoluteFilePath());
   else
-    lines << QStringLiteral("Profile: none: every device matches (no %1)").arg(profile);
+    lines << QCoreApplication::translate("Details", "Profile: none: every device matches (no %1)").arg(profile);
   if (!journal.isEmpty()) {
-    lines << QStringLiteral("Adapters found:");
-    for (const QString& line : journal) lines << QStringLiteral("  ") + line;
+    lines << QCoreApplication::translate("Details", "Adapters found:");
+    for (const QString& line : journal) lines << QLatin1String("  ") + line;
     return lines.join(QLatin1Char('\n'));
   }
-  lines << QStringLiteral("Adapters found: none");
-  lines << QStringLiteral("What to check:");
-  lines << QStringLiteral("  - the adapter is plugged in and listed under /dev/serial/by-id/");
-  lines << QStringLiteral(
+  lines << QCoreApplication::translate("Details", "Adapters found: none");
+  lines << QCoreApplication::translate("Details", "What to check:");
+  lines << QCoreApplication::translate("Details", "  - the adapter is plugged in and listed under /dev/serial/by-id/");
+  lines << QCoreApplication::translate(
+      "Details",
       "  - the port's permissions: the udev rule 70-quarnel.rules (installed with Quarnel) gives the seat's user "
       "the adapter; else join the group that owns the port (usually dialout) and log in again");
-  lines << QStringLiteral("  - QUARNEL_PORTS names the ports to try, e.g. QUARNEL_PORTS=/dev/ttyUSB0");
-  lines << QStringLiteral("  - quarnel --simulator runs against a simulated device, to try the tool without one");
+  lines << QCoreApplication::translate("Details",
+                                       "  - QUARNEL_PORTS names the ports to try, e.g. QUARNEL_PORTS=/dev/ttyUSB0");
+  lines << QCoreApplication::translate(
+      "Details", "  - quarnel --simulator runs against a simulated device, to try the tool without one");
   return lines.join(QLatin1Char('\n'));
 }
 
 QString UnopenedFileDetails(const QString& path) {
-  if (path.isEmpty()) return QStringLiteral("File: none chosen");
+  if (path.isEmpty()) return QCoreApplication::translate("Details", "File: none chosen");
   const QFileInfo info(path);
   QString reason;
   if (!info.exists())
-    reason = QStringLiteral("it does not exist");
+    reason = QCoreApplication::translate("Details", "it does not exist");
   else if (info.isDir())
-    reason = QStringLiteral("it is a folder");
+    reason = QCoreApplication::translate("Details", "it is a folder");
   else if (!info.isReadable())
-    reason = QStringLiteral("it cannot be read (permission denied)");
+    reason = QCoreApplication::translate("Details", "it cannot be read (permission denied)");
   else
-    reason = QStringLiteral("it could not be opened for reading");
-  return QStringLiteral("File: %1\nReason: %2").arg(path, reason);
+    reason = QCoreApplication::translate("Details", "it could not be opened for reading");
+  return QCoreApplication::translate("Details", "File: %1\nReason: %2").arg(path, reason);
 }

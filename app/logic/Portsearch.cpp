@@ -1,5 +1,6 @@
 #include "Portsearch.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 
@@ -105,7 +106,7 @@ void TPortSearchForm::Button1Click() {
     if (FSearching) return;
     if (FView) {
       FView->SetCaption(kLabel2, QStringLiteral("..."));
-      FView->SetCaption(kLabel3, QStringLiteral("Searching"));
+      FView->SetCaption(kLabel3, QCoreApplication::translate("PortSearch", "Searching"));
       FView->SetEnabled(kButton1, false);
     }
     StartSearch();
@@ -148,7 +149,7 @@ void TPortSearchForm::TryNextAdapter() {
       break;
     } catch (EAdapterStatus status) {
       // In use, unplugged since the list was built, not ours to open: next.
-      FJournal << QStringLiteral("%1: cannot be opened: %2")
+      FJournal << QCoreApplication::translate("Details", "%1: cannot be opened: %2")
                       .arg(AdapterText(FAdapterIndex - 1), QString::fromUtf8(FT_StatusText(status)));
     }
   }
@@ -169,7 +170,7 @@ void TPortSearchForm::RequestIdentification() {
   // A refused request would never complete: treat it as a silent adapter.
   if (id < 0) {
     FPendingRequest = -1;
-    FJournal << QStringLiteral("%1: the identification read could not be sent")
+    FJournal << QCoreApplication::translate("Details", "%1: the identification read could not be sent")
                     .arg(AdapterText(FModbusConnection1->DeviceId()));
     TryNextAdapter();
     return;
@@ -186,8 +187,9 @@ void TPortSearchForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TT
   if (Info.Status != tsOk || RegCount < R::IdentificationLength) {
     FJournal << QStringLiteral("%1: %2").arg(
         AdapterText(FModbusConnection1->DeviceId()),
-        Info.Status != tsOk ? FailedAnswerText(Info, FModbusConnection1->MaxRetries())
-                            : QStringLiteral("answered %1 of the 16 identification registers").arg(RegCount));
+        Info.Status != tsOk
+            ? FailedAnswerText(Info, FModbusConnection1->MaxRetries())
+            : QCoreApplication::translate("Details", "answered %1 of the 16 identification registers").arg(RegCount));
     TryNextAdapter();
     return;
   }
@@ -212,7 +214,8 @@ void TPortSearchForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TT
 void TPortSearchForm::ReportMismatch(uint16_t mask) {
   const QString port = AdapterText(FModbusConnection1->DeviceId());
   const QString details = MismatchDetails(port, FDeviceInfo, ProfileWords(), mask);
-  FJournal << QStringLiteral("%1: answered, but does not match the profile: %2").arg(port, MismatchText(mask));
+  FJournal << QCoreApplication::translate("Details", "%1: answered, but does not match the profile: %2")
+                  .arg(port, MismatchText(mask));
   // The words that differ, under the adapter's line.
   for (const QString& line : details.split(QLatin1Char('\n')).mid(2)) FJournal << QStringLiteral("    ") + line;
   if (!FView) return;
@@ -227,9 +230,9 @@ void TPortSearchForm::ShowFound() {
   const QString name = ProfileDeviceName();
   if (FView) {
     FView->SetEnabled(kButton1, true);
-    FView->SetCaption(kLabel2, QStringLiteral("The %1 is connected. ").arg(name));
+    FView->SetCaption(kLabel2, QCoreApplication::translate("PortSearch", "The %1 is connected. ").arg(name));
     FView->SetCaption(kLabel3, QString());
-    FView->SetCaption(kButton1, QStringLiteral("OK"));
+    FView->SetCaption(kButton1, QCoreApplication::translate("PortSearch", "OK"));
     FView->SetCursor(TCursor::crDefault);
     FView->SetActiveControl(kButton1);
   }
@@ -242,7 +245,9 @@ void TPortSearchForm::Timer1Timer() {
   Guard([&] {
     --FCountdown;
     if (FView)
-      FView->SetCaption(kLabel3, QStringLiteral("Window will automatically close after %1 [s]").arg(FCountdown));
+      FView->SetCaption(
+          kLabel3,
+          QCoreApplication::translate("PortSearch", "Window will automatically close after %1 [s]").arg(FCountdown));
     if (FCountdown <= 0) CloseWindow();
   });
 }
@@ -256,9 +261,10 @@ void TPortSearchForm::ShowNotFound() {
   const QString name = ProfileDeviceName();
   if (FView) {
     FView->SetEnabled(kButton1, true);
-    FView->SetCaption(kLabel2, QStringLiteral("Unable to find the %1 ").arg(name));
-    FView->SetCaption(kLabel3, QStringLiteral("Please connect and powerup the %1 ").arg(name));
-    FView->SetCaption(kButton1, QStringLiteral("Retry"));
+    FView->SetCaption(kLabel2, QCoreApplication::translate("PortSearch", "Unable to find the %1 ").arg(name));
+    FView->SetCaption(kLabel3,
+                      QCoreApplication::translate("PortSearch", "Please connect and powerup the %1 ").arg(name));
+    FView->SetCaption(kButton1, QCoreApplication::translate("PortSearch", "Retry"));
     FView->SetCaption(kDetails, NotFoundDetails(FJournal));
     FView->SetCursor(TCursor::crDefault);
     FView->SetActiveControl(kButton1);

@@ -1,4 +1,6 @@
 // The programming procedure of the main window: four steps (flash write,
+
+#include <QCoreApplication>
 // EEPROM write, flash verify, EEPROM verify), each a chain of completions
 // page by page, and the final report.
 
@@ -133,7 +135,8 @@ bool TMainForm::TakeSerialNumber() {
   if (!inside) {
     AbortRun(TRunOutcome::SerialOutside,
              TFormMessage{TMessageId::ErrorDisplay,
-                          QStringLiteral("The serial number's %1 bytes at 0x%2 lie outside the device's memories")
+                          QCoreApplication::translate(
+                              "Details", "The serial number's %1 bytes at 0x%2 lie outside the device's memories")
                               .arg(p.Bytes)
                               .arg(p.Address, 0, 16)},
              TRunEndView::Restore, TMsgIcon::Error);
@@ -143,7 +146,9 @@ bool TMainForm::TakeSerialNumber() {
   FSerialNumber = FSerialNumbering->Take ? FSerialNumbering->Take(&reason) : std::nullopt;
   if (!FSerialNumber || !SerialFits(*FSerialNumber, p)) {
     if (FSerialNumber)
-      reason = QStringLiteral("the serial number %1 does not fit in %2 bytes").arg(*FSerialNumber).arg(p.Bytes);
+      reason = QCoreApplication::translate("Details", "the serial number %1 does not fit in %2 bytes")
+                   .arg(*FSerialNumber)
+                   .arg(p.Bytes);
     FSerialNumber.reset();
     AbortRun(TRunOutcome::NoSerialNumber, TFormMessage{TMessageId::ErrorDisplay, reason}, TRunEndView::Restore,
              TMsgIcon::Error);
@@ -163,14 +168,15 @@ bool TMainForm::SameFileAsTheRun(const std::optional<QByteArray>& before) {
 
 void TMainForm::ShowStepResult(TStepResult result) {
   FStepResults[static_cast<size_t>(StepNumber(FStep, FMode))] = result;
-  if (FView && !FCurrentResultLabel.isEmpty()) FView->SetCaption(FCurrentResultLabel, StepResultText(result));
+  if (FView && !FCurrentResultLabel.isEmpty()) FView->SetCaption(FCurrentResultLabel, StepResultCaption(result));
 }
 
 void TMainForm::Open1Click() {
   Guard([&] {
     if (!FView) return;
     std::optional<QString> chosen = FView->ExecuteOpenDialog(
-        QStringLiteral("*.hex"), QStringLiteral("Program files (*.hex)|*.hex|All files (*.*)|*.*"));
+        QStringLiteral("*.hex"),
+        QCoreApplication::translate("MainWindow", "Program files (*.hex)|*.hex|All files (*.*)|*.*"));
     if (chosen) ChooseHexFile(*chosen);
   });
 }
@@ -292,8 +298,8 @@ int TMainForm::LoadSection(int index) {
     if (FImageReader.Format == ifBin) refusal.At = TReaderRefusal::Where::File;
     Message(FormMessage(TMessageId::UnknownFileFormat)
                 .With(e)
-                .WithDetails(
-                    QStringLiteral("File: %1\nReader: %2").arg(FHexFileName, ReaderRefusalText(refusal, FHexFileName))),
+                .WithDetails(QCoreApplication::translate("Details", "File: %1\nReader: %2")
+                                 .arg(FHexFileName, ReaderRefusalText(refusal, FHexFileName))),
             TMsgIcon::Error);
     return lsParseError;
   }
@@ -324,7 +330,8 @@ void TMainForm::SendNextPage() {
       AbortRun(TRunOutcome::TransferFailed,
                FormMessage(TMessageId::DataTransferError)
                    .WithDetails(RefusedRequestDetails(
-                       QStringLiteral("Write File Record (function 21), file 0, page %1 of section %2, %3 bytes")
+                       QCoreApplication::translate(
+                           "Details", "Write File Record (function 21), file 0, page %1 of section %2, %3 bytes")
                            .arg(s->PageIndex)
                            .arg(s->SectionNumber)
                            .arg(s->PageSize),
@@ -373,7 +380,8 @@ void TMainForm::SendPageCommand(uint16_t command, uint16_t trailer) {
     AbortRun(TRunOutcome::CommandFailed,
              FormMessage(TMessageId::DeviceNotRespond)
                  .WithDetails(RefusedRequestDetails(
-                     QStringLiteral("Write Multiple Registers (function 16), registers %1-%2 (page command)")
+                     QCoreApplication::translate(
+                         "Details", "Write Multiple Registers (function 16), registers %1-%2 (page command)")
                          .arg(R::PageCommandBlock)
                          .arg(R::PageCommandBlock + R::PageCommandLength - 1),
                      id)),
@@ -535,17 +543,18 @@ void TMainForm::ReportVerifyResult(bool anyPageSent) {
 }
 
 QString TMainForm::RunSummary() const {
-  QStringList lines{QStringLiteral("File: %1").arg(FHexFileName)};
+  QStringList lines{QCoreApplication::translate("Details", "File: %1").arg(FHexFileName)};
   const struct {
-    const char* Name;
+    QString Line;
     const TMemSection* Section;
     int Step;
-  } written[] = {{"Flash", FFlashSection, 0}, {"EEPROM", FEepromSection, 1}};
+  } written[] = {{QCoreApplication::translate("Details", "Flash written: %1 pages, %2 bytes"), FFlashSection, 0},
+                 {QCoreApplication::translate("Details", "EEPROM written: %1 pages, %2 bytes"), FEepromSection, 1}};
   for (const auto& w : written) {
     const int pages = PagesSent(w.Step);
     const qint64 bytes = static_cast<qint64>(pages) * (w.Section ? w.Section->PageSize : 0);
-    lines << QStringLiteral("%1 written: %2 pages, %3 bytes").arg(QLatin1String(w.Name)).arg(pages).arg(bytes);
+    lines << w.Line.arg(pages).arg(bytes);
   }
-  lines << QStringLiteral("Time taken: %1 s").arg(FRunClock.elapsed() / 1000.0, 0, 'f', 1);
+  lines << QCoreApplication::translate("Details", "Time taken: %1 s").arg(FRunClock.elapsed() / 1000.0, 0, 'f', 1);
   return lines.join(QLatin1Char('\n'));
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <set>
 
 #include "Ftd2xx.h"
@@ -166,7 +167,7 @@ void TStation::RemoveBay(int id) {
   FBays.erase(id);
   FDeferred.Post([leaving] { delete leaving; });
   if (FView) {
-    FView->Note(QStringLiteral("%1: the adapter is gone").arg(port));
+    FView->Note(QCoreApplication::translate("Station", "%1: the adapter is gone").arg(port));
     FView->BayRemoved(id, port);
   }
   CheckEnd();

@@ -1,5 +1,6 @@
 #include "Stationbay.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <algorithm>
 
@@ -158,7 +159,7 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
     : QObject(parent), FId(id), FPort(port), FAdapterSerial(adapterSerial), FSettings(settings) {
   FClock.start();
   FDisplay.Port = port;
-  FDisplay.State = QStringLiteral("waiting");
+  FDisplay.State = QCoreApplication::translate("Station", "waiting");
   FMainView = std::make_unique<TBayMainView>(*this);
   FSearchView = std::make_unique<TBaySearchView>(*this);
   FMain = std::make_unique<TMainForm>();
@@ -194,7 +195,7 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
   connect(&FConnectTimer, &QTimer::timeout, this, [this] {
     if (!FBoardOpen || FRunStarted || FPhase != TPhase::Running) return;
     FinishBoard(TStationEnd::NotInBootloader, BoardExitStatus(TStationEnd::NotInBootloader),
-                QStringLiteral("the board answers but its bootloader does not run after %1 s")
+                QCoreApplication::translate("Station", "the board answers but its bootloader does not run after %1 s")
                     .arg(FSettings.ConnectTimeoutSeconds),
                 QString());
     CloseLink();
@@ -211,7 +212,8 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
     FDisplay.SerialNo = FMain->DeviceInfo()[6];
     emit Changed(FId);
   });
-  connect(FMain.get(), &TMainForm::EraseStarted, this, [this] { SetState(QStringLiteral("erasing the flash")); });
+  connect(FMain.get(), &TMainForm::EraseStarted, this,
+          [this] { SetState(QCoreApplication::translate("Station", "erasing the flash")); });
   connect(FMain.get(), &TMainForm::StepStarted, this, [this](int step, int pageCount) {
     FDisplay.Step = step;
     FDisplay.Page = 0;
@@ -301,7 +303,8 @@ void TStationBay::Probe() {
   FProbeStartMs = FClock.elapsed();
   FSearch->SetOnlyAdapter(index);
   FSearchView->Begin();
-  if (FDisplay.State == QStringLiteral("waiting")) SetState(QStringLiteral("searching"));
+  if (FDisplay.State == QCoreApplication::translate("Station", "waiting"))
+    SetState(QCoreApplication::translate("Station", "searching"));
   TPortSearchForm* search = FSearch.get();
   RunGuarded(FSearchView.get(), [search] { search->FormActivate(); });
 }
@@ -321,14 +324,14 @@ void TStationBay::SearchFinished(bool found) {
   const bool answered = found || mismatch.has_value();
   if (!answered) {
     if (!FSilentSince) FSilentSince = FProbeStartMs;
-    QString note = QStringLiteral("nothing answers");
+    QString note = QCoreApplication::translate("Station", "nothing answers");
     FT_HANDLE h = nullptr;
     const int32_t index = AdapterIndexOf(FPort);
     const FT_STATUS status = index < 0 ? FT_DEVICE_NOT_FOUND : FT_Open(index, &h);
     if (status == FT_OK)
       FT_Close(h);
     else
-      note = QStringLiteral("cannot be opened: %1").arg(QLatin1String(FT_StatusText(status)));
+      note = QCoreApplication::translate("Station", "cannot be opened: %1").arg(QLatin1String(FT_StatusText(status)));
     if (!FBoardOpen && FDisplay.State != note && FDisplay.Verdict == TBayVerdict::None) SetState(note);
     if (note != FLastNote) emit Note(QStringLiteral("%1: %2").arg(FPort, note));
     FLastNote = note;
@@ -360,7 +363,7 @@ void TStationBay::SearchFinished(bool found) {
     return;
   }
   FPhase = TPhase::Running;
-  SetState(QStringLiteral("connecting"));
+  SetState(QCoreApplication::translate("Station", "connecting"));
   FConnectTimer.start(static_cast<int>(std::min(FSettings.ConnectTimeoutSeconds * 1000.0, 2.0e9)));
   TMainForm* form = FMain.get();
   RunGuarded(
@@ -422,7 +425,8 @@ void TStationBay::FinishBoard(const TBoardOutcome& outcome, ExitStatus exit, con
   FDisplay.Results = FRecord.Results;
   FDisplay.Step = -1;
   FDisplay.Verdict = exitStatus == 0 ? TBayVerdict::Passed : TBayVerdict::Failed;
-  FDisplay.State = exitStatus == 0 ? QStringLiteral("OK") : QStringLiteral("FAILED: %1").arg(FRecord.Outcome);
+  FDisplay.State = exitStatus == 0 ? QCoreApplication::translate("Station", "OK")
+                                   : QCoreApplication::translate("Station", "FAILED: %1").arg(FRecord.Outcome);
   FLastMessage.reset();
   emit UnitFinished(FId, FRecord);
   emit Changed(FId);
@@ -468,7 +472,7 @@ void TStationBay::RunEnded(TRunOutcome outcome) {
     // The application is started and the window closes a second later;
     // the link closes when it has.
     FPhase = TPhase::Closing;
-    SetState(QStringLiteral("OK, application started"));
+    SetState(QCoreApplication::translate("Station", "OK, application started"));
     return;
   }
   FDeferred.Post([this] { CloseLink(); });

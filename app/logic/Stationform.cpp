@@ -1,5 +1,6 @@
 #include "Stationform.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "Profilebridge.h"
@@ -47,7 +48,7 @@ void TStationForm::ShowWaitingBays() {
   for (const auto& [port, serial] : ports) {
     TBayDisplay waiting;
     waiting.Port = port;
-    waiting.State = QStringLiteral("waiting for Start");
+    waiting.State = QCoreApplication::translate("Station", "waiting for Start");
     FWaitingBays.emplace_back(id, port);
     FTiles->BayAdded(id++, waiting);
   }
@@ -77,16 +78,18 @@ void TStationForm::CheckAnyDeviceClick(bool checked) {
 
 void TStationForm::ShowProfileState() {
   if (!FForm) return;
-  FForm->SetCaption(kLabelStatus,
-                    ProfileAllowsStart()
-                        ? QStringLiteral("Stopped")
-                        : QStringLiteral("Stopped: the device profile %1 has problems").arg(ProfilePath()));
+  FForm->SetCaption(
+      kLabelStatus,
+      ProfileAllowsStart()
+          ? QCoreApplication::translate("Station", "Stopped")
+          : QCoreApplication::translate("Station", "Stopped: the device profile %1 has problems").arg(ProfilePath()));
 }
 
 void TStationForm::ButtonFileClick() {
   if (!FForm || Running()) return;
   const std::optional<QString> chosen = FForm->ExecuteOpenDialog(
-      QStringLiteral("*.hex"), QStringLiteral("Program files (*.hex)|*.hex|All files (*.*)|*.*"));
+      QStringLiteral("*.hex"),
+      QCoreApplication::translate("MainWindow", "Program files (*.hex)|*.hex|All files (*.*)|*.*"));
   if (!chosen) return;
   FChoices.HexFile = *chosen;
   FForm->SetCaption(kLabelFile, *chosen);
@@ -147,8 +150,8 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   connect(FStation.get(), &TStation::Ended, this, [this] { StationEnded(); });
   if (FForm) {
     FForm->SetCaption(kLabelFile, hex);
-    FForm->SetCaption(kLabelStatus,
-                      FChoices.Loop ? QStringLiteral("Running, board after board") : QStringLiteral("Running"));
+    FForm->SetCaption(kLabelStatus, FChoices.Loop ? QCoreApplication::translate("Station", "Running, board after board")
+                                                  : QCoreApplication::translate("Station", "Running"));
   }
   ShowRunning(true);
   ShowCounts();
@@ -166,8 +169,9 @@ void TStationForm::StationEnded() {
   ShowCounts();
   if (!FForm || !FStation) return;
   const QString logError = FStation->LogError();
-  FForm->SetCaption(kLabelStatus,
-                    logError.isEmpty() ? QStringLiteral("Stopped") : QStringLiteral("Stopped: ") + logError);
+  FForm->SetCaption(kLabelStatus, logError.isEmpty()
+                                      ? QCoreApplication::translate("Station", "Stopped")
+                                      : QCoreApplication::translate("Station", "Stopped: %1").arg(logError));
   if (!logError.isEmpty())
     FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, logError), QString(), TMsgIcon::Error, mbOK, mbOK);
   emit Ended();
@@ -184,8 +188,10 @@ void TStationForm::ShowCounts() {
   if (!FForm) return;
   const int passed = FStation ? FStation->Passed() : 0;
   const int failed = FStation ? FStation->Failed() : 0;
-  FForm->SetCaption(kLabelCounts,
-                    QStringLiteral("Boards: %1   OK: %2   FAILED: %3").arg(passed + failed).arg(passed).arg(failed));
+  FForm->SetCaption(kLabelCounts, QCoreApplication::translate("Station", "Boards: %1   OK: %2   FAILED: %3")
+                                      .arg(passed + failed)
+                                      .arg(passed)
+                                      .arg(failed));
   // The large figures; a figure that needs a board ended reads "-" until then.
   const TUnitLogSummary& f = FFigures;
   const QString none = QStringLiteral("-");
@@ -193,11 +199,11 @@ void TStationForm::ShowCounts() {
   FForm->SetCaption(QStringLiteral("FigurePassed"), QString::number(f.Passed));
   FForm->SetCaption(QStringLiteral("FigureFailed"), QString::number(f.Failed));
   FForm->SetCaption(QStringLiteral("FigureYield"),
-                    f.Boards ? QStringLiteral("%1 %").arg(f.Yield() * 100.0, 0, 'f', 1) : none);
+                    f.Boards ? QCoreApplication::translate("Station", "%1 %").arg(f.Yield() * 100.0, 0, 'f', 1) : none);
   FForm->SetCaption(QStringLiteral("FigureRate"),
                     f.BoardsPerHour() > 0 ? QString::number(f.BoardsPerHour(), 'f', 1) : none);
   FForm->SetCaption(QStringLiteral("FigureMean"),
-                    f.Boards ? QStringLiteral("%1 s").arg(f.MeanSeconds(), 0, 'f', 1) : none);
+                    f.Boards ? QCoreApplication::translate("Station", "%1 s").arg(f.MeanSeconds(), 0, 'f', 1) : none);
 }
 
 int TStationForm::Started() const {

@@ -1,5 +1,6 @@
 #include "Unitdatabase.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QJsonDocument>
@@ -132,16 +133,17 @@ bool TUnitDatabase::Open(const QString& target, const QString& station, QString*
       ready = q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && q.next() &&
               q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
       if (!ready)
-        reason = QStringLiteral("cannot open the log %1: it cannot be put into WAL mode (%2)")
+        reason = QCoreApplication::translate("UnitLog", "cannot open the log %1: it cannot be put into WAL mode (%2)")
                      .arg(FTarget, q.lastError().text());
       if (ready && !q.exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
         ready = false;
-        reason = QStringLiteral("cannot open the log %1: %2").arg(FTarget, q.lastError().text());
+        reason =
+            QCoreApplication::translate("UnitLog", "cannot open the log %1: %2").arg(FTarget, q.lastError().text());
       }
     }
     if (ready && !q.exec(CreateTableSql(postgres))) {
       ready = false;
-      reason = QStringLiteral("cannot open the log %1: %2").arg(FTarget, q.lastError().text());
+      reason = QCoreApplication::translate("UnitLog", "cannot open the log %1: %2").arg(FTarget, q.lastError().text());
     }
   }
   if (!ready) {
@@ -167,10 +169,10 @@ void TUnitDatabase::Close() {
 bool TUnitDatabase::Append(const TUnitRecord& r, QString* error) {
   QSqlDatabase db = QSqlDatabase::database(FConnection, false);
   auto fail = [&](const QString& why) {
-    if (error) *error = QStringLiteral("cannot write the log %1: %2").arg(FTarget, why);
+    if (error) *error = QCoreApplication::translate("UnitLog", "cannot write the log %1: %2").arg(FTarget, why);
     return false;
   };
-  if (!FOpen || !db.isOpen()) return fail(QStringLiteral("it is not open"));
+  if (!FOpen || !db.isOpen()) return fail(QCoreApplication::translate("UnitLog", "it is not open"));
   if (!db.transaction()) return fail(db.lastError().text());
   QSqlQuery q(db);
   if (!q.prepare(InsertSql())) {

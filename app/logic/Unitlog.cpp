@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cerrno>
@@ -33,7 +34,8 @@ bool TUnitLog::Open(const QString& path, QString* error) {
   FReadable = FFd >= 0;
   if (FFd < 0 && errno == EACCES) FFd = ::open(bytes.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (FFd < 0) {
-    if (error) *error = QStringLiteral("cannot open the log %1: %2").arg(path, ErrnoText(errno));
+    if (error)
+      *error = QCoreApplication::translate("UnitLog", "cannot open the log %1: %2").arg(path, ErrnoText(errno));
     return false;
   }
   FPath = path;
@@ -54,7 +56,9 @@ bool TUnitLog::EndsInsideALine(off_t size) const {
 
 bool TUnitLog::Append(const TUnitRecord& record, QString* error) {
   auto fail = [&](int err, const QString& after = {}) {
-    if (error) *error = QStringLiteral("cannot write the log %1: %2%3").arg(FPath, ErrnoText(err), after);
+    if (error)
+      *error =
+          QCoreApplication::translate("UnitLog", "cannot write the log %1: %2%3").arg(FPath, ErrnoText(err), after);
     return false;
   };
   if (FFd < 0) return fail(EBADF);
@@ -74,7 +78,7 @@ bool TUnitLog::Append(const TUnitRecord& record, QString* error) {
   auto takeBack = [&](int err) {
     if (!regular) return fail(err);
     if (::ftruncate(FFd, before) != 0)
-      return fail(err, QStringLiteral(" (and it could not be cut back to %1 bytes: %2)")
+      return fail(err, QCoreApplication::translate("UnitLog", " (and it could not be cut back to %1 bytes: %2)")
                            .arg(static_cast<qint64>(before))
                            .arg(ErrnoText(errno)));
     return fail(err);

@@ -1,5 +1,6 @@
 #include "Unwrittentext.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
@@ -7,8 +8,11 @@ namespace {
 // The ranges a message names; the others are counted.
 constexpr std::size_t kRangesNamed = 3;
 
-QString Count(uint64_t n, const char* one, const char* many) {
-  return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+// Each number's sentence whole, so that a translation words it freely.
+QString Bytes(uint64_t n) {
+  return (n == 1 ? QCoreApplication::translate("FileCheck", "%1 byte")
+                 : QCoreApplication::translate("FileCheck", "%1 bytes"))
+      .arg(n);
 }
 
 // Eight digits, or sixteen for a range that reaches past 4 GiB.
@@ -30,21 +34,24 @@ QString UnwrittenSentence(const QString& path, const TFileCheck& check) {
     named << AddressRangeText(check.Unwritten[i]);
   QString ranges = named.join(QStringLiteral(", "));
   if (check.Unwritten.size() > kRangesNamed)
-    ranges += QStringLiteral(" and %1 more").arg(check.Unwritten.size() - kRangesNamed);
-  return QStringLiteral(
+    ranges += QCoreApplication::translate("FileCheck", " and %1 more").arg(check.Unwritten.size() - kRangesNamed);
+  return QCoreApplication::translate(
+             "FileCheck",
              "The firmware file %1 holds %2 that no memory of the device takes (%3). They cannot be written.")
-      .arg(path, Count(check.UnwrittenBytes, "byte", "bytes"), ranges);
+      .arg(path, Bytes(check.UnwrittenBytes), ranges);
 }
 
 QString AfterEndSentence(const QString& path, const TFileCheck& check) {
   const TAfterEnd& after = check.AfterEnd;
   if (after.Records == 0) return {};
-  const bool one = after.Records == 1;
-  return QStringLiteral("The firmware file %1 goes on after its end record at line %2: %3 (%4) %5 not read.")
-      .arg(path)
-      .arg(after.EndLine)
-      .arg(QStringLiteral("%1 more %2").arg(after.Records).arg(QLatin1String(one ? "record" : "records")),
-           Count(after.Bytes, "byte", "bytes"), QLatin1String(one ? "is" : "are"));
+  const QString sentence =
+      after.Records == 1 ? QCoreApplication::translate("FileCheck",
+                                                       "The firmware file %1 goes on after its end record at line %2: "
+                                                       "%3 more record (%4) is not read.")
+                         : QCoreApplication::translate("FileCheck",
+                                                       "The firmware file %1 goes on after its end record at line %2: "
+                                                       "%3 more records (%4) are not read.");
+  return sentence.arg(path, QString::number(after.EndLine), QString::number(after.Records), Bytes(after.Bytes));
 }
 
 QString UnwrittenAccount(const QString& path, const TFileCheck& check) {
@@ -56,11 +63,16 @@ QString UnwrittenAccount(const QString& path, const TFileCheck& check) {
 
 QString WrittenTwiceSentence(const QString& path, const TFileCheck& check) {
   if (check.WrittenTwice == 0) return {};
-  return QStringLiteral("%1 of the firmware file %2 %3 given more than once; the later record wins.")
-      .arg(Count(check.WrittenTwice, "byte", "bytes"), path, QLatin1String(check.WrittenTwice == 1 ? "is" : "are"));
+  const QString sentence =
+      check.WrittenTwice == 1
+          ? QCoreApplication::translate("FileCheck",
+                                        "%1 of the firmware file %2 is given more than once; the later record wins.")
+          : QCoreApplication::translate("FileCheck",
+                                        "%1 of the firmware file %2 are given more than once; the later record wins.");
+  return sentence.arg(Bytes(check.WrittenTwice), path);
 }
 
 TFormMessage UnwrittenDataQuestion(const QString& path, const TFileCheck& check) {
   return FormMessage(TMessageId::UnwrittenDataQuestion,
-                     UnwrittenAccount(path, check) + QStringLiteral(" Write the rest?"));
+                     UnwrittenAccount(path, check) + QCoreApplication::translate("FileCheck", " Write the rest?"));
 }

@@ -291,6 +291,22 @@ def case_mismatching_device(ctx):
     check("warning: Unknown Device" in res.stderr, "the mismatch in the window's words", res)
 
 
+def case_german_locale_stays_english(ctx):
+    """The windows speak the locale's language; the command line, which
+    scripts read, stays English in every locale."""
+    saved = dict(os.environ)
+    os.environ.update(LANG="de_DE.UTF-8", LC_ALL="", LC_MESSAGES="", LANGUAGE="")
+    try:
+        res = run_that_writes_nothing(ctx, ["--ident", "VendorId=0x1111"])
+    finally:
+        os.environ.clear()
+        os.environ.update(saved)
+    check(res.status == 3, "a device of another vendor exits 3", res)
+    check("warning: Unknown Device" in res.stderr, "the message in English", res)
+    check("Port: " in res.stderr and "Profile: " in res.stderr and "Ger\u00e4t" not in res.stderr,
+          "its details in English", res)
+
+
 def case_bootloader_refused(ctx):
     res = run_that_writes_nothing(ctx, ["--report-bootloader-version", "11"])
     check(res.status == 3, "a bootloader version above 10 exits 3", res)

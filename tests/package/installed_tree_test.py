@@ -74,6 +74,7 @@ def check_control(deb):
           field("Depends"))
     recommends = field("Recommends").split(", ")
     check({"fonts-liberation2", "fonts-wine"} <= set(recommends), "the fonts are recommended", field("Recommends"))
+    check("qt6-translations-l10n" in recommends, "Qt's own translations are recommended", field("Recommends"))
     check("libqt6sql6-sqlite" in depends and "libqt6sql6-psql" in recommends,
           "the SQLite driver of the unit log is a dependency, the PostgreSQL one recommended",
           field("Depends") + " / " + field("Recommends"))

@@ -1,0 +1,968 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>About</name>
+    <message>
+        <source>ERROR</source>
+        <translation>FEHLER</translation>
+    </message>
+    <message>
+        <source>Version </source>
+        <translation>Version </translation>
+    </message>
+</context>
+<context>
+    <name>AboutForm</name>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Modbus RTU firmware flasher</source>
+        <translation>Firmware-Programmierer für Modbus RTU</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Details</name>
+    <message>
+        <source>the port is closed</source>
+        <translation>der Port ist geschlossen</translation>
+    </message>
+    <message>
+        <source>no port is bound, or a transfer is under way</source>
+        <translation>kein Port ist gebunden, oder eine Übertragung läuft</translation>
+    </message>
+    <message>
+        <source>the link refused it (no memory, or its queue is full)</source>
+        <translation>die Verbindung hat sie abgelehnt (kein Speicher, oder ihre Warteschlange ist voll)</translation>
+    </message>
+    <message>
+        <source>Port: %1
+Request: %2
+Attempts: 0, not sent: %3</source>
+        <translation>Port: %1
+Anfrage: %2
+Versuche: 0, nicht gesendet: %3</translation>
+    </message>
+    <message>
+        <source>register %1</source>
+        <translation>Register %1</translation>
+    </message>
+    <message>
+        <source>registers %1-%2</source>
+        <translation>Register %1-%2</translation>
+    </message>
+    <message>
+        <source>answered</source>
+        <translation>beantwortet</translation>
+    </message>
+    <message>
+        <source>none (no reply within the time-out)</source>
+        <translation>keine (keine Antwort innerhalb der Zeitgrenze)</translation>
+    </message>
+    <message>
+        <source>a bad frame (wrong CRC, or the answer to another request)</source>
+        <translation>ein fehlerhafter Rahmen (falsche CRC, oder die Antwort auf eine andere Anfrage)</translation>
+    </message>
+    <message>
+        <source>exception %1 (%2)</source>
+        <translation>Ausnahme %1 (%2)</translation>
+    </message>
+    <message>
+        <source>adapter %1</source>
+        <translation>Adapter %1</translation>
+    </message>
+    <message>
+        <source> (serial %1)</source>
+        <translation> (Seriennummer %1)</translation>
+    </message>
+    <message>
+        <source>Read Holding Registers (function 3), %1</source>
+        <translation>Read Holding Registers (Funktion 3), %1</translation>
+    </message>
+    <message>
+        <source>Write Single Register (function 6), %1 := %2</source>
+        <translation>Write Single Register (Funktion 6), %1 := %2</translation>
+    </message>
+    <message>
+        <source>Write Multiple Registers (function 16), %1</source>
+        <translation>Write Multiple Registers (Funktion 16), %1</translation>
+    </message>
+    <message>
+        <source>Write File Record (function %1), file %2, record %3, %4 registers</source>
+        <translation>Write File Record (Funktion %1), Datei %2, Datensatz %3, %4 Register</translation>
+    </message>
+    <message>
+        <source>Read File Record (function %1), file %2, record %3, %4 registers</source>
+        <translation>Read File Record (Funktion %1), Datei %2, Datensatz %3, %4 Register</translation>
+    </message>
+    <message>
+        <source>Read Device Identification (function 43/%1), code %2, object %3</source>
+        <translation>Read Device Identification (Funktion 43/%1), Code %2, Objekt %3</translation>
+    </message>
+    <message>
+        <source>function %1</source>
+        <translation>Funktion %1</translation>
+    </message>
+    <message>
+        <source>Port: %1</source>
+        <translation>Port: %1</translation>
+    </message>
+    <message>
+        <source>Request: %1</source>
+        <translation>Anfrage: %1</translation>
+    </message>
+    <message>
+        <source>Server address: %1</source>
+        <translation>Serveradresse: %1</translation>
+    </message>
+    <message>
+        <source>Attempts: %1 of %2</source>
+        <translation>Versuche: %1 von %2</translation>
+    </message>
+    <message>
+        <source>Attempts: %1</source>
+        <translation>Versuche: %1</translation>
+    </message>
+    <message>
+        <source>Answer: %1</source>
+        <translation>Antwort: %1</translation>
+    </message>
+    <message>
+        <source>Profile: %1</source>
+        <translation>Profil: %1</translation>
+    </message>
+    <message>
+        <source>%1 (register %2): profile %3 (mask %4), device %5</source>
+        <translation>%1 (Register %2): Profil %3 (Maske %4), Gerät %5</translation>
+    </message>
+    <message>
+        <source>at offset 0x%1 of %2</source>
+        <translation>an Position 0x%1 von %2</translation>
+    </message>
+    <message>
+        <source>in %1</source>
+        <translation>in %1</translation>
+    </message>
+    <message>
+        <source>at line %1 of %2</source>
+        <translation>in Zeile %1 von %2</translation>
+    </message>
+    <message>
+        <source>error %1 %2 (%3)</source>
+        <translation>Fehler %1 %2 (%3)</translation>
+    </message>
+    <message>
+        <source>no reply after %1 attempts</source>
+        <translation>keine Antwort nach %1 Versuchen</translation>
+    </message>
+    <message>
+        <source>Profile: none: every device matches (no %1)</source>
+        <translation>Profil: keines: jedes Gerät passt (kein %1)</translation>
+    </message>
+    <message>
+        <source>Adapters found:</source>
+        <translation>Gefundene Adapter:</translation>
+    </message>
+    <message>
+        <source>Adapters found: none</source>
+        <translation>Gefundene Adapter: keine</translation>
+    </message>
+    <message>
+        <source>What to check:</source>
+        <translation>Was zu prüfen ist:</translation>
+    </message>
+    <message>
+        <source>  - the adapter is plugged in and listed under /dev/serial/by-id/</source>
+        <translation>  - der Adapter ist eingesteckt und unter /dev/serial/by-id/ aufgeführt</translation>
+    </message>
+    <message>
+        <source>  - the port&apos;s permissions: the udev rule 70-quarnel.rules (installed with Quarnel) gives the seat&apos;s user the adapter; else join the group that owns the port (usually dialout) and log in again</source>
+        <translation>  - die Rechte am Port: die udev-Regel 70-quarnel.rules (mit Quarnel installiert) gibt dem Benutzer am Arbeitsplatz den Adapter; sonst der Gruppe beitreten, der der Port gehört (meist dialout), und neu anmelden</translation>
+    </message>
+    <message>
+        <source>  - QUARNEL_PORTS names the ports to try, e.g. QUARNEL_PORTS=/dev/ttyUSB0</source>
+        <translation>  - QUARNEL_PORTS nennt die zu versuchenden Ports, z. B. QUARNEL_PORTS=/dev/ttyUSB0</translation>
+    </message>
+    <message>
+        <source>  - quarnel --simulator runs against a simulated device, to try the tool without one</source>
+        <translation>  - quarnel --simulator arbeitet mit einem simulierten Gerät, um das Programm ohne Gerät auszuprobieren</translation>
+    </message>
+    <message>
+        <source>File: none chosen</source>
+        <translation>Datei: keine gewählt</translation>
+    </message>
+    <message>
+        <source>it does not exist</source>
+        <translation>sie existiert nicht</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>sie ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>it cannot be read (permission denied)</source>
+        <translation>sie kann nicht gelesen werden (keine Berechtigung)</translation>
+    </message>
+    <message>
+        <source>it could not be opened for reading</source>
+        <translation>sie konnte nicht zum Lesen geöffnet werden</translation>
+    </message>
+    <message>
+        <source>File: %1
+Reason: %2</source>
+        <translation>Datei: %1
+Grund: %2</translation>
+    </message>
+    <message>
+        <source>%1: cannot be opened: %2</source>
+        <translation>%1: kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>%1: the identification read could not be sent</source>
+        <translation>%1: das Lesen der Kennung konnte nicht gesendet werden</translation>
+    </message>
+    <message>
+        <source>answered %1 of the 16 identification registers</source>
+        <translation>hat %1 der 16 Kennungsregister beantwortet</translation>
+    </message>
+    <message>
+        <source>%1: answered, but does not match the profile: %2</source>
+        <translation>%1: hat geantwortet, passt aber nicht zum Profil: %2</translation>
+    </message>
+    <message>
+        <source>The serial number&apos;s %1 bytes at 0x%2 lie outside the device&apos;s memories</source>
+        <translation>Die %1 Bytes der Seriennummer bei 0x%2 liegen außerhalb der Speicher des Geräts</translation>
+    </message>
+    <message>
+        <source>the serial number %1 does not fit in %2 bytes</source>
+        <translation>die Seriennummer %1 passt nicht in %2 Bytes</translation>
+    </message>
+    <message>
+        <source>File: %1
+Reader: %2</source>
+        <translation>Datei: %1
+Leser: %2</translation>
+    </message>
+    <message>
+        <source>Write File Record (function 21), file 0, page %1 of section %2, %3 bytes</source>
+        <translation>Write File Record (Funktion 21), Datei 0, Seite %1 von Bereich %2, %3 Bytes</translation>
+    </message>
+    <message>
+        <source>Write Multiple Registers (function 16), registers %1-%2 (page command)</source>
+        <translation>Write Multiple Registers (Funktion 16), Register %1-%2 (Seitenbefehl)</translation>
+    </message>
+    <message>
+        <source>File: %1</source>
+        <translation>Datei: %1</translation>
+    </message>
+    <message>
+        <source>Flash written: %1 pages, %2 bytes</source>
+        <translation>Flash geschrieben: %1 Seiten, %2 Bytes</translation>
+    </message>
+    <message>
+        <source>EEPROM written: %1 pages, %2 bytes</source>
+        <translation>EEPROM geschrieben: %1 Seiten, %2 Bytes</translation>
+    </message>
+    <message>
+        <source>Time taken: %1 s</source>
+        <translation>Benötigte Zeit: %L1 s</translation>
+    </message>
+</context>
+<context>
+    <name>Errors</name>
+    <message>
+        <source>add yourself to the dialout group and log in again</source>
+        <translation>treten Sie der Gruppe dialout bei und melden Sie sich neu an</translation>
+    </message>
+    <message>
+        <source>another program holds the port; close it and try again</source>
+        <translation>ein anderes Programm belegt den Port; schließen Sie es und versuchen Sie es erneut</translation>
+    </message>
+    <message>
+        <source>check that the adapter is plugged in</source>
+        <translation>prüfen Sie, ob der Adapter eingesteckt ist</translation>
+    </message>
+    <message>
+        <source>the adapter stopped working; plug it in again</source>
+        <translation>der Adapter arbeitet nicht mehr; stecken Sie ihn neu ein</translation>
+    </message>
+    <message>
+        <source>adapter error %1</source>
+        <translation>Adapterfehler %1</translation>
+    </message>
+    <message>
+        <source>%1 on %2</source>
+        <translation>%1 an %2</translation>
+    </message>
+    <message>
+        <source>%1 on adapter %2</source>
+        <translation>%1 an Adapter %2</translation>
+    </message>
+    <message>
+        <source>File record error: register index out of range</source>
+        <translation>Fehler im Dateidatensatz: Registerindex außerhalb des Bereichs</translation>
+    </message>
+    <message>
+        <source>File record error: record index out of range</source>
+        <translation>Fehler im Dateidatensatz: Datensatzindex außerhalb des Bereichs</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Kein Speicher mehr</translation>
+    </message>
+    <message>
+        <source>Unexpected error</source>
+        <translation>Unerwarteter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>FileCheck</name>
+    <message>
+        <source>%1 byte</source>
+        <translation>%1 Byte</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source> and %1 more</source>
+        <translation> und %1 weitere</translation>
+    </message>
+    <message>
+        <source>The firmware file %1 holds %2 that no memory of the device takes (%3). They cannot be written.</source>
+        <translation>Die Firmware-Datei %1 enthält %2, die kein Speicher des Geräts aufnimmt (%3). Sie können nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The firmware file %1 goes on after its end record at line %2: %3 more record (%4) is not read.</source>
+        <translation>Die Firmware-Datei %1 geht nach ihrem Endedatensatz in Zeile %2 weiter: %3 weiterer Datensatz (%4) wird nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>The firmware file %1 goes on after its end record at line %2: %3 more records (%4) are not read.</source>
+        <translation>Die Firmware-Datei %1 geht nach ihrem Endedatensatz in Zeile %2 weiter: %3 weitere Datensätze (%4) werden nicht gelesen.</translation>
+    </message>
+    <message>
+        <source>%1 of the firmware file %2 is given more than once; the later record wins.</source>
+        <translation>%1 der Firmware-Datei %2 ist mehrfach angegeben; der spätere Datensatz gilt.</translation>
+    </message>
+    <message>
+        <source>%1 of the firmware file %2 are given more than once; the later record wins.</source>
+        <translation>%1 der Firmware-Datei %2 sind mehrfach angegeben; der spätere Datensatz gilt.</translation>
+    </message>
+    <message>
+        <source> Write the rest?</source>
+        <translation> Den Rest schreiben?</translation>
+    </message>
+</context>
+<context>
+    <name>MainForm</name>
+    <message>
+        <source>Vendor name :</source>
+        <translation>Herstellername :</translation>
+    </message>
+    <message>
+        <source>Product code :</source>
+        <translation>Produktcode :</translation>
+    </message>
+    <message>
+        <source>Revision :</source>
+        <translation>Revision :</translation>
+    </message>
+    <message>
+        <source>URL :</source>
+        <translation>URL :</translation>
+    </message>
+    <message>
+        <source>Product name :</source>
+        <translation>Produktname :</translation>
+    </message>
+    <message>
+        <source>Model name :</source>
+        <translation>Modellname :</translation>
+    </message>
+    <message>
+        <source>Application :</source>
+        <translation>Anwendung :</translation>
+    </message>
+    <message>
+        <source>Flash write :</source>
+        <translation>Flash schreiben :</translation>
+    </message>
+    <message>
+        <source>Eeprom write :</source>
+        <translation>EEPROM schreiben :</translation>
+    </message>
+    <message>
+        <source>Flash verify :</source>
+        <translation>Flash prüfen :</translation>
+    </message>
+    <message>
+        <source>Eeprom verify :</source>
+        <translation>EEPROM prüfen :</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Verbinden</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>Schreiben</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>Open &amp;Recent</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation>Ö&amp;ffnen...</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;About...</source>
+        <translation>Ü&amp;ber...</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Disconnected</source>
+        <translation>Getrennt</translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation>Verbinde...</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <source>Abort by user</source>
+        <translation>Abbruch durch Benutzer</translation>
+    </message>
+    <message>
+        <source>Unknown device</source>
+        <translation>Unbekanntes Gerät</translation>
+    </message>
+    <message>
+        <source>SKIP</source>
+        <translation>LEER</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>FALSE</source>
+        <translation>FEHLER</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Verbinden</translation>
+    </message>
+    <message>
+        <source>Program files (*.hex)|*.hex|All files (*.*)|*.*</source>
+        <translation>Programmdateien (*.hex)|*.hex|Alle Dateien (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Vendor name</source>
+        <translation>Herstellername</translation>
+    </message>
+    <message>
+        <source>Product code</source>
+        <translation>Produktcode</translation>
+    </message>
+    <message>
+        <source>Revision</source>
+        <translation>Revision</translation>
+    </message>
+    <message>
+        <source>URL</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Product name</source>
+        <translation>Produktname</translation>
+    </message>
+    <message>
+        <source>Model name</source>
+        <translation>Modellname</translation>
+    </message>
+    <message>
+        <source>Application</source>
+        <translation>Anwendung</translation>
+    </message>
+    <message>
+        <source>Flash write progress</source>
+        <translation>Fortschritt Flash schreiben</translation>
+    </message>
+    <message>
+        <source>Eeprom write progress</source>
+        <translation>Fortschritt EEPROM schreiben</translation>
+    </message>
+    <message>
+        <source>Flash verify progress</source>
+        <translation>Fortschritt Flash prüfen</translation>
+    </message>
+    <message>
+        <source>Eeprom verify progress</source>
+        <translation>Fortschritt EEPROM prüfen</translation>
+    </message>
+    <message>
+        <source>Flash write result</source>
+        <translation>Ergebnis Flash schreiben</translation>
+    </message>
+    <message>
+        <source>Eeprom write result</source>
+        <translation>Ergebnis EEPROM schreiben</translation>
+    </message>
+    <message>
+        <source>Flash verify result</source>
+        <translation>Ergebnis Flash prüfen</translation>
+    </message>
+    <message>
+        <source>Eeprom verify result</source>
+        <translation>Ergebnis EEPROM prüfen</translation>
+    </message>
+    <message>
+        <source>Connection state</source>
+        <translation>Verbindungszustand</translation>
+    </message>
+    <message>
+        <source>Firmware file</source>
+        <translation>Firmware-Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Clear List</source>
+        <translation>Liste &amp;leeren</translation>
+    </message>
+</context>
+<context>
+    <name>Messages</name>
+    <message>
+        <source>    No file selected.    </source>
+        <translation>    Keine Datei ausgewählt.    </translation>
+    </message>
+    <message>
+        <source>Unknown file format : error %1</source>
+        <translation>Unbekanntes Dateiformat : Fehler %1</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2 bytes does not fit the transfer buffer of %3 bytes. Nothing more was written.</source>
+        <translation>Seite %1 mit %2 Bytes passt nicht in den Übertragungspuffer von %3 Bytes. Es wurde nichts weiter geschrieben.</translation>
+    </message>
+    <message>
+        <source>Data transfer error</source>
+        <translation>Fehler bei der Datenübertragung</translation>
+    </message>
+    <message>
+        <source>The HEX file holds no data for this device. Nothing was written.</source>
+        <translation>Die HEX-Datei enthält keine Daten für dieses Gerät. Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>The HEX file %1 changed during the run. It was not verified; write it again.</source>
+        <translation>Die HEX-Datei %1 hat sich während des Vorgangs geändert. Sie wurde nicht geprüft; schreiben Sie sie erneut.</translation>
+    </message>
+    <message>
+        <source>The device reports section %1 (%2 pages of %3 bytes), which is larger than this tool can transfer. Nothing was written.</source>
+        <translation>Das Gerät meldet den Bereich %1 (%2 Seiten zu %3 Bytes), der größer ist, als dieses Programm übertragen kann. Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Nothing was written.</source>
+        <translation>Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Write failed. Please try again.</source>
+        <translation>Schreiben fehlgeschlagen. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Verify failed: the device does not hold the image of the file.</source>
+        <translation>Prüfung fehlgeschlagen: Das Gerät enthält nicht das Abbild der Datei.</translation>
+    </message>
+    <message>
+        <source>The file holds no data for this device. Nothing was verified.</source>
+        <translation>Die Datei enthält keine Daten für dieses Gerät. Es wurde nichts geprüft.</translation>
+    </message>
+    <message>
+        <source>Device not respond</source>
+        <translation>Gerät antwortet nicht</translation>
+    </message>
+    <message>
+        <source>Exception code : %1</source>
+        <translation>Ausnahmecode : %1</translation>
+    </message>
+    <message>
+        <source>Unknown Device</source>
+        <translation>Unbekanntes Gerät</translation>
+    </message>
+    <message>
+        <source>Unsupported Device</source>
+        <translation>Nicht unterstütztes Gerät</translation>
+    </message>
+    <message>
+        <source>The bootloader in the device is unsupported.
+ Please, check for application updates</source>
+        <translation>Der Bootloader im Gerät wird nicht unterstützt.
+ Bitte suchen Sie nach einer neueren Programmversion</translation>
+    </message>
+    <message>
+        <source>Unknown error.
+ Please, check for application updates</source>
+        <translation>Unbekannter Fehler.
+ Bitte suchen Sie nach einer neueren Programmversion</translation>
+    </message>
+    <message>
+        <source>Out of date</source>
+        <translation>Veraltet</translation>
+    </message>
+    <message>
+        <source>Current application in the device is not a bootloader.</source>
+        <translation>Die laufende Anwendung im Gerät ist kein Bootloader.</translation>
+    </message>
+    <message>
+        <source>The current quarnel version not supported this device</source>
+        <translation>Diese Quarnel-Version unterstützt dieses Gerät nicht</translation>
+    </message>
+    <message>
+        <source>The device profile %1 has problems:
+%2
+Devices are compared as if those lines were not there.</source>
+        <translation>Das Geräteprofil %1 hat Fehler:
+%2
+Geräte werden verglichen, als stünden diese Zeilen nicht darin.</translation>
+    </message>
+    <message>
+        <source>The device profile %1 has problems:
+%2
+The station writes only boards that a profile without problems accepts. Correct the profile and open the station again, or check &quot;Any device (no profile check)&quot; to write every device that answers.</source>
+        <translation>Das Geräteprofil %1 hat Fehler:
+%2
+Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigieren Sie das Profil und öffnen Sie die Station erneut, oder wählen Sie „Jedes Gerät (keine Profilprüfung)“, um jedes Gerät zu schreiben, das antwortet.</translation>
+    </message>
+    <message>
+        <source>Do you want to start update device?</source>
+        <translation>Möchten Sie das Gerät jetzt aktualisieren?</translation>
+    </message>
+    <message>
+        <source>Write successful. Would you like to run application ?</source>
+        <translation>Schreiben erfolgreich. Möchten Sie die Anwendung starten?</translation>
+    </message>
+    <message>
+        <source>Process in progress. Do you really want to close connection?</source>
+        <translation>Vorgang läuft. Möchten Sie die Verbindung wirklich trennen?</translation>
+    </message>
+</context>
+<context>
+    <name>PortSearch</name>
+    <message>
+        <source>Searching</source>
+        <translation>Suche läuft</translation>
+    </message>
+    <message>
+        <source>The %1 is connected. </source>
+        <translation>%1 ist verbunden. </translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Window will automatically close after %1 [s]</source>
+        <translation>Das Fenster schließt sich automatisch in %1 [s]</translation>
+    </message>
+    <message>
+        <source>Unable to find the %1 </source>
+        <translation>%1 nicht gefunden </translation>
+    </message>
+    <message>
+        <source>Please connect and powerup the %1 </source>
+        <translation>Bitte %1 anschließen und einschalten </translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Wiederholen</translation>
+    </message>
+</context>
+<context>
+    <name>PortSearchDialog</name>
+    <message>
+        <source>Port search details</source>
+        <translation>Details der Portsuche</translation>
+    </message>
+    <message>
+        <source>What the port search saw</source>
+        <translation>Was die Portsuche gesehen hat</translation>
+    </message>
+</context>
+<context>
+    <name>PortSearchForm</name>
+    <message>
+        <source>Port Search</source>
+        <translation>Portsuche</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+</context>
+<context>
+    <name>QtWindows</name>
+    <message>
+        <source>there is no such file</source>
+        <translation>die Datei gibt es nicht</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>sie ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>it cannot be read (permissions)</source>
+        <translation>sie kann nicht gelesen werden (Berechtigungen)</translation>
+    </message>
+    <message>
+        <source>The firmware file cannot be used: %1</source>
+        <translation>Die Firmware-Datei kann nicht verwendet werden: %1</translation>
+    </message>
+    <message>
+        <source>The file %1 is no longer there; it is taken off the recent files.</source>
+        <translation>Die Datei %1 ist nicht mehr vorhanden; sie wird aus den zuletzt geöffneten Dateien entfernt.</translation>
+    </message>
+</context>
+<context>
+    <name>Station</name>
+    <message>
+        <source>%1: the adapter is gone</source>
+        <translation>%1: der Adapter ist fort</translation>
+    </message>
+    <message>
+        <source>waiting</source>
+        <translation>wartet</translation>
+    </message>
+    <message>
+        <source>the board answers but its bootloader does not run after %1 s</source>
+        <translation>die Platine antwortet, aber ihr Bootloader läuft nach %L1 s nicht</translation>
+    </message>
+    <message>
+        <source>erasing the flash</source>
+        <translation>löscht den Flash</translation>
+    </message>
+    <message>
+        <source>searching</source>
+        <translation>sucht</translation>
+    </message>
+    <message>
+        <source>nothing answers</source>
+        <translation>nichts antwortet</translation>
+    </message>
+    <message>
+        <source>cannot be opened: %1</source>
+        <translation>kann nicht geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>connecting</source>
+        <translation>verbindet</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>FAILED: %1</source>
+        <translation>FEHLGESCHLAGEN: %1</translation>
+    </message>
+    <message>
+        <source>OK, application started</source>
+        <translation>OK, Anwendung gestartet</translation>
+    </message>
+    <message>
+        <source>waiting for Start</source>
+        <translation>wartet auf Start</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>Stopped: the device profile %1 has problems</source>
+        <translation>Angehalten: das Geräteprofil %1 hat Fehler</translation>
+    </message>
+    <message>
+        <source>Running, board after board</source>
+        <translation>Läuft, Platine für Platine</translation>
+    </message>
+    <message>
+        <source>Running</source>
+        <translation>Läuft</translation>
+    </message>
+    <message>
+        <source>Stopped: %1</source>
+        <translation>Angehalten: %1</translation>
+    </message>
+    <message>
+        <source>Boards: %1   OK: %2   FAILED: %3</source>
+        <translation>Platinen: %1   OK: %2   FEHLGESCHLAGEN: %3</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%L1 %</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%L1 s</translation>
+    </message>
+</context>
+<context>
+    <name>StationForm</name>
+    <message>
+        <source>Quarnel station</source>
+        <translation>Quarnel-Station</translation>
+    </message>
+    <message>
+        <source>Firmware file :</source>
+        <translation>Firmware-Datei :</translation>
+    </message>
+    <message>
+        <source>Open...</source>
+        <translation>Öffnen...</translation>
+    </message>
+    <message>
+        <source>Board after board</source>
+        <translation>Platine für Platine</translation>
+    </message>
+    <message>
+        <source>Settle [s] :</source>
+        <translation>Ruhezeit [s] :</translation>
+    </message>
+    <message>
+        <source>Log file :</source>
+        <translation>Protokolldatei :</translation>
+    </message>
+    <message>
+        <source>Erase all first</source>
+        <translation>Zuerst alles löschen</translation>
+    </message>
+    <message>
+        <source>Verify every page</source>
+        <translation>Jede Seite prüfen</translation>
+    </message>
+    <message>
+        <source>Write even if the file holds data no memory takes</source>
+        <translation>Auch schreiben, wenn die Datei Daten enthält, die kein Speicher aufnimmt</translation>
+    </message>
+    <message>
+        <source>Any device (no profile check)</source>
+        <translation>Jedes Gerät (keine Profilprüfung)</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Started</source>
+        <translation>Begonnen</translation>
+    </message>
+    <message>
+        <source>Passed</source>
+        <translation>Bestanden</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Yield</source>
+        <translation>Ausbeute</translation>
+    </message>
+    <message>
+        <source>Boards per hour</source>
+        <translation>Platinen pro Stunde</translation>
+    </message>
+    <message>
+        <source>Mean time per board</source>
+        <translation>Mittlere Zeit pro Platine</translation>
+    </message>
+</context>
+<context>
+    <name>StationWindow</name>
+    <message>
+        <source>%1 s</source>
+        <translation>%L1 s</translation>
+    </message>
+    <message>
+        <source>serial %1</source>
+        <translation>Seriennummer %1</translation>
+    </message>
+    <message>
+        <source>number %1</source>
+        <translation>Nummer %1</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>FAILED</source>
+        <translation>FEHLGESCHLAGEN</translation>
+    </message>
+</context>
+<context>
+    <name>UnitLog</name>
+    <message>
+        <source>cannot open the log %1: it cannot be put into WAL mode (%2)</source>
+        <translation>das Protokoll %1 kann nicht geöffnet werden: es lässt sich nicht in den WAL-Modus setzen (%2)</translation>
+    </message>
+    <message>
+        <source>cannot open the log %1: %2</source>
+        <translation>das Protokoll %1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>cannot write the log %1: %2</source>
+        <translation>das Protokoll %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>it is not open</source>
+        <translation>es ist nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>cannot write the log %1: %2%3</source>
+        <translation>das Protokoll %1 kann nicht geschrieben werden: %2%3</translation>
+    </message>
+    <message>
+        <source> (and it could not be cut back to %1 bytes: %2)</source>
+        <translation> (und es konnte nicht auf %1 Bytes zurückgekürzt werden: %2)</translation>
+    </message>
+</context>
+</TS>
