@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
@@ -41,6 +43,7 @@ StationWindow::StationWindow(const TStationSettings& base, const TStationChoices
   FUi->CheckVerifyAll->setChecked(choices.VerifyAll);
   FUi->CheckAllowUnwritten->setChecked(choices.AllowUnwritten);
   FUi->CheckAnyDevice->setChecked(choices.AnyDevice);
+  ShowLogAndSerialChoices(choices);
   connect(FUi->ButtonStart, &QPushButton::clicked, this, [this] { FLogic->ButtonStartClick(Choices()); });
   connect(FUi->ButtonStop, &QPushButton::clicked, this, [this] { FLogic->ButtonStopClick(); });
   connect(FUi->ButtonFile, &QPushButton::clicked, this, [this] { FLogic->ButtonFileClick(); });
@@ -55,6 +58,8 @@ StationWindow::StationWindow(const TStationSettings& base, const TStationChoices
     figure->setFont(large);
     figure->setAccessibleName(findChild<QLabel*>(QStringLiteral("Caption") + figure->objectName())->text());
   }
+  connect(FUi->ComboSerialSource, &QComboBox::currentIndexChanged, this, [this] { ShowSerialSource(); });
+  connect(FUi->ButtonSerialFile, &QToolButton::clicked, this, [this] { ChooseSerialFile(); });
   FUi->TileArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The rows follow the area's own width, whatever changed it.
   FUi->TileArea->viewport()->installEventFilter(this);
@@ -90,7 +95,61 @@ TStationChoices StationWindow::Choices() const {
   c.VerifyAll = FUi->CheckVerifyAll->isChecked();
   c.AllowUnwritten = FUi->CheckAllowUnwritten->isChecked();
   c.AnyDevice = FUi->CheckAnyDevice->isChecked();
+  c.LogKind = static_cast<TLogKind>(FUi->ComboLogKind->currentIndex());
+  TStationSerialChoices& n = c.Serial;
+  n.Source = static_cast<TSerialSourceKind>(FUi->ComboSerialSource->currentIndex());
+  n.Address = FUi->EditSerialAddress->text().trimmed();
+  n.Bytes = FUi->SpinSerialBytes->value();
+  n.Format = static_cast<TSerialFormat>(FUi->ComboSerialFormat->currentIndex());
+  n.CounterFile = FUi->EditSerialCounter->text().trimmed();
+  n.Start = FUi->EditSerialStart->text().trimmed();
+  n.Step = FUi->EditSerialStep->text().trimmed();
+  n.ListFile = FUi->EditSerialList->text().trimmed();
   return c;
+}
+
+void StationWindow::ShowLogAndSerialChoices(const TStationChoices& c) {
+  // The combo boxes list the kinds in the order of their enumerations.
+  FUi->ComboLogKind->setCurrentIndex(static_cast<int>(c.LogKind));
+  const TStationSerialChoices& n = c.Serial;
+  FUi->ComboSerialSource->setCurrentIndex(static_cast<int>(n.Source));
+  FUi->EditSerialAddress->setText(n.Address);
+  FUi->SpinSerialBytes->setValue(n.Bytes);
+  FUi->ComboSerialFormat->setCurrentIndex(static_cast<int>(n.Format));
+  FUi->EditSerialCounter->setText(n.CounterFile);
+  FUi->EditSerialStart->setText(n.Start);
+  FUi->EditSerialStep->setText(n.Step);
+  FUi->EditSerialList->setText(n.ListFile);
+  ShowSerialSource();
+}
+
+void StationWindow::ShowSerialSource() {
+  // Only the fields of the chosen source are in view; without one, where
+  // the number would go is no question.
+  const auto source = static_cast<TSerialSourceKind>(FUi->ComboSerialSource->currentIndex());
+  const bool counter = source == TSerialSourceKind::Counter;
+  const bool list = source == TSerialSourceKind::List;
+  FUi->EditSerialCounter->setVisible(counter);
+  FUi->EditSerialList->setVisible(list);
+  FUi->CaptionSerialFile->setVisible(counter || list);
+  FUi->ButtonSerialFile->setVisible(counter || list);
+  for (QWidget* w : {static_cast<QWidget*>(FUi->CaptionSerialStart), static_cast<QWidget*>(FUi->EditSerialStart),
+                     static_cast<QWidget*>(FUi->CaptionSerialStep), static_cast<QWidget*>(FUi->EditSerialStep)})
+    w->setVisible(counter);
+  for (QWidget* w : {static_cast<QWidget*>(FUi->CaptionSerialAddress), static_cast<QWidget*>(FUi->EditSerialAddress),
+                     static_cast<QWidget*>(FUi->SpinSerialBytes), static_cast<QWidget*>(FUi->ComboSerialFormat)})
+    w->setEnabled(counter || list);
+}
+
+void StationWindow::ChooseSerialFile() {
+  const bool counter =
+      static_cast<TSerialSourceKind>(FUi->ComboSerialSource->currentIndex()) == TSerialSourceKind::Counter;
+  QLineEdit* edit = counter ? FUi->EditSerialCounter : FUi->EditSerialList;
+  // A counter may be new (Start and Step make it); a list must exist.
+  const QString chosen = counter ? QFileDialog::getSaveFileName(this, tr("Counter file"), edit->text(), QString(),
+                                                                nullptr, QFileDialog::DontConfirmOverwrite)
+                                 : QFileDialog::getOpenFileName(this, tr("List file"), edit->text());
+  if (!chosen.isEmpty()) edit->setText(chosen);
 }
 
 QFrame* StationWindow::Tile(const QString& port) const {

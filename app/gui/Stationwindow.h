@@ -61,6 +61,10 @@ class StationWindow : public QWidget, public IStationView {
     bool Running = false;
     QElapsedTimer Clock;
   };
+  void ShowLogAndSerialChoices(const TStationChoices& choices);
+  // The serial-number fields of the chosen source.
+  void ShowSerialSource();
+  void ChooseSerialFile();
   void Show(TTile& tile, const TBayDisplay& display);
   void Tint(TTile& tile, const TBayDisplay& display);
   void Relayout();

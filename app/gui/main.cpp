@@ -58,7 +58,10 @@ struct TOptions {
   QCommandLineOption Settle{QStringLiteral("settle"),
                             QStringLiteral("Station: seconds without an answer before a board counts as new (2)."),
                             QStringLiteral("S"), QStringLiteral("2")};
-  QCommandLineOption Log{QStringLiteral("log"), QStringLiteral("Station: appends one JSON line per board to FILE."),
+  QCommandLineOption Log{QStringLiteral("log"),
+                         QStringLiteral("Station: appends one JSON line per board to FILE; a FILE ending in .sqlite "
+                                        "or .db gets a row of its units table, postgresql://user@host:port/dbname "
+                                        "a row in that database."),
                          QStringLiteral("FILE")};
   QCommandLineOption Run{QStringLiteral("run"),
                          QStringLiteral("Station: starts each board's application after a successful write.")};
@@ -164,7 +167,10 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    if (parser.isSet(options.Log)) choices.LogFile = parser.value(options.Log);
+    if (parser.isSet(options.Log)) {
+      choices.LogFile = parser.value(options.Log);
+      choices.LogKind = LogKindOf(choices.LogFile);
+    }
     choices.AnyDevice = parser.isSet(options.AnyDevice);
     if (parser.isSet(options.Erase)) choices.EraseFirst = true;
     if (parser.isSet(options.VerifyAll)) choices.VerifyAll = true;

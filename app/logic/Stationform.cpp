@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "Exitstatus.h"
 #include "Profilebridge.h"
+#include "Serialnumbering.h"
 #include "Stationmemory.h"
+#include "Unitdatabase.h"
 
 namespace {
 const QString kLabelFile = QStringLiteral("LabelFile");
@@ -100,6 +103,8 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   FChoices.Loop = choices.Loop;
   FChoices.SettleSeconds = choices.SettleSeconds;
   FChoices.LogFile = choices.LogFile;
+  FChoices.LogKind = choices.LogKind;
+  FChoices.Serial = choices.Serial;
   FChoices.EraseFirst = choices.EraseFirst;
   FChoices.VerifyAll = choices.VerifyAll;
   FChoices.AllowUnwritten = choices.AllowUnwritten;
@@ -116,6 +121,22 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
     if (FForm) FForm->MessageBox(FormMessage(TMessageId::NoFileSelected), QString(), TMsgIcon::Warning, mbOK, mbOK);
     return;
   }
+  // The settings are checked as the command line checks its options, before
+  // anything is kept or any port opened.
+  if (const QString problem = CheckLogTarget(FChoices.LogKind, FChoices.LogFile); !problem.isEmpty()) {
+    if (FForm)
+      FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, problem), QString(), TMsgIcon::Warning, mbOK, mbOK);
+    return;
+  }
+  TPreparedSerial serial;
+  std::string serialProblem;
+  if (const int status = PrepareSerialNumbering(SerialRequestOf(FChoices.Serial), &serial, &serialProblem)) {
+    // A usage error is the operator's to correct; a list used up is the line's news.
+    if (FForm)
+      FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, QString::fromStdString(serialProblem)), QString(),
+                        status == ToInt(ExitStatus::Usage) ? TMsgIcon::Warning : TMsgIcon::Error, mbOK, mbOK);
+    return;
+  }
   // The file chosen here is the one written, whatever the profile names.
   SetProfileFirmwareFile(hex);
   // What a start was made with is offered at the next one.
@@ -130,6 +151,9 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   settings.EraseFirst = FChoices.EraseFirst;
   settings.VerifyAll = FChoices.VerifyAll;
   settings.AllowUnwritten = FChoices.AllowUnwritten;
+  settings.Serial = serial.Placement;
+  settings.TakeSerial = serial.Take;
+  if (settings.StationName.isEmpty()) settings.StationName = DefaultStationName();
 
   RemoveWaitingBays();
   FStation.reset();
@@ -168,7 +192,8 @@ void TStationForm::StationEnded() {
   ShowRunning(false);
   ShowCounts();
   if (!FForm || !FStation) return;
-  const QString logError = FStation->LogError();
+  // The log failed, or no number was left for the next board: the station stopped for it.
+  const QString logError = FStation->LogError().isEmpty() ? FStation->SerialError() : FStation->LogError();
   FForm->SetCaption(kLabelStatus, logError.isEmpty()
                                       ? QCoreApplication::translate("Station", "Stopped")
                                       : QCoreApplication::translate("Station", "Stopped: %1").arg(logError));

@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "Logtarget.h"
 #include "Station.h"
+#include "Stationserial.h"
 #include "Stationsettings.h"
 #include "Stationview.h"
 #include "View.h"
@@ -20,11 +22,13 @@ struct TStationChoices {
   QString HexFile;
   bool Loop = false;
   double SettleSeconds = 2;
-  QString LogFile;              // empty: no log
-  bool EraseFirst = false;      // erase the whole flash before the flash write step
-  bool VerifyAll = false;       // the verify steps send every page, blank ones too
-  bool AllowUnwritten = false;  // write a file some of whose data no memory takes
-  bool AnyDevice = false;       // start without a usable profile: every device matches
+  QString LogFile;                         // empty: no log
+  TLogKind LogKind = TLogKind::JsonLines;  // what LogFile names: a file, an SQLite file, a PostgreSQL URL
+  TStationSerialChoices Serial;            // a number of its own for every board
+  bool EraseFirst = false;                 // erase the whole flash before the flash write step
+  bool VerifyAll = false;                  // the verify steps send every page, blank ones too
+  bool AllowUnwritten = false;             // write a file some of whose data no memory takes
+  bool AnyDevice = false;                  // start without a usable profile: every device matches
 };
 
 class TStationForm : public QObject, public IStationView {

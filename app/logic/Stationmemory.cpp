@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include "Unitdatabase.h"
+
 namespace {
 
 struct StationSettingsFile : QSettings {
@@ -17,6 +19,21 @@ const QString kLoop = QStringLiteral("board_after_board");
 const QString kSettle = QStringLiteral("settle_seconds");
 const QString kErase = QStringLiteral("erase_first");
 const QString kVerifyAll = QStringLiteral("verify_every_page");
+const QString kLogKind = QStringLiteral("log_kind");
+const QString kSerialSource = QStringLiteral("serial_source");
+const QString kSerialAddress = QStringLiteral("serial_address");
+const QString kSerialBytes = QStringLiteral("serial_bytes");
+const QString kSerialFormat = QStringLiteral("serial_format");
+const QString kSerialCounter = QStringLiteral("serial_counter_file");
+const QString kSerialStart = QStringLiteral("serial_start");
+const QString kSerialStep = QStringLiteral("serial_step");
+const QString kSerialList = QStringLiteral("serial_list_file");
+
+// A value edited by hand into a word the window does not know keeps the default.
+template <typename T>
+T Known(const std::optional<T>& value, T fallback) {
+  return value ? *value : fallback;
+}
 
 }  // namespace
 
@@ -32,15 +49,39 @@ TStationChoices RecallStationChoices(const TStationChoices& given) {
   if (ok && settle >= 0 && settle <= 600) c.SettleSeconds = settle;
   c.EraseFirst = kept.value(kErase, c.EraseFirst).toBool();
   c.VerifyAll = kept.value(kVerifyAll, c.VerifyAll).toBool();
+  // Settings kept before the log had a kind: the name says which it is.
+  c.LogKind = kept.contains(kLogKind) ? Known(LogKindFromKey(kept.value(kLogKind).toString()), LogKindOf(c.LogFile))
+                                      : LogKindOf(c.LogFile);
+  TStationSerialChoices& n = c.Serial;
+  n.Source = Known(SerialSourceFromKey(kept.value(kSerialSource).toString()), n.Source);
+  n.Address = kept.value(kSerialAddress, n.Address).toString();
+  const int bytes = kept.value(kSerialBytes, n.Bytes).toInt(&ok);
+  if (ok && bytes >= 1 && bytes <= 8) n.Bytes = bytes;
+  n.Format = Known(SerialFormatFromKey(kept.value(kSerialFormat).toString()), n.Format);
+  n.CounterFile = kept.value(kSerialCounter, n.CounterFile).toString();
+  n.Start = kept.value(kSerialStart, n.Start).toString();
+  n.Step = kept.value(kSerialStep, n.Step).toString();
+  n.ListFile = kept.value(kSerialList, n.ListFile).toString();
   return c;
 }
 
 void RememberStationChoices(const TStationChoices& c) {
   StationSettingsFile kept;
   kept.setValue(kFile, c.HexFile);
-  kept.setValue(kLog, c.LogFile);
+  // A password in a PostgreSQL URL is never written to the settings file.
+  kept.setValue(kLog, LogTargetWithoutPassword(c.LogFile));
+  kept.setValue(kLogKind, LogKindKey(c.LogKind));
   kept.setValue(kLoop, c.Loop);
   kept.setValue(kSettle, c.SettleSeconds);
   kept.setValue(kErase, c.EraseFirst);
   kept.setValue(kVerifyAll, c.VerifyAll);
+  const TStationSerialChoices& n = c.Serial;
+  kept.setValue(kSerialSource, SerialSourceKey(n.Source));
+  kept.setValue(kSerialAddress, n.Address);
+  kept.setValue(kSerialBytes, n.Bytes);
+  kept.setValue(kSerialFormat, SerialFormatKey(n.Format));
+  kept.setValue(kSerialCounter, n.CounterFile);
+  kept.setValue(kSerialStart, n.Start);
+  kept.setValue(kSerialStep, n.Step);
+  kept.setValue(kSerialList, n.ListFile);
 }

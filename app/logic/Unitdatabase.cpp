@@ -18,13 +18,7 @@ bool IsPostgresUrl(const QString& target) {
   return target.startsWith(QLatin1String("postgresql://")) || target.startsWith(QLatin1String("postgres://"));
 }
 
-// The target as messages name it: a URL without its password.
-QString Shown(const QString& target) {
-  if (!IsPostgresUrl(target)) return target;
-  QUrl url(target);
-  url.setPassword(QString());
-  return url.toString();
-}
+QString Shown(const QString& target) { return LogTargetWithoutPassword(target); }
 
 QString NextConnectionName() {
   static std::atomic<int> next{0};
@@ -85,8 +79,8 @@ bool Connect(const QString& name, const QString& target, bool* postgres, QString
   QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
   if (*postgres) {
     const QUrl url(target);
-    if (!url.isValid() || url.path().size() < 2) {
-      *error = QStringLiteral("cannot open the log %1: expected postgresql://user@host:port/dbname").arg(Shown(target));
+    if (const QString problem = PostgresUrlProblem(target); !problem.isEmpty()) {
+      *error = QStringLiteral("cannot open the log %1: %2").arg(Shown(target), problem);
       return false;
     }
     db.setHostName(url.host());
@@ -107,6 +101,20 @@ bool Connect(const QString& name, const QString& target, bool* postgres, QString
 }
 
 }  // namespace
+
+QString LogTargetWithoutPassword(const QString& target) {
+  if (!IsPostgresUrl(target)) return target;
+  QUrl url(target);
+  url.setPassword(QString());
+  return url.toString();
+}
+
+QString PostgresUrlProblem(const QString& target) {
+  const QUrl url(target);
+  if (!IsPostgresUrl(target) || !url.isValid() || url.path().size() < 2)
+    return QStringLiteral("expected postgresql://user@host:port/dbname");
+  return QString();
+}
 
 QString DefaultStationName() { return QHostInfo::localHostName(); }
 

@@ -42,5 +42,13 @@ class TUnitDatabase {
 // Reads every row of a database log into `summary`; false with the reason.
 bool SummariseUnitDatabase(const QString& target, TUnitLogSummary* summary, QString* error);
 
+// `target` as messages and kept settings name it: a PostgreSQL URL without
+// its password (libpq then finds it in ~/.pgpass or PGPASSWORD).
+QString LogTargetWithoutPassword(const QString& target);
+
+// Why `target` names no PostgreSQL database ("expected
+// postgresql://user@host:port/dbname"); empty when it does.
+QString PostgresUrlProblem(const QString& target);
+
 // The host name this station names itself by unless told another.
 QString DefaultStationName();
