@@ -1,0 +1,179 @@
+// The station window's serial-number and log fields against simulated
+// devices: a counter typed into the fields gives every board its own number
+// (in the device's flash, on its tile), the fields come back at the next
+// start without a log URL's password, and a bad field is refused in a box
+// before any port is opened. Runs offscreen and on the real X displays, as
+// the other station window tests do.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <set>
+
+#include "Devicestation.h"
+#include "Messageboxanswerer.h"
+#include "Profilebridge.h"
+#include "Qtmessagewindow.h"
+#include "Scopedports.h"
+#include "Stationmemory.h"
+#include "Stationwindow.h"
+#include "Waitfor.h"
+#include "ui_StationForm.h"
+
+using quarnel_gui_test::MessageBoxAnswerer;
+using quarnel_gui_test::ShownBox;
+using quarnel_gui_test::WaitFor;
+
+namespace {
+
+constexpr uint32_t kNumberAddress = 0x10;  // in the file's one page
+
+bool WriteFile(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class StationSerialWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    hex = dir.filePath(QStringLiteral("board.hex"));
+    ASSERT_TRUE(WriteFile(hex, ":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n"));
+    const QString profile = dir.filePath(QStringLiteral("setup.ini"));
+    ASSERT_TRUE(WriteFile(profile, "[Device]\nDevice name=Demo board\n[Supported device]\nVendorId=0x5154\n"));
+    ReadProfile(profile);
+    InstallQtMessageWindows();
+    std::vector<TDeviceSetup> setups(2);
+    for (auto& s : setups) {
+      s.Config = DefaultDeviceConfig();
+      s.Config.LineTiming = false;
+    }
+    devices = std::make_unique<TDeviceStation>(setups);
+    std::string error;
+    ASSERT_TRUE(devices->Start(&error)) << error;
+    ports = std::make_unique<quarnel_test::ScopedPorts>(
+        std::vector<std::string>{devices->Device(0).SlavePath(), devices->Device(1).SlavePath()});
+    OpenWindow(TStationChoices());
+  }
+  void TearDown() override {
+    window.reset();
+    devices->Stop();
+    ports.reset();
+    UninstallQtMessageWindows();
+  }
+  void OpenWindow(TStationChoices choices) {
+    window.reset();
+    choices.HexFile = hex;
+    TStationSettings base;
+    UseExitStatusTable(&base);
+    window = std::make_unique<StationWindow>(base, choices);
+    window->show();
+  }
+  // Types a counter into the fields, as an operator would.
+  void ChooseCounter(const QString& address, const QString& start) {
+    Ui::StationForm& ui = window->Form();
+    ui.ComboSerialSource->setCurrentIndex(1);
+    ui.EditSerialAddress->setText(address);
+    ui.SpinSerialBytes->setValue(4);
+    ui.ComboSerialFormat->setCurrentIndex(0);
+    ui.EditSerialCounter->setText(counter);
+    ui.EditSerialStart->setText(start);
+  }
+  uint32_t NumberIn(size_t device) {
+    const std::vector<uint8_t> flash = devices->Device(device).Flash();
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | flash.at(kNumberAddress + static_cast<uint32_t>(i));
+    return v;
+  }
+  QString TileDevice(size_t device) {
+    QFrame* tile = window->Tile(QString::fromStdString(devices->Device(device).SlavePath()));
+    return tile ? tile->findChild<QLabel*>(QStringLiteral("TileDevice"))->text() : QStringLiteral("(no tile)");
+  }
+
+  QTemporaryDir dir;
+  QString hex;
+  QString counter = dir.filePath(QStringLiteral("serial.counter"));
+  std::unique_ptr<TDeviceStation> devices;
+  std::unique_ptr<quarnel_test::ScopedPorts> ports;
+  std::unique_ptr<StationWindow> window;
+};
+
+TEST_F(StationSerialWindowTest, ACounterInTheFieldsGivesEveryBoardItsOwnNumberOnItsTile) {
+  Ui::StationForm& ui = window->Form();
+  ChooseCounter(QStringLiteral("0x10"), QStringLiteral("500"));
+  ui.ComboLogKind->setCurrentIndex(1);
+  ui.EditLog->setText(dir.filePath(QStringLiteral("units.sqlite")));
+  QTest::mouseClick(ui.ButtonStart, Qt::LeftButton);
+  ASSERT_TRUE(window->Logic().Running()) << ui.LabelStatus->text().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return ui.ButtonStart->isEnabled(); })) << ui.LabelCounts->text().toStdString();
+  EXPECT_EQ(ui.LabelCounts->text(), QStringLiteral("Boards: 2   OK: 2   FAILED: 0"));
+  const std::set<uint32_t> numbers{NumberIn(0), NumberIn(1)};
+  EXPECT_EQ(numbers, (std::set<uint32_t>{500, 501})) << "each device holds its own number";
+  for (size_t d = 0; d < 2; ++d)
+    EXPECT_TRUE(TileDevice(d).contains(QStringLiteral("number %1").arg(NumberIn(d)))) << TileDevice(d).toStdString();
+  EXPECT_TRUE(ReadFile(counter).startsWith("next 502\n")) << ReadFile(counter).toStdString();
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("units.sqlite")))) << "the log of the kind chosen";
+}
+
+TEST_F(StationSerialWindowTest, TheFieldsComeBackAtTheNextStartWithoutALogPassword) {
+  Ui::StationForm& ui = window->Form();
+  ui.ComboSerialSource->setCurrentIndex(2);
+  ui.EditSerialAddress->setText(QStringLiteral("0x8000"));
+  ui.SpinSerialBytes->setValue(8);
+  ui.ComboSerialFormat->setCurrentIndex(2);
+  ui.EditSerialList->setText(QStringLiteral("/srv/line3/numbers.txt"));
+  ui.ComboLogKind->setCurrentIndex(2);
+  ui.EditLog->setText(QStringLiteral("postgresql://line3:s3cret@db.example:5433/units"));
+  window->close();
+  OpenWindow(RecallStationChoices(TStationChoices()));
+  Ui::StationForm& again = window->Form();
+  EXPECT_EQ(again.ComboSerialSource->currentIndex(), 2);
+  EXPECT_EQ(again.EditSerialAddress->text(), QStringLiteral("0x8000"));
+  EXPECT_EQ(again.SpinSerialBytes->value(), 8);
+  EXPECT_EQ(again.ComboSerialFormat->currentIndex(), 2);
+  EXPECT_EQ(again.EditSerialList->text(), QStringLiteral("/srv/line3/numbers.txt"));
+  EXPECT_EQ(again.ComboLogKind->currentIndex(), 2);
+  EXPECT_EQ(again.EditLog->text(), QStringLiteral("postgresql://line3@db.example:5433/units"));
+  // Only the chosen source's fields are in view.
+  EXPECT_TRUE(again.EditSerialList->isVisible());
+  EXPECT_FALSE(again.EditSerialCounter->isVisible());
+  EXPECT_FALSE(again.EditSerialStart->isVisible());
+  again.ComboSerialSource->setCurrentIndex(0);
+  EXPECT_FALSE(again.EditSerialList->isVisible());
+  EXPECT_FALSE(again.ButtonSerialFile->isVisible());
+  EXPECT_FALSE(again.EditSerialAddress->isEnabled());
+  again.ComboSerialSource->setCurrentIndex(1);
+  EXPECT_TRUE(again.EditSerialCounter->isVisible());
+  EXPECT_TRUE(again.EditSerialStart->isVisible());
+  EXPECT_TRUE(again.EditSerialAddress->isEnabled());
+}
+
+TEST_F(StationSerialWindowTest, ABadFieldIsRefusedInABoxBeforeAnyPortIsOpened) {
+  Ui::StationForm& ui = window->Form();
+  MessageBoxAnswerer answerer([](const ShownBox&) { return QMessageBox::Ok; });
+  ChooseCounter(QStringLiteral("0x10zz"), QStringLiteral("500"));
+  QTest::mouseClick(ui.ButtonStart, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !answerer.Shown().empty(); }));
+  EXPECT_EQ(answerer.Shown().front().Icon, QMessageBox::Warning);
+  EXPECT_EQ(answerer.Shown().front().Text, QStringLiteral("--serial: the address \"0x10zz\" is no 32-bit number"));
+  EXPECT_FALSE(window->Logic().Running());
+  EXPECT_TRUE(ui.ButtonStart->isEnabled());
+  EXPECT_FALSE(QFile::exists(counter));
+  EXPECT_EQ(devices->Device(0).Counters().FramesIn, 0u);
+}
+
+}  // namespace
