@@ -6,8 +6,6 @@
 
 namespace {
 bool IsUrl(const QString& target) { return target.contains(QLatin1String("://")); }
-
-QString Tr(const char* text) { return QCoreApplication::translate("Station", text); }
 }  // namespace
 
 TLogKind LogKindOf(const QString& target) {
@@ -21,19 +19,22 @@ QString CheckLogTarget(TLogKind kind, const QString& target) {
   const QString shown = LogTargetWithoutPassword(target);
   if (kind == TLogKind::Postgres) {
     const QString problem = PostgresUrlProblem(target);
-    return problem.isEmpty() ? QString() : Tr("The log %1: %2").arg(shown, problem);
+    return problem.isEmpty() ? QString() : QCoreApplication::translate("Station", "The log %1: %2").arg(shown, problem);
   }
   // A URL is never a file name: the station would take it for a database or a
   // file of that strange name.
   if (IsUrl(target) || LogKindOf(target) == TLogKind::Postgres)
-    return Tr("The log %1 is a URL: choose \"PostgreSQL URL\" as its kind").arg(shown);
+    return QCoreApplication::translate("Station", "The log %1 is a URL: choose \"PostgreSQL URL\" as its kind")
+        .arg(shown);
   const bool sqliteName = LogKindOf(target) == TLogKind::Sqlite;
   if (kind == TLogKind::JsonLines && sqliteName)
-    return Tr("The log %1 ends in .sqlite or .db, which makes it an SQLite database: choose \"SQLite file\" as its "
-              "kind, or another name")
+    return QCoreApplication::translate(
+               "Station",
+               "The log %1 ends in .sqlite or .db, which makes it an SQLite database: choose \"SQLite file\" as its "
+               "kind, or another name")
         .arg(shown);
   if (kind == TLogKind::Sqlite && !sqliteName)
-    return Tr("The SQLite log %1 needs a name ending in .sqlite or .db").arg(shown);
+    return QCoreApplication::translate("Station", "The SQLite log %1 needs a name ending in .sqlite or .db").arg(shown);
   return QString();
 }
 

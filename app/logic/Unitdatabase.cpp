@@ -112,7 +112,7 @@ QString LogTargetWithoutPassword(const QString& target) {
 QString PostgresUrlProblem(const QString& target) {
   const QUrl url(target);
   if (!IsPostgresUrl(target) || !url.isValid() || url.path().size() < 2)
-    return QStringLiteral("expected postgresql://user@host:port/dbname");
+    return QCoreApplication::translate("UnitLog", "expected postgresql://user@host:port/dbname");
   return QString();
 }
 

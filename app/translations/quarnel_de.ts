@@ -839,6 +839,22 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <source>%1 s</source>
         <translation>%L1 s</translation>
     </message>
+    <message>
+        <source>The log %1: %2</source>
+        <translation>Das Protokoll %1: %2</translation>
+    </message>
+    <message>
+        <source>The log %1 is a URL: choose &quot;PostgreSQL URL&quot; as its kind</source>
+        <translation>Das Protokoll %1 ist eine URL: als Art „PostgreSQL-URL“ wählen</translation>
+    </message>
+    <message>
+        <source>The log %1 ends in .sqlite or .db, which makes it an SQLite database: choose &quot;SQLite file&quot; as its kind, or another name</source>
+        <translation>Das Protokoll %1 endet auf .sqlite oder .db und ist damit eine SQLite-Datenbank: als Art „SQLite-Datei“ wählen oder einen anderen Namen</translation>
+    </message>
+    <message>
+        <source>The SQLite log %1 needs a name ending in .sqlite or .db</source>
+        <translation>Das SQLite-Protokoll %1 braucht einen Namen auf .sqlite oder .db</translation>
+    </message>
 </context>
 <context>
     <name>StationForm</name>
@@ -914,6 +930,122 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <source>Mean time per board</source>
         <translation>Mittlere Zeit pro Platine</translation>
     </message>
+    <message>
+        <source>What the log is: a JSON-lines file (one record a line), an SQLite file (a name ending in .sqlite or .db: a row of its units table per board) or a PostgreSQL database (postgresql://user@host:port/dbname, shared by many stations)</source>
+        <translation>Was das Protokoll ist: eine JSON-Lines-Datei (ein Datensatz je Zeile), eine SQLite-Datei (ein Name auf .sqlite oder .db: eine Zeile ihrer Tabelle units je Platine) oder eine PostgreSQL-Datenbank (postgresql://user@host:port/dbname, von vielen Stationen geteilt)</translation>
+    </message>
+    <message>
+        <source>JSON-lines file</source>
+        <translation>JSON-Lines-Datei</translation>
+    </message>
+    <message>
+        <source>SQLite file</source>
+        <translation>SQLite-Datei</translation>
+    </message>
+    <message>
+        <source>PostgreSQL URL</source>
+        <translation>PostgreSQL-URL</translation>
+    </message>
+    <message>
+        <source>The log&apos;s file, or the PostgreSQL URL; empty: no log. A password in the URL is used for the start it is given at but never kept: the settings keep the URL without it, so give it in ~/.pgpass or PGPASSWORD for the starts after.</source>
+        <translation>Die Datei des Protokolls oder die PostgreSQL-URL; leer: kein Protokoll. Ein Passwort in der URL gilt für den Start, bei dem es angegeben wird, wird aber nie gespeichert: die Einstellungen behalten die URL ohne es; für spätere Starts gehört es nach ~/.pgpass oder PGPASSWORD.</translation>
+    </message>
+    <message>
+        <source>Serial number :</source>
+        <translation>Seriennummer :</translation>
+    </message>
+    <message>
+        <source>Where every board&apos;s number comes from: a counter file holding the next number (--serial-counter), or a list file of one value a line used in order (--serial-list)</source>
+        <translation>Woher die Nummer jeder Platine kommt: aus einer Zählerdatei mit der nächsten Nummer (--serial-counter) oder aus einer Listendatei mit einem Wert je Zeile, der Reihe nach verwendet (--serial-list)</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Counter file</source>
+        <translation>Zählerdatei</translation>
+    </message>
+    <message>
+        <source>List file</source>
+        <translation>Listendatei</translation>
+    </message>
+    <message>
+        <source>at address :</source>
+        <translation>an Adresse :</translation>
+    </message>
+    <message>
+        <source>The absolute address of the number, inside the flash or EEPROM window, decimal or 0x hex (--serial ADDRESS:BYTES:FORMAT)</source>
+        <translation>Die absolute Adresse der Nummer, im Flash- oder EEPROM-Fenster, dezimal oder 0x hex (--serial ADDRESS:BYTES:FORMAT)</translation>
+    </message>
+    <message>
+        <source>How many bytes (or ASCII digits) the number takes</source>
+        <translation>Wie viele Bytes (oder ASCII-Ziffern) die Nummer belegt</translation>
+    </message>
+    <message>
+        <source> bytes</source>
+        <translation> Bytes</translation>
+    </message>
+    <message>
+        <source>How the number is written: little-endian (le), big-endian (be) or zero-padded decimal digits (ascii)</source>
+        <translation>Wie die Nummer geschrieben wird: Little-Endian (le), Big-Endian (be) oder Dezimalziffern mit führenden Nullen (ascii)</translation>
+    </message>
+    <message>
+        <source>little-endian</source>
+        <translation>Little-Endian</translation>
+    </message>
+    <message>
+        <source>big-endian</source>
+        <translation>Big-Endian</translation>
+    </message>
+    <message>
+        <source>ASCII digits</source>
+        <translation>ASCII-Ziffern</translation>
+    </message>
+    <message>
+        <source>File :</source>
+        <translation>Datei :</translation>
+    </message>
+    <message>
+        <source>The counter file (--serial-counter FILE): made with Start and Step when it does not exist, shared by stations under a lock</source>
+        <translation>Die Zählerdatei (--serial-counter FILE): mit Start und Schritt angelegt, wenn es sie nicht gibt, von Stationen unter einer Sperre geteilt</translation>
+    </message>
+    <message>
+        <source>counter file</source>
+        <translation>Zählerdatei</translation>
+    </message>
+    <message>
+        <source>The list file (--serial-list FILE): one value a line, decimal or 0x hex; FILE.state records how far it is used</source>
+        <translation>Die Listendatei (--serial-list FILE): ein Wert je Zeile, dezimal oder 0x hex; FILE.state hält fest, wie weit sie verbraucht ist</translation>
+    </message>
+    <message>
+        <source>list file</source>
+        <translation>Listendatei</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Choose the file</source>
+        <translation>Datei wählen</translation>
+    </message>
+    <message>
+        <source>Start :</source>
+        <translation>Start :</translation>
+    </message>
+    <message>
+        <source>The first number of a new counter (--serial-start N); a counter that exists goes on from where it stands</source>
+        <translation>Die erste Nummer eines neuen Zählers (--serial-start N); ein vorhandener Zähler zählt von seinem Stand weiter</translation>
+    </message>
+    <message>
+        <source>Step :</source>
+        <translation>Schritt :</translation>
+    </message>
+    <message>
+        <source>The step of a new counter (--serial-step K, 1 when empty); an existing counter&apos;s own step</source>
+        <translation>Die Schrittweite eines neuen Zählers (--serial-step K, leer: 1); bei einem vorhandenen Zähler dessen eigene</translation>
+    </message>
 </context>
 <context>
     <name>StationWindow</name>
@@ -936,6 +1068,14 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source>FAILED</source>
         <translation>FEHLGESCHLAGEN</translation>
+    </message>
+    <message>
+        <source>Counter file</source>
+        <translation>Zählerdatei</translation>
+    </message>
+    <message>
+        <source>List file</source>
+        <translation>Listendatei</translation>
     </message>
 </context>
 <context>
@@ -963,6 +1103,10 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source> (and it could not be cut back to %1 bytes: %2)</source>
         <translation> (und es konnte nicht auf %1 Bytes zurückgekürzt werden: %2)</translation>
+    </message>
+    <message>
+        <source>expected postgresql://user@host:port/dbname</source>
+        <translation>erwartet postgresql://user@host:port/dbname</translation>
     </message>
 </context>
 </TS>

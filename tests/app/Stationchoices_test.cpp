@@ -119,7 +119,6 @@ class StationChoicesTest : public AppFixture {
     WriteTextFile("one.txt.state", "next 1\n");
     ClearKept();
     TStationSettings base;
-    UseExitStatusTable(&base);
     Form = std::make_unique<TStationForm>(base);
     Form->SetViews(&Window, &Tiles);
     Form->FormCreate();

@@ -79,7 +79,6 @@ class StationSerialWindowTest : public ::testing::Test {
     window.reset();
     choices.HexFile = hex;
     TStationSettings base;
-    UseExitStatusTable(&base);
     window = std::make_unique<StationWindow>(base, choices);
     window->show();
   }
