@@ -8,7 +8,6 @@
 #include "Deviceregisters.h"
 #include "Errorboundary.h"
 #include "Ftd2xx.h"
-#include "Loader.h"
 #include "Messagedetails.h"
 #include "Mismatchreplies.h"
 #include "Profilebridge.h"

@@ -29,6 +29,7 @@
 #include "Modbusclientext.h"
 #include "Modbusconnection.h"
 #include "Pollpacing.h"
+#include "Searchowner.h"
 #include "Serialstamp.h"
 #include "View.h"
 
@@ -60,7 +61,7 @@ enum TLoadSectionResult : int {
 constexpr int kPageBufferSize = 16384;
 constexpr int kSectionSlots = 16;
 
-class TMainForm : public QObject, public TComponent {
+class TMainForm : public QObject, public TComponent, public ISearchOwner {
   Q_OBJECT
 
  public:
@@ -102,7 +103,7 @@ class TMainForm : public QObject, public TComponent {
   // Operations of the window.
   TConnectionState GetState() const { return FState; }
   void ConnectDevice();
-  void DisconnectDevice();
+  void DisconnectDevice() override;
   void UpdateStatus();
   void ResetProgress();
   void ClrForm();

@@ -14,10 +14,10 @@
 #include "Component.h"
 #include "Modbusclientext.h"
 #include "Modbusconnection.h"
+#include "Searchowner.h"
 #include "View.h"
 
 class QTimer;
-class TMainForm;
 
 class TPortSearchForm : public QObject, public TComponent {
   Q_OBJECT
@@ -28,7 +28,7 @@ class TPortSearchForm : public QObject, public TComponent {
 
   void SetView(IFormView* view);
   IFormView* View() const { return FView; }
-  void SetMainForm(TMainForm* form) { FMainForm = form; }
+  void SetMainForm(ISearchOwner* form) { FMainForm = form; }
   // Searches adapter `index` alone instead of every adapter (a station, where
   // each adapter is examined by its own search); -1: every adapter.
   void SetOnlyAdapter(int32_t index) { FOnlyAdapter = index; }
@@ -77,7 +77,7 @@ class TPortSearchForm : public QObject, public TComponent {
   bool Guard(const std::function<void()>& action);
 
   IFormView* FView = nullptr;
-  TMainForm* FMainForm = nullptr;
+  ISearchOwner* FMainForm = nullptr;
   TModbusConnection* FModbusConnection1 = nullptr;  // owned as components
   TModbusClientExt* FModbusClientExt1 = nullptr;
   QTimer* FTimer1 = nullptr;
