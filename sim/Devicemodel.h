@@ -15,7 +15,7 @@
 
 // Registers of the device, as the tool addresses them. The simulator keeps
 // its own register map, function codes and exception codes on purpose instead
-// of sharing the tool's (app/logic/Deviceregisters.h, link/Modbusprotocol.h):
+// of sharing the tool's (app/vocabulary/Deviceregisters.h, link/Modbusprotocol.h):
 // written apart from them, it is the independent check of the tool's reading
 // of the device.
 namespace simreg {
