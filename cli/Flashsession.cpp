@@ -9,7 +9,7 @@
 #include "Application.h"
 #include "Cliviews.h"
 #include "Errorboundary.h"
-#include "Hexcheck.h"
+#include "Firmwarecheck.h"
 #include "Interruption.h"
 #include "Linkdrain.h"
 #include "Modbusconnection.h"

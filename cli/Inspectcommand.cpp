@@ -12,7 +12,7 @@
 #include "Deviceregisters.h"
 #include "Exitstatus.h"
 #include "Filecheck.h"
-#include "Hexcheck.h"
+#include "Firmwarecheck.h"
 #include "Interruption.h"
 #include "Mismatchreplies.h"
 #include "Pathtext.h"
@@ -128,7 +128,7 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
   const QString file = PathText(AbsolutePathBytes(inspect.HexFile));
   const FirmwareFileCheck checked = CheckFirmwareFile(file, inspect.Format);
   const ReaderChoice& choice = checked.Choice;
-  const HexCheck& check = checked.Check;
+  const FirmwareRead& check = checked.Check;
   if (checked.Failed != FirmwareFileCheck::Failure::None) {
     out.Error(checked.Error);
     if (out.Report()) {

@@ -13,7 +13,7 @@
 
 #include "Commands.h"
 #include "Exitstatus.h"
-#include "Hexcheck.h"
+#include "Firmwarecheck.h"
 #include "Interruption.h"
 #include "Linkdrain.h"
 #include "Pathtext.h"

@@ -2,18 +2,22 @@
 // as the windows. This file parses the command line and starts one command.
 //
 // One file per command:  Flashcommand (flash), Servicecommands (verify,
-//   start, erase), Listcommand (list),
-//   Inspectcommand (inspect), Democommand (demo), Station* (station).
+//   start, erase), Listcommand (list), Inspectcommand (inspect),
+//   Democommand (demo), Stationcommand, Stationdisplay and Stationsummary
+//   (station).
 // A flash run:           Flashsession (the windows' logic with the views of
 //   Cliviews in place of the windows), Runcontroller (when a run is over),
-//   Exitstatus (outcome and message identifiers to the exit status),
-//   Runreport (the results and the JSON object), Wireobserver (--trace and
-//   the wire figures).
-// Shared pieces:         Options (what was asked), Clioutput and
-//   Progressdisplay (stdout and stderr), Hexcheck (choosing the reader and
-//   reading a firmware file as a step does), Devicequery (asking a device
-//   outside a run), Portdiagnosis (what is wrong with a port, and what to
-//   do).
+//   Linkdrain (the links' last traffic), Interruption (SIGINT and SIGTERM),
+//   Runreport (the results and the JSON object), Unwrittenreport (what the
+//   check of the whole file found), Wireobserver (--trace and the wire
+//   figures).
+// Shared pieces:         Options, Commonoptions and Serialoptions (what was
+//   asked), Helpformat (--help), Clioutput, Progressdisplay and
+//   Commandreport (stderr, stdout and the --json object), Processstreams
+//   (closed streams and gone readers), Firmwarecheck (choosing the reader
+//   and reading a firmware file of any format as a step does), Devicequery
+//   (asking a device outside a run), Portdiagnosis (what is wrong with a
+//   port, and what to do).
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>

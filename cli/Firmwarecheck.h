@@ -1,6 +1,7 @@
 #pragma once
-// Reads a firmware file the way a programming step does, without a device:
-// which reader reads it, the reader's result with the line or file offset it
+// Reads a firmware file of any format (Intel HEX, S-records, ELF, raw
+// binary) the way a programming step does, without a device: which reader
+// reads it, the reader's result with the line or file offset it
 // stopped at, and what each section would receive.
 
 #include <QString>
@@ -26,7 +27,7 @@ QString FormatName(const TImageReader& reader);
 // The usage error for a file whose format none of the readers shows.
 QString NoFormatMessage(const QString& path, const ReaderChoice& choice);
 
-struct HexCheck {
+struct FirmwareRead {
   bool Readable = false;
   QString Problem;      // why the file cannot be opened
   int Error = 0;        // the reader's result: 0, -3, -11, -12 ... (TImageResult_t)
@@ -35,12 +36,13 @@ struct HexCheck {
   TImageReader Reader;
 };
 
-// Checks the whole file with the reader; addresses play no part.
-HexCheck CheckHexFile(const QString& path, const TImageReader& reader = {});
+// Reads the whole file with the reader, whatever its format; addresses play
+// no part.
+FirmwareRead ReadFirmwareFile(const QString& path, const TImageReader& reader = {});
 
 // "Unknown file format : error -11 at line 3 of FILE (the reason)", and the
 // same with the offset for ELF.
-QString RefusalMessage(const HexCheck& check, const QString& path);
+QString RefusalMessage(const FirmwareRead& check, const QString& path);
 
 // The checks every command makes of its firmware file before it touches a
 // port: it can be read, a reader knows its format, and that reader reads it
@@ -50,7 +52,7 @@ struct FirmwareFileCheck {
   Failure Failed = Failure::None;
   QString Error;  // the usage error to print, when it failed
   ReaderChoice Choice;
-  HexCheck Check;  // what the reader made of the file, once one was chosen
+  FirmwareRead Check;  // what the reader made of the file, once one was chosen
 };
 
 FirmwareFileCheck CheckFirmwareFile(const QString& path, const FirmwareFormat& format);
@@ -61,7 +63,7 @@ FirmwareFileCheck CheckFirmwareFile(const QString& path, const FirmwareFormat& f
 QString WindowText(const FirmwareFileCheck& check);
 
 struct SectionContents {
-  HexCheck Read;
+  FirmwareRead Read;
   long DataBytes = 0;      // bytes the reader stored inside the section
   std::vector<int> Pages;  // the page indexes a write step would send
 };

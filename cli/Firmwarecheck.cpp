@@ -1,4 +1,4 @@
-#include "Hexcheck.h"
+#include "Firmwarecheck.h"
 
 #include <unistd.h>
 
@@ -11,10 +11,6 @@
 #include "Pathtext.h"
 
 namespace {
-// A geometry given on the command line (or by a device) sets the size of the
-// image the reader fills; beyond this the image would not fit in memory
-// comfortably, and no bootloader section of this family is that large.
-
 // The reason the readers' one opener gives; a file that opens now (it was
 // fixed meanwhile) still failed when it was read.
 QString WhyUnreadable(const QString& path) {
@@ -27,8 +23,8 @@ QString WhyUnreadable(const QString& path) {
 }
 
 // Reads the file into `section`'s image exactly as a programming step does.
-HexCheck Load(TMemSection& section, const QString& path, const TImageReader& reader) {
-  HexCheck check;
+FirmwareRead Load(TMemSection& section, const QString& path, const TImageReader& reader) {
+  FirmwareRead check;
   check.Reader = reader;
   bool opened = false;
   TImageReadResult read;
@@ -74,7 +70,7 @@ QString NoFormatMessage(const QString& path, const ReaderChoice& choice) {
       .arg(path, choice.Problem);
 }
 
-HexCheck CheckHexFile(const QString& path, const TImageReader& reader) {
+FirmwareRead ReadFirmwareFile(const QString& path, const TImageReader& reader) {
   // A window of no bytes: every record is read and checked, none is kept.
   TMemSection none;
   return Load(none, path, reader);
@@ -92,7 +88,7 @@ FirmwareFileCheck CheckFirmwareFile(const QString& path, const FirmwareFormat& f
     return fail(FirmwareFileCheck::Failure::Unreadable,
                 QStringLiteral("cannot read %1: %2").arg(path, file.Choice.Problem));
   if (!file.Choice.Chosen) return fail(FirmwareFileCheck::Failure::UnknownFormat, NoFormatMessage(path, file.Choice));
-  file.Check = CheckHexFile(path, file.Choice.Reader);
+  file.Check = ReadFirmwareFile(path, file.Choice.Reader);
   if (!file.Check.Readable)
     return fail(FirmwareFileCheck::Failure::Unreadable,
                 QStringLiteral("cannot read %1: %2").arg(path, file.Check.Problem));
@@ -110,7 +106,7 @@ QString WindowText(const FirmwareFileCheck& check) {
   return check.Error;
 }
 
-QString RefusalMessage(const HexCheck& check, const QString& path) {
+QString RefusalMessage(const FirmwareRead& check, const QString& path) {
   // The window's details say it in the same words.
   TReaderRefusal refusal{check.Error, check.Line, check.Offset, TReaderRefusal::Where::Line};
   if (check.Reader.Format == ifElf) refusal.At = TReaderRefusal::Where::Offset;
