@@ -31,11 +31,12 @@ class TMemSection {
   uint16_t PageIndex = 0;
 
   // Replaces the image with a fresh one of this section's window, reads the
-  // HEX file into it and restarts PageIndex at 0. 0 data loaded; 1 the file
-  // holds nothing for this section; otherwise the negative Open or Parse code
-  // (the failing line is Image->LastErrorLine()). The file is closed whatever
-  // Parse returned. `opened`, when given, tells an Open failure from a Parse
-  // failure without relying on their codes being apart.
+  // firmware file into it with a reader and restarts PageIndex at 0. 0 data
+  // loaded; 1 the file holds nothing for this section; otherwise the negative
+  // code of the opening or of the reader (the failing line is
+  // Image->LastErrorLine()). The file is closed whatever the reader returned.
+  // `opened`, when given, tells a file that could not be opened from one the
+  // reader refused, without relying on their codes being apart.
   int LoadImage(const std::string& fileName, bool* opened = nullptr);
   // The same with the reader chosen for the file (LoadImage above reads
   // Intel HEX); `read`, when given, receives what the reader answered, with

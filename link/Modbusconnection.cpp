@@ -173,11 +173,6 @@ void TModbusConnection::SetReadTimeout(uint16_t ms) {
   if (d->IsOpen()) Check(FT_SetTimeouts(d->Handle, d->ReadTimeout, d->WriteTimeout));
 }
 
-void TModbusConnection::SetWriteTimeout(uint16_t ms) {
-  d->WriteTimeout = ms;
-  if (d->IsOpen()) Check(FT_SetTimeouts(d->Handle, d->ReadTimeout, d->WriteTimeout));
-}
-
 int32_t TModbusConnection::CountConnectedDevices() {
   uint32_t count = 0;
   Check(FT_CreateDeviceInfoList(&count));

@@ -149,7 +149,6 @@ class TModbusConnection : public TComponent {
   void SetDataParams();
   void SetBuffersSize(uint16_t inSize, uint16_t outSize);
   void SetReadTimeout(uint16_t ms);
-  void SetWriteTimeout(uint16_t ms);
   int32_t CountConnectedDevices();
 
   // Transaction queue (window thread).

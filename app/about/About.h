@@ -41,9 +41,6 @@ class TAboutForm : public QObject, public TComponent {
   std::unique_ptr<VersionInfo> LoadVersionInfo();
   QString GetVersionString(const VersionInfo& info, const QString& name);
 
-  QString ProductNameText() const { return FLabel2; }
-  QString VersionText() const { return FLabel4; }
-
  private:
   void ShowStepError(const QString& step);
   bool Guard(const std::function<void()>& action);

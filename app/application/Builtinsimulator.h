@@ -21,10 +21,8 @@ class TBuiltInSimulator {
   std::vector<uint8_t> FlashMemory() const;
   std::vector<uint8_t> EepromMemory() const;
 
-  struct Impl;
-  Impl& Internals() { return *d; }
-
  private:
+  struct Impl;
   friend std::unique_ptr<TBuiltInSimulator> StartBuiltInSimulator(bool lineTiming);
   TBuiltInSimulator();
   std::unique_ptr<Impl> d;

@@ -61,8 +61,6 @@ class TPortSearchForm : public QObject, public TComponent {
   const std::array<uint16_t, 16>& DeviceInfo() const { return FDeviceInfo; }
   bool Searching() const { return FSearching; }
   int32_t AdapterIndex() const { return FAdapterIndex; }
-  int32_t AdapterCount() const { return FAdapterCount; }
-  int32_t Countdown() const { return FCountdown; }
   // One line per adapter tried by the last search: its port and its answer.
   const QStringList& Journal() const { return FJournal; }
   TModbusConnection* ModbusConnection1() const { return FModbusConnection1; }

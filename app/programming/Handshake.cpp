@@ -52,9 +52,9 @@ void TMainForm::ModbusClient1HoldingRegistersRead(TComponent*, const TTransactio
     if (a >= R::IdentificationBlock && a < R::IdentificationLast) {
       FDeviceInfo[static_cast<size_t>(a - R::IdentificationBlock)] = v;
     } else if (a == R::IdentificationLast) {
-      FDeviceInfo[15] = v;
+      FDeviceInfo[R::IdentificationLength - 1] = v;
       EvaluateIdentification();
-    } else if (a >= R::BootStatusBlock && a < R::BootStatusBlock + 4) {
+    } else if (a >= R::BootStatusBlock && a < R::BootStatusBlock + R::BootStatusLength) {
       FBootStatus[static_cast<size_t>(a - R::BootStatusBlock)] = v;
     } else if (a == R::BootloaderVersionRegister) {
       FBootloaderVersion = v;

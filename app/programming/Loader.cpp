@@ -228,8 +228,9 @@ void TMainForm::UpdateStatus() {
   if (FState == csAbortByUser && FPrevState == csAbortByUser) FState = csDisconnected;
   const TConnectionState s = FState == csAbortByUser ? csDisconnected : FState;
   if (FModbusConnection1->Connected() && FState != csConnected) {
-    FModbusClient1->ReadHoldingRegisters(DeviceRegisters::BootStatusBlock, 4, nullptr);
-    FModbusClient1->ReadHoldingRegisters(DeviceRegisters::IdentificationBlock, 16, nullptr);
+    FModbusClient1->ReadHoldingRegisters(DeviceRegisters::BootStatusBlock, DeviceRegisters::BootStatusLength, nullptr);
+    FModbusClient1->ReadHoldingRegisters(DeviceRegisters::IdentificationBlock, DeviceRegisters::IdentificationLength,
+                                         nullptr);
   }
   ShowState();
   FState = s;

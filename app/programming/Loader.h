@@ -171,10 +171,6 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   TModbusClientExt* ModbusClient1() const { return FModbusClient1; }
   TModbusClientExt* ModbusClientExt1() const { return FModbusClientExt1; }
   QTimer* Timer2() const { return FTimer2; }
-  QTimer* TimerClose() const { return FTimerClose; }
-  // The delay before the poll after a page command, learned in this run
-  // (fast end of reply only).
-  const TPollPacing& PollPacing() const { return FPollPacing; }
   TMemSection* FlashSection() const { return FFlashSection; }
   TMemSection* EepromSection() const { return FEepromSection; }
   TMemSection* Section(int slot) const;
@@ -187,11 +183,9 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   // What the check of the whole file found at the start of the last write
   // run; nothing before one, or when the file could not be read.
   const std::optional<TFileCheck>& FileCheck() const { return FFileCheck; }
-  const TImageReader& ImageReader() const { return FImageReader; }
   void SetSerialNumbering(std::optional<TSerialNumbering> numbering) { FSerialNumbering = std::move(numbering); }
   // The number the last write run took, if it took one.
   std::optional<uint64_t> SerialNumber() const { return FSerialNumber; }
-  bool FirstActivation() const { return FFirstActivation; }
   // A verify run (the hidden Verify's) judged by its two verify steps alone,
   // without the question that follows a successful write: the command line's
   // verify. Off in the window, whose hidden Verify reports the four results
@@ -204,10 +198,6 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   TProgramMode Mode() const { return FMode; }
   TRunPhase Phase() const { return FPhase; }
   int Step() const { return FStep; }
-  bool FlashWriteOk() const { return FFlashWriteOk; }
-  bool EepromWriteOk() const { return FEepromWriteOk; }
-  bool FlashVerifyOk() const { return FFlashVerifyOk; }
-  bool EepromVerifyOk() const { return FEepromVerifyOk; }
   // What each step's result label shows (0 flash write, 1 EEPROM write,
   // 2 flash verify, 3 EEPROM verify); reset with the progress.
   TStepResult StepResult(int step) const;

@@ -204,8 +204,8 @@ void TMainForm::RequestRun(TProgramMode mode) {
     FRequestedMode = mode;
     if (FView) FView->SetEnabled(kButtonWrite, false);
     FModbusClient1->ReadDeviceIdentification(2, 0, nullptr);
-    FModbusClient1->ReadHoldingRegisters(R::BootStatusBlock, 4, nullptr);
-    FModbusClient1->ReadHoldingRegisters(R::IdentificationBlock, 16, nullptr);
+    FModbusClient1->ReadHoldingRegisters(R::BootStatusBlock, R::BootStatusLength, nullptr);
+    FModbusClient1->ReadHoldingRegisters(R::IdentificationBlock, R::IdentificationLength, nullptr);
     FModbusClient1->ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength, nullptr);
     FModbusClient1->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
     FModbusClient1->ReadHoldingRegisters(R::BootloaderVersionRegister, 1, nullptr);

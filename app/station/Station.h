@@ -45,7 +45,6 @@ class TStation : public QObject {
   const QString& LogError() const { return FLogError; }
   // No number could be taken for a board (--serial): the reason, else empty.
   const QString& SerialError() const { return FSerialError; }
-  int BayCount() const { return static_cast<int>(FBays.size()); }
   TStationBay* Bay(int id) const;
   // The links of every adapter (each bay's main window and port search).
   std::vector<TModbusConnection*> Links() const;
