@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "Devicecrc.h"
 #include "Framelength.h"
-#include "Modbuscrc.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ bool TDeviceModel::InBootloader(const TDeviceFaults& faults, int64_t nowMs) cons
 
 TRequestOutcome TDeviceModel::Handle(const uint8_t* frame, size_t length, const TDeviceFaults& faults, int64_t nowMs) {
   TRequestOutcome outcome;
-  if (length < 4 || length > kMaxRtuFrame || !HasGoodCrc16(frame, length)) {
+  if (length < 4 || length > kMaxRtuFrame || !simcrc::Good(frame, length)) {
     ++FCounters.BadFrames;
     return outcome;
   }
@@ -110,7 +110,7 @@ TRequestOutcome TDeviceModel::Handle(const uint8_t* frame, size_t length, const 
     case 43: DeviceIdRequest(frame, n, &reply); break;
     default: Exception(frame[1], exIllegalFunction, &reply); break;
   }
-  if (!reply.empty()) AppendCrc16(reply);
+  if (!reply.empty()) simcrc::Append(reply);
   return outcome;
 }
 
