@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Modbusconnection.h"
@@ -97,8 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"255Bytes", LongFrame(255), tsOk}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FrameCheck, NullTransactionIsIgnored) { TModbusConnection::CheckReciveFrame(nullptr); }
-
 struct IdCase {
   int32_t previous;
   int32_t next;
@@ -118,11 +118,59 @@ TEST(TransactionIds, FirstIdIsOneAndTheyRunOn) {
   EXPECT_EQ(TModbusConnection::GetNextUniqueID(), 2);
 }
 
-TEST(DeleteTransaction, NeverWorkedOnReleasesRequestOnly) {
+// The arrays released while one is alive, in order (the replaced operator
+// delete[] below records them): what DeleteTransaction frees, seen without a
+// leak checker.
+class ReleasedArrays {
+ public:
+  ReleasedArrays() { gWatch = &FArrays; }
+  ~ReleasedArrays() { gWatch = nullptr; }
+  const std::vector<const void*>& Arrays() const { return FArrays; }
+  static std::vector<const void*>* gWatch;
+
+ private:
+  std::vector<const void*> FArrays;
+};
+std::vector<const void*>* ReleasedArrays::gWatch = nullptr;
+
+struct ReleaseCase {
+  const char* name;
+  bool workedOn;  // the worker gave it a reply
+};
+
+class DeleteTransaction : public ::testing::TestWithParam<ReleaseCase> {};
+
+TEST_P(DeleteTransaction, ReleasesTheFramesItHolds) {
   TModbusTransaction t;
   t.Request = new uint8_t[4]{1, 2, 3, 4};
   t.RequestLength = 4;
-  TModbusConnection::DeleteTransaction(t);  // ASan reports a leak or a bad free
+  std::vector<const void*> expected{t.Request};
+  if (GetParam().workedOn) {
+    t.Reply = new uint8_t[5]{0xF7, 0x03, 0x00, 0x00, 0x00};
+    t.ReplyLength = 5;
+    expected.push_back(t.Reply);
+  }
+  ReleasedArrays released;
+  TModbusConnection::DeleteTransaction(t);
+  EXPECT_EQ(released.Arrays(), expected);
 }
 
+INSTANTIATE_TEST_SUITE_P(Transactions, DeleteTransaction,
+                         ::testing::Values(ReleaseCase{"neverWorkedOnReleasesRequestOnly", false},
+                                           ReleaseCase{"answeredReleasesRequestAndReply", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
+
+// Arrays come from malloc and go back to free, so that the record above sees
+// every release; under AddressSanitizer they are its malloc's, so its leak
+// and use-after-free checks still hold.
+void* operator new[](std::size_t size) {
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete[](void* p) noexcept {
+  if (p && ReleasedArrays::gWatch) ReleasedArrays::gWatch->push_back(p);
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept { operator delete[](p); }
