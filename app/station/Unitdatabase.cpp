@@ -53,6 +53,14 @@ QString CreateTableSql(bool postgres) {
   return sql + QLatin1Char(')');
 }
 
+// Whether the table is there already. A station's PostgreSQL role may be
+// allowed to insert into a table the database's owner made and not to create
+// one: even CREATE TABLE IF NOT EXISTS needs that right, so it is asked first.
+bool TableExists(QSqlQuery* q, bool postgres) {
+  if (!postgres) return false;  // SQLite's IF NOT EXISTS needs no right of its own
+  return q->exec(QStringLiteral("SELECT to_regclass('units') IS NOT NULL")) && q->next() && q->value(0).toBool();
+}
+
 QString InsertSql() {
   QStringList names, marks;
   for (const TColumn& c : kColumns) {
@@ -149,7 +157,7 @@ bool TUnitDatabase::Open(const QString& target, const QString& station, QString*
             QCoreApplication::translate("UnitLog", "cannot open the log %1: %2").arg(FTarget, q.lastError().text());
       }
     }
-    if (ready && !q.exec(CreateTableSql(postgres))) {
+    if (ready && !TableExists(&q, postgres) && !q.exec(CreateTableSql(postgres))) {
       ready = false;
       reason = QCoreApplication::translate("UnitLog", "cannot open the log %1: %2").arg(FTarget, q.lastError().text());
     }

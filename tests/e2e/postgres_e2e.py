@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""The PostgreSQL unit log end to end: quarnel-cli station --log postgresql://... against quarnel-devsim --count
+and a real PostgreSQL server that each case starts for itself (tests/support/postgres_server.py).
+
+Each case checks what a line of stations sharing one database relies on: one row per board with the record's
+fields, the table made when missing and reused when present, a server that goes away stopping the station with
+exit 6 and losing no committed row, a server that is not there refusing before any board is written, --summary
+reading the table, and a password never shown. Without the server's package every case reports SKIP (exit 77).
+Usage:
+
+    postgres_e2e.py --cli PATH --devsim PATH CASE [CASE ...]   (or "all")
+"""
+
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from postgres_server import PostgresServer, free_port, missing_reason  # noqa: E402
+from quarnel_e2e import RUN_LIMIT_S, Failure, check, json_report, run_cases  # noqa: E402
+from station_e2e import EVENT_LIMIT_S, Context, Station, result  # noqa: E402
+
+SKIPPED = 77
+DATABASE = "factory"
+ROLE, PASSWORD = "line", "Zq-s3cret-9"  # a login that must give its password over TCP
+SERIAL_AT = 0x3000  # a blank flash page of the test firmware
+
+
+class PgContext(Context):
+    """A station case's folder with a server of its own, its database made and a role with a password."""
+
+    def __init__(self, cli, devsim, workdir):
+        super().__init__(cli, devsim, workdir)
+        self.pg = PostgresServer()
+        try:
+            self.pg.create_role(ROLE, PASSWORD)
+            self.pg.create_database(DATABASE, ROLE)
+        except BaseException:
+            self.pg.close()
+            raise
+
+    def close(self):
+        # The station first: it may hold a connection the server's stop waits for.
+        super().close()
+        self.pg.close()
+
+    def rows(self):
+        return self.pg.query(DATABASE, "SELECT * FROM units ORDER BY id")
+
+    def wait_for_rows(self, count, proc):
+        deadline = time.monotonic() + EVENT_LIMIT_S
+        while time.monotonic() < deadline:
+            if self.pg.has_table(DATABASE, "units"):
+                rows = self.rows()
+                if len(rows) >= count:
+                    return rows
+            if proc.poll() is not None:
+                raise Failure("the station ended before %d row(s) (exit %s)\n%s" % (count, proc.returncode,
+                                                                                  proc.stderr.read()[-4000:]))
+            time.sleep(0.05)
+        raise Failure("no %d row(s) within %d s" % (count, EVENT_LIMIT_S))
+
+
+def check_unwritten(devices, what):
+    for i, (flash, eeprom, state) in enumerate(devices):
+        check(flash == b"\xff" * len(flash) and eeprom == b"\xff" * len(eeprom)
+              and all(b["pages_programmed"] == 0 for b in state["boards"]),
+              "%s: board %d was not written" % (what, i))
+
+
+def check_no_password(texts, what):
+    for text in texts:
+        check(PASSWORD not in text, "%s: the password is not shown: %s" % (what, text[-3000:]))
+
+
+# ------------------------------------------------------------------ cases
+
+def case_postgres_four_boards(ctx):
+    """Four boards, four rows with the record's fields; the table is made by the first station and reused by the
+    next one, whose role may only insert rows, and whose rows name the host; --summary reads the table."""
+    check(not ctx.pg.has_table(DATABASE, "units"), "a fresh database has no units table")
+    url = ctx.pg.url(DATABASE, ROLE, PASSWORD)
+    st = Station(ctx, 4)
+    counter = os.path.join(ctx.workdir, "serial.counter")
+    res = ctx.run([st.port(i) for i in range(4)], "--log", url, "--station-name", "line 3", "--json",
+                  "--serial", "0x%x:4" % SERIAL_AT, "--serial-counter", counter, "--serial-start", "500")
+    st.stop()
+    report = json_report(result(res))
+    check(res.returncode == 0, "the station passes", res)
+    rows = ctx.rows()
+    check(len(rows) == 4, "a row per board: %d" % len(rows))
+    by_port = {b["port"]: b for b in report["boards"]}
+    check(sorted(r["port"] for r in rows) == sorted(by_port), "a row for each port: %s" % [r["port"] for r in rows])
+    for row in rows:
+        rec = by_port[row["port"]]
+        check(json.loads(row["record"]) == rec, "the row's JSON is the board's record: %s" % row["record"])
+        check(row["station"] == "line 3" and row["outcome"] == "succeeded" and row["exit_status"] == 0
+              and row["flash_write"] == "OK" and row["eeprom_verify"] == "OK"
+              and row["vendor_id"] == 0x5154 and row["serial_no"] == rec["identification"]["SerialNo"]
+              and row["firmware_sha256"] == rec["firmware"]["sha256"] and row["firmware_size"] == rec["firmware"]["size"]
+              and row["start_time"] == rec["start"] and row["end_time"] == rec["end"]
+              and row["serial_number"] == rec["serial"]["number"] and row["serial_address"] == SERIAL_AT
+              and row["serial_source"] == rec["serial"]["source"]
+              and abs(row["elapsed_seconds"] - rec["elapsed_seconds"]) < 1e-6,
+              "the columns hold the record's fields: %s" % row)
+    check(sorted(r["serial_number"] for r in rows) == [500, 501, 502, 503], "each row has its board's number")
+
+    ctx.pg.create_role("writer", PASSWORD)
+    ctx.pg.psql(DATABASE, 'GRANT INSERT ON units TO writer; GRANT USAGE ON SEQUENCE units_id_seq TO writer')
+    st = Station(ctx, 2, link="again")
+    res = ctx.run([st.port(0), st.port(1)], "--log", ctx.pg.url(DATABASE, "writer", PASSWORD))
+    st.stop()
+    rows = ctx.rows()
+    check(res.returncode == 0 and len(rows) == 6, "a second station adds its rows to the table", res)
+    check([r["station"] for r in rows[4:]] == [os.uname().nodename] * 2,
+          "without --station-name the rows name the host: %s" % [r["station"] for r in rows])
+    check(rows[4]["serial_number"] is None and rows[4]["serial_source"] is None, "a board without a number has none")
+
+    s = ctx.summary(url)
+    check(s["boards"] == 6 and s["passed"] == 6 and s["failed"] == 0 and s["serial_numbers_spent"] == 4
+          and s["outcomes"] == {"succeeded": 6}, "--summary reads the table: %s" % s)
+    plain = subprocess.run([ctx.cli, "station", "--summary", url], capture_output=True, text=True,
+                           timeout=RUN_LIMIT_S)
+    check(plain.returncode == 0 and "boards: 6" in plain.stdout and "serial numbers spent: 4" in plain.stdout,
+          "--summary prints the counts", plain)
+
+
+def case_postgres_server_stops_mid_run(ctx):
+    """The server quits (as a crash would) once the first board's row is committed, while the other boards are
+    still being written: the next board's record cannot be written, so the station stops with exit 6 and names
+    the log without its password; after the server's restart every row committed before is there, whole."""
+    # Board 0 is quick; the others answer late and take half a second for each page, seconds longer in all.
+    slow = [o for i in (1, 2, 3) for o in ("--device-option", "%d:--page-program-ms 500 --answer-late 60" % i)]
+    st = Station(ctx, 4, *slow, line_timing=True)
+    url = ctx.pg.url(DATABASE, ROLE, PASSWORD)
+    proc = ctx.start([st.port(i) for i in range(4)], "--log", url, "--json")
+    committed = ctx.wait_for_rows(1, proc)
+    ctx.pg.stop("immediate")
+    try:
+        out, err = proc.communicate(timeout=RUN_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        raise Failure("the station did not end when its log went away")
+    st.stop()
+    res = result(proc, out, err)
+    report = json_report(res)
+    check(proc.returncode == 6 and report["exit_status"] == 6, "a log that went away stops with exit 6", res)
+    shown = ctx.pg.url(DATABASE, ROLE)
+    check("cannot write the log " + shown in report["message"], "the message names the log: %s" % report["message"])
+    check_no_password([out, err], "a log that went away")
+    print("  the station stopped with: %s; boards: %s" % (report["message"].split("\n")[0],
+                                                          [b["outcome"] for b in report["boards"]]))
+    ctx.pg.start()
+    rows = ctx.rows()
+    ids = [r["id"] for r in rows]
+    check(all(c["id"] in ids for c in committed), "every committed row is there after the restart: %s" % ids)
+    records = [json.dumps(b, sort_keys=True) for b in report["boards"]]
+    for row in rows:
+        check(json.dumps(json.loads(row["record"]), sort_keys=True) in records, "a row is a whole record: %s" % row)
+    check(len(rows) < len(report["boards"]), "the board whose record could not be written has no row")
+    check(all(r["outcome"] == "succeeded" for r in rows[:1]), "the first board passed: %s" % rows[:1])
+
+
+def case_postgres_not_there_at_start(ctx):
+    """A server that does not answer, a database that does not exist, a wrong password or a URL that names no
+    database: exit 6 with the reason before any board is touched, and never the password."""
+    ports = free_port()
+    cases = [
+        ("nothing listens", "postgresql://%s:%s@127.0.0.1:%d/%s" % (ROLE, PASSWORD, ports, DATABASE),
+         "postgresql://%s@127.0.0.1:%d/%s" % (ROLE, ports, DATABASE)),
+        ("no such database", ctx.pg.url("nosuch", ROLE, PASSWORD), ctx.pg.url("nosuch", ROLE)),
+        ("a wrong password", ctx.pg.url(DATABASE, ROLE, PASSWORD + "x"), ctx.pg.url(DATABASE, ROLE)),
+        ("no database named", "postgresql://%s:%s@127.0.0.1:%d" % (ROLE, PASSWORD, ctx.pg.port),
+         "postgresql://%s@127.0.0.1:%d" % (ROLE, ctx.pg.port)),
+    ]
+    for what, url, shown in cases:
+        st = Station(ctx, 2, link=what.replace(" ", "-"))
+        res = ctx.run([st.port(0), st.port(1)], "--log", url, "--json")
+        check_unwritten(st.stop(), what)
+        report = json_report(result(res))
+        check(res.returncode == 6 and report["exit_status"] == 6 and report["boards"] == [],
+              "%s: exit 6 and no board" % what, res)
+        check(("cannot open the log " + shown) in report["message"], "%s: the message names the log without its "
+              "password: %s" % (what, report["message"]))
+        check_no_password([res.stdout, res.stderr], what)
+        summary = subprocess.run([ctx.cli, "station", "--summary", url], capture_output=True, text=True,
+                                 timeout=RUN_LIMIT_S)
+        check(summary.returncode == 2 and ("cannot read " + shown) in summary.stderr,
+              "%s: --summary exits 2 with the reason" % what, summary)
+        check_no_password([summary.stdout, summary.stderr], what + " (--summary)")
+    check(not ctx.pg.has_table(DATABASE, "units"), "no table was made")
+
+
+def case_postgres_password_outside_the_url(ctx):
+    """A password from PGPASSWORD or a password file (~/.pgpass, or PGPASSFILE) logs in as one in the URL does,
+    and none of them is shown in the report or the rows."""
+    url = ctx.pg.url(DATABASE, ROLE)
+    passfile = ctx.write("pgpass", "127.0.0.1:%d:%s:%s:%s\n" % (ctx.pg.port, DATABASE, ROLE, PASSWORD))
+    os.chmod(passfile, 0o600)
+    env = {k: v for k, v in os.environ.items() if not k.startswith("PG")}
+    logins = [
+        ("in the URL", ctx.pg.url(DATABASE, ROLE, PASSWORD), {}),
+        ("PGPASSWORD", url, {"PGPASSWORD": PASSWORD}),
+        ("a password file", url, {"PGPASSFILE": passfile}),
+    ]
+    for n, (what, target, extra) in enumerate(logins):
+        st = Station(ctx, 1, link="bay%d-" % n)
+        proc = subprocess.run(ctx.station_args([st.port(0)], "--log", target, "--json"), cwd=ctx.workdir,
+                              capture_output=True, text=True, timeout=RUN_LIMIT_S, env=dict(env, **extra))
+        st.stop()
+        check(proc.returncode == 0, "a password %s logs in" % what, result(proc))
+        check_no_password([proc.stdout, proc.stderr], what)
+    st = Station(ctx, 1, link="nopassword")
+    res = subprocess.run(ctx.station_args([st.port(0)], "--log", url), cwd=ctx.workdir, capture_output=True,
+                         text=True, timeout=RUN_LIMIT_S, env=env)
+    check_unwritten(st.stop(), "no password")
+    check(res.returncode == 6 and "password" in res.stderr, "no password at all: exit 6 saying so", res)
+    rows = ctx.rows()
+    check(len(rows) == 3, "a row for each login: %d" % len(rows))
+    check_no_password([r["record"] for r in rows], "the rows")
+    s = ctx.summary(url, env=dict(env, PGPASSWORD=PASSWORD))
+    check(s["boards"] == 3, "--summary logs in with PGPASSWORD too: %s" % s)
+
+
+CASES = {name[len("case_"):]: fn for name, fn in sorted(globals().items()) if name.startswith("case_")}
+
+
+def main():
+    if "--list" not in sys.argv:
+        why = missing_reason()
+        if why:
+            print("SKIP: %s" % why)
+            return SKIPPED
+    return run_cases(CASES, PgContext, "quarnel-postgres-")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
