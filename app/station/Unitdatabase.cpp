@@ -112,9 +112,15 @@ bool Connect(const QString& name, const QString& target, bool* postgres, QString
 
 QString LogTargetWithoutPassword(const QString& target) {
   if (!IsPostgresUrl(target)) return target;
-  QUrl url(target);
-  url.setPassword(QString());
-  return url.toString();
+  // On the text as typed, not as QUrl reads it: a password with an unencoded
+  // '/', '#', '?' or '@' would end QUrl's user part early and leave its rest
+  // in the host or the path. The user part runs to the last '@'.
+  const qsizetype from = target.indexOf(QLatin1String("://")) + 3;
+  const qsizetype at = target.lastIndexOf(QLatin1Char('@'));
+  if (at < from) return target;
+  const qsizetype colon = target.indexOf(QLatin1Char(':'), from);
+  if (colon < 0 || colon > at) return target;
+  return target.left(colon) + target.mid(at);
 }
 
 QString PostgresUrlProblem(const QString& target) {

@@ -16,6 +16,7 @@ import os
 import subprocess
 import sys
 import time
+import urllib.parse
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
@@ -26,7 +27,9 @@ from station_e2e import EVENT_LIMIT_S, Context, Station, result  # noqa: E402
 
 SKIPPED = 77
 DATABASE = "factory"
-ROLE, PASSWORD = "line", "Zq-s3cret-9"  # a login that must give its password over TCP
+# A login that must give its password over TCP; in a URL it is percent-encoded.
+ROLE, PASSWORD = "line", "Zq@s3cret/9"
+SECRETS = (PASSWORD, urllib.parse.quote(PASSWORD, safe=""), "s3cret")
 SERIAL_AT = 0x3000  # a blank flash page of the test firmware
 
 
@@ -74,7 +77,7 @@ def check_unwritten(devices, what):
 
 def check_no_password(texts, what):
     for text in texts:
-        check(PASSWORD not in text, "%s: the password is not shown: %s" % (what, text[-3000:]))
+        check(not any(secret in text for secret in SECRETS), "%s: the password is not shown: %s" % (what, text[-3000:]))
 
 
 # ------------------------------------------------------------------ cases
@@ -170,11 +173,11 @@ def case_postgres_not_there_at_start(ctx):
     database: exit 6 with the reason before any board is touched, and never the password."""
     ports = free_port()
     cases = [
-        ("nothing listens", "postgresql://%s:%s@127.0.0.1:%d/%s" % (ROLE, PASSWORD, ports, DATABASE),
+        ("nothing listens", "postgresql://%s:%s@127.0.0.1:%d/%s" % (ROLE, SECRETS[1], ports, DATABASE),
          "postgresql://%s@127.0.0.1:%d/%s" % (ROLE, ports, DATABASE)),
         ("no such database", ctx.pg.url("nosuch", ROLE, PASSWORD), ctx.pg.url("nosuch", ROLE)),
         ("a wrong password", ctx.pg.url(DATABASE, ROLE, PASSWORD + "x"), ctx.pg.url(DATABASE, ROLE)),
-        ("no database named", "postgresql://%s:%s@127.0.0.1:%d" % (ROLE, PASSWORD, ctx.pg.port),
+        ("no database named", "postgresql://%s:%s@127.0.0.1:%d" % (ROLE, SECRETS[1], ctx.pg.port),
          "postgresql://%s@127.0.0.1:%d" % (ROLE, ctx.pg.port)),
     ]
     for what, url, shown in cases:

@@ -19,6 +19,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import urllib.parse
 
 PACKAGES = ("postgresql-15", "postgresql-client-15")
 PROGRAMS = ("initdb", "pg_ctl", "postgres", "psql")
@@ -193,7 +194,7 @@ class PostgresServer:
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def url(self, database, user=SUPERUSER, password=None):
-        login = user if password is None else "%s:%s" % (user, password)
+        login = user if password is None else "%s:%s" % (user, urllib.parse.quote(password, safe=""))
         return "postgresql://%s@127.0.0.1:%d/%s" % (login, self.port, database)
 
     def psql(self, database, sql):
