@@ -14,9 +14,18 @@ and reports the wall time of each quarnel-cli process (median, min, max over
 the runs), station N / single (the goal: 8 boards in at most 1.10 x the time
 of one, since the lines are independent), boards per hour of the station and
 the peak resident size of quarnel-cli (the kernel's rusage of the ended
-process). Every board must succeed; a failed run stops the benchmark. Usage:
+process). Every board must succeed; a failed run stops the benchmark.
+
+Then the unit log's cost: a station of 8 boards with --log as a JSON-lines
+file, an SQLite database and a PostgreSQL database (a server of the
+benchmark's own, started as the tests start theirs, with its default
+durability: every commit flushed), interleaved, each log growing over the
+runs as a line's does. It reports the wall time per board (the station's
+wall time / 8) and the boards' own mean time, and the database logs' extra
+cost against the JSON-lines file (the goal: at most 2 %). Usage:
 
   station_bench.py --cli PATH --devsim PATH [--runs N] [--boards 1,2,4,8] [--pages N] [--page-ms MS]
+                   [--logs jsonl,sqlite,postgresql]
 """
 
 import argparse
@@ -30,6 +39,11 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "tests", "support"))
+from postgres_server import PostgresServer, missing_reason  # noqa: E402
+
+LOG_BOARDS = 8
+LOG_GOAL = 0.02  # a database log costs at most 2 % of a board's time
 FLASH_PAGE, FLASH_PAGES = 256, 256
 EEPROM_START, EEPROM_PAGE, EEPROM_PAGES = 0x810000, 32, 32
 PROFILE = "[Device]\nDevice name=Bench board\n\n[Supported device]\nVendorId=0x5154\n"
@@ -90,13 +104,13 @@ def run_single(cli, devsim, page_ms, workdir, hexfile):
     return secs, rss
 
 
-def run_station(cli, devsim, count, page_ms, workdir, hexfile):
+def run_station(cli, devsim, count, page_ms, workdir, hexfile, options=()):
     dev, ports = start_devices(devsim, count, page_ms, workdir)
     args = [cli]
     for p in ports:
         args += ["--port", p]
     try:
-        secs, rss, rc, out = timed(args + ["--json", "station", hexfile], workdir)
+        secs, rss, rc, out = timed(args + ["--json", "station", hexfile, *options], workdir)
     finally:
         dev.send_signal(signal.SIGTERM)
         dev.wait()
@@ -104,7 +118,64 @@ def run_station(cli, devsim, count, page_ms, workdir, hexfile):
     if rc != 0 or report.get("totals", {}).get("passed") != count:
         raise SystemExit("station of %d failed (exit %d): %s" % (count, rc, out[-2000:]))
     board_secs = [b["elapsed_seconds"] for b in report["boards"]]
-    return secs, rss, max(board_secs)
+    return secs, rss, max(board_secs), statistics.mean(board_secs)
+
+
+def log_targets(kinds, workdir, server):
+    """--log's target for each kind of log."""
+    targets = {}
+    for kind in kinds:
+        if kind == "jsonl":
+            targets[kind] = os.path.join(workdir, "units.jsonl")
+        elif kind == "sqlite":
+            targets[kind] = os.path.join(workdir, "units.sqlite")
+        elif kind == "postgresql":
+            server.create_database("units")
+            targets[kind] = server.url("units")
+        else:
+            raise SystemExit("--logs: no such kind of log %r (jsonl, sqlite, postgresql)" % kind)
+    return targets
+
+
+def bench_logs(args, kinds, workdir, hexfile):
+    """The station of LOG_BOARDS with each kind of log, interleaved; prints the table."""
+    server = None
+    if "postgresql" in kinds:
+        why = missing_reason()
+        if why:
+            print("PostgreSQL log not measured: %s" % why)
+            kinds = [k for k in kinds if k != "postgresql"]
+        else:
+            server = PostgresServer()
+    try:
+        targets = log_targets(kinds, workdir, server)
+        wall = {k: [] for k in kinds}
+        board = {k: [] for k in kinds}
+        for _ in range(args.runs):
+            for kind in kinds:
+                s, _, _, mean = run_station(args.cli, args.devsim, LOG_BOARDS, args.page_ms, workdir, hexfile,
+                                            ["--log", targets[kind]])
+                wall[kind].append(s / LOG_BOARDS)
+                board[kind].append(mean)
+    finally:
+        if server is not None:
+            server.close()
+    print()
+    print("unit log, station of %d boards, %d run(s) each:" % (LOG_BOARDS, args.runs))
+    print("%-12s %12s %12s %12s %12s %12s" % ("log", "s/board", "min s/board", "max s/board", "board mean s",
+                                              "extra cost"))
+    ref = statistics.median(wall[kinds[0]]) if kinds else 0
+    met = True
+    for kind in kinds:
+        m, lo, hi = summary(wall[kind])
+        cost = (m - ref) / ref
+        if kind != kinds[0]:
+            met = met and cost <= LOG_GOAL
+        print("%-12s %12.3f %12.3f %12.3f %12.3f %11.2f%%" % (kind, m, lo, hi, statistics.median(board[kind]),
+                                                               100 * cost))
+    if len(kinds) > 1:
+        print("goal: a database log costs <= %g %% of a board's time against %s: %s" % (
+            100 * LOG_GOAL, kinds[0], "met" if met else "NOT met"))
 
 
 def summary(values):
@@ -119,31 +190,44 @@ def main():
     parser.add_argument("--boards", default="1,2,4,8")
     parser.add_argument("--pages", type=int, default=64, help="flash pages of 256 bytes the image fills")
     parser.add_argument("--page-ms", type=float, default=4)
+    parser.add_argument("--logs", default="jsonl,sqlite,postgresql",
+                        help="kinds of unit log to compare on %d boards, the first the reference; empty for none"
+                        % LOG_BOARDS)
     args = parser.parse_args()
     args.cli, args.devsim = os.path.abspath(args.cli), os.path.abspath(args.devsim)
-    counts = [int(n) for n in args.boards.split(",")]
+    counts = [int(n) for n in args.boards.split(",") if n]
+    kinds = [k for k in args.logs.split(",") if k]
     with tempfile.TemporaryDirectory(prefix="quarnel-station-bench-") as workdir:
         with open(os.path.join(workdir, "setup.ini"), "w") as f:
             f.write(PROFILE)
         hexfile = os.path.join(workdir, "image.hex")
         write_image(hexfile, min(args.pages, FLASH_PAGES))
-        single, single_rss = [], []
-        station = {n: [] for n in counts}
-        station_rss = {n: [] for n in counts}
-        slowest_board = {n: [] for n in counts}
-        for _ in range(args.runs):
-            s, r = run_single(args.cli, args.devsim, args.page_ms, workdir, hexfile)
-            single.append(s)
-            single_rss.append(r)
-            for n in counts:
-                s, r, b = run_station(args.cli, args.devsim, n, args.page_ms, workdir, hexfile)
-                station[n].append(s)
-                station_rss[n].append(r)
-                slowest_board[n].append(b)
+        print("image: %d flash pages of %d bytes + %d EEPROM pages of %d bytes, line-timed 57600 8N2, "
+              "page programming %g ms; %d run(s), %d core(s)" % (min(args.pages, FLASH_PAGES), FLASH_PAGE,
+                                                                   EEPROM_PAGES, EEPROM_PAGE, args.page_ms, args.runs,
+                                                                   os.cpu_count()))
+        if counts:
+            bench_sizes(args, counts, workdir, hexfile)
+        if kinds:
+            bench_logs(args, kinds, workdir, hexfile)
+    return 0
 
-    print("image: %d flash pages of %d bytes + %d EEPROM pages of %d bytes, line-timed 57600 8N2, "
-          "page programming %g ms; %d run(s), %d core(s)" % (min(args.pages, FLASH_PAGES), FLASH_PAGE, EEPROM_PAGES,
-                                                               EEPROM_PAGE, args.page_ms, args.runs, os.cpu_count()))
+
+def bench_sizes(args, counts, workdir, hexfile):
+    """One flash and the stations of each size, interleaved; prints the table."""
+    single, single_rss = [], []
+    station = {n: [] for n in counts}
+    station_rss = {n: [] for n in counts}
+    slowest_board = {n: [] for n in counts}
+    for _ in range(args.runs):
+        s, r = run_single(args.cli, args.devsim, args.page_ms, workdir, hexfile)
+        single.append(s)
+        single_rss.append(r)
+        for n in counts:
+            s, r, b, _ = run_station(args.cli, args.devsim, n, args.page_ms, workdir, hexfile)
+            station[n].append(s)
+            station_rss[n].append(r)
+            slowest_board[n].append(b)
     ref = statistics.median(single)
     print("%-12s %9s %9s %9s %8s %12s %11s %10s" % ("run", "median s", "min s", "max s", "x single",
                                                    "boards/hour", "slowest brd", "peak RSS"))
@@ -158,8 +242,6 @@ def main():
     if 8 in station:
         ratio = statistics.median(station[8]) / ref
         print("goal: 8 boards <= 1.10 x one: %.3f, %s" % (ratio, "met" if ratio <= 1.10 else "NOT met"))
-    return 0
-
 
 if __name__ == "__main__":
     sys.exit(main())

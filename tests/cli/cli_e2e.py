@@ -15,6 +15,7 @@ import pty
 import re
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import termios
@@ -23,6 +24,7 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from postgres_server import PostgresServer, missing_reason  # noqa: E402
 from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, EEPROM_START, FLASH_PAGE, FLASH_PAGES, VENDOR_ID,  # noqa: E402
                          RUN_LIMIT_S, Context as BaseContext, Failure, Result, check, firmware_records, image,
                          json_report, record, run_cases, run_cli, start_cli, unprivileged)
@@ -1213,15 +1215,45 @@ def case_interrupted_list(ctx):
 
 SOURCE_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir))
 PROGRAMS = ("quarnel-cli", "quarnel-devsim")
+# The database logs' query programs, whose examples run where they are installed.
+QUERIES = ("sqlite3", "psql")
 # Paths of the examples that stand for the reader's own machine: the adapter,
 # and links in /tmp that parallel test runs would share.
 STAND_INS = {"/dev/ttyUSB0": "{port}", "/tmp/": "{workdir}/"}
+# The PostgreSQL server of the database log's examples: a server of the case's own, with the role and the database
+# the README has the administrator make, and the role's password in a password file as the README advises.
+README_DATABASE = ("localhost:5432", "quarnel", "factory")
+
+
+class ReadmeDatabase:
+    """Started at the first example that names the README's database; None as server when none can run here."""
+
+    def __init__(self, workdir):
+        self.workdir, self.server, self.env = workdir, None, {}
+
+    def start(self):
+        if self.server is None:
+            self.server = PostgresServer()
+            _, role, database = README_DATABASE
+            self.server.create_role(role, "readme-pw")
+            self.server.create_database(database, role)
+            passfile = os.path.join(self.workdir, "pgpass")
+            with open(passfile, "w") as f:
+                f.write("127.0.0.1:%d:%s:%s:readme-pw\n" % (self.server.port, database, role))
+            os.chmod(passfile, 0o600)
+            self.env = {"PGPASSFILE": passfile}
+        return "127.0.0.1:%d" % self.server.port
+
+    def close(self):
+        if self.server is not None:
+            self.server.close()
 
 
 def readme_examples(path):
     """The example command lines of a README's code blocks that run one of
-    the two programs, in order, with the block each belongs to (the
-    simulator a block starts in the background serves the lines after it)."""
+    the two programs (or a database log's query program, where installed),
+    in order, with the block each belongs to (the simulator a block starts
+    in the background serves the lines after it)."""
     examples, block, fenced = [], 0, False
     with open(path) as f:
         for raw in f:
@@ -1238,7 +1270,7 @@ def readme_examples(path):
             command = re.sub(r"\s+#.*$", "", line.strip())
             words = command.split()
             program = next((w for w in words if "=" not in w), "")
-            if os.path.basename(program) in PROGRAMS:
+            if os.path.basename(program) in PROGRAMS or (program in QUERIES and shutil.which(program)):
                 examples.append((block, command))
     return examples
 
@@ -1282,6 +1314,8 @@ def case_readme_examples(ctx):
     for example in shown:
         check(example in [c for _, c in examples], "the manual page's example %r is one of the README's" % example)
     background, background_block = None, None
+    database = ReadmeDatabase(ctx.workdir)
+    database_missing = missing_reason()
 
     def stop_background():
         background.send_signal(signal.SIGINT)
@@ -1294,8 +1328,13 @@ def case_readme_examples(ctx):
                 background = None
             # A demo board (the example firmware is made for its 64 KiB of flash)
             # answers on the reader's adapter and on QUARNEL_PORTS.
-            dev = ctx.device(geometry=())
             line = command
+            if README_DATABASE[0] in line:
+                if database_missing:
+                    print("  not run (%s): %s" % (database_missing, command))
+                    continue
+                line = line.replace(README_DATABASE[0], database.start())
+            dev = ctx.device(geometry=())
             for path, stand_in in STAND_INS.items():
                 line = line.replace(path, stand_in.format(port=dev.port, workdir=ctx.workdir))
             if line.endswith("&"):
@@ -1309,7 +1348,8 @@ def case_readme_examples(ctx):
                     links = [os.path.realpath(p) for p in glob.glob(path + "*")]
                     check(port in links, "%r links %s to its terminal" % (command, path))
                 continue
-            proc = subprocess.run(["bash", "-c", line], cwd=ctx.workdir, env=dict(env, QUARNEL_PORTS=dev.port),
+            proc = subprocess.run(["bash", "-c", line], cwd=ctx.workdir,
+                                  env=dict(env, QUARNEL_PORTS=dev.port, **database.env),
                                   capture_output=True, text=True, timeout=RUN_LIMIT_S)
             dev.stop()
             check(proc.returncode == 0, "the README's example %r exits 0, not %d:\n%s" %
@@ -1320,10 +1360,24 @@ def case_readme_examples(ctx):
         if background:
             stop_background()
             background = None
+        # What the README shows its query print.
+        db = sqlite3.connect(os.path.join(ctx.workdir, "line3.sqlite"))
+        units = db.execute("SELECT station, serial_no, serial_number, outcome FROM units ORDER BY serial_number")
+        units = units.fetchall()
+        db.close()
+        check(sorted(u[1] for u in units) == [1234, 1235, 1236, 1237]
+              and [(u[0], u[2], u[3]) for u in units] == [("line 3", 5000 + i, "succeeded") for i in range(4)],
+              "the README's station writes its four boards into the SQLite file: %s" % units)
+        if database.server is not None:
+            units = database.server.query(README_DATABASE[2], "SELECT station, serial_number, outcome FROM units")
+            check(sorted(u["serial_number"] for u in units) == [5004, 5005, 5006, 5007]
+                  and all(u["station"] == "line 3" and u["outcome"] == "succeeded" for u in units),
+                  "the README's station writes its four boards into the database, numbered on: %s" % units)
     finally:
         if background and background.poll() is None:
             background.kill()
             background.wait()
+        database.close()
 
 
 CASES = {name[len("case_"):]: fn for name, fn in sorted(globals().items()) if name.startswith("case_")}
