@@ -17,7 +17,7 @@ void TMainForm::EraseRun() {
     FFlashErased = false;
     FEraseAcknowledged = false;
     FEraseSent = false;
-    FPhase = TRunPhase::Step;
+    MoveRunPhase(TRunPhase::Step);
     emit RunStarted();
     StartErase(TAfterErase::EndRun);
   });
@@ -25,7 +25,7 @@ void TMainForm::EraseRun() {
 
 void TMainForm::StartErase(TAfterErase then) {
   FAfterErase = then;
-  FPhase = TRunPhase::Erase;
+  MoveRunPhase(TRunPhase::Erase);
   SetFileMenuAndWrite(false);
   emit EraseStarted();
   FEraseSent = true;
@@ -44,7 +44,7 @@ void TMainForm::EraseAcknowledged(const TTransactionInfo& Info) {
   }
   FEraseAcknowledged = true;
   emit DirectCommandDone(R::EraseAllRegister, true);
-  FPhase = TRunPhase::EraseWait;
+  MoveRunPhase(TRunPhase::EraseWait);
   FEraseClock.start();
   SendErasePoll();
 }
@@ -75,7 +75,7 @@ void TMainForm::EraseAnswered(const TTransactionInfo& Info) {
     BeginStepPages(0, pmWrite, FEraseStepNoData);
     return;
   }
-  FPhase = TRunPhase::Ended;
+  MoveRunPhase(TRunPhase::Ended);
   SetFileMenuAndWrite(GetState() == csConnected);
-  emit RunEnded(TRunOutcome::Succeeded);
+  EndRun(TRunOutcome::Succeeded);
 }

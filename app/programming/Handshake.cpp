@@ -114,18 +114,18 @@ int TMainForm::CheckDevice() {
 void TMainForm::CheckBootloader() {
   // Only the answer to Write's own reads decides, once per press.
   if (FPhase != TRunPhase::Requested) return;
-  FPhase = TRunPhase::Ended;
-  if (FState != csConnected) return;
+  if (FState != csConnected) {
+    AbortRun(TRunOutcome::Disconnected, std::nullopt, TRunEndView::Keep);
+    return;
+  }
   std::optional<TMessageId> refusal;
   if (FBootStatus[1] != 1)
     refusal = TMessageId::NotABootloader;
   else if (FBootloaderVersion > R::HighestBootloaderVersion)
     refusal = TMessageId::VersionNotSupported;
   if (refusal) {
-    Message(*refusal, TMsgIcon::Warning);
     // Write was disabled at the press; no run starts, so it comes back.
-    if (FView && FState == csConnected) FView->SetEnabled(QStringLiteral("ButtonWrite"), true);
-    emit RunEnded(TRunOutcome::BootloaderRefused);
+    AbortRun(TRunOutcome::BootloaderRefused, FormMessage(*refusal), TRunEndView::Restore, TMsgIcon::Warning);
     return;
   }
   StartRun(FRequestedMode);

@@ -186,13 +186,13 @@ void TMainForm::ConnectDevice() {
 }
 
 void TMainForm::DisconnectDevice() {
-  // Write's reads will not be answered now; the next press asks afresh.
-  if (FPhase == TRunPhase::Requested) FPhase = TRunPhase::Ended;
   FModbusConnection1->Close();
   // No device is connected from here on: Write must not wait for the next tick.
   if (FView) FView->SetEnabled(kButtonWrite, false);
   if (FView) FView->SetCaption(kButton1, QCoreApplication::translate("MainWindow", "Connect"));
   ResetView();
+  // Ends the run under way, and Write's reads, which will not be answered
+  // now: the next press asks afresh.
   AbortRun(TRunOutcome::Disconnected, std::nullopt, TRunEndView::Keep);
 }
 

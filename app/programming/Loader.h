@@ -125,7 +125,7 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   // Ends the run where it stands, for a front end whose time limit has
   // passed: no handler sends anything more for it (the completions still on
   // their way find no run), Write's reads in flight start none, and RunEnded
-  // reports `outcome` if a run was under way. The link stays open, so the
+  // reports `outcome` if a run was under way or asked for. The link stays open, so the
   // transaction on the line can end before the front end closes it.
   void HaltRun(TRunOutcome outcome);
 
@@ -220,6 +220,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void StepStarted(int step, int pageCount);
   void PageDone(int step, int pageIndex);
   void RunEnded(TRunOutcome outcome);
+  // The run's phase moved; for tests and tracing.
+  void RunPhaseMoved(TRunPhase from, TRunPhase to);
   // The device answered a direct command ("Goto app." or "EraseAll", by the
   // register written): acknowledged, or not (the message has been shown).
   void DirectCommandDone(uint16_t reg, bool acknowledged);
@@ -251,10 +253,19 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void ReportVerifyResult(bool anyPageSent);
   // A run is under way from its first step until its report (or its abort).
   bool RunUnderWay() const;
+  // The one way the run's phase changes (Runphase.cpp): the move is checked
+  // against the table in Formstate.h; one the table lacks is a programming
+  // error, asserted in debug builds and logged (and made) in release ones.
+  void MoveRunPhase(TRunPhase to);
+  // The one place a run's end is announced: a run in its report is Ended
+  // (one whose question let a new run start keeps the new one's phase), and
+  // RunEnded tells the front ends.
+  void EndRun(TRunOutcome outcome);
   // Ends the run under way (if any) with `outcome`: the phase goes to Ended
   // first, so that completions while the message is open find no run; then
   // the message is shown (also when no run was under way), the window is
-  // left as `view` says, and RunEnded is emitted if a run was under way.
+  // left as `view` says, and the run ends (EndRun) if one was under way or
+  // Write's reads were out for one.
   void AbortRun(TRunOutcome outcome, const std::optional<TFormMessage>& message, TRunEndView view,
                 TMsgIcon icon = TMsgIcon::None);
   void AbortRun(TRunOutcome outcome, TMessageId message, TRunEndView view) {

@@ -48,47 +48,6 @@ void TMainForm::SetFileMenuAndWrite(bool enabled) {
   FView->SetEnabled(kFileMenu, enabled);
 }
 
-bool TMainForm::RunUnderWay() const {
-  switch (FPhase) {
-    case TRunPhase::Step:
-    case TRunPhase::Erase:
-    case TRunPhase::EraseWait:
-    case TRunPhase::Transfer:
-    case TRunPhase::Command:
-    case TRunPhase::Pace:
-    case TRunPhase::Poll:
-    case TRunPhase::Result: return true;
-    case TRunPhase::Idle:
-    case TRunPhase::Requested:
-    case TRunPhase::Report:
-    case TRunPhase::Ended: return false;
-  }
-  return false;
-}
-
-void TMainForm::AbortRun(TRunOutcome outcome, const std::optional<TFormMessage>& message, TRunEndView view,
-                         TMsgIcon icon) {
-  const bool wasUnderWay = RunUnderWay();
-  if (wasUnderWay) FPhase = TRunPhase::Ended;
-  FPollTimer->stop();
-  if (message) Message(*message, icon);
-  switch (view) {
-    case TRunEndView::Keep: break;
-    case TRunEndView::Restore:
-      SetFileMenuAndWrite(GetState() == csConnected);
-      if (FView) FView->SetEnabled(kFileMenu, true);
-      break;
-    case TRunEndView::ResetView: ResetView(); break;
-    case TRunEndView::ResetAndRestore:
-      ResetView();
-      SetFileMenuAndWrite(GetState() == csConnected);
-      if (FView) FView->SetEnabled(kFileMenu, true);
-      break;
-    case TRunEndView::Disconnect: DisconnectDevice(); break;
-  }
-  if (wasUnderWay) emit RunEnded(outcome);
-}
-
 const TMemSection* TMainForm::OversizedSection() const {
   for (const TMemSection* s : FSections)
     if (s && !s->FitsTransfer()) return s;
@@ -99,7 +58,7 @@ void TMainForm::StartRun(TProgramMode mode) {
   FStep = 0;
   FMode = mode;
   FRunMode = mode;
-  FPhase = TRunPhase::Step;
+  MoveRunPhase(TRunPhase::Step);
   FPagesSent.fill(0);
   FPagesToSend.fill(0);
   FStepResults.fill(TStepResult::NotRun);
@@ -200,7 +159,7 @@ void TMainForm::RequestRun(TProgramMode mode) {
   // double click) starts nothing: Write is disabled at the press already.
   if (FPhase == TRunPhase::Requested || RunUnderWay()) return;
   if (GetState() == csConnected) {
-    FPhase = TRunPhase::Requested;
+    MoveRunPhase(TRunPhase::Requested);
     FRequestedMode = mode;
     if (FView) FView->SetEnabled(kButtonWrite, false);
     FModbusClient1->ReadDeviceIdentification(2, 0, nullptr);
@@ -215,6 +174,8 @@ void TMainForm::RequestRun(TProgramMode mode) {
 
 void TMainForm::Button4Click() {
   Guard([&] {
+    // As Write: a press while a run or Write's reads are under way starts nothing.
+    if (FPhase == TRunPhase::Requested || RunUnderWay()) return;
     ResetProgress();
     StartRun(pmVerify);
   });
@@ -225,7 +186,7 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
     AbortRun(TRunOutcome::Disconnected, std::nullopt, TRunEndView::Keep);
     return;
   }
-  FPhase = TRunPhase::Step;
+  MoveRunPhase(TRunPhase::Step);
   const uint16_t cleared[2] = {0, 0};
   FModbusClient1->WriteMultipleRegisters(R::ResultRegister, cleared, 2, nullptr);
   if (index > 1) return;
@@ -323,7 +284,7 @@ void TMainForm::SendNextPage() {
                TRunEndView::Restore);
       return;
     }
-    FPhase = TRunPhase::Transfer;
+    MoveRunPhase(TRunPhase::Transfer);
     const int32_t id = FModbusClient1->SendFile(0, 0, PageBuffer.get(), s->PageSize, nullptr);
     if (id < 0) {
       // Refused before anything went out: no completion will come.
@@ -345,7 +306,7 @@ void TMainForm::SendNextPage() {
   if (FView && !FCurrentBar.isEmpty()) FView->SetProgressPosition(FCurrentBar, s->PageIndex);
   emit PageDone(StepNumber(FStep, FMode), s->PageIndex);
   if (s->IsFinished()) {
-    FPhase = TRunPhase::Result;
+    MoveRunPhase(TRunPhase::Result);
     if (FModbusClient1->ReadHoldingRegisters(R::ResultRegister, 2, nullptr) < 0)
       AbortRun(TRunOutcome::CommandFailed, std::nullopt, TRunEndView::Restore);
   }
@@ -374,7 +335,7 @@ void TMainForm::SendPageCommand(uint16_t command, uint16_t trailer) {
   const uint16_t values[R::PageCommandLength] = {
       command, static_cast<uint16_t>(s->SectionNumber), s->PageIndex, 0, 0, 0, trailer};
   ++s->PageIndex;
-  FPhase = TRunPhase::Command;
+  MoveRunPhase(TRunPhase::Command);
   const int32_t id = FModbusClient1->WriteMultipleRegisters(R::PageCommandBlock, values, R::PageCommandLength, nullptr);
   if (id < 0)
     AbortRun(TRunOutcome::CommandFailed,
@@ -396,12 +357,12 @@ void TMainForm::PollAfterPageCommand() {
     SendPoll();
     return;
   }
-  FPhase = TRunPhase::Pace;
+  MoveRunPhase(TRunPhase::Pace);
   FPollTimer->start(delayMs);
 }
 
 void TMainForm::SendPoll() {
-  FPhase = TRunPhase::Poll;
+  MoveRunPhase(TRunPhase::Poll);
   if (FModbusClientExt1->ReadHoldingRegisters(R::ResultRegister, 1, nullptr) < 0)
     AbortRun(TRunOutcome::CommandFailed, std::nullopt, TRunEndView::Restore);
 }
@@ -490,7 +451,7 @@ void TMainForm::StepDone(bool success) {
 }
 
 void TMainForm::HaltRun(TRunOutcome outcome) {
-  if (FPhase == TRunPhase::Requested) FPhase = TRunPhase::Ended;
+  // Write's reads in flight start no run either.
   AbortRun(outcome, std::nullopt, TRunEndView::Keep);
 }
 
@@ -503,7 +464,7 @@ void TMainForm::ReportResult() {
     return;
   }
   const bool wasUnderWay = RunUnderWay();
-  FPhase = TRunPhase::Report;
+  if (wasUnderWay) MoveRunPhase(TRunPhase::Report);
   SetFileMenuAndWrite(true);
   const bool allOk = FFlashWriteOk && FEepromWriteOk && FFlashVerifyOk && FEepromVerifyOk;
   TRunOutcome outcome = TRunOutcome::Succeeded;
@@ -519,14 +480,12 @@ void TMainForm::ReportResult() {
     if (GetState() == csConnected) WriteRegister(R::RunApplicationRegister, 1);
     FTimerClose->start();
   }
-  // A run started while the question was open keeps its own phase.
-  if (FPhase == TRunPhase::Report) FPhase = TRunPhase::Ended;
-  if (wasUnderWay) emit RunEnded(outcome);
+  if (wasUnderWay) EndRun(outcome);
 }
 
 void TMainForm::ReportVerifyResult(bool anyPageSent) {
   const bool wasUnderWay = RunUnderWay();
-  FPhase = TRunPhase::Report;
+  if (wasUnderWay) MoveRunPhase(TRunPhase::Report);
   SetFileMenuAndWrite(true);
   // The write results are those of an earlier run, or none: they say
   // nothing about what the device holds now.
@@ -538,8 +497,7 @@ void TMainForm::ReportVerifyResult(bool anyPageSent) {
     outcome = TRunOutcome::StepFailed;
     Message(TMessageId::VerifyFailed, TMsgIcon::Error);
   }
-  if (FPhase == TRunPhase::Report) FPhase = TRunPhase::Ended;
-  if (wasUnderWay) emit RunEnded(outcome);
+  if (wasUnderWay) EndRun(outcome);
 }
 
 QString TMainForm::RunSummary() const {

@@ -32,3 +32,21 @@ QString StepResultCaption(TStepResult result) {
   }
   return {};
 }
+
+const char* RunPhaseName(TRunPhase phase) {
+  switch (phase) {
+    case TRunPhase::Idle: return "Idle";
+    case TRunPhase::Requested: return "Requested";
+    case TRunPhase::Step: return "Step";
+    case TRunPhase::Erase: return "Erase";
+    case TRunPhase::EraseWait: return "EraseWait";
+    case TRunPhase::Transfer: return "Transfer";
+    case TRunPhase::Command: return "Command";
+    case TRunPhase::Pace: return "Pace";
+    case TRunPhase::Poll: return "Poll";
+    case TRunPhase::Result: return "Result";
+    case TRunPhase::Report: return "Report";
+    case TRunPhase::Ended: return "Ended";
+  }
+  return "?";
+}

@@ -20,8 +20,8 @@ enum TProgramMode { pmIdle, pmWrite, pmVerify };
 //             -> Requested: Write is pressed; -> Step: Verify is pressed
 //   Requested Write was pressed and the device data are read afresh; Write is
 //             disabled, and a second press meanwhile starts nothing
-//             -> Step: the bootloader check passes; -> Ended: it refuses, or
-//             the connection goes
+//             -> Step: the bootloader check passes; -> Ended: it refuses, the
+//             connection goes, or the front end halts the run
 //   Step      a step begins: the result registers are cleared, the section loaded
 //             -> Transfer: a page to send; -> Result: no page left;
 //             -> Step (the next step) or Report: the section is skipped ("SKIP");
@@ -47,10 +47,51 @@ enum TProgramMode { pmIdle, pmWrite, pmVerify };
 //             -> Step: the next step; -> Report: the last step
 //   Report    the final report and its question are shown
 //             -> Ended
-//   Ended     the run is over, by its report or cut short by AbortRun from any
-//             phase from Step to Result
+//   Ended     the run is over, by its report or cut short by AbortRun from
+//             Requested or any phase from Step to Result
 //             -> Requested or Step: the next run
+//
+// Write pressed or Verify started again while the success question is open
+// moves Report on to Requested or Step; the run whose report it was still
+// ends (RunEnded) when the question is answered.
 enum class TRunPhase { Idle, Requested, Step, Erase, EraseWait, Transfer, Command, Pace, Poll, Result, Report, Ended };
+
+struct TRunPhaseMove {
+  TRunPhase From;
+  TRunPhase To;
+};
+
+// Every move the table above allows; the main window makes no other (one
+// that is not here is a programming error).
+inline constexpr TRunPhaseMove kRunPhaseMoves[] = {
+    {TRunPhase::Idle, TRunPhase::Requested},     {TRunPhase::Idle, TRunPhase::Step},
+    {TRunPhase::Requested, TRunPhase::Step},     {TRunPhase::Requested, TRunPhase::Ended},
+    {TRunPhase::Step, TRunPhase::Transfer},      {TRunPhase::Step, TRunPhase::Result},
+    {TRunPhase::Step, TRunPhase::Step},          {TRunPhase::Step, TRunPhase::Report},
+    {TRunPhase::Step, TRunPhase::Erase},         {TRunPhase::Step, TRunPhase::Ended},
+    {TRunPhase::Erase, TRunPhase::EraseWait},    {TRunPhase::Erase, TRunPhase::Ended},
+    {TRunPhase::EraseWait, TRunPhase::Transfer}, {TRunPhase::EraseWait, TRunPhase::Result},
+    {TRunPhase::EraseWait, TRunPhase::Step},     {TRunPhase::EraseWait, TRunPhase::Ended},
+    {TRunPhase::Transfer, TRunPhase::Command},   {TRunPhase::Transfer, TRunPhase::Ended},
+    {TRunPhase::Command, TRunPhase::Poll},       {TRunPhase::Command, TRunPhase::Pace},
+    {TRunPhase::Command, TRunPhase::Transfer},   {TRunPhase::Command, TRunPhase::Result},
+    {TRunPhase::Command, TRunPhase::Ended},      {TRunPhase::Pace, TRunPhase::Poll},
+    {TRunPhase::Pace, TRunPhase::Ended},         {TRunPhase::Poll, TRunPhase::Transfer},
+    {TRunPhase::Poll, TRunPhase::Result},        {TRunPhase::Poll, TRunPhase::Ended},
+    {TRunPhase::Result, TRunPhase::Step},        {TRunPhase::Result, TRunPhase::Report},
+    {TRunPhase::Result, TRunPhase::Ended},       {TRunPhase::Report, TRunPhase::Ended},
+    {TRunPhase::Report, TRunPhase::Requested},   {TRunPhase::Report, TRunPhase::Step},
+    {TRunPhase::Ended, TRunPhase::Requested},    {TRunPhase::Ended, TRunPhase::Step},
+};
+
+constexpr bool IsRunPhaseMove(TRunPhase from, TRunPhase to) {
+  for (const TRunPhaseMove& m : kRunPhaseMoves)
+    if (m.From == from && m.To == to) return true;
+  return false;
+}
+
+// "Idle", "Requested", ...: for the log line of a move the table lacks, and for tests.
+const char* RunPhaseName(TRunPhase phase);
 
 // What a run cut short leaves of the window, besides its message.
 enum class TRunEndView {

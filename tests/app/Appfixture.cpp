@@ -58,6 +58,11 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
 void AppFixture::SetUp() { ASSERT_TRUE(Dir.isValid()); }
 
 void AppFixture::TearDown() {
+  // Every test's run keeps to the phase table, in release builds too (where
+  // a move outside it is only logged).
+  for (const TRunPhaseMove& m : PhaseMoves)
+    EXPECT_TRUE(IsRunPhaseMove(m.From, m.To))
+        << "the run moved from " << RunPhaseName(m.From) << " to " << RunPhaseName(m.To);
   Forms.reset();
   if (Device) Device->Stop();
   Device.reset();
@@ -132,6 +137,9 @@ void AppFixture::CreateForms() {
     return m.Buttons == mbOK ? TModalResult::mrOk : TModalResult::mrNo;
   };
   QObject::connect(Forms->MainForm.get(), &TMainForm::RunEnded, [this](TRunOutcome o) { Outcomes.push_back(o); });
+  QObject::connect(Forms->MainForm.get(), &TMainForm::RunPhaseMoved, [this](TRunPhase from, TRunPhase to) {
+    PhaseMoves.push_back({from, to});
+  });
   Main().FormCreate();
 }
 

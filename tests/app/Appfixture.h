@@ -83,6 +83,7 @@ class AppFixture : public ::testing::Test {
   // "... Write the rest?": No, the box's default.
   TModalResult UnwrittenDataAnswer = TModalResult::mrNo;
   std::vector<TRunOutcome> Outcomes;
+  std::vector<TRunPhaseMove> PhaseMoves;  // every move of the main window's run, in order
 
  private:
   std::mutex FTraceMutex;
