@@ -7,16 +7,6 @@
 #include "Portsearch.h"
 #include "Unwrittentext.h"
 
-namespace {
-int StepOfBar(const QString& bar) {
-  if (bar == QStringLiteral("ProgressBar1")) return 0;
-  if (bar == QStringLiteral("ProgressBar2")) return 1;
-  if (bar == QStringLiteral("ProgressBar3")) return 2;
-  if (bar == QStringLiteral("ProgressBar4")) return 3;
-  return -1;
-}
-}  // namespace
-
 QString RecordedControls::Caption(const QString& control) const {
   auto it = FCaptions.find(control);
   return it == FCaptions.end() ? QString() : it->second;
@@ -35,28 +25,24 @@ CliMainView::CliMainView(TMainForm& form, RunController& run, CliOutput& out, An
       FRun(run),
       FOut(out),
       FAnswers(std::move(answers)),
-      FPolicy({FAnswers.Write, FAnswers.RunApplication, FAnswers.AllowUnwritten}) {}
-
-void CliMainView::SetCaption(const QString& control, const QString& text) { FControls.SetCaption(control, text); }
-
-void CliMainView::SetEnabled(const QString& control, bool enabled) { FControls.SetEnabled(control, enabled); }
-
-void CliMainView::SetProgressRange(const QString& bar, int minimum, int maximum) {
-  if (FRun.Finished()) return;  // the window resets its bars as it closes
-  const int step = StepOfBar(bar);
-  FBarMinimum[bar] = minimum;
-  // ResetProgress sets positions to 0 without a range; only a step's range
-  // (set when the step starts) opens a bar. The window's bar runs over the
-  // section's page indexes; the command line counts the pages that travel.
-  if (step >= 0 && FOut.Progress()) FOut.Progress()->SetRange(step, FForm.PagesToSend(step), maximum - minimum);
+      FPolicy({FAnswers.Write, FAnswers.RunApplication, FAnswers.AllowUnwritten}) {
+  QObject::connect(&form, &TMainForm::StepStarted, &FFollower,
+                   [this](int step, int pageCount) { StepStarted(step, pageCount); });
+  QObject::connect(&form, &TMainForm::PageDone, &FFollower,
+                   [this](int step, int pageIndex) { PageDone(step, pageIndex); });
 }
 
-void CliMainView::SetProgressPosition(const QString& bar, int position) {
-  if (FRun.Finished()) return;
-  const int step = StepOfBar(bar);
-  auto it = FBarMinimum.find(bar);
-  if (step < 0 || it == FBarMinimum.end() || !FOut.Progress()) return;
-  FOut.Progress()->SetPosition(step, position - it->second);
+void CliMainView::StepStarted(int step, int pageCount) {
+  if (FRun.Finished() || !FOut.Progress()) return;
+  FOpenedSteps.set(static_cast<size_t>(step & 3));
+  // The window's bar runs over the section's page indexes; the command line
+  // counts the pages that travel.
+  FOut.Progress()->SetRange(step, FForm.PagesToSend(step), pageCount);
+}
+
+void CliMainView::PageDone(int step, int pageIndex) {
+  if (FRun.Finished() || !FOut.Progress() || !FOpenedSteps.test(static_cast<size_t>(step & 3))) return;
+  FOut.Progress()->SetPosition(step, pageIndex);
 }
 
 void CliMainView::SetStatusText(int panel, const QString& text) {

@@ -5,7 +5,9 @@
 // answer its questions the way the command was asked to.
 
 #include <QEventLoop>
+#include <QObject>
 #include <QString>
+#include <bitset>
 #include <map>
 #include <optional>
 
@@ -44,14 +46,15 @@ class CliMainView : public IFormView {
 
   CliMainView(TMainForm& form, RunController& run, CliOutput& out, Answers answers);
 
-  const RecordedControls& Controls() const { return FControls; }
   QString StatusText(int panel) const { return panel == 0 ? FStatus0 : panel == 1 ? FStatus1 : QString(); }
   bool Closed() const { return FClosed; }
 
-  void SetCaption(const QString& control, const QString& text) override;
-  void SetEnabled(const QString& control, bool enabled) override;
-  void SetProgressRange(const QString& bar, int minimum, int maximum) override;
-  void SetProgressPosition(const QString& bar, int position) override;
+  // The steps, their pages and results come as the form announces them
+  // (StepStarted, PageDone), not by the window's control names.
+  void SetCaption(const QString&, const QString&) override {}
+  void SetEnabled(const QString&, bool) override {}
+  void SetProgressRange(const QString&, int, int) override {}
+  void SetProgressPosition(const QString&, int) override {}
   void SetStatusText(int panel, const QString& text) override;
   void SetCursor(TCursor) override {}
   void SetActiveControl(const QString&) override {}
@@ -63,17 +66,20 @@ class CliMainView : public IFormView {
   bool IsVisible() const override { return !FClosed; }
 
  private:
+  void StepStarted(int step, int pageCount);
+  void PageDone(int step, int pageIndex);
+
   TMainForm& FForm;
   RunController& FRun;
   CliOutput& FOut;
   Answers FAnswers;
   THeadlessAnswers FPolicy;
-  RecordedControls FControls;
   QString FStatus0;
   QString FStatus1;
-  std::map<QString, int> FBarMinimum;
+  std::bitset<4> FOpenedSteps;  // steps whose bar has been opened
   bool FWritePressed = false;
   bool FClosed = false;
+  QObject FFollower;  // the form's announcements reach this view while it lives
 };
 
 class CliPortSearchView : public IFormView {

@@ -284,10 +284,12 @@ void TMainForm::About1Click() {
 
 void TMainForm::ResetProgress() {
   FStepResults.fill(TStepResult::NotRun);
-  if (!FView) return;
-  for (int i = 1; i <= 4; ++i) FView->SetProgressPosition(QStringLiteral("ProgressBar%1").arg(i), 0);
-  for (int i = 14; i <= 17; ++i)
-    FView->SetCaption(QStringLiteral("Label%1").arg(i), StepResultCaption(TStepResult::NotRun));
+  if (FView) {
+    for (int i = 1; i <= 4; ++i) FView->SetProgressPosition(QStringLiteral("ProgressBar%1").arg(i), 0);
+    for (int i = 14; i <= 17; ++i)
+      FView->SetCaption(QStringLiteral("Label%1").arg(i), StepResultCaption(TStepResult::NotRun));
+  }
+  for (int step = 0; step < 4; ++step) emit StepResultShown(step, TStepResult::NotRun);
 }
 
 void TMainForm::ClrForm() {

@@ -217,8 +217,15 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void StateChanged(TConnectionState state);  // emitted when the status bar changes
   void HexFileChosen(const QString& path);
   void RunStarted();
+  // A step's bar opens (the section's `pageCount` page indexes); the bar
+  // stands at `pageIndex`, the page now sent or the section's end once none
+  // is left; the step's result label shows `result` ("---" for all four
+  // when the progress is reset). Steps: 0 flash write, 1 EEPROM write,
+  // 2 flash verify, 3 EEPROM verify. The headless views follow the run by
+  // these; only the windows go by the controls' names.
   void StepStarted(int step, int pageCount);
   void PageDone(int step, int pageIndex);
+  void StepResultShown(int step, TStepResult result);
   void RunEnded(TRunOutcome outcome);
   // The run's phase moved; for tests and tracing.
   void RunPhaseMoved(TRunPhase from, TRunPhase to);

@@ -126,8 +126,11 @@ bool TMainForm::SameFileAsTheRun(const std::optional<QByteArray>& before) {
 }
 
 void TMainForm::ShowStepResult(TStepResult result) {
-  FStepResults[static_cast<size_t>(StepNumber(FStep, FMode))] = result;
-  if (FView && !FCurrentResultLabel.isEmpty()) FView->SetCaption(FCurrentResultLabel, StepResultCaption(result));
+  const int step = StepNumber(FStep, FMode);
+  FStepResults[static_cast<size_t>(step)] = result;
+  if (FCurrentResultLabel.isEmpty()) return;  // no step has begun
+  if (FView) FView->SetCaption(FCurrentResultLabel, StepResultCaption(result));
+  emit StepResultShown(step, result);
 }
 
 void TMainForm::Open1Click() {

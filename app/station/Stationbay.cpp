@@ -98,15 +98,8 @@ class TBayMainView : public IFormView {
       : FBay(bay), FAnswers({true, bay.FSettings.RunApplication, bay.FSettings.AllowUnwritten}) {}
   void NewBoard() { FWritePressed = false; }
 
-  void SetCaption(const QString& control, const QString& text) override {
-    static const QString labels[] = {QStringLiteral("Label14"), QStringLiteral("Label15"), QStringLiteral("Label16"),
-                                     QStringLiteral("Label17")};
-    for (size_t i = 0; i < 4; ++i)
-      if (control == labels[i] && FBay.FBoardOpen) {
-        FBay.FDisplay.Results[i] = text;
-        emit FBay.Changed(FBay.FId);
-      }
-  }
+  // The steps, pages and results come from the form's announcements.
+  void SetCaption(const QString&, const QString&) override {}
   void SetEnabled(const QString&, bool) override {}
   void SetProgressRange(const QString&, int, int) override {}
   void SetProgressPosition(const QString&, int) override {}
@@ -227,6 +220,11 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
     // The page the cursor stands at is on its way; at the section's end none is.
     const int sent = FMain->PagesSent(step) - (pageIndex < FStepPageCount ? 1 : 0);
     FDisplay.Page = std::clamp(sent, 0, FDisplay.Pages);
+    emit Changed(FId);
+  });
+  connect(FMain.get(), &TMainForm::StepResultShown, this, [this](int step, TStepResult result) {
+    if (!FBoardOpen) return;
+    FDisplay.Results[static_cast<size_t>(step & 3)] = StepResultCaption(result);
     emit Changed(FId);
   });
   connect(FMain.get(), &TMainForm::RunEnded, this, [this](TRunOutcome outcome) { RunEnded(outcome); });

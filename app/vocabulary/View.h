@@ -3,8 +3,10 @@
 // progress positions, status panels, message boxes with the operator's
 // answer, the file dialog, and modal showing. Controls are named as in the
 // window's form (Button1, ButtonWrite, Label14, ProgressBar1, ...), so the Qt
-// windows map names to widgets from their .ui files, the command line maps
-// them to its own output, and tests record them.
+// windows map names to widgets from their .ui files and tests record them.
+// Views without widgets (the command line, a station's bays) follow a run by
+// what the main window's logic announces (its steps, pages and results, see
+// TMainForm's signals), not by these names.
 //
 // Everything is called on the thread that runs Qt's event loop.
 

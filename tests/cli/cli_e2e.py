@@ -64,19 +64,26 @@ def case_full_flash(ctx):
     check(not dev.state["application_started"], "without --run the application is not started")
 
 
-# Options of a good run whose progress on stderr is read: the pages that travel, of those the step sends.
+# Good runs whose progress on stderr is read: the pages that travel, of those the step sends. With no
+# EEPROM data in the file both EEPROM steps show "SKIP" and draw no bar, also when the window resets its
+# bars as it closes after --run.
+PROGRESS_ENDS = {"Flash write": "3/3", "Eeprom write": "1/1", "Flash verify": "3/3", "Eeprom verify": "1/1"}
 PROGRESS_CASES = [
-    ("plain", []),
-    ("--run", ["--run"]),
+    ("plain", [], True),
+    ("--run", ["--run"], True),
+    ("--run without EEPROM data", ["--run"], False),
 ]
 
 
 def case_progress_counts_pages_that_travel(ctx):
     # Flash pages 0, 1 and 5 of 64 and EEPROM page 2 of 16 hold data.
-    ends = {"Flash write": "3/3", "Eeprom write": "1/1", "Flash verify": "3/3", "Eeprom verify": "1/1"}
-    for name, options in PROGRESS_CASES:
+    flash_chunks, _ = firmware_chunks()
+    flash_only = ctx.write("flash-only.hex", "\n".join(firmware_records(flash_chunks, [])[0]) + "\n")
+    for name, options, with_eeprom in PROGRESS_CASES:
+        ends = {step: end for step, end in PROGRESS_ENDS.items() if with_eeprom or step.startswith("Flash")}
         dev = ctx.device()
-        res = run_cli(ctx.cli, ["--port", dev.port, "--timeout", "240", *options, "flash", ctx.hex], ctx.workdir)
+        res = run_cli(ctx.cli, ["--port", dev.port, "--timeout", "240", *options, "flash",
+                                ctx.hex if with_eeprom else flash_only], ctx.workdir)
         dev.stop()
         check(res.status == 0, "%s: a good run exits 0" % name, res)
         progress = [l for l in res.stderr.splitlines() if re.match(r"^(Flash|Eeprom) (write|verify) : \d+/\d+ pages", l)]
@@ -86,6 +93,7 @@ def case_progress_counts_pages_that_travel(ctx):
                   "%s: %s ends at %s pages" % (name, step, end), res)
             check(all(re.match(r"^%s : \d+/%s pages" % (step, end.split("/")[1]), l) for l in lines),
                   "%s: %s counts of the pages it sends, not of the section's %s" % (name, step, FLASH_PAGES), res)
+        check(all(l.split(" : ")[0] in ends for l in progress), "%s: a skipped step draws no bar" % name, res)
         check(not any(" 0/0 pages" in l for l in progress), "%s: no empty bar after the run" % name, res)
 
 
