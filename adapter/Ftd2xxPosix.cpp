@@ -9,6 +9,10 @@
 #include "Portlist.h"
 #include "Serialport.h"
 
+// Marks a text that the windows show in the operator's language: lupdate
+// reads the mark (context and text); the text itself stays as it is here.
+#define QUARNEL_TRANSLATABLE(context, text) text
+
 using ftd2xx_posix::SerialPort;
 
 namespace {
@@ -136,17 +140,17 @@ FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, uint32_t bytesToRead, uint32_t
 
 const char* FT_StatusText(FT_STATUS status) {
   switch (status) {
-    case FT_OK: return "ok";
-    case FT_INVALID_HANDLE: return "invalid handle";
-    case FT_DEVICE_NOT_FOUND: return "device not found";
-    case FT_DEVICE_BUSY: return "port is busy";
-    case FT_PERMISSION_DENIED: return "permission denied";
-    case FT_IO_ERROR: return "input/output error (adapter unplugged?)";
-    case FT_INVALID_PARAMETER: return "invalid parameter";
-    case FT_INVALID_BAUD_RATE: return "invalid baud rate";
-    case FT_NOT_SUPPORTED: return "not supported by the port";
-    case FT_OTHER_ERROR: return "other error";
-    case FT_NOT_A_SERIAL_PORT: return "not a serial port";
-    default: return "unknown status";
+    case FT_OK: return QUARNEL_TRANSLATABLE("AdapterStatus", "ok");
+    case FT_INVALID_HANDLE: return QUARNEL_TRANSLATABLE("AdapterStatus", "invalid handle");
+    case FT_DEVICE_NOT_FOUND: return QUARNEL_TRANSLATABLE("AdapterStatus", "device not found");
+    case FT_DEVICE_BUSY: return QUARNEL_TRANSLATABLE("AdapterStatus", "port is busy");
+    case FT_PERMISSION_DENIED: return QUARNEL_TRANSLATABLE("AdapterStatus", "permission denied");
+    case FT_IO_ERROR: return QUARNEL_TRANSLATABLE("AdapterStatus", "input/output error (adapter unplugged?)");
+    case FT_INVALID_PARAMETER: return QUARNEL_TRANSLATABLE("AdapterStatus", "invalid parameter");
+    case FT_INVALID_BAUD_RATE: return QUARNEL_TRANSLATABLE("AdapterStatus", "invalid baud rate");
+    case FT_NOT_SUPPORTED: return QUARNEL_TRANSLATABLE("AdapterStatus", "not supported by the port");
+    case FT_OTHER_ERROR: return QUARNEL_TRANSLATABLE("AdapterStatus", "other error");
+    case FT_NOT_A_SERIAL_PORT: return QUARNEL_TRANSLATABLE("AdapterStatus", "not a serial port");
+    default: return QUARNEL_TRANSLATABLE("AdapterStatus", "unknown status");
   }
 }

@@ -4,6 +4,10 @@
 
 #include "Modbusprotocol.h"
 
+// Marks a text that the windows show in the operator's language: lupdate
+// reads the mark (context and text); the text itself stays as it is here.
+#define QUARNEL_TRANSLATABLE(context, text) text
+
 TCustomModbusClient::TCustomModbusClient(TComponent* owner) : TComponent(owner) {}
 
 TCustomModbusClient::~TCustomModbusClient() {
@@ -61,15 +65,16 @@ int32_t TCustomModbusClient::GetNextUniqueID() {
 
 std::string TCustomModbusClient::ExceptionCodeToStr(uint8_t code) {
   switch (code) {
-    case Modbus::ecIllegalFunction: return "ILLEGAL FUNCTION";
-    case Modbus::ecIllegalDataAddress: return "ILLEGAL DATA ADDRESS";
-    case Modbus::ecIllegalDataValue: return "ILLEGAL DATA VALUE";
-    case Modbus::ecServerDeviceFailure: return "SLAVE DEVICE FAILURE";
-    case Modbus::ecAcknowledge: return "ACKNOWLEDGE";
-    case Modbus::ecServerDeviceBusy: return "SLAVE DEVICE BUSY";
-    case Modbus::ecMemoryParityError: return "MEMORY PARITY ERROR";
-    case Modbus::ecGatewayPathUnavailable: return "GATEWAY PATH UNAVAILABLE";
-    case Modbus::ecGatewayTargetFailedToRespond: return "GATEWAY TARGET DEVICE FAILED TO RESPOND";
+    case Modbus::ecIllegalFunction: return QUARNEL_TRANSLATABLE("ModbusException", "ILLEGAL FUNCTION");
+    case Modbus::ecIllegalDataAddress: return QUARNEL_TRANSLATABLE("ModbusException", "ILLEGAL DATA ADDRESS");
+    case Modbus::ecIllegalDataValue: return QUARNEL_TRANSLATABLE("ModbusException", "ILLEGAL DATA VALUE");
+    case Modbus::ecServerDeviceFailure: return QUARNEL_TRANSLATABLE("ModbusException", "SLAVE DEVICE FAILURE");
+    case Modbus::ecAcknowledge: return QUARNEL_TRANSLATABLE("ModbusException", "ACKNOWLEDGE");
+    case Modbus::ecServerDeviceBusy: return QUARNEL_TRANSLATABLE("ModbusException", "SLAVE DEVICE BUSY");
+    case Modbus::ecMemoryParityError: return QUARNEL_TRANSLATABLE("ModbusException", "MEMORY PARITY ERROR");
+    case Modbus::ecGatewayPathUnavailable: return QUARNEL_TRANSLATABLE("ModbusException", "GATEWAY PATH UNAVAILABLE");
+    case Modbus::ecGatewayTargetFailedToRespond:
+      return QUARNEL_TRANSLATABLE("ModbusException", "GATEWAY TARGET DEVICE FAILED TO RESPOND");
     default: return {};
   }
 }

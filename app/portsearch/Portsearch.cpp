@@ -8,6 +8,7 @@
 #include "Deviceregisters.h"
 #include "Errorboundary.h"
 #include "Ftd2xx.h"
+#include "Layertexts.h"
 #include "Messagedetails.h"
 #include "Mismatchreplies.h"
 #include "Profilebridge.h"
@@ -149,7 +150,7 @@ void TPortSearchForm::TryNextAdapter() {
     } catch (EAdapterStatus status) {
       // In use, unplugged since the list was built, not ours to open: next.
       FJournal << QCoreApplication::translate("Details", "%1: cannot be opened: %2")
-                      .arg(AdapterText(FAdapterIndex - 1), QString::fromUtf8(FT_StatusText(status)));
+                      .arg(AdapterText(FAdapterIndex - 1), AdapterStatusText(status));
     }
   }
   if (opened)

@@ -6,6 +6,7 @@
 #include "About.h"
 #include "Devicelink.h"
 #include "Errorboundary.h"
+#include "Layertexts.h"
 #include "Memsection.h"
 #include "Messagedetails.h"
 #include "Portsearch.h"
@@ -309,7 +310,7 @@ std::optional<TFormMessage> TMainForm::TransactionErrorMessage(const TTransactio
     case tsException:
       // Shown even while another such message is open.
       return FormMessage(TMessageId::ExceptionCode)
-          .With(QString::fromStdString(TCustomModbusClient::ExceptionCodeToStr(Info.ExceptionCode)))
+          .With(ExceptionText(Info.ExceptionCode))
           .WithDetails(FailureDetails(Info, FModbusClient1));
     case tsNoReply:
     case tsBadFrame:
@@ -336,7 +337,7 @@ void TMainForm::ModbusClient2TranslateExceptionCode(TComponent* Sender, uint8_t 
   info.Status = tsException;
   info.ExceptionCode = ExceptionCode;
   Message(FormMessage(TMessageId::ExceptionCode)
-              .With(QString::fromStdString(Description))
+              .With(ExceptionText(Description))
               .WithDetails(FailureDetails(info, client)));
 }
 

@@ -8,6 +8,7 @@
 #include "Exitstatus.h"
 #include "Ftd2xx.h"
 #include "Headlessanswers.h"
+#include "Layertexts.h"
 #include "Loader.h"
 #include "Messagekeys.h"
 #include "Pathtext.h"
@@ -329,7 +330,7 @@ void TStationBay::SearchFinished(bool found) {
     if (status == FT_OK)
       FT_Close(h);
     else
-      note = QCoreApplication::translate("Station", "cannot be opened: %1").arg(QLatin1String(FT_StatusText(status)));
+      note = QCoreApplication::translate("Station", "cannot be opened: %1").arg(AdapterStatusText(status));
     if (!FBoardOpen && FDisplay.State != note && FDisplay.Verdict == TBayVerdict::None) SetState(note);
     if (note != FLastNote) emit Note(QStringLiteral("%1: %2").arg(FPort, note));
     FLastNote = note;

@@ -32,6 +32,57 @@
     </message>
 </context>
 <context>
+    <name>AdapterStatus</name>
+    <message>
+        <source>ok</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>invalid handle</source>
+        <translation>ungültiges Handle</translation>
+    </message>
+    <message>
+        <source>device not found</source>
+        <translation>Gerät nicht gefunden</translation>
+    </message>
+    <message>
+        <source>port is busy</source>
+        <translation>Port ist belegt</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>keine Berechtigung</translation>
+    </message>
+    <message>
+        <source>input/output error (adapter unplugged?)</source>
+        <translation>Ein-/Ausgabefehler (Adapter abgezogen?)</translation>
+    </message>
+    <message>
+        <source>invalid parameter</source>
+        <translation>ungültiger Parameter</translation>
+    </message>
+    <message>
+        <source>invalid baud rate</source>
+        <translation>ungültige Baudrate</translation>
+    </message>
+    <message>
+        <source>not supported by the port</source>
+        <translation>vom Port nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>other error</source>
+        <translation>anderer Fehler</translation>
+    </message>
+    <message>
+        <source>not a serial port</source>
+        <translation>kein serieller Port</translation>
+    </message>
+    <message>
+        <source>unknown status</source>
+        <translation>unbekannter Status</translation>
+    </message>
+</context>
+<context>
     <name>Details</name>
     <message>
         <source>the port is closed</source>
@@ -365,6 +416,49 @@ Leser: %2</translation>
     </message>
 </context>
 <context>
+    <name>ImageResult</name>
+    <message>
+        <source>read</source>
+        <translation>gelesen</translation>
+    </message>
+    <message>
+        <source>no file is open</source>
+        <translation>keine Datei ist geöffnet</translation>
+    </message>
+    <message>
+        <source>the file cannot be opened for reading</source>
+        <translation>die Datei kann nicht zum Lesen geöffnet werden</translation>
+    </message>
+    <message>
+        <source>the file ends too early</source>
+        <translation>die Datei endet zu früh</translation>
+    </message>
+    <message>
+        <source>a record&apos;s checksum is wrong or it holds a character that is no hexadecimal digit</source>
+        <translation>die Prüfsumme eines Datensatzes ist falsch, oder er enthält ein Zeichen, das keine Hexadezimalziffer ist</translation>
+    </message>
+    <message>
+        <source>a line is no S-record, or its byte count does not fit its type</source>
+        <translation>eine Zeile ist kein S-Record, oder ihre Byteanzahl passt nicht zu ihrem Typ</translation>
+    </message>
+    <message>
+        <source>a count record differs from the number of data records before it</source>
+        <translation>ein Zähldatensatz weicht von der Zahl der Datensätze davor ab</translation>
+    </message>
+    <message>
+        <source>the ELF header is not one this reader knows</source>
+        <translation>den ELF-Kopf kennt dieser Leser nicht</translation>
+    </message>
+    <message>
+        <source>a loadable segment holds more file bytes than memory bytes, or its addresses wrap</source>
+        <translation>ein ladbares Segment enthält mehr Dateibytes als Speicherbytes, oder seine Adressen laufen über</translation>
+    </message>
+    <message>
+        <source>the reader refused the file</source>
+        <translation>der Leser hat die Datei abgelehnt</translation>
+    </message>
+</context>
+<context>
     <name>MainForm</name>
     <message>
         <source>Vendor name :</source>
@@ -671,6 +765,45 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source>Process in progress. Do you really want to close connection?</source>
         <translation>Vorgang läuft. Möchten Sie die Verbindung wirklich trennen?</translation>
+    </message>
+</context>
+<context>
+    <name>ModbusException</name>
+    <message>
+        <source>ILLEGAL FUNCTION</source>
+        <translation>UNZULÄSSIGE FUNKTION</translation>
+    </message>
+    <message>
+        <source>ILLEGAL DATA ADDRESS</source>
+        <translation>UNZULÄSSIGE DATENADRESSE</translation>
+    </message>
+    <message>
+        <source>ILLEGAL DATA VALUE</source>
+        <translation>UNZULÄSSIGER DATENWERT</translation>
+    </message>
+    <message>
+        <source>SLAVE DEVICE FAILURE</source>
+        <translation>FEHLER IM SLAVE-GERÄT</translation>
+    </message>
+    <message>
+        <source>ACKNOWLEDGE</source>
+        <translation>BESTÄTIGUNG</translation>
+    </message>
+    <message>
+        <source>SLAVE DEVICE BUSY</source>
+        <translation>SLAVE-GERÄT BESCHÄFTIGT</translation>
+    </message>
+    <message>
+        <source>MEMORY PARITY ERROR</source>
+        <translation>SPEICHER-PARITÄTSFEHLER</translation>
+    </message>
+    <message>
+        <source>GATEWAY PATH UNAVAILABLE</source>
+        <translation>GATEWAY-PFAD NICHT VERFÜGBAR</translation>
+    </message>
+    <message>
+        <source>GATEWAY TARGET DEVICE FAILED TO RESPOND</source>
+        <translation>GATEWAY-ZIELGERÄT ANTWORTET NICHT</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Ftd2xx.h"
+#include "Layertexts.h"
 #include "Modbusconnection.h"
 #include "Modbusfile.h"
 #include "View.h"
@@ -25,9 +26,8 @@ QString StatusHint(FT_STATUS status) {
 }
 
 QString DescribeStatus(FT_STATUS status, const TModbusConnection* link) {
-  const char* text = FT_StatusText(status);
-  QString message =
-      text && *text ? QString::fromUtf8(text) : QCoreApplication::translate("Errors", "adapter error %1").arg(status);
+  const QString text = AdapterStatusText(status);
+  QString message = !text.isEmpty() ? text : QCoreApplication::translate("Errors", "adapter error %1").arg(status);
   if (link) {
     FT_PortInfo info;
     const int index = link->DeviceId();

@@ -8,6 +8,7 @@
 #include "Deviceregisters.h"
 #include "Ftd2xx.h"
 #include "Imageresult.h"
+#include "Layertexts.h"
 #include "Modbusclient.h"
 #include "Modbusprotocol.h"
 #include "Pathtext.h"
@@ -35,7 +36,7 @@ QString Answer(const TTransactionInfo& info) {
     case tsException:
       return QCoreApplication::translate("Details", "exception %1 (%2)")
           .arg(info.ExceptionCode)
-          .arg(QString::fromStdString(TCustomModbusClient::ExceptionCodeToStr(info.ExceptionCode)));
+          .arg(ExceptionText(info.ExceptionCode));
   }
   return {};
 }
@@ -133,9 +134,7 @@ QString ReaderRefusalText(const TReaderRefusal& r, const QString& path) {
       where = QCoreApplication::translate("Details", "at line %1 of %2").arg(r.Line).arg(path);
       break;
   }
-  return QCoreApplication::translate("Details", "error %1 %2 (%3)")
-      .arg(r.Error)
-      .arg(where, QLatin1String(DescribeImageResult(r.Error)));
+  return QCoreApplication::translate("Details", "error %1 %2 (%3)").arg(r.Error).arg(where, ImageResultText(r.Error));
 }
 
 QString FailedAnswerText(const TTransactionInfo& info, int maxAttempts) {

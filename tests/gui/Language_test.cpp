@@ -55,11 +55,12 @@ struct LogicText {
   const char* German;
 };
 
-TTransactionInfo Silent() {
+TTransactionInfo Answered(TTransactionStatus status, uint8_t exception = 0) {
   TTransactionInfo info;
   info.ServerAddress = 247;
   info.Attempts = 10;
-  info.Status = tsNoReply;
+  info.Status = status;
+  info.ExceptionCode = exception;
   return info;
 }
 
@@ -74,9 +75,14 @@ std::vector<LogicText> LogicTexts() {
       {"message_with_value", FormMessage(TMessageId::ExceptionCode).With(QStringLiteral("x")).Text, "Ausnahmecode : x"},
       {"status", StatusText(csConnected), "Verbunden"},
       {"step_result", StepResultCaption(TStepResult::Failed), "FEHLER"},
-      {"details", TransactionDetails(QStringLiteral("/dev/ttyUSB0"), RequestText(nullptr, 0), Silent(), 10),
+      {"details", TransactionDetails(QStringLiteral("/dev/ttyUSB0"), RequestText(nullptr, 0), Answered(tsNoReply), 10),
        "Port: /dev/ttyUSB0\nServeradresse: 247\nVersuche: 10 von 10\n"
        "Antwort: keine (keine Antwort innerhalb der Zeitgrenze)"},
+      // The Qt-free layers' own words, translated where the windows show them.
+      {"modbus_exception", FailedAnswerText(Answered(tsException, 2), 10), "Ausnahme 2 (UNZULÄSSIGE DATENADRESSE)"},
+      {"reader_reason", ReaderRefusalText({-11, 3}, QStringLiteral("f.hex")),
+       "Fehler -11 in Zeile 3 von f.hex (die Prüfsumme eines Datensatzes ist falsch, oder er enthält ein Zeichen, "
+       "das keine Hexadezimalziffer ist)"},
       {"file_check", WrittenTwiceSentence(QStringLiteral("f.hex"), check),
        "1 Byte der Firmware-Datei f.hex ist mehrfach angegeben; der spätere Datensatz gilt."},
   };

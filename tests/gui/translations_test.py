@@ -65,6 +65,7 @@ def problems_of(ts_path):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--lupdate", required=True)
+    parser.add_argument("--tr-function-alias", default="", help="as lupdate takes it (the layers' marks)")
     parser.add_argument("--sources", nargs="+", required=True, help="folders lupdate reads")
     parser.add_argument("--ts", nargs="+", required=True, help="the translations")
     args = parser.parse_args()
@@ -74,8 +75,9 @@ def main():
         for ts in map(Path, args.ts):
             copy = Path(scratch) / ts.name
             shutil.copyfile(ts, copy)
-            run = subprocess.run([args.lupdate, "-silent", "-locations", "none", *args.sources, "-ts", str(copy)],
-                                 capture_output=True, text=True)
+            alias = ["-tr-function-alias", args.tr_function_alias] if args.tr_function_alias else []
+            run = subprocess.run([args.lupdate, "-silent", "-locations", "none", *alias, *args.sources,
+                                  "-ts", str(copy)], capture_output=True, text=True)
             if run.returncode != 0:
                 print(f"{ts.name}: lupdate failed:\n{run.stdout}{run.stderr}")
                 failed = True
