@@ -225,8 +225,11 @@ void TStationForm::ShowCounts() {
   FForm->SetCaption(QStringLiteral("FigureFailed"), QString::number(f.Failed));
   FForm->SetCaption(QStringLiteral("FigureYield"),
                     f.Boards ? QCoreApplication::translate("Station", "%1 %").arg(f.Yield() * 100.0, 0, 'f', 1) : none);
-  FForm->SetCaption(QStringLiteral("FigureRate"),
-                    f.BoardsPerHour() > 0 ? QString::number(f.BoardsPerHour(), 'f', 1) : none);
+  FForm->SetCaption(
+      QStringLiteral("FigureRate"),
+      f.BoardsPerHour() > 0
+          ? QCoreApplication::translate("Station", "%1", "boards per hour").arg(f.BoardsPerHour(), 0, 'f', 1)
+          : none);
   FForm->SetCaption(QStringLiteral("FigureMean"),
                     f.Boards ? QCoreApplication::translate("Station", "%1 s").arg(f.MeanSeconds(), 0, 'f', 1) : none);
 }

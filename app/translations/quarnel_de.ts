@@ -988,6 +988,11 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <source>The SQLite log %1 needs a name ending in .sqlite or .db</source>
         <translation>Das SQLite-Protokoll %1 braucht einen Namen auf .sqlite oder .db</translation>
     </message>
+    <message>
+        <source>%1</source>
+        <comment>boards per hour</comment>
+        <translation>%L1</translation>
+    </message>
 </context>
 <context>
     <name>StationForm</name>

@@ -121,6 +121,11 @@ TEST_F(GermanWindowsTest, MainWindowCaptionsAndMenus) {
   // A longer German caption grows to the left and stays whole.
   auto* caption = window.findChild<QLabel*>("Label21");
   EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()));
+  // The result words fit their narrow labels.
+  auto* result = window.findChild<QLabel*>("Label14");
+  for (TStepResult r : {TStepResult::Skipped, TStepResult::Passed, TStepResult::Failed})
+    EXPECT_LE(result->fontMetrics().horizontalAdvance(StepResultCaption(r)), result->width())
+        << StepResultCaption(r).toStdString();
 }
 
 TEST_F(GermanWindowsTest, AboutAndPortSearchCaptions) {
