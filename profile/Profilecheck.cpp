@@ -11,6 +11,7 @@
 #include "Deviceprofile.h"
 #include "Inifile.h"
 #include "Nearestname.h"
+#include "Profiletext.h"
 #include "Profilevalue.h"
 
 namespace {
@@ -86,66 +87,101 @@ bool HasKey(const TProfileSection& section, std::string_view key) {
 
 std::string Bracketed(const std::string& name) { return "[" + name + "]"; }
 
-std::string UnknownSection(const std::string& name) {
+// A sentence whose format the windows translate (marked where it is written).
+TProfileText Say(const char* format, std::vector<TProfileText> args = {}) { return {format, std::move(args), false}; }
+TProfileText Name(std::string_view name) { return ProfileLiteral(Shown(name)); }
+
+TProfileText UnknownSection(const std::string& name) {
   std::vector<std::string> names;
   for (const TProfileSection& section : ProfileSections()) names.push_back(section.Name);
   if (auto nearest = NearestName(name, names))
-    return "no section [" + Shown(name) + "]; did you mean " + Bracketed(*nearest) + "?";
-  std::string known;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    known += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + Bracketed(names[i]);
-  return "no section [" + Shown(name) + "] (the known ones are " + known + "); its lines are not read";
+    return Say(QUARNEL_TRANSLATABLE("Profile", "no section [%1]; did you mean %2?"),
+               {Name(name), ProfileLiteral(Bracketed(*nearest))});
+  // "[A], [B] and [C]"
+  std::string head;
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) head += (i == 0 ? "" : ", ") + Bracketed(names[i]);
+  const TProfileText last = ProfileLiteral(names.empty() ? std::string() : Bracketed(names.back()));
+  const TProfileText known =
+      names.size() < 2 ? last : Say(QUARNEL_TRANSLATABLE("Profile", "%1 and %2"), {ProfileLiteral(head), last});
+  return Say(QUARNEL_TRANSLATABLE("Profile", "no section [%1] (the known ones are %2); its lines are not read"),
+             {Name(name), known});
 }
 
-std::string UnknownKey(const std::string& key, const TProfileSection& section) {
-  const std::string where = "no key " + Shown(key) + " in " + Bracketed(section.Name);
-  if (auto nearest = NearestName(key, section.Keys)) return where + "; did you mean " + *nearest + "?";
+TProfileText UnknownKey(const std::string& key, const TProfileSection& section) {
+  const TProfileText shownKey = Name(key), shownSection = ProfileLiteral(Bracketed(section.Name));
+  if (auto nearest = NearestName(key, section.Keys))
+    return Say(QUARNEL_TRANSLATABLE("Profile", "no key %1 in %2; did you mean %3?"),
+               {shownKey, shownSection, ProfileLiteral(*nearest)});
   for (const TProfileSection& other : ProfileSections())
-    if (&other != &section && HasKey(other, key)) return where + "; it belongs in " + Bracketed(other.Name);
-  const std::string keys = section.Keys.size() == 1
-                               ? "its key is " + section.Keys.front()
-                               : "its keys are " + section.Keys.front() + " to " + section.Keys.back();
-  return where + " (" + keys + "); the line is not read";
+    if (&other != &section && HasKey(other, key))
+      return Say(QUARNEL_TRANSLATABLE("Profile", "no key %1 in %2; it belongs in %3"),
+                 {shownKey, shownSection, ProfileLiteral(Bracketed(other.Name))});
+  const TProfileText keys =
+      section.Keys.size() == 1
+          ? Say(QUARNEL_TRANSLATABLE("Profile", "its key is %1"), {ProfileLiteral(section.Keys.front())})
+          : Say(QUARNEL_TRANSLATABLE("Profile", "its keys are %1 to %2"),
+                {ProfileLiteral(section.Keys.front()), ProfileLiteral(section.Keys.back())});
+  return Say(QUARNEL_TRANSLATABLE("Profile", "no key %1 in %2 (%3); the line is not read"),
+             {shownKey, shownSection, keys});
 }
 
-std::string LayoutProblem(std::string_view text) {
-  if (const std::string notText = ProfileNotTextReason(text); !notText.empty()) return notText;
-  if (!text.empty() && text.find('\n') == std::string_view::npos) return "the file has no LF line ends";
+// Why `text` is no text the reader can take; empty when it is text.
+TProfileText NotTextSentence(std::string_view text) {
+  using namespace std::string_view_literals;
+  if (StartsWith(text, "\xFF\xFE\x00\x00"sv) || StartsWith(text, "\x00\x00\xFE\xFF"sv))
+    return Say(QUARNEL_TRANSLATABLE("Profile", "the file starts with a UTF-32 byte-order mark"));
+  if (StartsWith(text, "\xFF\xFE"sv) || StartsWith(text, "\xFE\xFF"sv))
+    return Say(QUARNEL_TRANSLATABLE("Profile", "the file starts with a UTF-16 byte-order mark"));
+  if (text.find('\0') != std::string_view::npos)
+    return Say(QUARNEL_TRANSLATABLE("Profile", "the file holds NUL bytes"));
   return {};
+}
+
+TProfileText LayoutProblem(std::string_view text) {
+  if (TProfileText notText = NotTextSentence(text); !notText.Format.empty()) return notText;
+  if (!text.empty() && text.find('\n') == std::string_view::npos)
+    return Say(QUARNEL_TRANSLATABLE("Profile", "the file has no LF line ends"));
+  return {};
+}
+
+TProfileText FileReason(const char* format, std::vector<TProfileText> args = {}) {
+  return Say(format, std::move(args));
 }
 
 }  // namespace
 
-std::string DescribeProfileProblem(const TProfileProblem& problem) {
-  return problem.Line > 0 ? "line " + std::to_string(problem.Line) + ": " + problem.Text : problem.Text;
+TProfileText ProfileProblemSentence(const TProfileProblem& problem) {
+  if (problem.Line <= 0) return problem.Sentence;
+  return Say(QUARNEL_TRANSLATABLE("Profile", "line %1: %2"),
+             {ProfileLiteral(std::to_string(problem.Line)), problem.Sentence});
 }
 
-std::string ProfileNotTextReason(std::string_view text) {
-  using namespace std::string_view_literals;
-  if (StartsWith(text, "\xFF\xFE\x00\x00"sv) || StartsWith(text, "\x00\x00\xFE\xFF"sv))
-    return "the file starts with a UTF-32 byte-order mark";
-  if (StartsWith(text, "\xFF\xFE"sv) || StartsWith(text, "\xFE\xFF"sv))
-    return "the file starts with a UTF-16 byte-order mark";
-  if (text.find('\0') != std::string_view::npos) return "the file holds NUL bytes";
-  return {};
-}
+std::string DescribeProfileProblem(const TProfileProblem& problem) { return ProfileProblemSentence(problem).Words(); }
+
+std::string ProfileNotTextReason(std::string_view text) { return NotTextSentence(text).Words(); }
 
 std::vector<TProfileProblem> ProfileTextProblems(std::string_view text) {
   std::vector<TProfileProblem> problems;
-  if (const std::string layout = LayoutProblem(text); !layout.empty()) {
-    problems.push_back({0, layout + ": it is not read as the text it may look like; its values read as its bytes say "
-                                    "(missing keys as their defaults)"});
+  if (const TProfileText layout = LayoutProblem(text); !layout.Format.empty()) {
+    const TProfileText sentence =
+        Say(QUARNEL_TRANSLATABLE("Profile",
+                                 "%1: it is not read as the text it may look like; its values read as its bytes say "
+                                 "(missing keys as their defaults)"),
+            {layout});
+    problems.push_back({0, sentence.Words(), sentence});
     // Its lines are no lines the author wrote; naming them would only add noise.
     if (!ProfileNotTextReason(text).empty()) return problems;
   }
   const TIniFile ini{text};
   std::map<std::string, int> firstLine;  // section and key, folded: where it was first given
   std::size_t more = 0;
-  const auto add = [&](int line, std::string problem) {
-    if (problems.size() < kMostProblems)
-      problems.push_back({line, std::move(problem)});
-    else
+  const auto add = [&](int line, TProfileText problem) {
+    if (problems.size() < kMostProblems) {
+      std::string words = problem.Words();
+      problems.push_back({line, std::move(words), std::move(problem)});
+    } else {
       ++more;
+    }
   };
   for (const TIniLine& line : ini.Lines()) {
     if (line.Kind == TIniLine::lkSection) {
@@ -154,14 +190,19 @@ std::vector<TProfileProblem> ProfileTextProblems(std::string_view text) {
     }
     if (line.Kind == TIniLine::lkSkipped) {
       if (line.Name.front() == '[')
-        add(line.Number, Shown(line.Name) + " has no closing ]; the lines below it stay in the section above");
+        add(line.Number,
+            Say(QUARNEL_TRANSLATABLE("Profile", "%1 has no closing ]; the lines below it stay in the section above"),
+                {Name(line.Name)}));
       else
-        add(line.Number, "\"" + Shown(line.Name) + "\" is neither a [section] header nor a key=value line");
+        add(line.Number,
+            Say(QUARNEL_TRANSLATABLE("Profile", "\"%1\" is neither a [section] header nor a key=value line"),
+                {Name(line.Name)}));
       continue;
     }
     const TProfileSection* section = KnownSection(line.Section);
     if (line.Section.empty()) {
-      add(line.Number, Shown(line.Name) + " stands before any [section]; the line is not read");
+      add(line.Number, Say(QUARNEL_TRANSLATABLE("Profile", "%1 stands before any [section]; the line is not read"),
+                           {Name(line.Name)}));
       continue;
     }
     if (!section) continue;  // the section's own line says so
@@ -171,8 +212,10 @@ std::vector<TProfileProblem> ProfileTextProblems(std::string_view text) {
     }
     const auto [first, isFirst] = firstLine.emplace(Lower(section->Name) + '\n' + Lower(line.Name), line.Number);
     if (!isFirst) {
-      add(line.Number, Shown(line.Name) + " is given again in " + Bracketed(section->Name) + "; the value of line " +
-                           std::to_string(first->second) + " is the one read");
+      add(line.Number,
+          Say(QUARNEL_TRANSLATABLE("Profile", "%1 is given again in %2; the value of line %3 is the one read"),
+              {Name(line.Name), ProfileLiteral(Bracketed(section->Name)),
+               ProfileLiteral(std::to_string(first->second))}));
       continue;
     }
     if (section != &ProfileSections().back()) continue;  // texts: any value is one
@@ -182,10 +225,16 @@ std::vector<TProfileProblem> ProfileTextProblems(std::string_view text) {
     std::string key;
     for (const std::string& known : section->Keys)
       if (TIniFile::SameName(known, line.Name)) key = known;
-    add(line.Number, "[Supported device] " + key + "=" + Shown(value) + " is not a number: it reads as 0, so " + key +
-                         " now accepts any value");
+    add(line.Number,
+        Say(QUARNEL_TRANSLATABLE(
+                "Profile", "[Supported device] %1=%2 is not a number: it reads as 0, so %1 now accepts any value"),
+            {ProfileLiteral(key), Name(value)}));
   }
-  if (more > 0) problems.push_back({0, "and " + std::to_string(more) + " more problems"});
+  if (more > 0) {
+    const TProfileText sentence =
+        Say(QUARNEL_TRANSLATABLE("Profile", "and %1 more problems"), {ProfileLiteral(std::to_string(more))});
+    problems.push_back({0, sentence.Words(), sentence});
+  }
   return problems;
 }
 
@@ -196,12 +245,13 @@ TProfileFileCheck CheckProfileFile(const std::string& fileName) {
     const int error = errno;
     struct stat st {};
     if (error == ENOENT || error == ENOTDIR) {
-      check.Reason = "no such file";
+      check.SetReason(FileReason(QUARNEL_TRANSLATABLE("Profile", "no such file")));
     } else {
       check.State = TProfileFileCheck::fsUnreadable;
-      check.Reason = ::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)
-                         ? "not a regular file"
-                         : std::string("cannot be read: ") + std::strerror(error);
+      check.SetReason(::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)
+                          ? FileReason(QUARNEL_TRANSLATABLE("Profile", "not a regular file"))
+                          : FileReason(QUARNEL_TRANSLATABLE("Profile", "cannot be read: %1"),
+                                       {ProfileLiteral(std::strerror(error))}));
     }
     return check;
   }
@@ -209,7 +259,7 @@ TProfileFileCheck CheckProfileFile(const std::string& fileName) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    check.Reason = "not a regular file";
+    check.SetReason(FileReason(QUARNEL_TRANSLATABLE("Profile", "not a regular file")));
     return check;
   }
   std::string text;
@@ -221,7 +271,8 @@ TProfileFileCheck CheckProfileFile(const std::string& fileName) {
     } else if (got == 0) {
       break;
     } else if (errno != EINTR) {
-      check.Reason = std::string("cannot be read: ") + std::strerror(errno);
+      check.SetReason(
+          FileReason(QUARNEL_TRANSLATABLE("Profile", "cannot be read: %1"), {ProfileLiteral(std::strerror(errno))}));
       ::close(fd);
       return check;
     }
@@ -233,19 +284,36 @@ TProfileFileCheck CheckProfileFile(const std::string& fileName) {
   return check;
 }
 
-std::vector<std::string> ProfileCheckFindings(const TProfileFileCheck& check, bool missingCounts) {
-  std::vector<std::string> findings;
+void TProfileFileCheck::SetReason(TProfileText reason) {
+  Reason = reason.Words();
+  ReasonSentence = std::move(reason);
+}
+
+std::vector<TProfileText> ProfileCheckFindingSentences(const TProfileFileCheck& check, bool missingCounts) {
+  std::vector<TProfileText> findings;
   switch (check.State) {
     case TProfileFileCheck::fsMissing:
-      if (missingCounts) findings.push_back(check.Reason + ": without a profile every device that answers is accepted");
+      if (missingCounts)
+        findings.push_back(
+            Say(QUARNEL_TRANSLATABLE("Profile", "%1: without a profile every device that answers is accepted"),
+                {check.ReasonSentence}));
       break;
     case TProfileFileCheck::fsUnreadable:
-      findings.push_back(check.Reason + ": it reads as a missing file, which accepts every device that answers");
+      findings.push_back(Say(
+          QUARNEL_TRANSLATABLE("Profile", "%1: it reads as a missing file, which accepts every device that answers"),
+          {check.ReasonSentence}));
       break;
     case TProfileFileCheck::fsRead:
-      for (const TProfileProblem& problem : check.Problems) findings.push_back(DescribeProfileProblem(problem));
+      for (const TProfileProblem& problem : check.Problems) findings.push_back(ProfileProblemSentence(problem));
       break;
   }
+  return findings;
+}
+
+std::vector<std::string> ProfileCheckFindings(const TProfileFileCheck& check, bool missingCounts) {
+  std::vector<std::string> findings;
+  for (const TProfileText& finding : ProfileCheckFindingSentences(check, missingCounts))
+    findings.push_back(finding.Words());
   return findings;
 }
 

@@ -9,13 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "Profiletext.h"
+
 struct TProfileProblem {
-  int Line = 0;      // the line it is about; 0 for the file as a whole
-  std::string Text;  // "no section [Supported devce]; did you mean [Supported device]?"
+  int Line = 0;           // the line it is about; 0 for the file as a whole
+  std::string Text;       // "no section [Supported devce]; did you mean [Supported device]?"
+  TProfileText Sentence;  // the same as a format and its values (Text is its Words())
 };
 
 // "line 7: " and the text, or the text alone for the file as a whole.
 std::string DescribeProfileProblem(const TProfileProblem& problem);
+TProfileText ProfileProblemSentence(const TProfileProblem& problem);
 
 // Why `text` is no text the reader can take (a UTF-16 or UTF-32 byte-order
 // mark, NUL bytes); empty when it is text.
@@ -35,9 +39,12 @@ struct TProfileFileCheck {
     fsUnreadable,  // there, but not a regular file or not readable: read as a missing one
   };
   State_t State = fsMissing;
-  std::string Reason;   // fsMissing, fsUnreadable: "no such file", "not a regular file", "cannot be read: ..."
-  std::string NotText;  // fsRead: ProfileNotTextReason of its bytes
+  std::string Reason;           // fsMissing, fsUnreadable: "no such file", "not a regular file", "cannot be read: ..."
+  TProfileText ReasonSentence;  // the same as a format and its values
+  std::string NotText;          // fsRead: ProfileNotTextReason of its bytes
   std::vector<TProfileProblem> Problems;  // fsRead
+
+  void SetReason(TProfileText reason);
 };
 
 // Opens without waiting (a FIFO named setup.ini is refused, not waited on).
@@ -49,6 +56,8 @@ TProfileFileCheck CheckProfileFile(const std::string& fileName);
 // is listed only when `missingCounts` (the station, which writes only boards
 // a profile accepts); elsewhere no file means every device, as it always has.
 std::vector<std::string> ProfileCheckFindings(const TProfileFileCheck& check, bool missingCounts);
+// The same findings as formats and values, for a front end that words them.
+std::vector<TProfileText> ProfileCheckFindingSentences(const TProfileFileCheck& check, bool missingCounts);
 
 // One sentence per problem, each starting with the file's name; empty when
 // the file reads as it looks. A file that cannot be read has no problems

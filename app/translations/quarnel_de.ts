@@ -868,6 +868,109 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     </message>
 </context>
 <context>
+    <name>Profile</name>
+    <message>
+        <source>no section [%1]; did you mean %2?</source>
+        <translation>kein Abschnitt [%1]; war %2 gemeint?</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 und %2</translation>
+    </message>
+    <message>
+        <source>no section [%1] (the known ones are %2); its lines are not read</source>
+        <translation>kein Abschnitt [%1] (bekannt sind %2); seine Zeilen werden nicht gelesen</translation>
+    </message>
+    <message>
+        <source>no key %1 in %2; did you mean %3?</source>
+        <translation>kein Schlüssel %1 in %2; war %3 gemeint?</translation>
+    </message>
+    <message>
+        <source>no key %1 in %2; it belongs in %3</source>
+        <translation>kein Schlüssel %1 in %2; er gehört nach %3</translation>
+    </message>
+    <message>
+        <source>its key is %1</source>
+        <translation>sein Schlüssel ist %1</translation>
+    </message>
+    <message>
+        <source>its keys are %1 to %2</source>
+        <translation>seine Schlüssel sind %1 bis %2</translation>
+    </message>
+    <message>
+        <source>no key %1 in %2 (%3); the line is not read</source>
+        <translation>kein Schlüssel %1 in %2 (%3); die Zeile wird nicht gelesen</translation>
+    </message>
+    <message>
+        <source>the file starts with a UTF-32 byte-order mark</source>
+        <translation>die Datei beginnt mit einer UTF-32-Bytereihenfolgemarke</translation>
+    </message>
+    <message>
+        <source>the file starts with a UTF-16 byte-order mark</source>
+        <translation>die Datei beginnt mit einer UTF-16-Bytereihenfolgemarke</translation>
+    </message>
+    <message>
+        <source>the file holds NUL bytes</source>
+        <translation>die Datei enthält NUL-Bytes</translation>
+    </message>
+    <message>
+        <source>the file has no LF line ends</source>
+        <translation>die Datei hat keine LF-Zeilenenden</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>%1: it is not read as the text it may look like; its values read as its bytes say (missing keys as their defaults)</source>
+        <translation>%1: sie wird nicht als der Text gelesen, nach dem sie aussehen mag; ihre Werte gelten, wie ihre Bytes sie angeben (fehlende Schlüssel mit ihren Vorgaben)</translation>
+    </message>
+    <message>
+        <source>%1 has no closing ]; the lines below it stay in the section above</source>
+        <translation>%1 hat keine schließende ]; die Zeilen darunter bleiben im Abschnitt darüber</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is neither a [section] header nor a key=value line</source>
+        <translation>„%1“ ist weder ein [Abschnitt]-Kopf noch eine Zeile Schlüssel=Wert</translation>
+    </message>
+    <message>
+        <source>%1 stands before any [section]; the line is not read</source>
+        <translation>%1 steht vor jedem [Abschnitt]; die Zeile wird nicht gelesen</translation>
+    </message>
+    <message>
+        <source>%1 is given again in %2; the value of line %3 is the one read</source>
+        <translation>%1 ist in %2 erneut angegeben; gelesen wird der Wert aus Zeile %3</translation>
+    </message>
+    <message>
+        <source>[Supported device] %1=%2 is not a number: it reads as 0, so %1 now accepts any value</source>
+        <translation>[Supported device] %1=%2 ist keine Zahl: sie gilt als 0, also nimmt %1 jetzt jeden Wert an</translation>
+    </message>
+    <message>
+        <source>and %1 more problems</source>
+        <translation>und %1 weitere Fehler</translation>
+    </message>
+    <message>
+        <source>no such file</source>
+        <translation>keine solche Datei</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>cannot be read: %1</source>
+        <translation>kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>%1: without a profile every device that answers is accepted</source>
+        <translation>%1: ohne Profil wird jedes Gerät angenommen, das antwortet</translation>
+    </message>
+    <message>
+        <source>%1: it reads as a missing file, which accepts every device that answers</source>
+        <translation>%1: sie gilt als fehlende Datei, die jedes Gerät annimmt, das antwortet</translation>
+    </message>
+</context>
+<context>
     <name>QtWindows</name>
     <message>
         <source>there is no such file</source>

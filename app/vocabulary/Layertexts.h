@@ -1,6 +1,7 @@
 #pragma once
 // The texts of the Qt-free layers (the reader's reasons, the Modbus
-// exceptions, the adapter's statuses) as the windows show them: in the
+// exceptions, the adapter's statuses, the profile check's sentences) as the
+// windows show them: in the
 // operator's language when a translation is installed, else as the layer
 // words them (the command line installs none). The layers mark each text
 // with QUARNEL_TRANSLATABLE, which lupdate reads.
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "Ftd2xx.h"
+#include "Profiletext.h"
 
 // "a record's checksum is wrong ...", for a reader's result code.
 QString ImageResultText(int result);
@@ -19,3 +21,6 @@ QString ExceptionText(uint8_t code);
 QString ExceptionText(const std::string& description);
 // "permission denied", for an adapter status.
 QString AdapterStatusText(FT_STATUS status);
+// A sentence of the profile check, its format translated and its values as
+// they stand (names from the file, numbers).
+QString ProfileSentence(const TProfileText& sentence);

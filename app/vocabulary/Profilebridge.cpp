@@ -1,6 +1,7 @@
 #include "Profilebridge.h"
 
 #include "Deviceprofile.h"
+#include "Layertexts.h"
 #include "Pathtext.h"
 #include "Profilecheck.h"
 
@@ -49,7 +50,7 @@ QString ProfilePath() { return Reading().Path; }
 QStringList ProfileFindings(bool missingCounts) {
   QStringList findings;
   // The file's own text may hold bytes that are no UTF-8; they show as U+FFFD.
-  for (const std::string& line : ProfileCheckFindings(Reading().Check, missingCounts))
-    findings << QString::fromUtf8(line);
+  for (const TProfileText& sentence : ProfileCheckFindingSentences(Reading().Check, missingCounts))
+    findings << ProfileSentence(sentence);
   return findings;
 }

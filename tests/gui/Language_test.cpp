@@ -18,10 +18,12 @@
 
 #include "Aboutdialog.h"
 #include "Formstate.h"
+#include "Layertexts.h"
 #include "Mainwindow.h"
 #include "Messagedetails.h"
 #include "Operatormessages.h"
 #include "Portsearchdialog.h"
+#include "Profilecheck.h"
 #include "Qstringprint.h"
 #include "Qtformview.h"
 #include "Translations.h"
@@ -90,6 +92,22 @@ std::vector<LogicText> LogicTexts() {
 
 TEST_F(GermanWindowsTest, LogicTextsReadInGerman) {
   for (const LogicText& t : LogicTexts()) EXPECT_EQ(t.Shown, QString::fromUtf8(t.German)) << t.Name;
+}
+
+TEST_F(GermanWindowsTest, ProfileProblemsReadInGermanWithTheFilesNamesAsTheyStand) {
+  const std::vector<TProfileProblem> misspelt = ProfileTextProblems("[Supported devce]\n");
+  ASSERT_EQ(misspelt.size(), 1u);
+  EXPECT_EQ(ProfileSentence(ProfileProblemSentence(misspelt[0])),
+            "Zeile 1: kein Abschnitt [Supported devce]; war [Supported device] gemeint?");
+  // The command line's English is the same sentence's.
+  EXPECT_EQ(DescribeProfileProblem(misspelt[0]),
+            "line 1: no section [Supported devce]; did you mean [Supported device]?");
+  // A name that looks like a placeholder is not filled again.
+  const std::vector<TProfileProblem> odd = ProfileTextProblems("[%2 %1]\n");
+  ASSERT_EQ(odd.size(), 1u);
+  const QString shown = ProfileSentence(odd[0].Sentence);
+  EXPECT_TRUE(shown.startsWith("kein Abschnitt [%2 %1]")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(" und [")) << shown.toStdString();
 }
 
 TEST_F(GermanWindowsTest, RecordsKeepTheirEnglishWords) {

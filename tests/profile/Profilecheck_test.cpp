@@ -184,4 +184,26 @@ TEST_F(ProfileFile, StatesAndReasons) {
   EXPECT_TRUE(ProfileFileProblems(Write("sound.ini", kSound)).empty());
 }
 
+struct FillCase {
+  const char* Name;
+  const char* Format;
+  std::vector<std::string> Values;
+  const char* Filled;
+};
+
+class FillFormat : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(FillFormat, ReplacesEachPlaceholderOnce) {
+  EXPECT_EQ(FillProfileFormat(GetParam().Format, GetParam().Values), GetParam().Filled);
+}
+
+// The values are names from the operator's file: whatever they hold stays.
+INSTANTIATE_TEST_SUITE_P(Cases, FillFormat,
+                         ::testing::Values(FillCase{"InOrder", "%1 and %2", {"a", "b"}, "a and b"},
+                                           FillCase{"Repeated", "%1=%2, so %1", {"k", "x"}, "k=x, so k"},
+                                           FillCase{"ValueLooksLikeAPlaceholder", "[%1] %2", {"%2", "b"}, "[%2] b"},
+                                           FillCase{"MissingValueStays", "%1 %3", {"a"}, "a %3"},
+                                           FillCase{"PercentAtTheEnd", "100%", {}, "100%"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 }  // namespace
