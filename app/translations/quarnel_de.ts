@@ -1192,8 +1192,8 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <translation>Die Datei des Protokolls oder die PostgreSQL-URL; leer: kein Protokoll. Ein Passwort in der URL gilt für den Start, bei dem es angegeben wird, wird aber nie gespeichert: die Einstellungen behalten die URL ohne es; für spätere Starts gehört es nach ~/.pgpass oder PGPASSWORD.</translation>
     </message>
     <message>
-        <source>Serial number :</source>
-        <translation>Seriennummer :</translation>
+        <source>Number per board :</source>
+        <translation>Nummer je Platine :</translation>
     </message>
     <message>
         <source>Where every board&apos;s number comes from: a counter file holding the next number (--serial-counter), or a list file of one value a line used in order (--serial-list)</source>
