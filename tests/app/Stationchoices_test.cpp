@@ -61,6 +61,14 @@ TEST(StationChoicesKept, EverySerialAndLogSettingComesBackAndAPasswordNever) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << KeptSettings().fileName().toStdString();
   EXPECT_FALSE(file.readAll().contains("s3cret")) << "the settings file holds no password";
 
+  // Passwords QUrl would read wrongly are kept out all the same.
+  for (const char* typed : {"postgresql://line3:p/w#d?x@db.example/units", "postgresql://line3:a@b@db.example/units"}) {
+    c.LogFile = QString::fromLatin1(typed);
+    RememberStationChoices(c);
+    EXPECT_EQ(RecallStationChoices(TStationChoices()).LogFile, QStringLiteral("postgresql://line3@db.example/units"))
+        << typed;
+  }
+
   // Each kind and format, one at a time.
   for (TLogKind kind : {TLogKind::JsonLines, TLogKind::Sqlite}) {
     c.LogKind = kind;
