@@ -1,10 +1,56 @@
 #pragma once
-// The commands of quarnel-cli. Each returns its exit status and needs a
-// QCoreApplication with Qt's message windows installed.
+// The commands of quarnel-cli, as one table: each command's own file
+// registers it (its subcommand with its own options and help) and runs it.
+// main registers every command, parses the command line once, checks it as
+// the command given needs (Commandchecks.h), and runs that one. Each Run*
+// returns its exit status and needs a QCoreApplication with Qt's message
+// windows installed.
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Clioutput.h"
+#include "Commandline.h"
 #include "Options.h"
 #include "Stationoptions.h"
+
+namespace CLI {
+class App;
+}
+
+// What a command needs of the program around it, once parsed.
+struct CommandNeeds {
+  bool Profile = true;          // reads the device profile: a --config named must be there and be text
+  bool StationProfile = false;  // writes unattended: no profile, or one with problems, refused without --any-device
+  bool Serial = false;          // takes --serial
+  bool FirmwareOptions = true;  // --format and --address, where the command takes them at all
+  bool Simulator = true;        // --simulator starts the built-in device around it (demo starts its own)
+  bool Progress = true;         // page progress on stderr
+};
+
+struct CliCommand {
+  // Adds the command's subcommand, with its own options bound into `line`.
+  std::function<CLI::App*(CLI::App& program, CommandLine& line)> Register;
+  // Once parsed: what was given to the command, completed and checked; a
+  // usage error, else empty. None: nothing to check.
+  std::function<std::string(CommandLine& line)> Complete;
+  std::function<CommandNeeds(const CommandLine& line)> Needs = [](const CommandLine&) { return CommandNeeds{}; };
+  std::function<int(const CommandLine& line, CliOutput& out)> Run;
+};
+
+// Every command, in the order --help lists them.
+std::vector<CliCommand> CliCommands();
+
+// Each command's entry, from its own file.
+CliCommand FlashCommand();
+CliCommand VerifyCommand();
+CliCommand StartCommand();
+CliCommand EraseCommand();
+CliCommand ListCommand();
+CliCommand InspectCommand();
+CliCommand DemoCommand();
+CliCommand StationCommand();
 
 int RunFlashCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out);
 // The hidden Verify: the two verify steps of FIRMWARE against the device, nothing written.

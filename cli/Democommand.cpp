@@ -1,3 +1,4 @@
+#include <CLI/CLI.hpp>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -119,4 +120,28 @@ int RunDemoCommand(const CommonOptions& common, const DemoOptions& demo, CliOutp
     for (const QString& line : ResultLines(report)) out.Result(line);
   simulator.reset();
   return ToInt(status);
+}
+
+CliCommand DemoCommand() {
+  CliCommand c;
+  c.Register = [](CLI::App& program, CommandLine& line) {
+    CLI::App* cmd = program.add_subcommand(
+        "demo", "Start the built-in simulated device, flash the example firmware into it and check its memories");
+    cmd->add_option("--firmware", line.Demo.HexFile, "HEX file to flash instead of examples/firmware.hex")
+        ->type_name("FILE.hex");
+    return cmd;
+  };
+  c.Complete = [](CommandLine& line) -> std::string {
+    if (line.Given("--config")) line.Demo.Config = line.Common.Config;
+    return {};
+  };
+  c.Needs = [](const CommandLine& line) {
+    CommandNeeds needs;
+    // The bundled example's profile unless one is named.
+    needs.Profile = line.Given("--config");
+    needs.Simulator = false;  // it starts its own
+    return needs;
+  };
+  c.Run = [](const CommandLine& line, CliOutput& out) { return RunDemoCommand(line.Common, line.Demo, out); };
+  return c;
 }

@@ -1,3 +1,4 @@
+#include <CLI/CLI.hpp>
 #include <cstdio>
 
 #include "Commands.h"
@@ -11,4 +12,24 @@ int RunFlashCommand(const CommonOptions& common, const FlashOptions& flash, CliO
   if (status != ExitStatus::Usage || report.Results[0] != TStepResult::NotRun)
     for (const QString& line : ResultLines(report)) out.Result(line);
   return ToInt(status);
+}
+
+CliCommand FlashCommand() {
+  CliCommand c;
+  c.Register = [](CLI::App& program, CommandLine& line) {
+    CLI::App* cmd =
+        program.add_subcommand("flash", "Search the adapters, connect, write and verify the FIRMWARE file, report");
+    cmd->add_option("FIRMWARE", line.Flash.HexFile,
+                    "The firmware file to write: Intel HEX, S-record, ELF or raw binary")
+        ->required()
+        ->type_name("");
+    return cmd;
+  };
+  c.Needs = [](const CommandLine&) {
+    CommandNeeds needs;
+    needs.Serial = true;
+    return needs;
+  };
+  c.Run = [](const CommandLine& line, CliOutput& out) { return RunFlashCommand(line.Common, line.Flash, out); };
+  return c;
 }

@@ -2,6 +2,7 @@
 // plan a write step would follow, with the geometry from the device or the
 // command line. Writes nothing.
 
+#include <CLI/CLI.hpp>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -224,4 +225,37 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
     out.Report()->Merge(o);
   }
   return ToInt(ExitStatus::Ok);
+}
+
+CliCommand InspectCommand() {
+  CliCommand c;
+  c.Register = [](CLI::App& program, CommandLine& line) {
+    CLI::App* cmd = program.add_subcommand("inspect",
+                                           "Show what the FIRMWARE file holds for each section and which pages would "
+                                           "be sent; writes nothing");
+    cmd->add_option("FIRMWARE", line.Inspect.HexFile,
+                    "The firmware file to read: Intel HEX, S-record, ELF or raw binary")
+        ->required()
+        ->type_name("");
+    cmd->add_option("--flash", line.FlashGeometry, "Flash section geometry instead of asking the device")
+        ->type_name("START:PAGESIZE:PAGECOUNT[:KIND]");
+    cmd->add_option("--eeprom", line.EepromGeometry, "EEPROM section geometry instead of asking the device")
+        ->type_name("START:PAGESIZE:PAGECOUNT[:KIND]");
+    return cmd;
+  };
+  c.Complete = [](CommandLine& line) -> std::string {
+    std::string error;
+    InspectOptions& inspect = line.Inspect;
+    if (!line.FlashGeometry.empty()) {
+      inspect.HaveFlash = ParseSectionGeometry(line.FlashGeometry, &inspect.Flash, &error);
+      if (!inspect.HaveFlash) return "--flash: " + error;
+    }
+    if (!line.EepromGeometry.empty()) {
+      inspect.HaveEeprom = ParseSectionGeometry(line.EepromGeometry, &inspect.Eeprom, &error);
+      if (!inspect.HaveEeprom) return "--eeprom: " + error;
+    }
+    return {};
+  };
+  c.Run = [](const CommandLine& line, CliOutput& out) { return RunInspectCommand(line.Common, line.Inspect, out); };
+  return c;
 }

@@ -1,3 +1,4 @@
+#include <CLI/CLI.hpp>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -135,4 +136,18 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
   }
   // Listing succeeds when a device that the profile accepts answers somewhere.
   return matching > 0 ? ToInt(ExitStatus::Ok) : ToInt(ExitStatus::Refused);
+}
+
+CliCommand ListCommand() {
+  CliCommand c;
+  c.Register = [](CLI::App& program, CommandLine&) {
+    return program.add_subcommand("list", "List the adapters and what answers on each: identification words and texts");
+  };
+  c.Needs = [](const CommandLine&) {
+    CommandNeeds needs;
+    needs.Progress = false;
+    return needs;
+  };
+  c.Run = [](const CommandLine& line, CliOutput& out) { return RunListCommand(line.Common, out); };
+  return c;
 }

@@ -4,6 +4,8 @@
 // logic flash uses; only the button pressed once the device is accepted
 // differs.
 
+#include <CLI/CLI.hpp>
+
 #include "Commands.h"
 #include "Flashsession.h"
 
@@ -34,4 +36,43 @@ int RunStartCommand(const CommonOptions& common, const FlashOptions& flash, CliO
 
 int RunEraseCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out) {
   return RunServiceCommand(SessionAction::EraseAll, common, flash, out);
+}
+
+CliCommand VerifyCommand() {
+  CliCommand c;
+  c.Register = [](CLI::App& program, CommandLine& line) {
+    CLI::App* cmd = program.add_subcommand(
+        "verify",
+        "Search the adapters, connect, and have the device verify the FIRMWARE file page by page (the two verify "
+        "steps alone); writes nothing");
+    cmd->add_option("FIRMWARE", line.Flash.HexFile,
+                    "The firmware file to verify: Intel HEX, S-record, ELF or raw binary")
+        ->required()
+        ->type_name("");
+    return cmd;
+  };
+  c.Run = [](const CommandLine& line, CliOutput& out) { return RunVerifyCommand(line.Common, line.Flash, out); };
+  return c;
+}
+
+CliCommand StartCommand() {
+  CliCommand c;
+  c.Register = [](CLI::App& program, CommandLine&) {
+    return program.add_subcommand(
+        "start", "Search the adapters, connect, and have the device start its application (\"Goto app.\")");
+  };
+  c.Run = [](const CommandLine& line, CliOutput& out) { return RunStartCommand(line.Common, line.Flash, out); };
+  return c;
+}
+
+CliCommand EraseCommand() {
+  CliCommand c;
+  c.Register = [](CLI::App& program, CommandLine&) {
+    return program.add_subcommand(
+        "erase",
+        "Search the adapters, connect, have the device erase its whole flash (\"EraseAll\") and wait until it "
+        "answers again");
+  };
+  c.Run = [](const CommandLine& line, CliOutput& out) { return RunEraseCommand(line.Common, line.Flash, out); };
+  return c;
 }

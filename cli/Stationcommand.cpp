@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -197,4 +198,52 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
                        .arg(station.Failed()));
   }
   return status;
+}
+
+CliCommand StationCommand() {
+  CliCommand c;
+  c.Register = [](CLI::App& program, CommandLine& line) {
+    StationOptions& station = line.Station;
+    CLI::App* cmd = program.add_subcommand(
+        "station", "Flash the FIRMWARE file into the device on every adapter at once (board after board with --loop)");
+    cmd->add_option("FIRMWARE", station.HexFile, "The firmware file to write: Intel HEX, S-record, ELF or raw binary")
+        ->type_name("");
+    cmd->add_option("--summary", station.SummaryFile,
+                    "Print the counts per outcome, the yield and the mean time per board of a unit log")
+        ->type_name("FILE");
+    cmd->add_flag("--loop", station.Loop,
+                  "Board after board: each adapter goes on with the next board once its board was away "
+                  "for the settling time; until SIGINT or SIGTERM");
+    cmd->add_option("--log", station.LogFile,
+                    "Append one JSON line per board started to FILE; a FILE ending in .sqlite or .db gets a row of "
+                    "its units table instead, and postgresql://user@host:port/dbname a row in that database's")
+        ->type_name("FILE");
+    cmd->add_option("--station-name", station.StationName,
+                    "The station's name in a database log's rows (default: the host name)")
+        ->type_name("NAME");
+    cmd->add_flag("--any-device", station.AnyDevice,
+                  "Start although the device profile has problems or there is none: every device that "
+                  "answers may be written (without it the station refuses such a profile, exit 2)");
+    return cmd;
+  };
+  c.Complete = [](CommandLine& line) -> std::string {
+    if (line.Station.SummaryFile.empty() && line.Station.HexFile.empty())
+      return "station: FIRMWARE is required (or --summary FILE)";
+    return {};
+  };
+  c.Needs = [](const CommandLine& line) {
+    // --summary reads a unit log: no device, no profile, no firmware.
+    const bool run = line.Station.SummaryFile.empty();
+    CommandNeeds needs;
+    needs.Profile = run;
+    needs.StationProfile = run;
+    needs.Serial = run;
+    needs.FirmwareOptions = run;
+    return needs;
+  };
+  c.Run = [](const CommandLine& line, CliOutput& out) {
+    if (!line.Station.SummaryFile.empty()) return RunStationSummary(line.Station, out);
+    return RunStationCommand(line.Common, line.Flash, line.Station, out);
+  };
+  return c;
 }

@@ -1,0 +1,6 @@
+#include "Commands.h"
+
+std::vector<CliCommand> CliCommands() {
+  return {FlashCommand(), VerifyCommand(),  StartCommand(), EraseCommand(),
+          ListCommand(),  InspectCommand(), DemoCommand(),  StationCommand()};
+}

@@ -1,0 +1,125 @@
+#include "Programoptions.h"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Exitstatus.h"
+#include "Helpformat.h"
+#include "Stationsettings.h"
+
+void AddProgramOptions(CLI::App& program, CommandLine& line) {
+  program.description(
+      "Writes a firmware image (Intel HEX, Motorola S-record, ELF or raw binary) into a Modbus RTU "
+      "bootloader device (server 247) behind an FTDI USB-serial adapter, as the Quarnel window does, "
+      "without a window.");
+  program.set_version_flag("--version", std::string("quarnel-cli ") + QUARNEL_VERSION);
+  program.footer(ExitStatusTable());
+  // Each command's help lists the common options it takes.
+  program.formatter(std::make_shared<CommandHelpFormatter>());
+  program.require_subcommand(1);
+  program.fallthrough();  // common options may stand before or after the command
+
+  program
+      .add_option("--port", line.Common.Ports,
+                  "Serial port of an adapter (repeatable); the adapter list is exactly these ports, "
+                  "as with QUARNEL_PORTS")
+      ->type_name("PATH");
+  program.add_option("--config", line.Common.Config, "The device profile (default ./setup.ini)")->type_name("FILE");
+  program.add_flag("--simulator", line.Common.Simulator, "Add the built-in simulated device to the adapter list");
+  program.add_flag("--no-line-timing", line.NoLineTiming, "The built-in simulated device answers at once (faster)");
+  program.add_flag("--json", line.Common.Json,
+                   "Print exactly one JSON object on stdout, nothing else, whatever happens: exit_status, ok, message, "
+                   "reason, interrupted, warnings, and the command's results and figures");
+  program.add_flag("--trace", line.Common.Trace,
+                   "Print every frame in hex with a timestamp on stderr, for every command that talks to a device");
+  program.add_flag("--quiet,-q", line.Common.Quiet, "No progress and no notes; messages and results only");
+  program.add_flag("--run", line.Flash.RunApplication,
+                   "flash, station: answer Yes to \"Write successful. Would you like to run application ?\"");
+  program.add_flag(
+      "--fast", line.Flash.FastReplyEnd,
+      "flash, verify, start, erase, station: poll the device as soon as the link opens, end each reply as soon as "
+      "the length its request implies is in with a good CRC, "
+      "instead of after a read time-out of silence, and pace the poll after each programmed page by a "
+      "delay learned from the device: about a quarter less time at 57600 bit/s. The default end of "
+      "reply suits any device; the fast one a device that sends nothing after its reply's CRC");
+  program.add_flag("--erase", line.Flash.EraseFirst,
+                   "flash, station: erase the whole flash (the erase-all command) before the flash write step, and "
+                   "wait until the device answers again, so that no old firmware stays where the new image is blank. "
+                   "The EEPROM is not erased");
+  program.add_flag(
+      "--verify-all", line.Flash.VerifyAll,
+      "flash, verify, station: the verify steps compare every page of each section with the image, blank pages "
+      "too, so that anything but the image on the board (old firmware, old EEPROM bytes) shows \"FALSE\"");
+  program.add_flag("--allow-unwritten", line.Flash.AllowUnwritten,
+                   "flash, station: write a firmware file even though some of its data will not be written: data that "
+                   "no memory of the device takes (outside both sections), or records after its end record. The whole "
+                   "file is checked before the first page; without this option such a file is refused, nothing is "
+                   "written, exit status 2");
+  // CLI11's own number checks take "nan" and "inf", and print a 0 as a 300-digit bound.
+  const CLI::Validator seconds(CheckSeconds, "SECONDS");
+  program
+      .add_option("--timeout", line.Common.TimeoutSeconds,
+                  "Time limit of the whole run in seconds (default 600); at the limit the run ends as on SIGINT: "
+                  "nothing more is sent, the port is closed, stderr says what was written, exit status 4")
+      ->check(seconds);
+
+  program
+      .add_option(
+          "--connect-timeout", line.Common.ConnectTimeoutSeconds,
+          "flash, verify, start, erase, station: how long a found device may stay \"Connecting...\" before the run "
+          "gives up (default 30)")
+      ->check(seconds);
+
+  program
+      .add_option(
+          "--format", line.FormatName,
+          "flash, verify, inspect, station: read the firmware as hex (Intel HEX), srec (Motorola S-record), elf "
+          "(the PT_LOAD "
+          "segments at their physical addresses) or bin (raw binary, with --address); without it the "
+          "file's first bytes decide between hex, srec and elf")
+      ->type_name("FORMAT");
+  program
+      .add_option("--address", line.BinaryAddress,
+                  "flash, verify, inspect, station: the address of a raw binary's first byte (--format bin)")
+      ->type_name("ADDRESS");
+
+  // A station option, here so that it reads the same before or after the
+  // command; CLI11's own number check prints a 300-digit bound.
+  program
+      .add_option("--settle", line.Station.SettleSeconds,
+                  "station: seconds without an answer before an answering board counts as a new one (default 2)")
+      ->type_name("SECONDS")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            double seconds = 0;
+            return CheckSettleSeconds(text, &seconds);
+          },
+          "SECONDS"));
+  const auto serialOption = [&program](const char* name, std::optional<std::string>& into, const char* text,
+                                       const char* typeName) {
+    program
+        .add_option_function<std::string>(
+            name, [&into](const std::string& v) { into = v; }, text)
+        ->type_name(typeName);
+  };
+  serialOption("--serial", line.Serial.Placement,
+               "flash, station: put a number of its own into every board's image at ADDRESS (inside the flash or "
+               "EEPROM window) in BYTES bytes (1-8), little-endian (le, the default), big-endian (be) or as "
+               "zero-padded decimal digits (ascii); the number is taken before the board's first page and never "
+               "given twice",
+               "ADDRESS:BYTES[:le|be|ascii]");
+  serialOption("--serial-counter", line.Serial.Counter,
+               "flash, station: take the numbers from the counter FILE (it holds the next number; shared by "
+               "stations under a lock)",
+               "FILE");
+  serialOption("--serial-start", line.Serial.Start, "flash, station: the first number of a new --serial-counter FILE",
+               "N");
+  serialOption("--serial-step", line.Serial.Step, "flash, station: the step of a new --serial-counter FILE (default 1)",
+               "K");
+  serialOption("--serial-list", line.Serial.List,
+               "flash, station: take the numbers from FILE, one a line (decimal or 0x hex), in order; FILE.state "
+               "records how far it is used",
+               "FILE");
+}
