@@ -6,6 +6,7 @@
 #include "Modbusconnection.h"
 #include "Modbuscrc.h"
 #include "Modbusprotocol.h"
+#include "Replymatch.h"
 
 namespace R = DeviceRegisters;
 using Modbus::GetBe16;
@@ -14,7 +15,10 @@ std::string TraceTimeOfDay() { return QTime::currentTime().toString(QStringLiter
 
 bool IsNormalReply(const uint8_t* request, int requestLength, const uint8_t* reply, int replyLength) {
   if (!request || !reply || requestLength < 4 || replyLength < 4) return false;
-  return HasGoodCrc16(reply, static_cast<size_t>(replyLength)) && reply[0] == request[0] && reply[1] == request[1];
+  // What the link took as this request's answer, and no exception.
+  return HasGoodCrc16(reply, static_cast<size_t>(replyLength)) &&
+         MatchReply(request, static_cast<size_t>(requestLength), reply, static_cast<size_t>(replyLength)) ==
+             TReplyMatch::Answer;
 }
 
 std::string HexBytes(const uint8_t* data, int length) {

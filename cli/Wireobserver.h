@@ -78,7 +78,7 @@ class WireObserver {
   WireFigures FFigures;
 };
 
-// A valid RTU reply to `request`: CRC right, same address and function code,
-// no exception bit.
+// A valid RTU reply to `request`: CRC right, and an answer to it by the link's
+// rule (Replymatch.h), not an exception.
 bool IsNormalReply(const uint8_t* request, int requestLength, const uint8_t* reply, int replyLength);
 std::string HexBytes(const uint8_t* data, int length);
