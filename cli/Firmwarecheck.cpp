@@ -1,7 +1,6 @@
 #include "Firmwarecheck.h"
 
-#include <unistd.h>
-
+#include "Filecontents.h"
 #include "Fileopener.h"
 #include "Imageformat.h"
 #include "Imageresult.h"
@@ -11,26 +10,21 @@
 #include "Pathtext.h"
 
 namespace {
-// The reason the readers' one opener gives; a file that opens now (it was
-// fixed meanwhile) still failed when it was read.
-QString WhyUnreadable(const QString& path) {
-  const TOpenedFile opened = OpenFirmwareFile(PathBytes(path));
-  if (opened.Descriptor >= 0) {
-    ::close(opened.Descriptor);
-    return QLatin1String(OpenFailureText(TOpenFailure::Other));
-  }
-  return QLatin1String(OpenFailureText(opened.Failure));
+// The reason the readers' one opener gave.
+QString WhyUnreadable(const TFileContents& contents) {
+  return QLatin1String(
+      OpenFailureText(contents.Failure() == TOpenFailure::None ? TOpenFailure::Other : contents.Failure()));
 }
 
 // Reads the file into `section`'s image exactly as a programming step does.
-FirmwareRead Load(TMemSection& section, const QString& path, const TImageReader& reader) {
+FirmwareRead Load(TMemSection& section, const TFileContents& contents, const TImageReader& reader) {
   FirmwareRead check;
   check.Reader = reader;
   bool opened = false;
   TImageReadResult read;
-  const int result = section.LoadImage(PathBytes(path), reader, &opened, &read);
+  const int result = section.LoadImage(contents, reader, &opened, &read);
   if (!opened) {
-    check.Problem = WhyUnreadable(path);
+    check.Problem = WhyUnreadable(contents);
     return check;
   }
   check.Readable = true;
@@ -41,23 +35,23 @@ FirmwareRead Load(TMemSection& section, const QString& path, const TImageReader&
 }
 }  // namespace
 
-ReaderChoice ChooseReader(const QString& path, const FirmwareFormat& format) {
+ReaderChoice ChooseReader(const TFileContents& contents, const FirmwareFormat& format) {
   ReaderChoice choice;
   if (format.Forced) {
     choice.Chosen = true;
     choice.Reader = format.Reader;
     return choice;
   }
-  std::string start;
-  if (!ReadFileStart(PathBytes(path), &start)) {
+  // A read that failed before the bytes the format is told from were in.
+  if (!contents.Loaded() || (!contents.Complete() && contents.Text().size() < kFormatProbeSize)) {
     choice.Readable = false;
-    choice.Problem = WhyUnreadable(path);
+    choice.Problem = WhyUnreadable(contents);
     return choice;
   }
   TImageFormat_t detected = ifHex;
-  choice.Chosen = DetectImageFormat(start, &detected);
+  choice.Chosen = DetectImageFormat(contents.Start(), &detected);
   choice.Reader.Format = detected;
-  if (!choice.Chosen) choice.Problem = QString::fromStdString(DescribeFileStart(start));
+  if (!choice.Chosen) choice.Problem = QString::fromStdString(DescribeFileStart(contents.Start()));
   return choice;
 }
 
@@ -70,30 +64,36 @@ QString NoFormatMessage(const QString& path, const ReaderChoice& choice) {
       .arg(path, choice.Problem);
 }
 
-FirmwareRead ReadFirmwareFile(const QString& path, const TImageReader& reader) {
+FirmwareRead ReadFirmwareFile(const TFileContents& contents, const TImageReader& reader) {
   // A window of no bytes: every record is read and checked, none is kept.
   TMemSection none;
-  return Load(none, path, reader);
+  return Load(none, contents, reader);
 }
 
-FirmwareFileCheck CheckFirmwareFile(const QString& path, const FirmwareFormat& format) {
+FirmwareFileCheck CheckFirmwareFile(const TFileContents& contents, const QString& path, const FirmwareFormat& format) {
   FirmwareFileCheck file;
   const auto fail = [&file](FirmwareFileCheck::Failure failure, const QString& error) {
     file.Failed = failure;
     file.Error = error;
     return file;
   };
-  file.Choice = ChooseReader(path, format);
+  file.Choice = ChooseReader(contents, format);
   if (!file.Choice.Readable)
     return fail(FirmwareFileCheck::Failure::Unreadable,
                 QStringLiteral("cannot read %1: %2").arg(path, file.Choice.Problem));
   if (!file.Choice.Chosen) return fail(FirmwareFileCheck::Failure::UnknownFormat, NoFormatMessage(path, file.Choice));
-  file.Check = ReadFirmwareFile(path, file.Choice.Reader);
+  file.Check = ReadFirmwareFile(contents, file.Choice.Reader);
   if (!file.Check.Readable)
     return fail(FirmwareFileCheck::Failure::Unreadable,
                 QStringLiteral("cannot read %1: %2").arg(path, file.Check.Problem));
   if (file.Check.Error != 0) return fail(FirmwareFileCheck::Failure::Refused, RefusalMessage(file.Check, path));
   return file;
+}
+
+FirmwareFileCheck CheckFirmwareFile(const QString& path, const FirmwareFormat& format) {
+  TFileContents contents;
+  contents.Load(PathBytes(path));
+  return CheckFirmwareFile(contents, path, format);
 }
 
 QString WindowText(const FirmwareFileCheck& check) {
@@ -114,7 +114,7 @@ QString RefusalMessage(const FirmwareRead& check, const QString& path) {
   return QStringLiteral("Unknown file format : ") + ReaderRefusalText(refusal, path);
 }
 
-SectionContents InspectSection(const QString& path, const SectionGeometry& g, const TImageReader& reader,
+SectionContents InspectSection(const TFileContents& contents, const SectionGeometry& g, const TImageReader& reader,
                                int sectionNumber) {
   SectionContents c;
   TMemSection section;
@@ -130,7 +130,7 @@ SectionContents InspectSection(const QString& path, const SectionGeometry& g, co
                          .arg(g.PageSize);
     return c;
   }
-  c.Read = Load(section, path, reader);
+  c.Read = Load(section, contents, reader);
   if (!c.Read.Readable || c.Read.Error != 0) return c;
   c.DataBytes = section.Image->DataCount();
   if (c.DataBytes == 0) return c;  // the step shows "SKIP" and sends nothing

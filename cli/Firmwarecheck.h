@@ -7,6 +7,7 @@
 #include <QString>
 #include <vector>
 
+#include "Filecontents.h"
 #include "Imagereader.h"
 #include "Options.h"
 
@@ -19,7 +20,7 @@ struct ReaderChoice {
   QString Problem;       // why it cannot be read, or (readable) what it starts with
 };
 
-ReaderChoice ChooseReader(const QString& path, const FirmwareFormat& format);
+ReaderChoice ChooseReader(const TFileContents& contents, const FirmwareFormat& format);
 
 // "hex", "srec", "elf" or "bin", as --format takes them.
 QString FormatName(const TImageReader& reader);
@@ -38,7 +39,7 @@ struct FirmwareRead {
 
 // Reads the whole file with the reader, whatever its format; addresses play
 // no part.
-FirmwareRead ReadFirmwareFile(const QString& path, const TImageReader& reader = {});
+FirmwareRead ReadFirmwareFile(const TFileContents& contents, const TImageReader& reader = {});
 
 // "Unknown file format : error -11 at line 3 of FILE (the reason)", and the
 // same with the offset for ELF.
@@ -55,7 +56,10 @@ struct FirmwareFileCheck {
   FirmwareRead Check;  // what the reader made of the file, once one was chosen
 };
 
+// The file is read once, into memory, for all of them.
 FirmwareFileCheck CheckFirmwareFile(const QString& path, const FirmwareFormat& format);
+// The same over a file already read (inspect goes on with the same bytes).
+FirmwareFileCheck CheckFirmwareFile(const TFileContents& contents, const QString& path, const FirmwareFormat& format);
 
 // What the window says of a file that failed the check, where it has words
 // for it ("No file selected.", "Unknown file format : error -11"); else the
@@ -69,5 +73,5 @@ struct SectionContents {
 };
 
 // `sectionNumber` (0 flash, 1 EEPROM) names the section in a refusal.
-SectionContents InspectSection(const QString& path, const SectionGeometry& geometry, const TImageReader& reader = {},
-                               int sectionNumber = 0);
+SectionContents InspectSection(const TFileContents& contents, const SectionGeometry& geometry,
+                               const TImageReader& reader = {}, int sectionNumber = 0);

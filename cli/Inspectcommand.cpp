@@ -13,6 +13,7 @@
 #include "Deviceregisters.h"
 #include "Exitstatus.h"
 #include "Filecheck.h"
+#include "Filecontents.h"
 #include "Firmwarecheck.h"
 #include "Interruption.h"
 #include "Mismatchreplies.h"
@@ -127,7 +128,11 @@ bool GeometryFromDevice(CliOutput& out, bool trace, SectionGeometry* flash, Sect
 
 int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect, CliOutput& out) {
   const QString file = PathText(AbsolutePathBytes(inspect.HexFile));
-  const FirmwareFileCheck checked = CheckFirmwareFile(file, inspect.Format);
+  // Read once: the check, both sections and the check of the file whole all
+  // look at these bytes.
+  TFileContents contents;
+  contents.Load(PathBytes(file));
+  const FirmwareFileCheck checked = CheckFirmwareFile(contents, file, inspect.Format);
   const ReaderChoice& choice = checked.Choice;
   const FirmwareRead& check = checked.Check;
   if (checked.Failed != FirmwareFileCheck::Failure::None) {
@@ -177,7 +182,7 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
   out.Result(QStringLiteral("%1 (%2, geometry from the %3)").arg(file, FormatTitle(choice.Reader), source));
   for (const auto& row : table) {
     const SectionGeometry& g = *row.Geometry;
-    const SectionContents c = InspectSection(file, g, choice.Reader, row.Number);
+    const SectionContents c = InspectSection(contents, g, choice.Reader, row.Number);
     if (!c.Read.Readable) {
       out.Error(QStringLiteral("%1 section: %2").arg(QLatin1String(row.Name), c.Read.Problem));
       return ToInt(ExitStatus::Usage);
@@ -211,7 +216,7 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
   // The file whole, against both windows: what a write run would ask about.
   const TSectionWindow windows[] = {{flash.StartAddress, uint64_t{flash.PageCount} * flash.PageSize},
                                     {eeprom.StartAddress, uint64_t{eeprom.PageCount} * eeprom.PageSize}};
-  const TFileCheck whole = CheckImageFile(PathBytes(file), choice.Reader, windows);
+  const TFileCheck whole = CheckImageContents(contents, choice.Reader, windows);
   ListFileCheck(out, file, whole);
   if (out.Report()) {
     QJsonObject o;

@@ -4,6 +4,7 @@
 
 #include "Bytesource.h"
 #include "Elfreader.h"
+#include "Filecontents.h"
 #include "Filestream.h"
 #include "Hextextsource.h"
 #include "Imageresult.h"
@@ -117,4 +118,15 @@ TFileCheck CheckImageFile(const std::string& fileName, const TImageReader& reade
   TFileStream stream;
   if (!stream.Open(fileName)) return {};
   return CheckImageText(stream, reader, windows);
+}
+
+TFileCheck CheckImageContents(const TFileContents& contents, const TImageReader& reader,
+                              std::span<const TSectionWindow> windows) {
+  if (!contents.Loaded()) return {};
+  if (reader.Format == ifElf) {
+    TContentsBytes bytes(contents);
+    return CheckElfImage(bytes, windows);
+  }
+  TContentsTextSource text(contents);
+  return CheckImageText(text, reader, windows);
 }

@@ -18,6 +18,7 @@
 
 class THexTextSource;
 class TByteSource;
+class TFileContents;
 
 // One section's window: [Start, Start + Size).
 struct TSectionWindow {
@@ -44,6 +45,11 @@ struct TFileCheck {
 // Reads the file with the reader chosen for it.
 TFileCheck CheckImageFile(const std::string& fileName, const TImageReader& reader,
                           std::span<const TSectionWindow> windows);
+
+// The same over a file already read into memory; nothing is filled (Opened
+// false) when it could not be read.
+TFileCheck CheckImageContents(const TFileContents& contents, const TImageReader& reader,
+                              std::span<const TSectionWindow> windows);
 
 // The same over text or bytes already at hand (Intel HEX, S-records, raw
 // binary at reader.Address; ELF).

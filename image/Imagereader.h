@@ -8,6 +8,7 @@
 #include "Imageformat.h"
 
 class THexFile;
+class TFileContents;
 
 // Which reader, and for a raw binary the address of its first byte.
 struct TImageReader {
@@ -26,3 +27,7 @@ struct TImageReadResult {
 // file is closed again whatever the result. Intel HEX goes through
 // THexFile::Open, Parse and Close exactly as the window reads it.
 TImageReadResult ReadImageFile(THexFile& image, const std::string& fileName, const TImageReader& reader);
+
+// The same over a file already read into memory (TFileContents): `Opened`
+// says whether it could be read.
+TImageReadResult ReadImageContents(THexFile& image, const TFileContents& contents, const TImageReader& reader);

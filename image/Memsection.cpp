@@ -7,13 +7,27 @@ int TMemSection::LoadImage(const std::string& fileName, bool* opened) {
 int TMemSection::LoadImage(const std::string& fileName, const TImageReader& reader, bool* opened,
                            TImageReadResult* read) {
   if (opened) *opened = false;
+  NewImage();
+  // Intel HEX goes through Open, Parse and Close, the file closed whatever
+  // Parse returned.
+  return Loaded(ReadImageFile(*Image, fileName, reader), opened, read);
+}
+
+int TMemSection::LoadImage(const TFileContents& contents, const TImageReader& reader, bool* opened,
+                           TImageReadResult* read) {
+  if (opened) *opened = false;
+  NewImage();
+  return Loaded(ReadImageContents(*Image, contents, reader), opened, read);
+}
+
+void TMemSection::NewImage() {
   // The old image goes first, so two images of this section never coexist.
   Image.reset();
   Image = std::make_unique<THexFile>(StartAddress, PageCount, PageSize);
   PageIndex = 0;
-  // Intel HEX goes through Open, Parse and Close, the file closed whatever
-  // Parse returned.
-  const TImageReadResult result = ReadImageFile(*Image, fileName, reader);
+}
+
+int TMemSection::Loaded(const TImageReadResult& result, bool* opened, TImageReadResult* read) const {
   if (read) *read = result;
   if (!result.Opened) return result.Result;
   if (opened) *opened = true;

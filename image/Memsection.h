@@ -43,6 +43,9 @@ class TMemSection {
   // the line or file offset of a refusal.
   int LoadImage(const std::string& fileName, const TImageReader& reader, bool* opened = nullptr,
                 TImageReadResult* read = nullptr);
+  // The same from a file already read into memory (TFileContents).
+  int LoadImage(const TFileContents& contents, const TImageReader& reader, bool* opened = nullptr,
+                TImageReadResult* read = nullptr);
 
   // Advances PageIndex past blank pages to the next page to transfer: one
   // whose image holds a byte other than 0xFF, or any page when Kind is 3 or
@@ -59,4 +62,8 @@ class TMemSection {
   // Whether the geometry is within the limits above. A section without pages
   // is (it holds no data: its steps show "SKIP").
   bool FitsTransfer() const;
+
+ private:
+  void NewImage();
+  int Loaded(const TImageReadResult& result, bool* opened, TImageReadResult* read) const;
 };

@@ -506,6 +506,57 @@ def case_other_formats(ctx):
     check(json.loads(res.stdout)["format"] == "elf", "inspect names the format it read", res)
 
 
+def file_reads(trace_path, path):
+    """(opens, bytes read) of `path` in an `strace -f -y` transcript of its opens and reads. A call that
+    another thread interrupts stands on two lines ("<unfinished ...>", then "<... read resumed>")."""
+    start = re.compile(r"^(\d+)\s+(openat|open|read|pread64)\((.*?)(?:\) += (-?\d+)| <unfinished \.\.\.>)")
+    resumed = re.compile(r"^(\d+)\s+<\.\.\. (?:openat|open|read|pread64) resumed>.*\) += (-?\d+)")
+    opens, read_bytes, pending = 0, 0, {}
+    with open(trace_path) as f:
+        for line in f:
+            m = start.match(line)
+            if m and m.group(4) is None:
+                pending[m.group(1)] = (m.group(2), m.group(3))
+                continue
+            if m:
+                name, args, result = m.group(2), m.group(3), int(m.group(4))
+            else:
+                m = resumed.match(line)
+                if not m or m.group(1) not in pending:
+                    continue
+                (name, args), result = pending.pop(m.group(1)), int(m.group(2))
+            if result < 0:
+                continue
+            if name.startswith("open") and '"%s"' % path in args:
+                opens += 1
+            elif not name.startswith("open") and args.split(",")[0].endswith("<%s>" % path):
+                read_bytes += result
+    return opens, read_bytes
+
+
+def case_inspect_reads_the_file_once(ctx):
+    """inspect opens and reads its firmware file once, whatever the format: the format, the check of every
+    record, both sections and the check of the file whole all look at the same bytes."""
+    strace = shutil.which("strace")
+    if strace is None or subprocess.run([strace, "-o", os.devnull, "true"], capture_output=True).returncode != 0:
+        print("SKIP inspect_reads_the_file_once: strace is missing or cannot trace here")
+        return
+    elf, objcopy = linked_firmware(ctx)
+    srec = os.path.join(ctx.workdir, "firmware.srec")
+    subprocess.run([shutil.which(objcopy), "-O", "srec", elf, srec], check=True)
+    binary = ctx.write("firmware.bin", bytes(image(FLASH_PAGE * FLASH_PAGES, ctx.flash)[:6 * FLASH_PAGE]), "wb")
+    geometry = ["--flash", "0:256:64", "--eeprom", "0x810000:32:16"]
+    trace = os.path.join(ctx.workdir, "strace.txt")
+    for args, path in (([], ctx.hex), ([], srec), ([], elf), (["--format", "bin", "--address", "0"], binary)):
+        res = run_cli(ctx.cli, ["--json", *args, "inspect", path, *geometry], ctx.workdir,
+                      prefix=(strace, "-f", "-qq", "-y", "-e", "trace=open,openat,read,pread64", "-o", trace))
+        check(res.status == 0 and json.loads(res.stdout)["sections"], "inspect %s exits 0" % path, res)
+        opens, read_bytes = file_reads(trace, os.path.realpath(path))
+        check(opens == 1, "inspect opens %s once, not %d times" % (os.path.basename(path), opens), res)
+        check(read_bytes == os.path.getsize(path),
+              "inspect reads %s once: %d bytes of %d" % (os.path.basename(path), read_bytes, os.path.getsize(path)))
+
+
 def case_format_choice(ctx):
     notes = ctx.write("notes.txt", "Release notes\n")
     dev = ctx.device()
