@@ -82,6 +82,9 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
   connect(FTimerClose, &QTimer::timeout, this, [this] { TimerCloseTimer(); });
   FPollTimer = new QTimer(this);
   FPollTimer->setSingleShot(true);
+  // A coarse timer may fire 5 % late: on a learned delay of 10 ms that is
+  // half a millisecond of every page.
+  FPollTimer->setTimerType(Qt::PreciseTimer);
   connect(FPollTimer, &QTimer::timeout, this, [this] {
     Guard([&] {
       if (FPhase == TRunPhase::Pace) SendPoll();

@@ -16,6 +16,11 @@ constexpr int64_t kLongestPollDelayUs = 50000;
 constexpr int64_t kShortestRaisedPollDelayUs = 4000;
 constexpr int kPollsBeforeShorterDelay = 16;
 constexpr int kMostPollsBeforeShorterDelay = 128;
+// The search between a lost and an answered delay stops when they are this
+// close (or a quarter of the answered one apart): closer, the delay found
+// would stand so near the programming time that the host's and the device's
+// own jitter would lose polls at it.
+constexpr int64_t kPollDelaySearchStepUs = 2000;
 
 struct TPollPacing {
   int64_t DelayUs = 0;     // from the acknowledgement to the poll
@@ -24,6 +29,9 @@ struct TPollPacing {
   // shortened one has not been lost: what a lost poll below it returns to.
   int64_t ProvenDelayUs = 0;
   int PollsBeforeShorter = kPollsBeforeShorterDelay;  // answers in a row before the next shortening
+  // While the delay is searched for: the longest delay lost below the one
+  // answered, the floor of the search. -1 when no search is open.
+  int64_t LostDelayUs = -1;
 };
 
 // The pacing after one more poll.
@@ -33,10 +41,18 @@ struct TPollPacing {
 //   page takes milliseconds to program, and each lost poll costs a failed
 //   attempt (about 70 ms): starting the climb at 1 ms lost two more polls
 //   than starting at 4, which on a small image was a tenth of its time.
-// - Lost below the proven delay (a shortening went too far): back to the
-//   proven delay, and twice as many answers (at most 128) are asked before
-//   the next try at shortening, so that a device whose time is found is not
-//   probed every few pages.
+// - The climb opens a search between the delay lost last and the one that
+//   is then answered: each answer proves its delay and the next poll tries
+//   halfway down; a poll lost there raises the floor and goes back to the
+//   proven delay. The search ends when floor and proven delay are 2 ms (or
+//   a quarter) apart, so that the delay comes down near the programming
+//   time within a few pages instead of staying at the doubled delay (16 ms
+//   for a 10 ms page: 6 ms of every page of a small image). The delay the
+//   search found is kept for 128 answers.
+// - Otherwise, lost below the proven delay (a shortening went too far): back
+//   to the proven delay, and twice as many answers (at most 128) are asked
+//   before the next try at shortening, so that a device whose time is found
+//   is not probed every few pages.
 // - After that many polls in a row answered at once the delay, now proven,
 //   shortens by an eighth; when it was itself a shortened one, the count
 //   asked goes back to 16, as the device may have become faster.

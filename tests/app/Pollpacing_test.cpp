@@ -31,32 +31,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A device that keeps requests while it programs: nothing to learn.
         PacingCase{"AnsweredAtOnce", Repeat('A', 300), 0},
-        PacingCase{"LostOnceThenAnswered", "L" + Repeat('A', 15), 4000},
-        // The sixteenth answer in a row shortens the delay by an eighth.
-        PacingCase{"SlowDecreaseStartsAfterSixteen", "L" + Repeat('A', 16), 3500},
-        PacingCase{"SlowDecreaseGoesOnByEighths", "LLLL" + Repeat('A', 32), 24500},
-        // A loss starts the count of answers again.
-        PacingCase{"ALossRestartsTheCount", "L" + Repeat('A', 15) + "L" + Repeat('A', 15), 8000},
-        // A device that becomes slower mid-run: the delay doubles per loss.
-        PacingCase{"DeviceSlowerMidRun", Repeat('A', 40) + "L" + Repeat('A', 5) + "LL", 16000},
+        // The first loss raises the delay to 4 ms, each further one doubles it.
+        PacingCase{"FirstRaiseIsFourMilliseconds", "L", 4000}, PacingCase{"EachLossDoubles", "LLL", 16000},
         PacingCase{"UpperBound", Repeat('L', 12), 50000},
+        // The first answer opens the search between the delay lost last and
+        // the one answered: each answer tries halfway down.
+        PacingCase{"TheFirstAnswerTriesHalfway", "LLLA", 12000}, PacingCase{"EachAnswerHalvesTheGap", "LLLAA", 10000},
+        // 2 ms (or a quarter) above the floor the search ends at the delay answered...
+        PacingCase{"TheSearchEndsTwoMillisecondsAboveTheFloor", "LLLAAA", 10000},
+        // ...which holds for 128 answers before a shorter one is tried.
+        PacingCase{"TheFoundDelayHolds", "LLLAAA" + Repeat('A', 127), 10000},
+        PacingCase{"ThenShortenedByAnEighth", "LLLAAA" + Repeat('A', 128), 8750},
+        // A try of the search that is lost raises the floor and goes back to the answered delay.
+        PacingCase{"ALostTryGoesBack", "LLLAL", 16000}, PacingCase{"WhereTheSearchEnds", "LLLALA", 16000},
+        // A device that becomes slower mid-run: the delay doubles per loss.
+        PacingCase{"DeviceSlowerMidRun", Repeat('A', 40) + "L" + Repeat('A', 5) + "LL", 8000},
+        // Lost at the found delay itself: the device became slower, the climb starts again from there...
+        PacingCase{"LostAtTheFoundDelayDoubles", "LLLAAAL", 20000},
+        // ...and the search with it.
+        PacingCase{"AndSearchesAgain", "LLLAAALA", 15000},
         // A shortening that went too far returns to the delay it was shortened from...
-        PacingCase{"LostBelowTheProvenDelayReturnsToIt", "LLLL" + Repeat('A', 16) + "L", 32000},
-        // ...which then has to be answered twice as often before the next try,
-        PacingCase{"ThenTwiceAsManyAnswersBeforeShortening", "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 31), 32000},
-        PacingCase{"ThenShortenedAgain", "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 32), 28000},
+        PacingCase{"LostBelowTheProvenDelayReturnsToIt", "LLLAAA" + Repeat('A', 128) + "L", 10000},
+        // ...and a shortening that held goes on every 16 answers,
+        PacingCase{"AShorteningThatHoldsGoesOnEverySixteen", "LLLAAA" + Repeat('A', 256 + 16), 6700},
+        // ...until one is lost: that delay then has to be answered twice as often before the next try,
+        PacingCase{"ThenTwiceAsManyAnswersBeforeShortening", "LLLAAA" + Repeat('A', 256) + "L" + Repeat('A', 31), 8750},
+        PacingCase{"ThenShortenedAgain", "LLLAAA" + Repeat('A', 256) + "L" + Repeat('A', 32), 7657},
         // ...at most 128 times.
         PacingCase{"AtMost128AnswersBeforeShortening",
-                   "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 32) + "L" + Repeat('A', 64) + "L" + Repeat('A', 128) +
-                       "L" + Repeat('A', 128) + "L" + Repeat('A', 128),
-                   28000},
-        // A shortened delay that held: the device may be faster, shortening goes on every 16.
-        PacingCase{"AShorteningThatHoldsGoesOnEverySixteen",
-                   "LLLL" + Repeat('A', 16) + "L" + Repeat('A', 32) + Repeat('A', 32) + Repeat('A', 16), 21438},
-        // Lost at the proven delay itself: the device became slower, the delay doubles.
-        PacingCase{"LostAtTheProvenDelayDoubles", "LLL" + Repeat('A', 16) + "LL", 32000},
-        // The first loss raises the delay to 4 ms; shortened below that, a loss there raises it to 4 ms again.
-        PacingCase{"FirstRaiseIsFourMilliseconds", "L", 4000},
+                   "LLLAAA" + Repeat('A', 256) + "L" + Repeat('A', 32) + "L" + Repeat('A', 64) + "L" +
+                       Repeat('A', 128) + "L" + Repeat('A', 127),
+                   8750},
+        // Shortened below 4 ms, a loss at the delay found raises it to 4 ms again.
         PacingCase{"RaisedToAtLeastFourMilliseconds", "L" + Repeat('A', 16 * 20) + "LL", 4000}),
     [](const auto& info) { return std::string(info.param.Name); });
 
