@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 
+#include "Filecontents.h"
 #include "Filestream.h"
 #include "Pathtext.h"
 
@@ -17,4 +18,11 @@ std::optional<QByteArray> FileFingerprint(const QString& path) {
     hash.addData(QByteArrayView(data, got));
   }
   return hash.result();
+}
+
+std::optional<QByteArray> ContentsFingerprint(const TFileContents& contents) {
+  if (!contents.Loaded() || !contents.Complete()) return std::nullopt;
+  const std::string_view text = contents.Text();
+  return QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+                                  QCryptographicHash::Sha256);
 }

@@ -117,7 +117,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
 
   // Programming procedure.
   void StartStep(int index, TProgramMode mode);
-  int LoadSection(int index);
+  // Reads the section's fresh image from the file as `contents` hold it.
+  int LoadSection(int index, const TFileContents& contents);
   void SendNextPage();
   void SendPageCommand(uint16_t command, uint16_t trailer);
   void StepDone(bool success);
@@ -285,10 +286,10 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   // data would not be written, asks whether to write the rest. false: the
   // run has ended (No, or it ended while the question was open).
   bool WholeFileAccepted();
-  // Whether the file a step has just read (its digest `before` the read,
-  // taken again after it) is the one the write run's first step read; that
-  // first step records it.
-  bool SameFileAsTheRun(const std::optional<QByteArray>& before);
+  // Whether the file a step has just read (the digest of the bytes it
+  // loaded) is the one the write run's first step read; that first step
+  // records it.
+  bool SameFileAsTheRun(const std::optional<QByteArray>& digest);
   // The message ReportTransactionError shows for `Info`, if any.
   std::optional<TFormMessage> TransactionErrorMessage(const TTransactionInfo& Info) const;
   // Writes the status text of FState and applies its side effect, when it

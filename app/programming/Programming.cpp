@@ -10,6 +10,7 @@
 #include <new>
 
 #include "Errorboundary.h"
+#include "Filecontents.h"
 #include "Filefingerprint.h"
 #include "Hexfile.h"
 #include "Loader.h"
@@ -116,13 +117,10 @@ bool TMainForm::TakeSerialNumber() {
   return true;
 }
 
-bool TMainForm::SameFileAsTheRun(const std::optional<QByteArray>& before) {
-  // Read before and after the step's own read: equal digests mean the step
-  // read that content, not a file half replaced.
-  const std::optional<QByteArray> after = FileFingerprint(FHexFileName);
-  if (!before || !after || *before != *after) return false;
-  if (FRunFileDigest->isEmpty()) *FRunFileDigest = *after;
-  return *after == *FRunFileDigest;
+bool TMainForm::SameFileAsTheRun(const std::optional<QByteArray>& digest) {
+  if (!digest) return false;
+  if (FRunFileDigest->isEmpty()) *FRunFileDigest = *digest;
+  return *digest == *FRunFileDigest;
 }
 
 void TMainForm::ShowStepResult(TStepResult result) {
@@ -194,12 +192,14 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
   FModbusClient1->WriteMultipleRegisters(R::ResultRegister, cleared, 2, nullptr);
   if (index > 1) return;
 
-  // The HEX file is read afresh at every step; a write run's steps must all
-  // read the same content, or what is verified is not what was written.
-  const std::optional<QByteArray> before = FRunFileDigest ? FileFingerprint(FHexFileName) : std::optional<QByteArray>();
+  // The HEX file is read afresh at every step, once: a write run's steps
+  // must all read the same content, or what is verified is not what was
+  // written, and the digest is taken of the very bytes the image is read from.
+  TFileContents contents;
   int r;
   try {
-    r = LoadSection(index);
+    contents.Load(PathBytes(FHexFileName));
+    r = LoadSection(index, contents);
   } catch (...) {
     // A section too large to hold in memory, for instance.
     ShowError(FView, std::current_exception(), FModbusConnection1);
@@ -211,7 +211,7 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
     AbortRun(TRunOutcome::FileUnusable, std::nullopt, TRunEndView::Restore);
     return;
   }
-  if (FRunFileDigest && !SameFileAsTheRun(before)) {
+  if (FRunFileDigest && !SameFileAsTheRun(ContentsFingerprint(contents))) {
     AbortRun(TRunOutcome::FileChanged, FormMessage(TMessageId::FileChanged).With(FHexFileName), TRunEndView::Restore,
              TMsgIcon::Error);
     return;
@@ -246,12 +246,12 @@ void TMainForm::BeginStepPages(int index, TProgramMode mode, bool noData) {
   }
 }
 
-int TMainForm::LoadSection(int index) {
+int TMainForm::LoadSection(int index, const TFileContents& contents) {
   FCurrentSection = Section(index);
   if (!FCurrentSection) return lsNoSection;
   bool opened = false;
   TImageReadResult read;
-  const int e = FCurrentSection->LoadImage(PathBytes(FHexFileName), FImageReader, &opened, &read);
+  const int e = FCurrentSection->LoadImage(contents, FImageReader, &opened, &read);
   if (!opened) {
     Message(FormMessage(TMessageId::NoFileSelected).WithDetails(UnopenedFileDetails(FHexFileName)), TMsgIcon::Warning);
     return lsNoFile;

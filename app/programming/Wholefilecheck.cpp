@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Filecheck.h"
+#include "Filecontents.h"
 #include "Filefingerprint.h"
 #include "Loader.h"
 #include "Memsection.h"
@@ -18,12 +19,14 @@ bool TMainForm::WholeFileAccepted() {
   for (int slot : {0, 1})
     if (const TMemSection* s = Section(slot))
       windows.push_back({s->StartAddress, uint64_t{s->PageCount} * s->PageSize});
-  const std::optional<QByteArray> before = FileFingerprint(FHexFileName);
-  const TFileCheck check = CheckImageFile(PathBytes(FHexFileName), FImageReader, windows);
-  // The steps then check that they read the content checked here, not a
-  // file replaced since.
-  const std::optional<QByteArray> after = FileFingerprint(FHexFileName);
-  if (FRunFileDigest && before && after && *before == *after) *FRunFileDigest = *after;
+  // Read once: the check and the digest are of the same bytes. The steps
+  // then check that they read the content checked here, not a file replaced
+  // since.
+  TFileContents contents;
+  contents.Load(PathBytes(FHexFileName));
+  const TFileCheck check = CheckImageContents(contents, FImageReader, windows);
+  const std::optional<QByteArray> digest = ContentsFingerprint(contents);
+  if (FRunFileDigest && digest) *FRunFileDigest = *digest;
   // A file that cannot be read is the first step's to report, in its words.
   if (!check.Opened || check.Result != 0) return true;
   FFileCheck = check;

@@ -534,11 +534,20 @@ def file_reads(trace_path, path):
     return opens, read_bytes
 
 
+def strace_prefix(trace):
+    """The prefix that traces a program's opens and reads into `trace`, or None when strace cannot run here."""
+    strace = shutil.which("strace")
+    if strace is None or subprocess.run([strace, "-o", os.devnull, "true"], capture_output=True).returncode != 0:
+        return None
+    return (strace, "-f", "-qq", "-y", "-e", "trace=open,openat,read,pread64", "-o", trace)
+
+
 def case_inspect_reads_the_file_once(ctx):
     """inspect opens and reads its firmware file once, whatever the format: the format, the check of every
     record, both sections and the check of the file whole all look at the same bytes."""
-    strace = shutil.which("strace")
-    if strace is None or subprocess.run([strace, "-o", os.devnull, "true"], capture_output=True).returncode != 0:
+    trace = os.path.join(ctx.workdir, "strace.txt")
+    prefix = strace_prefix(trace)
+    if prefix is None:
         print("SKIP inspect_reads_the_file_once: strace is missing or cannot trace here")
         return
     elf, objcopy = linked_firmware(ctx)
@@ -546,15 +555,32 @@ def case_inspect_reads_the_file_once(ctx):
     subprocess.run([shutil.which(objcopy), "-O", "srec", elf, srec], check=True)
     binary = ctx.write("firmware.bin", bytes(image(FLASH_PAGE * FLASH_PAGES, ctx.flash)[:6 * FLASH_PAGE]), "wb")
     geometry = ["--flash", "0:256:64", "--eeprom", "0x810000:32:16"]
-    trace = os.path.join(ctx.workdir, "strace.txt")
     for args, path in (([], ctx.hex), ([], srec), ([], elf), (["--format", "bin", "--address", "0"], binary)):
-        res = run_cli(ctx.cli, ["--json", *args, "inspect", path, *geometry], ctx.workdir,
-                      prefix=(strace, "-f", "-qq", "-y", "-e", "trace=open,openat,read,pread64", "-o", trace))
+        res = run_cli(ctx.cli, ["--json", *args, "inspect", path, *geometry], ctx.workdir, prefix=prefix)
         check(res.status == 0 and json.loads(res.stdout)["sections"], "inspect %s exits 0" % path, res)
         opens, read_bytes = file_reads(trace, os.path.realpath(path))
         check(opens == 1, "inspect opens %s once, not %d times" % (os.path.basename(path), opens), res)
         check(read_bytes == os.path.getsize(path),
               "inspect reads %s once: %d bytes of %d" % (os.path.basename(path), read_bytes, os.path.getsize(path)))
+
+
+def case_flash_reads_the_file_once_a_step(ctx):
+    """A write run reads its firmware file six times, each time whole: the check before any port is opened,
+    the check of the file whole against the device's sections, and each of the four steps, which takes the
+    digest that tells a file changed during the run from the very bytes it loads its section from."""
+    trace = os.path.join(ctx.workdir, "strace.txt")
+    prefix = strace_prefix(trace)
+    if prefix is None:
+        print("SKIP flash_reads_the_file_once_a_step: strace is missing or cannot trace here")
+        return
+    dev = ctx.device()
+    res = ctx.flash_run(dev.port, prefix=prefix)
+    flash, eeprom = dev.stop()
+    check(res.status == 0, "a good run exits 0", res)
+    opens, read_bytes = file_reads(trace, os.path.realpath(ctx.hex))
+    check(opens == 6, "the run opens the file 6 times, not %d" % opens, res)
+    check(read_bytes == 6 * os.path.getsize(ctx.hex),
+          "each open reads the file once: %d bytes for 6 x %d" % (read_bytes, os.path.getsize(ctx.hex)))
 
 
 def case_format_choice(ctx):
