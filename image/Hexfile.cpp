@@ -40,6 +40,7 @@ int THexFile::Open(const std::string& fileName) {
   FCursor = std::make_unique<THexCursor>(*FStream);
   FFileName = fileName;
   Erase();
+  FMarkedPages.clear();
   return 0;
 }
 
@@ -149,6 +150,25 @@ bool THexFile::IsPageUsed(uint32_t pageIndex) const {
     if (word != ~uint64_t{0}) return true;
   }
   return std::any_of(page, end, [](uint8_t b) { return b != 0xFF; });
+}
+
+void THexFile::MarkPagesUsed(uint32_t address, uint32_t length) {
+  if (length == 0 || FPageSize == 0) return;
+  const uint64_t windowEnd = static_cast<uint64_t>(FBaseAddress) + FBuffer.size();
+  const uint64_t from = std::max<uint64_t>(address, FBaseAddress);
+  const uint64_t to = std::min<uint64_t>(static_cast<uint64_t>(address) + length, windowEnd);
+  if (from >= to) return;
+  const uint64_t first = (from - FBaseAddress) / FPageSize;
+  const uint64_t last = (to - 1 - FBaseAddress) / FPageSize;
+  for (uint64_t p = first; p <= last; ++p) {
+    const uint32_t page = static_cast<uint32_t>(p);
+    const auto at = std::lower_bound(FMarkedPages.begin(), FMarkedPages.end(), page);
+    if (at == FMarkedPages.end() || *at != page) FMarkedPages.insert(at, page);
+  }
+}
+
+bool THexFile::IsPageMarked(uint32_t pageIndex) const {
+  return std::binary_search(FMarkedPages.begin(), FMarkedPages.end(), pageIndex);
 }
 
 int THexFile::GetPage(uint32_t pageIndex, uint8_t* destination, std::size_t destinationSize) const {

@@ -52,6 +52,14 @@ class THexFile {
   // true when a byte of the page differs from 0xFF, or the index is at or
   // beyond PageCount.
   bool IsPageUsed(uint32_t pageIndex) const;
+  // Marks the pages that hold any of [address, address + length) (clipped to
+  // the window) as pages to send whatever their bytes: the tool's own data,
+  // a board's number say, must reach the device even when it reads as 0xFF,
+  // or the page keeps whatever the board held there. Open clears the marks.
+  void MarkPagesUsed(uint32_t address, uint32_t length);
+  // Whether MarkPagesUsed marked the page (IsPageUsed still answers from
+  // the bytes alone).
+  bool IsPageMarked(uint32_t pageIndex) const;
   // 0 copied PageSize bytes; -1 index at or beyond PageCount; -2 PageSize
   // exceeds destinationSize (nothing copied).
   int GetPage(uint32_t pageIndex, uint8_t* destination, std::size_t destinationSize) const;
@@ -90,6 +98,7 @@ class THexFile {
   // first stopped, read-ahead included.
   std::unique_ptr<THexCursor> FCursor;
   std::vector<uint8_t> FBuffer;
+  std::vector<uint32_t> FMarkedPages;  // ascending, each once; a handful at most
   uint32_t FDataCount = 0;
   int FLastErrorLine = 0;
 };

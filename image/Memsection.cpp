@@ -43,7 +43,8 @@ bool TMemSection::FitsTransfer() const {
 bool TMemSection::FindNextPage(bool everyPage) {
   if (!Image) return false;
   while (PageIndex < PageCount) {
-    if (everyPage || Kind == kSendEveryPage || Image->IsPageUsed(PageIndex)) return true;
+    if (everyPage || Kind == kSendEveryPage || Image->IsPageUsed(PageIndex) || Image->IsPageMarked(PageIndex))
+      return true;
     ++PageIndex;
   }
   return false;

@@ -48,8 +48,8 @@ class TMemSection {
                 TImageReadResult* read = nullptr);
 
   // Advances PageIndex past blank pages to the next page to transfer: one
-  // whose image holds a byte other than 0xFF, or any page when Kind is 3 or
-  // `everyPage` is set. true with PageIndex on that page; false with
+  // whose image holds a byte other than 0xFF or was marked used (the board's
+  // number lies on it), or any page when Kind is 3 or `everyPage` is set. true with PageIndex on that page; false with
   // PageIndex at PageCount when none is left, or (PageIndex unchanged) when
   // no image has been loaded.
   bool FindNextPage(bool everyPage = false);

@@ -96,5 +96,9 @@ bool StampSerial(THexFile& image, const TSerialPlacement& p, uint64_t value) {
   if (!SerialFits(value, p)) return false;
   if (!PlacementInside(p, image.BaseAddress(), image.Size())) return false;
   const std::vector<uint8_t> bytes = SerialBytes(value, p);
-  return image.WriteData(p.Address, bytes.data(), static_cast<uint32_t>(bytes.size())) == 0;
+  if (image.WriteData(p.Address, bytes.data(), static_cast<uint32_t>(bytes.size())) != 0) return false;
+  // A number may read as erased memory (0xFFFF in two bytes, say): its pages
+  // are sent and verified all the same, or the board keeps what it held.
+  image.MarkPagesUsed(p.Address, static_cast<uint32_t>(bytes.size()));
+  return true;
 }

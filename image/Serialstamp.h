@@ -37,6 +37,7 @@ std::vector<uint8_t> SerialBytes(uint64_t value, const TSerialPlacement& placeme
 bool PlacementInside(const TSerialPlacement& placement, uint32_t start, uint64_t length);
 
 // Writes the number into the image when the placement lies inside its
-// window; true when it did. The image's page then holds data, so it is sent
-// and verified as any other (a page the file left blank becomes used).
+// window; true when it did. The pages it lies on are marked used, so they
+// are sent and verified as any other whatever the number's bytes (a page
+// the file left blank becomes used, also for a number of 0xFF bytes).
 bool StampSerial(THexFile& image, const TSerialPlacement& placement, uint64_t value);

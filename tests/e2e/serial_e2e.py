@@ -18,8 +18,8 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quarnel_e2e import (EEPROM_PAGE, EEPROM_START, FLASH_PAGE, RUN_LIMIT_S, Failure, check,  # noqa: E402
-                         run_cases)
+from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, EEPROM_START, FLASH_PAGE, FLASH_PAGES, RUN_LIMIT_S,  # noqa: E402
+                         Failure, check, run_cases)
 from station_e2e import EVENT_LIMIT_S, Context, Station  # noqa: E402
 
 SERIAL_AT = 0x3000  # flash page 48: blank in the test firmware, so the number makes it a used page
@@ -119,6 +119,54 @@ def case_formats_with_flash(ctx):
         mem = flash if memory == "flash" else eeprom
         check(mem[:offset] == base[:offset] and mem[offset + len(expected):] == base[offset + len(expected):],
               "%s: the rest of the %s is the file's" % (placement, memory))
+
+
+ERASED_LOOKING = [
+    # (--serial, number, memory, offset in it, bytes, its pages (section, page)): numbers whose bytes read as
+    # erased memory, on pages the file leaves blank, over memory that held something else
+    ("0x%x:2" % SERIAL_AT, 0xFFFF, "flash", SERIAL_AT, 2, [(0, SERIAL_AT // FLASH_PAGE)]),
+    ("0x%x:4:be" % (SERIAL_AT + FLASH_PAGE - 2), 0xFFFFFFFF, "flash", SERIAL_AT + FLASH_PAGE - 2, 4,
+     [(0, SERIAL_AT // FLASH_PAGE), (0, SERIAL_AT // FLASH_PAGE + 1)]),
+    ("0x%x:2:be" % (EEPROM_START + 3 * EEPROM_PAGE), 0xFFFF, "eeprom", 3 * EEPROM_PAGE, 2, [(1, 3)]),
+]
+HELD_BEFORE = 0x5A  # what every byte of the boards held before the run
+
+
+def case_erased_looking_number(ctx):
+    """A number of 0xFF bytes is written and verified as any other: the board holds it where it held something
+    else before, and a device that cannot verify that page fails the run instead of a false OK."""
+    preload = {"flash": FLASH_PAGE * FLASH_PAGES, "eeprom": EEPROM_PAGE * EEPROM_PAGES}
+    loads = []
+    for memory, size in preload.items():
+        path = os.path.join(ctx.workdir, memory + ".bin")
+        with open(path, "wb") as f:
+            f.write(bytes([HELD_BEFORE]) * size)
+        loads += ["--load-" + memory, path]
+    for n, (placement, number, memory, offset, length, pages) in enumerate(ERASED_LOOKING):
+        written = b"\xff" * length
+        for mismatch in [None] + pages:
+            counter = os.path.join(ctx.workdir, "counter%d-%s" % (n, "ok" if mismatch is None else "%d-%d" % mismatch))
+            faults = [] if mismatch is None else ["--verify-mismatch", "%d:%d" % mismatch]
+            st = Station(ctx, 1, *loads, *faults, link="erased%d-" % n)
+            res = subprocess.run([ctx.cli, "--port", st.port(0), "--json", "flash", ctx.hex, "--serial", placement,
+                                  "--serial-counter", counter, "--serial-start", str(number)],
+                                 cwd=ctx.workdir, capture_output=True, text=True, timeout=RUN_LIMIT_S)
+            flash, eeprom, state = st.stop()[0]
+            report = json.loads(res.stdout)
+            held = (flash if memory == "flash" else eeprom)[offset:offset + len(written)]
+            if mismatch is None:
+                check(res.returncode == 0 and report["ok"], "%s: flash passes\n%s" % (placement, res.stderr[-3000:]))
+                check(held == written, "%s: the %s holds %s where the number belongs, not the number"
+                      % (placement, memory, held.hex()))
+                step = memory + "_verify"
+                check(report["pages_sent"][step] == (4 if memory == "flash" else 1) + len(pages),
+                      "%s: the number's pages are verified too: %s" % (placement, report["pages_sent"]))
+                check(state["pages_programmed"] == 5 + len(pages),
+                      "%s: the number's pages are programmed: %d" % (placement, state["pages_programmed"]))
+            else:
+                check(res.returncode != 0 and not report["ok"],
+                      "%s: a device whose page %d:%d does not verify fails the run (exit %d)"
+                      % ((placement,) + mismatch + (res.returncode,)))
 
 
 def case_list_used_up(ctx):
@@ -248,6 +296,7 @@ def case_usage(ctx):
 CASES = {
     "four_boards_counter": case_four_boards_counter,
     "formats_with_flash": case_formats_with_flash,
+    "erased_looking_number": case_erased_looking_number,
     "list_used_up": case_list_used_up,
     "sigkill_mid_board": case_sigkill_mid_board,
     "two_stations_one_counter": case_two_stations_one_counter,

@@ -1,11 +1,14 @@
 // The number's place and bytes: parsing --serial, what fits, the bytes of
-// each format, and the stamp into an image that lands only inside its window.
+// each format, and the stamp into an image that lands only inside its window
+// and makes the pages it lies on travel, whatever its bytes.
 
 #include "Serialstamp.h"
 
 #include <gtest/gtest.h>
 
 #include "Hexfile.h"
+#include "Hexrecords.h"
+#include "Memsection.h"
 
 namespace {
 
@@ -95,6 +98,91 @@ TEST(SerialStamp, LandsInsideItsWindowOnly) {
   EXPECT_EQ(image.Data()[0x30], 0x12);
   EXPECT_EQ(image.Data()[0x31], 0x34);
   EXPECT_EQ(image.Data()[0x32], 0xFF);
+}
+
+// The pages a section's steps send once the number is stamped into a fresh
+// load: a number of erased-looking bytes (0xFF) must travel as any other, or
+// the board keeps whatever it held where the number belongs.
+struct StampPagesCase {
+  const char* Name;
+  TSerialPlacement Placement;
+  uint64_t Value;
+  std::vector<uint16_t> Pages;  // file data on page 0 only
+};
+
+class SerialStampPages : public ::testing::TestWithParam<StampPagesCase> {
+ protected:
+  TTempDir FDir;
+  std::string FFile = FDir.Write("one-page.hex", DataRecord(0x1004, {1, 2, 3}) + "\n" + kEndRecord + "\n");
+};
+
+TEST_P(SerialStampPages, PagesHoldingTheNumberAreSent) {
+  const StampPagesCase& c = GetParam();
+  TMemSection s;
+  s.StartAddress = 0x1000;  // 8 pages of 16
+  s.PageCount = 8;
+  s.PageSize = 16;
+  ASSERT_EQ(s.LoadImage(FFile), 0);
+  ASSERT_TRUE(StampSerial(*s.Image, c.Placement, c.Value));
+  std::vector<uint16_t> expected{0};
+  expected.insert(expected.end(), c.Pages.begin(), c.Pages.end());
+  EXPECT_EQ(s.CountPagesToSend(), static_cast<int>(expected.size()));
+  std::vector<uint16_t> sent;
+  while (s.FindNextPage()) sent.push_back(s.PageIndex++);
+  EXPECT_EQ(sent, expected);
+
+  // The next step's load starts from the file again: without the stamp,
+  // only the file's page is left.
+  ASSERT_EQ(s.LoadImage(FFile), 0);
+  EXPECT_EQ(s.CountPagesToSend(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SerialStampPages,
+    ::testing::Values(StampPagesCase{"ErasedLooking", {0x1030, 2, TSerialFormat::LittleEndian}, 0xFFFF, {3}},
+                      StampPagesCase{"ErasedLookingBigEndian", {0x1030, 8, TSerialFormat::BigEndian}, UINT64_MAX, {3}},
+                      StampPagesCase{"AcrossTwoPages", {0x102E, 4, TSerialFormat::LittleEndian}, 0xFFFFFFFF, {2, 3}},
+                      StampPagesCase{"OnTheFilesPage", {0x100C, 2, TSerialFormat::LittleEndian}, 0xFFFF, {}},
+                      StampPagesCase{"LastByteOfTheWindow", {0x107F, 1, TSerialFormat::LittleEndian}, 0xFF, {7}},
+                      StampPagesCase{"Ordinary", {0x1050, 3, TSerialFormat::Ascii}, 42, {5}}),
+    [](const ::testing::TestParamInfo<StampPagesCase>& info) { return std::string(info.param.Name); });
+
+TEST(SerialStamp, ErasedLookingNumberInASectionTheFileLeavesEmpty) {
+  // An EEPROM the file holds nothing for: the number alone gives it a page to
+  // write and verify, not a step that shows "SKIP" or passes with none sent.
+  TTempDir dir;
+  const std::string file = dir.Write("flash-only.hex", DataRecord(0x0000, {1}) + "\n" + kEndRecord + "\n");
+  TMemSection eeprom;
+  eeprom.StartAddress = 0x810000;
+  eeprom.PageCount = 4;
+  eeprom.PageSize = 8;
+  eeprom.SectionNumber = 1;
+  ASSERT_EQ(eeprom.LoadImage(file), 1);
+  ASSERT_TRUE(StampSerial(*eeprom.Image, {0x810012, 2, TSerialFormat::BigEndian}, 0xFFFF));
+  EXPECT_GT(eeprom.Image->DataCount(), 0u);
+  EXPECT_EQ(eeprom.CountPagesToSend(), 1);
+  ASSERT_TRUE(eeprom.FindNextPage());
+  EXPECT_EQ(eeprom.PageIndex, 2);
+}
+
+TEST(HexFileMarks, ClippedToTheWindowAndClearedByOpen) {
+  TTempDir dir;
+  const std::string file = dir.Write("end.hex", std::string(kEndRecord) + "\n");
+  THexFile image(0x1000, 4, 16);
+  image.MarkPagesUsed(0x0FF0, 0x11);   // ends on the window's first byte
+  image.MarkPagesUsed(0x1030, 0x100);  // runs past the end
+  image.MarkPagesUsed(0x2000, 4);      // outside
+  image.MarkPagesUsed(0x1010, 0);      // nothing
+  EXPECT_TRUE(image.IsPageMarked(0));
+  EXPECT_FALSE(image.IsPageMarked(1));
+  EXPECT_FALSE(image.IsPageMarked(2));
+  EXPECT_TRUE(image.IsPageMarked(3));
+  EXPECT_FALSE(image.IsPageMarked(4));
+  EXPECT_FALSE(image.IsPageUsed(0)) << "a mark leaves the blank test to the bytes";
+  ASSERT_EQ(image.Open(file), 0);
+  EXPECT_FALSE(image.IsPageMarked(0));
+  EXPECT_FALSE(image.IsPageMarked(3));
+  image.Close();
 }
 
 }  // namespace
