@@ -38,9 +38,11 @@ QJsonObject StationFields(const TStation& station) {
   QJsonArray boards;
   for (const TUnitRecord& r : station.Records()) boards.append(UnitRecordJson(r));
   QJsonObject totals;
-  totals.insert(QStringLiteral("boards"), static_cast<int>(station.Records().size()));
+  // Boards left alone are counted apart, as the summary of the log counts them.
+  totals.insert(QStringLiteral("boards"), static_cast<int>(station.Records().size()) - station.AlreadyWritten());
   totals.insert(QStringLiteral("passed"), station.Passed());
   totals.insert(QStringLiteral("failed"), station.Failed());
+  totals.insert(QStringLiteral("already_written"), station.AlreadyWritten());
   QJsonArray missing;
   for (const QString& port : station.MissingPorts()) missing.append(port);
   QJsonObject o;
@@ -85,6 +87,7 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
       options.StationName.empty() ? DefaultStationName() : QString::fromStdString(options.StationName);
   settings.Serial = flash.Serial;
   settings.TakeSerial = flash.TakeSerial;
+  settings.SkipPassed = options.SkipPassed;
 
   StationDisplay::Mode mode = StationDisplay::Mode::Lines;
   if (common.Json)
@@ -192,10 +195,12 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
       out.Report()->SetReason(message);
     }
   } else {
-    display.Result(QStringLiteral("boards: %1, passed: %2, failed: %3")
-                       .arg(station.Records().size())
-                       .arg(station.Passed())
-                       .arg(station.Failed()));
+    QString totals = QStringLiteral("boards: %1, passed: %2, failed: %3")
+                         .arg(static_cast<int>(station.Records().size()) - station.AlreadyWritten())
+                         .arg(station.Passed())
+                         .arg(station.Failed());
+    if (options.SkipPassed) totals += QStringLiteral(", already written: %1").arg(station.AlreadyWritten());
+    display.Result(totals);
   }
   return status;
 }
@@ -221,6 +226,10 @@ CliCommand StationCommand() {
     cmd->add_option("--station-name", station.StationName,
                     "The station's name in a database log's rows (default: the host name)")
         ->type_name("NAME");
+    cmd->add_flag("--skip-passed", station.SkipPassed,
+                  "Look every board up in the --log by its VendorId, Model and SerialNo and leave one that "
+                  "already passed with this firmware as it is (\"already written\"): nothing is written, no "
+                  "number taken");
     cmd->add_flag("--any-device", station.AnyDevice,
                   "Start although the device profile has problems or there is none: every device that "
                   "answers may be written (without it the station refuses such a profile, exit 2)");
@@ -229,6 +238,8 @@ CliCommand StationCommand() {
   c.Complete = [](CommandLine& line) -> std::string {
     if (line.Station.SummaryFile.empty() && line.Station.HexFile.empty())
       return "station: FIRMWARE is required (or --summary FILE)";
+    if (line.Station.SkipPassed && (line.Station.LogFile.empty() || !line.Station.SummaryFile.empty()))
+      return "--skip-passed needs --log FILE to look the boards up in";
     return {};
   };
   c.Needs = [](const CommandLine& line) {

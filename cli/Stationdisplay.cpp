@@ -22,8 +22,11 @@ QString StationDisplay::UnitLine(const TUnitRecord& r) {
   QString line = r.Port + QStringLiteral(": board");
   if (r.HaveIdentification) line += QStringLiteral(" %1").arg(r.Identification[6]);
   if (r.Serial) line += QStringLiteral(" number %1").arg(r.Serial->Number);
-  line += r.Passed() ? QStringLiteral(" OK")
-                     : QStringLiteral(" FAILED (%1, exit class %2)").arg(r.Outcome).arg(r.ExitStatus);
+  if (r.AlreadyWritten())
+    line += QStringLiteral(" already written (passed with this firmware at %1)").arg(r.WrittenBefore);
+  else
+    line += r.Passed() ? QStringLiteral(" OK")
+                       : QStringLiteral(" FAILED (%1, exit class %2)").arg(r.Outcome).arg(r.ExitStatus);
   if (!r.Message.isEmpty()) line += QStringLiteral(": ") + r.Message;
   QStringList results;
   for (size_t i = 0; i < r.Results.size(); ++i)

@@ -17,4 +17,5 @@ struct StationOptions {
   bool VerifyAll = false;       // --verify-all
   bool AllowUnwritten = false;  // --allow-unwritten
   bool AnyDevice = false;       // --any-device
+  bool SkipPassed = false;      // --skip-passed: leave a board that passed with this firmware, by the log
 };

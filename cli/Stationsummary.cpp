@@ -35,6 +35,7 @@ int RunStationSummary(const StationOptions& station, CliOutput& out) {
     o.insert(QStringLiteral("boards"), s.Boards);
     o.insert(QStringLiteral("passed"), s.Passed);
     o.insert(QStringLiteral("failed"), s.Failed);
+    o.insert(QStringLiteral("already_written"), s.AlreadyWritten);
     o.insert(QStringLiteral("yield"), s.Yield());
     o.insert(QStringLiteral("mean_seconds"), s.MeanSeconds());
     o.insert(QStringLiteral("boards_per_hour"), s.BoardsPerHour());
@@ -47,6 +48,7 @@ int RunStationSummary(const StationOptions& station, CliOutput& out) {
   out.Result(QStringLiteral("boards: %1").arg(s.Boards));
   out.Result(QStringLiteral("passed: %1").arg(s.Passed));
   out.Result(QStringLiteral("failed: %1").arg(s.Failed));
+  if (s.AlreadyWritten > 0) out.Result(QStringLiteral("already written: %1").arg(s.AlreadyWritten));
   out.Result(QStringLiteral("yield: %1 %").arg(s.Yield() * 100.0, 0, 'f', 1));
   out.Result(QStringLiteral("mean time per board: %1 s").arg(s.MeanSeconds(), 0, 'f', 2));
   out.Result(QStringLiteral("boards per hour: %1").arg(s.BoardsPerHour(), 0, 'f', 1));

@@ -263,7 +263,7 @@ void StationWindow::Tint(TTile& tile, const TBayDisplay& d) {
   QColor tint;
   if (d.Step >= 0)
     tint = Mix(base, p.color(QPalette::Highlight), 0.25);
-  else if (d.Verdict == TBayVerdict::Passed)
+  else if (d.Verdict == TBayVerdict::Passed || d.Verdict == TBayVerdict::AlreadyWritten)
     tint = Mix(base, PassedColour(p), 0.2);
   else if (d.Verdict == TBayVerdict::Failed)
     tint = Mix(base, FailedColour(p), 0.2);
@@ -296,7 +296,7 @@ void StationWindow::Show(TTile& tile, const TBayDisplay& d) {
     tile.Progress->setValue(std::min(d.Page, std::max(1, d.Pages)));
   else if (d.Verdict == TBayVerdict::Passed)
     tile.Progress->setValue(tile.Progress->maximum());
-  else if (d.Verdict == TBayVerdict::None)
+  else if (d.Verdict == TBayVerdict::None || d.Verdict == TBayVerdict::AlreadyWritten)
     tile.Progress->setValue(0);
   QStringList results;
   for (size_t i = 0; i < d.Results.size(); ++i)
@@ -320,6 +320,11 @@ void StationWindow::Show(TTile& tile, const TBayDisplay& d) {
     case TBayVerdict::Failed:
       tile.Verdict->setText(tr("FAILED"));
       tile.Verdict->setStyleSheet(QStringLiteral("color: %1").arg(FailedColour(palette()).name()));
+      break;
+    case TBayVerdict::AlreadyWritten:
+      // Left alone: it passed with this firmware before.
+      tile.Verdict->setText(tr("already written"));
+      tile.Verdict->setStyleSheet(QStringLiteral("color: %1").arg(PassedColour(palette()).name()));
       break;
   }
   Tint(tile, d);

@@ -60,6 +60,7 @@ TStation::TStation(const TStationSettings& settings, IStationView* view, QObject
       return n;
     };
   }
+  if (FSettings.SkipPassed) FSettings.FindPass = [this](const TBoardKey& key) { return FindPass(key); };
   FEnumerateTimer.setInterval(kEnumerateIntervalMs);
   connect(&FEnumerateTimer, &QTimer::timeout, this, [this] { Enumerate(); });
 }
@@ -75,7 +76,25 @@ TStation::~TStation() {
 
 bool TStation::OpenLog(const QString& path, QString* error) {
   if (TUnitDatabase::Names(path)) return FDatabase.Open(path, FSettings.StationName, error);
+  if (FSettings.SkipPassed && !ReadPassedBoards(path, &FPasses, error)) return false;
   return FLog.Open(path, error);
+}
+
+TPassLookup TStation::FindPass(const TBoardKey& key) {
+  TPassLookup found;
+  if (FDatabase.IsOpen())
+    found = FDatabase.FindPass(key);
+  else if (FLog.IsOpen())
+    found = FPasses.Find(key);
+  else
+    found.Error = QCoreApplication::translate("Station", "no log to look the board up in");
+  if (found.Failed() && FLogError.isEmpty()) {
+    // A board that cannot be looked up is not written blind; the station
+    // stops as for a log that cannot be written.
+    FLogError = found.Error;
+    FDeferred.Post([this] { Stop(); });
+  }
+  return found;
 }
 
 std::vector<QString> TStation::AbsentPorts() { return ListedPorts().Absent; }
@@ -183,7 +202,10 @@ void TStation::BoardFinished(int bay, const TUnitRecord& record) {
     }
   }
   FRecords.push_back(record);
-  if (record.Passed())
+  if (FSettings.SkipPassed) FPasses.Add(UnitRecordJson(record));
+  if (record.AlreadyWritten())
+    ++FAlreadyWritten;
+  else if (record.Passed())
     ++FPassed;
   else
     ++FFailed;

@@ -29,7 +29,8 @@ class TStation : public QObject {
   TStation(const TStationSettings& settings, IStationView* view, QObject* parent = nullptr);
   ~TStation() override;
 
-  // Appends every board's record to `path`; false with the reason when it cannot be opened.
+  // Appends every board's record to `path`; false with the reason when it
+  // cannot be opened (with SkipPassed: or not read back).
   bool OpenLog(const QString& path, QString* error);
 
   void Start();
@@ -41,6 +42,8 @@ class TStation : public QObject {
   const std::vector<TUnitRecord>& Records() const { return FRecords; }
   int Passed() const { return FPassed; }
   int Failed() const { return FFailed; }
+  // Boards left alone because they had passed with this firmware before.
+  int AlreadyWritten() const { return FAlreadyWritten; }
   // The log could not be written: the reason, else empty.
   const QString& LogError() const { return FLogError; }
   // No number could be taken for a board (--serial): the reason, else empty.
@@ -70,11 +73,13 @@ class TStation : public QObject {
   void BoardFinished(int bay, const TUnitRecord& record);
   void CheckEnd();
   void End(const TStationStop& why = {});
+  TPassLookup FindPass(const TBoardKey& key);
 
   TStationSettings FSettings;
   IStationView* FView;
   TUnitLog FLog;
   TUnitDatabase FDatabase;
+  TPassedBoards FPasses;  // the JSON-lines log's, with SkipPassed
   QString FLogError;
   QString FSerialError;
   TDeferredCalls FDeferred;
@@ -88,4 +93,5 @@ class TStation : public QObject {
   std::vector<TUnitRecord> FRecords;
   int FPassed = 0;
   int FFailed = 0;
+  int FAlreadyWritten = 0;
 };

@@ -352,6 +352,7 @@ void TStationBay::SearchFinished(bool found) {
   }
   FBoardPresent = true;
   BeginBoard();
+  if (!mismatch && LeftAsWritten()) return;
   if (mismatch) {
     FRecord.HaveIdentification = true;
     FRecord.Identification = FSearch->DeviceInfo();
@@ -367,6 +368,28 @@ void TStationBay::SearchFinished(bool found) {
   TMainForm* form = FMain.get();
   RunGuarded(
       FMainView.get(), [form] { form->ConnectDevice(); }, FMain->ModbusConnection1());
+}
+
+bool TStationBay::LeftAsWritten() {
+  if (!FSettings.SkipPassed || !FSettings.FindPass) return false;
+  FRecord.HaveIdentification = true;
+  FRecord.Identification = FSearch->DeviceInfo();
+  FDisplay.SerialNo = FRecord.Identification[6];
+  const TPassLookup pass = FSettings.FindPass(BoardKeyOf(FRecord.Identification, FSettings.Firmware));
+  if (pass.Failed()) {
+    // The class of a log that cannot be written: the station stops on it.
+    FinishBoard(TStationEnd::Error, ExitStatus::ReportUnwritable, pass.Error, QString());
+  } else if (pass.PassStart) {
+    // Neither connected nor written: no page leaves, no number is taken.
+    FRecord.WrittenBefore = *pass.PassStart;
+    FinishBoard(TStationEnd::AlreadyWritten, BoardExitStatus(TStationEnd::AlreadyWritten), QString(), QString());
+  } else {
+    // Written as any other; its record takes the main window's words.
+    FRecord.HaveIdentification = false;
+    return false;
+  }
+  AfterBoard();
+  return true;
 }
 
 void TStationBay::BeginBoard() {
@@ -426,6 +449,10 @@ void TStationBay::FinishBoard(const TBoardOutcome& outcome, ExitStatus exit, con
   FDisplay.Verdict = exitStatus == 0 ? TBayVerdict::Passed : TBayVerdict::Failed;
   FDisplay.State = exitStatus == 0 ? QCoreApplication::translate("Station", "OK")
                                    : QCoreApplication::translate("Station", "FAILED: %1").arg(FRecord.Outcome);
+  if (FRecord.AlreadyWritten()) {
+    FDisplay.Verdict = TBayVerdict::AlreadyWritten;
+    FDisplay.State = QCoreApplication::translate("Station", "already written");
+  }
   FLastMessage.reset();
   emit UnitFinished(FId, FRecord);
   emit Changed(FId);

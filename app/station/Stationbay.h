@@ -78,6 +78,9 @@ class TStationBay : public QObject {
   void ScheduleProbe(int delayMs);
   void SearchFinished(bool found);
   void BeginBoard();
+  // With SkipPassed: looks the board the search found up in the log; true
+  // when it is done with (already written, or the log could not be read).
+  bool LeftAsWritten();
   void FinishBoard(const TBoardOutcome& outcome, ExitStatus exit, const QString& message, const QString& messageId);
   void RunEnded(TRunOutcome outcome);
   void MainMessage(const TFormMessage& message);

@@ -213,10 +213,13 @@ void TStationForm::ShowCounts() {
   if (!FForm) return;
   const int passed = FStation ? FStation->Passed() : 0;
   const int failed = FStation ? FStation->Failed() : 0;
-  FForm->SetCaption(kLabelCounts, QCoreApplication::translate("Station", "Boards: %1   OK: %2   FAILED: %3")
-                                      .arg(passed + failed)
-                                      .arg(passed)
-                                      .arg(failed));
+  const int written = FStation ? FStation->AlreadyWritten() : 0;
+  QString counts = QCoreApplication::translate("Station", "Boards: %1   OK: %2   FAILED: %3")
+                       .arg(passed + failed)
+                       .arg(passed)
+                       .arg(failed);
+  if (written > 0) counts += QCoreApplication::translate("Station", "   ALREADY WRITTEN: %1").arg(written);
+  FForm->SetCaption(kLabelCounts, counts);
   // The large figures; a figure that needs a board ended reads "-" until then.
   const TUnitLogSummary& f = FFigures;
   const QString none = QStringLiteral("-");

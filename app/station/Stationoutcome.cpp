@@ -16,7 +16,7 @@ using S = TStationEnd;
 using E = ExitStatus;
 
 // The words stay as they are: logs and their readers (--summary) go by them.
-constexpr std::array<TEndMeaning, 7> kEnds = {{
+constexpr std::array<TEndMeaning, 8> kEnds = {{
     {S::Mismatch, E::Refused, "mismatch"},
     {S::NotInBootloader, E::Refused, "bootloader_not_running"},
     {S::Refused, E::Refused, "refused"},
@@ -25,12 +25,14 @@ constexpr std::array<TEndMeaning, 7> kEnds = {{
     // A stop ends the run as the operator closing the connection does.
     {S::Interrupted, E::NoAnswer, "interrupted"},
     {S::TimedOut, E::NoAnswer, "timed_out"},
+    // Neither a pass of a new board nor a failure; the same word as kAlreadyWrittenOutcome.
+    {S::AlreadyWritten, E::Ok, "already_written"},
 }};
 
 constexpr bool InEnumOrder() {
   for (size_t i = 0; i < kEnds.size(); ++i)
     if (static_cast<size_t>(kEnds[i].End) != i) return false;
-  return static_cast<size_t>(S::TimedOut) + 1 == kEnds.size();
+  return static_cast<size_t>(S::AlreadyWritten) + 1 == kEnds.size();
 }
 static_assert(InEnumOrder(), "one row per station end, in the order of TStationEnd");
 

@@ -20,6 +20,7 @@ enum class TStationEnd {
   Error,            // an error the logic displayed
   Interrupted,      // the station was stopped during the run
   TimedOut,         // the front end's time limit ended the run
+  AlreadyWritten,   // it passed with this firmware before, by the log (--skip-passed): left alone
 };
 
 using TBoardOutcome = std::variant<TRunOutcome, TStationEnd>;

@@ -13,6 +13,7 @@
 #include "Serialsource.h"
 #include "Serialstamp.h"
 #include "Stationoutcome.h"
+#include "Unitlookup.h"
 #include "Unitrecord.h"
 
 struct TStationSettings {
@@ -33,6 +34,12 @@ struct TStationSettings {
   std::optional<TSerialPlacement> Serial;
   QString StationName;  // names the station in a database log's rows (--station-name; the host name)
   std::function<std::optional<TSerialNumber>(QString* reason)> TakeSerial;
+  // A board that already passed with this firmware, by the log, is left as
+  // it is (--skip-passed): looked up once the port search has read its
+  // identification, before anything is written or a number taken. The
+  // station sets FindPass to its log's look-up.
+  bool SkipPassed = false;
+  std::function<TPassLookup(const TBoardKey&)> FindPass;
 };
 
 // Why a station ends the runs under way before they are done, as each of

@@ -11,7 +11,8 @@
 
 #include "Unitrecord.h"
 
-enum class TBayVerdict { None, Passed, Failed };
+// AlreadyWritten: the board had passed with this firmware before and was left alone.
+enum class TBayVerdict { None, Passed, Failed, AlreadyWritten };
 
 // One adapter as its tile shows it.
 struct TBayDisplay {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -186,6 +187,7 @@ void TUnitDatabase::Close() {
     QSqlDatabase::removeDatabase(FConnection);
   }
   FOpen = false;
+  FIndexed = false;
 }
 
 bool TUnitDatabase::Append(const TUnitRecord& r, QString* error) {
@@ -243,6 +245,44 @@ bool TUnitDatabase::Append(const TUnitRecord& r, QString* error) {
     return fail(why);
   }
   return true;
+}
+
+TPassLookup TUnitDatabase::FindPass(const TBoardKey& key) {
+  TPassLookup found;
+  QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+  auto fail = [&](const QString& why) {
+    found.Error =
+        QCoreApplication::translate("UnitLog", "cannot look the board up in the log %1: %2").arg(FTarget, why);
+    return found;
+  };
+  if (!FOpen || !db.isOpen()) return fail(QCoreApplication::translate("UnitLog", "it is not open"));
+  if (key.FirmwareSha256.isEmpty()) return found;
+  if (!FIndexed) {
+    // A log of many boards is looked up once per board: by its SerialNo
+    // first. Without the index the look-up still answers, only slower.
+    FIndexed = true;
+    QSqlQuery(db).exec(QStringLiteral("CREATE INDEX IF NOT EXISTS units_serial_no ON units (serial_no)"));
+  }
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  // The columns narrow the rows; the record's JSON decides, by the rule the
+  // JSON-lines log is read with.
+  if (!q.prepare(QStringLiteral("SELECT record FROM units WHERE serial_no = ? AND vendor_id = ? AND model = ? AND "
+                                "firmware_sha256 = ? AND outcome = 'succeeded' ORDER BY id")))
+    return fail(q.lastError().text());
+  q.addBindValue(static_cast<int>(key.SerialNo));
+  q.addBindValue(static_cast<int>(key.VendorId));
+  q.addBindValue(static_cast<int>(key.Model));
+  q.addBindValue(key.FirmwareSha256);
+  if (!q.exec()) return fail(q.lastError().text());
+  while (q.next()) {
+    const QJsonObject record = QJsonDocument::fromJson(q.value(0).toString().toUtf8()).object();
+    if (IsPassOf(record, key)) {
+      found.PassStart = record.value(QStringLiteral("start")).toString();
+      break;
+    }
+  }
+  return found;
 }
 
 bool SummariseUnitDatabase(const QString& target, TUnitLogSummary* s, QString* error) {

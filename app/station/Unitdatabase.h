@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "Unitlog.h"
+#include "Unitlookup.h"
 #include "Unitrecord.h"
 
 class TUnitDatabase {
@@ -30,6 +31,9 @@ class TUnitDatabase {
   // Inserts the record's row in a transaction of its own and commits it;
   // false with the reason (nothing of the row is kept then).
   bool Append(const TUnitRecord& record, QString* error);
+  // Looks for a pass of the key's board with its firmware among the rows
+  // committed so far, by any station that writes this database.
+  TPassLookup FindPass(const TBoardKey& key);
   void Close();
 
  private:
@@ -37,6 +41,7 @@ class TUnitDatabase {
   QString FTarget;      // as given, without a password
   QString FStation;
   bool FOpen = false;
+  bool FIndexed = false;  // the look-up's index has been asked for
 };
 
 // Reads every row of a database log into `summary`; false with the reason.

@@ -124,12 +124,16 @@ void CountLine(const QByteArray& raw, int number, bool overlong, TUnitLogSummary
 
 void TUnitLogSummary::Count(bool passed, const QString& outcome, double seconds, const QDateTime& start,
                             const QDateTime& end) {
+  ++Outcomes[outcome];
+  if (outcome == kAlreadyWrittenOutcome) {
+    ++AlreadyWritten;
+    return;
+  }
   ++Boards;
   if (passed)
     ++Passed;
   else
     ++Failed;
-  ++Outcomes[outcome];
   TotalSeconds += seconds;
   // A record whose times cannot be read counts, but does not stretch the span.
   if (start.isValid() && (!FirstStart.isValid() || start < FirstStart)) FirstStart = start;
@@ -148,6 +152,14 @@ void CountUnitRecord(const QByteArray& json, int number, TUnitLogSummary* summar
 }
 
 bool SummariseUnitLog(const QString& path, TUnitLogSummary* s, QString* error,
+                      const std::function<bool()>& stopRequested) {
+  *s = TUnitLogSummary();
+  return ReadUnitLogLines(
+      path, [s](const QByteArray& line, int number, bool overlong) { CountLine(line, number, overlong, s); }, error,
+      stopRequested);
+}
+
+bool ReadUnitLogLines(const QString& path, const TUnitLogLineVisitor& visit, QString* error,
                       const std::function<bool()>& stopRequested) {
   auto fail = [&](const QString& reason) {
     if (error) *error = QStringLiteral("cannot read %1: %2").arg(path, reason);
@@ -169,7 +181,6 @@ bool SummariseUnitLog(const QString& path, TUnitLogSummary* s, QString* error,
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
-  *s = TUnitLogSummary();
   QByteArray pending;
   bool overlong = false;
   int number = 0;
@@ -200,12 +211,12 @@ bool SummariseUnitLog(const QString& path, TUnitLogSummary* s, QString* error,
         }
       }
       if (!newline) break;
-      CountLine(pending, ++number, overlong, s);
+      visit(pending, ++number, overlong);
       pending.clear();
       overlong = false;
       at = newline + 1;
     }
   }
-  if (!pending.isEmpty() || overlong) CountLine(pending, ++number, overlong, s);
+  if (!pending.isEmpty() || overlong) visit(pending, ++number, overlong);
   return true;
 }

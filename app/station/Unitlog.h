@@ -47,6 +47,9 @@ struct TUnitLogSummary {
   int Boards = 0;
   int Passed = 0;
   int Failed = 0;
+  // Boards that had passed with this firmware before and were left alone
+  // (--skip-passed): not among Boards, Passed and Failed, nor in the times.
+  int AlreadyWritten = 0;
   std::map<QString, int> Outcomes;  // outcome key -> boards
   double TotalSeconds = 0;
   int SerialNumbers = 0;             // numbers spent (--serial), on boards that passed or failed
@@ -72,4 +75,11 @@ struct TUnitLogSummary {
 void CountUnitRecord(const QByteArray& json, int number, TUnitLogSummary* summary);
 
 bool SummariseUnitLog(const QString& path, TUnitLogSummary* summary, QString* error,
+                      const std::function<bool()>& stopRequested = {});
+
+// Reads a unit log's lines to its end, as SummariseUnitLog does: `visit`
+// gets each line without its newline, its 1-based number, and whether it was
+// too long to be a record (its text is then left out).
+using TUnitLogLineVisitor = std::function<void(const QByteArray& line, int number, bool overlong)>;
+bool ReadUnitLogLines(const QString& path, const TUnitLogLineVisitor& visit, QString* error,
                       const std::function<bool()>& stopRequested = {});

@@ -78,6 +78,8 @@ QJsonObject UnitRecordJson(const TUnitRecord& r) {
   o.insert(QStringLiteral("exit_status"), r.ExitStatus);
   o.insert(QStringLiteral("message"), r.Message.isEmpty() ? QJsonValue::Null : QJsonValue(r.Message));
   o.insert(QStringLiteral("message_id"), r.MessageId.isEmpty() ? QJsonValue::Null : QJsonValue(r.MessageId));
+  o.insert(QStringLiteral("written_before"),
+           r.WrittenBefore.isEmpty() ? QJsonValue::Null : QJsonValue(r.WrittenBefore));
   return o;
 }
 

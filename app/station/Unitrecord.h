@@ -35,6 +35,11 @@ struct TSerialRecord {
 // The record of `number` taken from `source` for `placement`.
 TSerialRecord MakeSerialRecord(uint64_t number, const TSerialPlacement& placement, const std::string& source);
 
+// The outcome of a board that had already passed with this firmware, found
+// in the log (station --skip-passed): left as it was, neither a pass of a new
+// board nor a failure.
+inline const QString kAlreadyWrittenOutcome = QStringLiteral("already_written");
+
 struct TUnitRecord {
   QDateTime Start;  // UTC
   QDateTime End;
@@ -51,12 +56,14 @@ struct TUnitRecord {
   uint32_t Attempts = 0;                // every attempt of every request of the run
   uint32_t Retries = 0;                 // attempts beyond the first
   double ElapsedSeconds = 0;
-  QString Outcome;     // "succeeded", "step_failed", "mismatch", "device_lost", ... (see Stationoutcome.h)
-  int ExitStatus = 0;  // the class of the outcome in the command line's exit status table
-  QString Message;     // the operator message that ended the run; empty on success
-  QString MessageId;   // its identifier, where it has one
+  QString Outcome;        // "succeeded", "step_failed", "mismatch", "device_lost", ... (see Stationoutcome.h)
+  int ExitStatus = 0;     // the class of the outcome in the command line's exit status table
+  QString Message;        // the operator message that ended the run; empty on success
+  QString MessageId;      // its identifier, where it has one
+  QString WrittenBefore;  // already written: the start of the pass the log holds
 
   bool Passed() const { return ExitStatus == 0; }
+  bool AlreadyWritten() const { return Outcome == kAlreadyWrittenOutcome; }
 };
 
 QJsonObject UnitRecordJson(const TUnitRecord& record);

@@ -1096,6 +1096,18 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <comment>boards per hour</comment>
         <translation>%L1</translation>
     </message>
+    <message>
+        <source>already written</source>
+        <translation>bereits geschrieben</translation>
+    </message>
+    <message>
+        <source>   ALREADY WRITTEN: %1</source>
+        <translation>   BEREITS GESCHRIEBEN: %1</translation>
+    </message>
+    <message>
+        <source>no log to look the board up in</source>
+        <translation>kein Protokoll, in dem die Platine nachgeschlagen werden kann</translation>
+    </message>
 </context>
 <context>
     <name>StationForm</name>
@@ -1318,6 +1330,10 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <source>List file</source>
         <translation>Listendatei</translation>
     </message>
+    <message>
+        <source>already written</source>
+        <translation>bereits geschrieben</translation>
+    </message>
 </context>
 <context>
     <name>UnitLog</name>
@@ -1348,6 +1364,18 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source>expected postgresql://user@host:port/dbname</source>
         <translation>erwartet postgresql://user@host:port/dbname</translation>
+    </message>
+    <message>
+        <source>cannot look the board up in the log %1: %2</source>
+        <translation>die Platine kann im Protokoll %1 nicht nachgeschlagen werden: %2</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>cannot look boards up in %1: it is no file that can be read back</source>
+        <translation>in %1 können keine Platinen nachgeschlagen werden: es ist keine Datei, die sich zurücklesen lässt</translation>
     </message>
 </context>
 </TS>
