@@ -373,7 +373,7 @@ def case_json_report(ctx):
         report = json_report(result(res))
         check(res.returncode == status, "%s: exit %d" % (name, status), res)
         found = [p for p in ports if p not in absent][:flashed]
-        check(report["totals"] == {"boards": len(found), "passed": len(found), "failed": 0}
+        check(report["totals"] == {"boards": len(found), "passed": len(found), "failed": 0, "already_written": 0}
               and sorted(b["port"] for b in report["boards"]) == sorted(found), "%s: every board reported" % name, res)
         check(report["missing_ports"] == absent, "%s: the missing ports in the report" % name, res)
         for port in absent:
@@ -560,7 +560,7 @@ def case_time_limit_without_loop(ctx):
         check(state["pages_programmed"] <= TIME_LIMIT_S * 1000 // PAGE_PROGRAM_MS,
               "device %d: nothing written after the time limit (%d pages)" % (i, state["pages_programmed"]))
     report = json_report(Result(res.returncode, res.stdout, res.stderr))
-    check(report["totals"] == {"boards": 2, "passed": 0, "failed": 2} and
+    check(report["totals"] == {"boards": 2, "passed": 0, "failed": 2, "already_written": 0} and
           "ended by the time limit" in report["message"],
           "the report says the time limit ended the station: %s" % res.stdout)
 
