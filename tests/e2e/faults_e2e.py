@@ -172,11 +172,7 @@ def case_one_corrupted_reply_in_ten(ctx):
 # still reads as the reply, or the run ends with an honest failure.
 TIMING_CASES = [
     ("late_within_the_second_look", ["--answer-late", "70"], {0, 4}, 0),
-    # A page command tried again after its late answer was given up may reach
-    # the device while it still programs the page of the first attempt; the
-    # device refuses it as busy (exception 4), an honest end as well. On a
-    # loaded machine that happens as often as the silence.
-    ("late_past_the_second_look", ["--answer-late", "200"], {0, 4, 5}, 4),
+    ("late_past_the_second_look", ["--answer-late", "200"], {0, 4}, 4),
     ("replies_in_two_bursts", ["--split-reply", "40"], {0, 4}, 0),
     ("one_request_in_seven_lost", ["--drop-every", "7"], {0, 4}, 0),
     ("reset_while_programming_short", ["--reset-after-pages", "2", "--reset-silence", "100"], {1, 4, 5}, 1),
