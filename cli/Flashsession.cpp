@@ -108,6 +108,310 @@ int SurveyAndWarn(CliOutput& out) {
   return static_cast<int>(ports.size());
 }
 
+// One session from the forms' creation to its report: what the phases
+// (search, run, drain, report) share.
+struct Session {
+  Session(SessionAction action, const CommonOptions& common, const FlashOptions& flash, CliOutput& out,
+          RunReport* report, const QString& hexFile)
+      : Action(action),
+        Common(common),
+        Flash(flash),
+        Out(out),
+        Report(report),
+        HexFile(hexFile),
+        Wire(common.Trace ? stderr : nullptr, TraceTimeOfDay),
+        Forms(std::make_unique<TApplicationForms>()),
+        MainForm(*Forms->MainForm),
+        SearchForm(*Forms->PortSearchForm),
+        MainView(MainForm, Run, out,
+                 {hexFile, flash.RunApplication, action == SessionAction::Write, flash.AllowUnwritten}),
+        SearchView(SearchForm, out),
+        Links{MainForm.ModbusConnection1(), SearchForm.ModbusConnection1()},
+        TimeLimit(QStringLiteral("the run did not end within %1 s (--timeout)").arg(common.TimeoutSeconds)) {}
+
+  const SessionAction Action;
+  const CommonOptions& Common;
+  const FlashOptions& Flash;
+  CliOutput& Out;
+  RunReport* Report;
+  const QString HexFile;
+  RunController Run;
+  WireObserver Wire;
+  std::unique_ptr<TApplicationForms> Forms;
+  TMainForm& MainForm;
+  TPortSearchForm& SearchForm;
+  CliMainView MainView;
+  CliPortSearchView SearchView;
+  const std::vector<TModbusConnection*> Links;
+  QElapsedTimer EraseClock;
+  QTimer Acceptance;
+  QTimer Deadline;
+  const QString TimeLimit;
+  QString SearchDetail;  // what stderr said of a search that found nothing
+  bool Pressed = false;  // the command's button
+  bool TimedOut = false;
+  int Interrupted = 0;
+  // The results as the steps ended: after "Write successful." and --run the
+  // window resets itself before it closes, and its labels read "---" again.
+  std::optional<std::array<TStepResult, 4>> EndedResults;
+  std::array<int, 4> EndedPages{};
+  bool EndedErased = false;
+  std::optional<TRunOutcome> EndedOutcome;
+};
+
+// The forms as the command asks for them, before the search.
+void SetUpForms(Session& s, const FirmwareFileCheck& file, const FlashSessionHooks& hooks) {
+  const FlashOptions& flash = s.Flash;
+  CliOutput& out = s.Out;
+  TMainForm& mainForm = s.MainForm;
+  TPortSearchForm& searchForm = s.SearchForm;
+  mainForm.SetProfilePath(PathText(s.Common.Config));
+  mainForm.SetView(&s.MainView);
+  searchForm.SetView(&s.SearchView);
+  RunGuarded(&s.MainView, [&] { mainForm.FormCreate(); });
+  // Every step reads the file with the reader chosen above.
+  mainForm.SetImageReader(file.Choice.Reader);
+  if (flash.Serial && flash.TakeSerial)
+    mainForm.SetSerialNumbering(TSerialNumbering{
+        *flash.Serial, [&flash, &out](QString* reason) -> std::optional<uint64_t> {
+          const std::optional<TSerialNumber> n = flash.TakeSerial(reason);
+          if (n) {
+            out.Info(QStringLiteral("serial number %1 (%2)").arg(n->Value).arg(QString::fromStdString(n->Source)));
+            if (out.Report())
+              out.Report()->Merge(
+                  {{QStringLiteral("serial"), SerialRecordJson(MakeSerialRecord(n->Value, *flash.Serial, n->Source))}});
+          }
+          return n ? std::optional<uint64_t>(n->Value) : std::nullopt;
+        }});
+  // The file named on the command line is the one written, whatever the
+  // profile names: acceptance then asks "Do you want to start update device?".
+  // The other commands write no file: acceptance opens the file dialog
+  // instead, which the view answers with the file to verify (or none), and
+  // the command's button is pressed once the device is accepted.
+  SetProfileFirmwareFile(s.Action == SessionAction::Write ? s.HexFile : QString());
+  mainForm.SetVerifyRunJudgedAlone(s.Action == SessionAction::Verify);
+  s.Wire.Attach(mainForm.ModbusConnection1(), "main");
+  s.Wire.Attach(searchForm.ModbusConnection1(), "search");
+  mainForm.ModbusConnection1()->SetFastReplyEnd(flash.FastReplyEnd);
+  mainForm.SetPollAtOnce(flash.FastReplyEnd);
+  searchForm.ModbusConnection1()->SetFastReplyEnd(flash.FastReplyEnd);
+  mainForm.SetEraseFirst(flash.EraseFirst);
+  mainForm.SetVerifyAll(flash.VerifyAll);
+  QObject::connect(&mainForm, &TMainForm::EraseStarted, &s.Run, [&s] {
+    s.EraseClock.start();
+    s.Out.Info(QStringLiteral("erasing the flash..."));
+  });
+  QObject::connect(&mainForm, &TMainForm::EraseEnded, &s.Run, [&s] {
+    s.Out.Info(QStringLiteral("flash erased; the device answered again after %1 s")
+                   .arg(s.EraseClock.nsecsElapsed() / 1e9, 0, 'f', 1));
+  });
+  if (hooks.BeforeStart) hooks.BeforeStart(*s.Forms);
+}
+
+// The search phase: what the port search found, and the time a found
+// device has to be accepted.
+void WatchSearch(Session& s) {
+  CliOutput& out = s.Out;
+  TMainForm& mainForm = s.MainForm;
+  TPortSearchForm& searchForm = s.SearchForm;
+  // A device that answers but keeps reporting that its bootloader does not
+  // run leaves the window in "Connecting..." without a message.
+  s.Acceptance.setSingleShot(true);
+  s.Acceptance.setInterval(static_cast<int>(std::min(s.Common.ConnectTimeoutSeconds * 1000.0, 2.0e9)));
+  QObject::connect(&s.Acceptance, &QTimer::timeout, &s.Run, [&s, &out, &mainForm] {
+    if (mainForm.GetState() != csConnecting) return;
+    const QString reason = QStringLiteral(
+                               "the device answers but its bootloader does not run (register 4129 is "
+                               "not 1) after %1 s; start the device in its bootloader and try again")
+                               .arg(s.Common.ConnectTimeoutSeconds);
+    out.Error(reason);
+    s.Run.Finish(ExitStatus::Refused, reason);
+  });
+
+  QObject::connect(&searchForm, &TPortSearchForm::SearchFinished, &s.Run, [&s, &out, &searchForm](bool found) {
+    CliPortSearchView& searchView = s.SearchView;
+    if (found) {
+      out.Info(QStringLiteral("port search: ") + searchView.Controls().Caption(QStringLiteral("Label2")).trimmed());
+      // The main window connects once the search window has closed; from
+      // then on the device has its time to be accepted.
+      s.Acceptance.start();
+      // "OK" at once instead of the five-second countdown.
+      QTimer::singleShot(0, &searchForm, [&] { RunGuarded(&searchView, [&] { searchForm.Button1Click(); }); });
+      return;
+    }
+    QString reason = searchView.Controls().Caption(QStringLiteral("Label2")).trimmed();
+    if (reason.isEmpty()) reason = QStringLiteral("no matching device found");
+    const QString advice = searchView.Controls().Caption(QStringLiteral("Label3")).trimmed();
+    s.SearchDetail = advice.isEmpty() ? reason : reason + QStringLiteral(". ") + advice;
+    out.Error(s.SearchDetail);
+    if (!searchView.LastMismatch().isEmpty()) {
+      const QString lastAnswer = QStringLiteral(" (last answer: %1)").arg(searchView.LastMismatch());
+      reason += lastAnswer;
+      s.SearchDetail += lastAnswer;
+    }
+    QTimer::singleShot(0, &searchForm, [&, reason] {
+      RunGuarded(&searchView, [&] { searchForm.Button2Click(); });
+      s.Run.Finish(ExitStatus::Refused, reason);
+    });
+  });
+}
+
+// The run phase: the command's button once the device is accepted, and how
+// the run or the direct command ended.
+void WatchRun(Session& s) {
+  const SessionAction action = s.Action;
+  TMainForm& mainForm = s.MainForm;
+  RunController& run = s.Run;
+  RunReport* report = s.Report;
+  if (action != SessionAction::Write)
+    QObject::connect(&mainForm, &TMainForm::StateChanged, &run, [&s, action, &mainForm](TConnectionState state) {
+      if (state != csConnected || s.Pressed) return;
+      s.Pressed = true;
+      QTimer::singleShot(0, &mainForm, [&s, action, &mainForm] {
+        RunGuarded(&s.MainView, [&] {
+          if (action == SessionAction::Verify)
+            mainForm.RequestVerifyRun();
+          else if (action == SessionAction::EraseAll)
+            mainForm.EraseRun();  // the erase step flash --erase takes, as a run of its own
+          else
+            mainForm.Button12Click();
+        });
+      });
+    });
+  QObject::connect(&mainForm, &TMainForm::DirectCommandDone, &run, [action, &run, report](uint16_t, bool acknowledged) {
+    if (run.Finished()) return;
+    // The erase run ends by itself, once the device answers again.
+    if (action == SessionAction::EraseAll) report->Acknowledged = acknowledged;
+    if (action != SessionAction::StartApplication) return;
+    report->Acknowledged = acknowledged;
+    // A refusal or silence has been shown as the window's message, which
+    // ended the run with its status already.
+    if (acknowledged)
+      run.Finish(ExitStatus::Ok);
+    else
+      run.Finish(ExitStatus::NoAnswer, QStringLiteral("the device did not acknowledge \"Goto app.\""));
+  });
+
+  QObject::connect(&mainForm, &TMainForm::RunEnded, &run, [&s, action, &mainForm, &run](TRunOutcome outcome) {
+    s.EndedErased = mainForm.FlashErased();
+    s.EndedOutcome = outcome;
+    s.EndedResults.emplace();
+    for (int i = 0; i < 4; ++i) {
+      (*s.EndedResults)[static_cast<size_t>(i)] = mainForm.StepResult(i);
+      s.EndedPages[static_cast<size_t>(i)] = mainForm.PagesSent(i);
+    }
+    const ExitStatus status = StatusOfOutcome(outcome);
+    const QString reason = status == ExitStatus::Ok ? QString() : OutcomeReason(outcome, KindOf(action));
+    if (outcome == TRunOutcome::Succeeded && s.Flash.RunApplication) {
+      // The application is started and the window closes a second later;
+      // the run ends when it has.
+      run.Note(status, reason);
+      return;
+    }
+    run.Finish(status, reason);
+  });
+}
+
+// What ends a session from outside: its time limit and the first SIGINT or
+// SIGTERM.
+void WatchLimits(Session& s) {
+  RunController& run = s.Run;
+  // The time limit ends the run as a signal does (below), and the logic's
+  // run ends where it stands: a completion still on its way finds no run,
+  // so no step or page starts after the limit and no unfinished step is
+  // shown "OK".
+  s.Deadline.setSingleShot(true);
+  QObject::connect(&s.Deadline, &QTimer::timeout, &run, [&s, &run] {
+    // A run whose end is known already (the application started, the
+    // window about to close) just ends.
+    if (run.Status()) {
+      run.Finish(*run.Status(), run.Reason());
+      return;
+    }
+    s.TimedOut = true;
+    run.Finish(ExitStatus::NoAnswer, s.TimeLimit);
+    DropQueuedRequests(s.Links);
+    RunGuarded(&s.MainView, [&s] { s.MainForm.HaltRun(TRunOutcome::TimedOut); });
+  });
+  s.Deadline.start(static_cast<int>(std::min(s.Common.TimeoutSeconds * 1000.0, 2.0e9)));
+
+  // The first SIGINT or SIGTERM: nothing new goes out, what waits is dropped,
+  // and the run ends once the transaction on the line has.
+  if (TInterruptionNotifier* notifier = TInterruptionNotifier::Instance())
+    QObject::connect(notifier, &TInterruptionNotifier::Interrupted, &run, [&s, &run](int signo) {
+      s.Interrupted = signo;
+      DropQueuedRequests(s.Links);
+      run.Finish(ExitStatus::NoAnswer, InterruptionText(signo));
+    });
+  // A signal that came before the loop runs is handled as the loop starts.
+  if (InterruptionSignal())
+    QTimer::singleShot(0, &run, [] { emit TInterruptionNotifier::Instance()->Interrupted(InterruptionSignal()); });
+}
+
+// The drain phase, once the loop has ended: the links finish what they hold.
+// An interrupted or timed-out session's account of what it leaves behind, as
+// stderr said it; empty otherwise.
+QString Drain(Session& s) {
+  if (s.Interrupted || s.TimedOut) {
+    // Completions are not delivered any more, so no handler queues the next
+    // request; a completion that slipped in before the loop ended is dropped too.
+    DropQueuedRequests(s.Links);
+    WaitForIdleLinks(s.Links, false, kSettleLimitMs);
+    s.Wire.ObserveUndelivered();
+    const QString detail = EndedRunAccount(s.Interrupted ? InterruptionText(s.Interrupted) : s.TimeLimit, s.Action,
+                                           s.MainForm, s.SearchForm.Found(), s.Wire.Figures(), *s.Report);
+    s.Out.Error(detail);
+    return detail;
+  }
+  // As the window, which stays open: the requests already queued (the
+  // result clears of steps that had nothing to send, say) reach the device.
+  WaitForIdleLinks(s.Links, true, kSettleLimitMs);
+  return {};
+}
+
+// The report phase: the session's status, its last words on stderr, and
+// the report filled; `detail` grows by what the end of the run tells.
+ExitStatus ReportSession(Session& s, QString* detail, const FlashSessionHooks& hooks) {
+  CliOutput& out = s.Out;
+  RunReport* report = s.Report;
+  TMainForm& mainForm = s.MainForm;
+  TPortSearchForm& searchForm = s.SearchForm;
+  const ExitStatus status = s.Run.Status().value_or(ExitStatus::NoAnswer);
+  if (!s.Interrupted && !s.TimedOut && !s.Run.Reason().isEmpty() && status != ExitStatus::Ok && !out.Quiet())
+    out.Info(QStringLiteral("run ended: ") + s.Run.Reason());
+  if (const std::optional<TFileCheck>& check = mainForm.FileCheck()) {
+    report->FileCheck = check;
+    const QString twice = WrittenTwiceSentence(s.HexFile, *check);
+    if (!twice.isEmpty()) out.Warning(twice);
+    if (s.EndedOutcome == TRunOutcome::UnwrittenData) *detail = UnwrittenAccount(s.HexFile, *check);
+  }
+  if (status == ExitStatus::Usage && detail->isEmpty()) {
+    // The file was good at the start; a step found it gone or changed into
+    // something unreadable, and the window's message does not say why.
+    const FirmwareFileCheck again = CheckFirmwareFile(s.HexFile, s.Flash.Format);
+    if (again.Failed != FirmwareFileCheck::Failure::None) {
+      *detail = again.Error;
+      out.Error(*detail);
+    }
+  }
+  if (detail->isEmpty() && !searchForm.Found()) *detail = s.SearchDetail;
+
+  for (size_t i = 0; i < 4; ++i) {
+    report->Results[i] = s.EndedResults ? (*s.EndedResults)[i] : mainForm.StepResult(static_cast<int>(i));
+    report->PagesSent[i] = s.EndedResults ? s.EndedPages[i] : mainForm.PagesSent(static_cast<int>(i));
+  }
+  report->Erased = s.EndedResults ? s.EndedErased : mainForm.FlashErased();
+  for (int i = 0; i < 7; ++i) report->Texts[static_cast<size_t>(i)] = mainForm.IdentificationText(i);
+  if (searchForm.Found()) {
+    report->AdapterIndex = searchForm.ModbusConnection1()->DeviceId();
+    FT_PortInfo info;
+    if (FT_GetPortInfo(report->AdapterIndex, &info) == FT_OK) report->Port = QString::fromStdString(info.Path);
+  }
+  report->Wire = s.Wire.Figures();
+  if (hooks.AfterRun) hooks.AfterRun(*s.Forms);
+  return status;
+}
+
 }  // namespace
 
 ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, const FlashOptions& flash,
@@ -145,252 +449,25 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
         QStringLiteral("no adapter in the list: plug in the FTDI adapter, or name its port with --port "
                        "(or QUARNEL_PORTS), or add the simulated device with --simulator"));
 
-  RunController run;
-  WireObserver wire(common.Trace ? stderr : nullptr, TraceTimeOfDay);
-  auto forms = std::make_unique<TApplicationForms>();
-  TMainForm& mainForm = *forms->MainForm;
-  TPortSearchForm& searchForm = *forms->PortSearchForm;
-  CliMainView mainView(mainForm, run, out,
-                       {hexFile, flash.RunApplication, action == SessionAction::Write, flash.AllowUnwritten});
-  CliPortSearchView searchView(searchForm, out);
-
-  mainForm.SetProfilePath(PathText(common.Config));
-  mainForm.SetView(&mainView);
-  searchForm.SetView(&searchView);
-  RunGuarded(&mainView, [&] { mainForm.FormCreate(); });
-  // Every step reads the file with the reader chosen above.
-  mainForm.SetImageReader(file.Choice.Reader);
-  if (flash.Serial && flash.TakeSerial)
-    mainForm.SetSerialNumbering(TSerialNumbering{
-        *flash.Serial, [&flash, &out](QString* reason) -> std::optional<uint64_t> {
-          const std::optional<TSerialNumber> n = flash.TakeSerial(reason);
-          if (n) {
-            out.Info(QStringLiteral("serial number %1 (%2)").arg(n->Value).arg(QString::fromStdString(n->Source)));
-            if (out.Report())
-              out.Report()->Merge(
-                  {{QStringLiteral("serial"), SerialRecordJson(MakeSerialRecord(n->Value, *flash.Serial, n->Source))}});
-          }
-          return n ? std::optional<uint64_t>(n->Value) : std::nullopt;
-        }});
-  // The file named on the command line is the one written, whatever the
-  // profile names: acceptance then asks "Do you want to start update device?".
-  // The other commands write no file: acceptance opens the file dialog
-  // instead, which the view answers with the file to verify (or none), and
-  // the command's button is pressed once the device is accepted.
-  SetProfileFirmwareFile(action == SessionAction::Write ? hexFile : QString());
-  mainForm.SetVerifyRunJudgedAlone(action == SessionAction::Verify);
-  wire.Attach(mainForm.ModbusConnection1(), "main");
-  wire.Attach(searchForm.ModbusConnection1(), "search");
-  mainForm.ModbusConnection1()->SetFastReplyEnd(flash.FastReplyEnd);
-  mainForm.SetPollAtOnce(flash.FastReplyEnd);
-  searchForm.ModbusConnection1()->SetFastReplyEnd(flash.FastReplyEnd);
-  mainForm.SetEraseFirst(flash.EraseFirst);
-  mainForm.SetVerifyAll(flash.VerifyAll);
-  QElapsedTimer eraseClock;
-  QObject::connect(&mainForm, &TMainForm::EraseStarted, &run, [&] {
-    eraseClock.start();
-    out.Info(QStringLiteral("erasing the flash..."));
-  });
-  QObject::connect(&mainForm, &TMainForm::EraseEnded, &run, [&] {
-    out.Info(QStringLiteral("flash erased; the device answered again after %1 s")
-                 .arg(eraseClock.nsecsElapsed() / 1e9, 0, 'f', 1));
-  });
-  if (hooks.BeforeStart) hooks.BeforeStart(*forms);
-
-  // A device that answers but keeps reporting that its bootloader does not
-  // run leaves the window in "Connecting..." without a message.
-  QTimer acceptance;
-  acceptance.setSingleShot(true);
-  acceptance.setInterval(static_cast<int>(std::min(common.ConnectTimeoutSeconds * 1000.0, 2.0e9)));
-  QObject::connect(&acceptance, &QTimer::timeout, &run, [&] {
-    if (mainForm.GetState() != csConnecting) return;
-    const QString reason = QStringLiteral(
-                               "the device answers but its bootloader does not run (register 4129 is "
-                               "not 1) after %1 s; start the device in its bootloader and try again")
-                               .arg(common.ConnectTimeoutSeconds);
-    out.Error(reason);
-    run.Finish(ExitStatus::Refused, reason);
-  });
-
-  QString searchDetail;  // what stderr said of a search that found nothing
-  QObject::connect(&searchForm, &TPortSearchForm::SearchFinished, &run, [&](bool found) {
-    if (found) {
-      out.Info(QStringLiteral("port search: ") + searchView.Controls().Caption(QStringLiteral("Label2")).trimmed());
-      // The main window connects once the search window has closed; from
-      // then on the device has its time to be accepted.
-      acceptance.start();
-      // "OK" at once instead of the five-second countdown.
-      QTimer::singleShot(0, &searchForm, [&] { RunGuarded(&searchView, [&] { searchForm.Button1Click(); }); });
-      return;
-    }
-    QString reason = searchView.Controls().Caption(QStringLiteral("Label2")).trimmed();
-    if (reason.isEmpty()) reason = QStringLiteral("no matching device found");
-    const QString advice = searchView.Controls().Caption(QStringLiteral("Label3")).trimmed();
-    searchDetail = advice.isEmpty() ? reason : reason + QStringLiteral(". ") + advice;
-    out.Error(searchDetail);
-    if (!searchView.LastMismatch().isEmpty()) {
-      const QString lastAnswer = QStringLiteral(" (last answer: %1)").arg(searchView.LastMismatch());
-      reason += lastAnswer;
-      searchDetail += lastAnswer;
-    }
-    QTimer::singleShot(0, &searchForm, [&, reason] {
-      RunGuarded(&searchView, [&] { searchForm.Button2Click(); });
-      run.Finish(ExitStatus::Refused, reason);
-    });
-  });
-  // The command's button, pressed once the device is accepted.
-  bool pressed = false;
-  if (action != SessionAction::Write)
-    QObject::connect(&mainForm, &TMainForm::StateChanged, &run, [&](TConnectionState state) {
-      if (state != csConnected || pressed) return;
-      pressed = true;
-      QTimer::singleShot(0, &mainForm, [&] {
-        RunGuarded(&mainView, [&] {
-          if (action == SessionAction::Verify)
-            mainForm.RequestVerifyRun();
-          else if (action == SessionAction::EraseAll)
-            mainForm.EraseRun();  // the erase step flash --erase takes, as a run of its own
-          else
-            mainForm.Button12Click();
-        });
-      });
-    });
-  QObject::connect(&mainForm, &TMainForm::DirectCommandDone, &run, [&](uint16_t, bool acknowledged) {
-    if (run.Finished()) return;
-    // The erase run ends by itself, once the device answers again.
-    if (action == SessionAction::EraseAll) report->Acknowledged = acknowledged;
-    if (action != SessionAction::StartApplication) return;
-    report->Acknowledged = acknowledged;
-    // A refusal or silence has been shown as the window's message, which
-    // ended the run with its status already.
-    if (acknowledged)
-      run.Finish(ExitStatus::Ok);
-    else
-      run.Finish(ExitStatus::NoAnswer, QStringLiteral("the device did not acknowledge \"Goto app.\""));
-  });
-
-  // The results as the steps ended: after "Write successful." and --run the
-  // window resets itself before it closes, and its labels read "---" again.
-  std::optional<std::array<TStepResult, 4>> endedResults;
-  std::array<int, 4> endedPages{};
-  bool endedErased = false;
-  std::optional<TRunOutcome> endedOutcome;
-  QObject::connect(&mainForm, &TMainForm::RunEnded, &run, [&](TRunOutcome outcome) {
-    endedErased = mainForm.FlashErased();
-    endedOutcome = outcome;
-    endedResults.emplace();
-    for (int i = 0; i < 4; ++i) {
-      (*endedResults)[static_cast<size_t>(i)] = mainForm.StepResult(i);
-      endedPages[static_cast<size_t>(i)] = mainForm.PagesSent(i);
-    }
-    const ExitStatus status = StatusOfOutcome(outcome);
-    const QString reason = status == ExitStatus::Ok ? QString() : OutcomeReason(outcome, KindOf(action));
-    if (outcome == TRunOutcome::Succeeded && flash.RunApplication) {
-      // The application is started and the window closes a second later;
-      // the run ends when it has.
-      run.Note(status, reason);
-      return;
-    }
-    run.Finish(status, reason);
-  });
-
-  const std::vector<TModbusConnection*> links{mainForm.ModbusConnection1(), searchForm.ModbusConnection1()};
-
-  // The time limit ends the run as a signal does (below), and the logic's
-  // run ends where it stands: a completion still on its way finds no run,
-  // so no step or page starts after the limit and no unfinished step is
-  // shown "OK".
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  const QString timeLimit = QStringLiteral("the run did not end within %1 s (--timeout)").arg(common.TimeoutSeconds);
-  bool timedOut = false;
-  QObject::connect(&deadline, &QTimer::timeout, &run, [&] {
-    // A run whose end is known already (the application started, the
-    // window about to close) just ends.
-    if (run.Status()) {
-      run.Finish(*run.Status(), run.Reason());
-      return;
-    }
-    timedOut = true;
-    run.Finish(ExitStatus::NoAnswer, timeLimit);
-    DropQueuedRequests(links);
-    RunGuarded(&mainView, [&] { mainForm.HaltRun(TRunOutcome::TimedOut); });
-  });
-  deadline.start(static_cast<int>(std::min(common.TimeoutSeconds * 1000.0, 2.0e9)));
-
-  // The first SIGINT or SIGTERM: nothing new goes out, what waits is dropped,
-  // and the run ends once the transaction on the line has.
-  int interrupted = 0;
-  if (TInterruptionNotifier* notifier = TInterruptionNotifier::Instance())
-    QObject::connect(notifier, &TInterruptionNotifier::Interrupted, &run, [&](int signo) {
-      interrupted = signo;
-      DropQueuedRequests(links);
-      run.Finish(ExitStatus::NoAnswer, InterruptionText(signo));
-    });
-  // A signal that came before the loop runs is handled as the loop starts.
-  if (InterruptionSignal())
-    QTimer::singleShot(0, &run, [&] { emit TInterruptionNotifier::Instance()->Interrupted(InterruptionSignal()); });
-
-  QTimer::singleShot(0, &mainForm, [&] { RunGuarded(&mainView, [&] { mainForm.ApplicationEvents1Activate(); }); });
+  Session s(action, common, flash, out, report, hexFile);
+  SetUpForms(s, file, hooks);
+  WatchSearch(s);
+  WatchRun(s);
+  WatchLimits(s);
+  QTimer::singleShot(0, &s.MainForm,
+                     [&s] { RunGuarded(&s.MainView, [&s] { s.MainForm.ApplicationEvents1Activate(); }); });
   QCoreApplication::exec();
-  deadline.stop();
-  acceptance.stop();
+  s.Deadline.stop();
+  s.Acceptance.stop();
 
-  QString detail;
-  if (interrupted || timedOut) {
-    // Completions are not delivered any more, so no handler queues the next
-    // request; a completion that slipped in before the loop ended is dropped too.
-    DropQueuedRequests(links);
-    WaitForIdleLinks(links, false, kSettleLimitMs);
-    wire.ObserveUndelivered();
-    detail = EndedRunAccount(interrupted ? InterruptionText(interrupted) : timeLimit, action, mainForm,
-                             searchForm.Found(), wire.Figures(), *report);
-    out.Error(detail);
-  } else {
-    // As the window, which stays open: the requests already queued (the
-    // result clears of steps that had nothing to send, say) reach the device.
-    WaitForIdleLinks(links, true, kSettleLimitMs);
-  }
-
-  const ExitStatus status = run.Status().value_or(ExitStatus::NoAnswer);
-  if (!interrupted && !timedOut && !run.Reason().isEmpty() && status != ExitStatus::Ok && !out.Quiet())
-    out.Info(QStringLiteral("run ended: ") + run.Reason());
-  if (const std::optional<TFileCheck>& check = mainForm.FileCheck()) {
-    report->FileCheck = check;
-    const QString twice = WrittenTwiceSentence(hexFile, *check);
-    if (!twice.isEmpty()) out.Warning(twice);
-    if (endedOutcome == TRunOutcome::UnwrittenData) detail = UnwrittenAccount(hexFile, *check);
-  }
-  if (status == ExitStatus::Usage && detail.isEmpty()) {
-    // The file was good at the start; a step found it gone or changed into
-    // something unreadable, and the window's message does not say why.
-    const FirmwareFileCheck again = CheckFirmwareFile(hexFile, flash.Format);
-    if (again.Failed != FirmwareFileCheck::Failure::None) {
-      detail = again.Error;
-      out.Error(detail);
-    }
-  }
-  if (detail.isEmpty() && !searchForm.Found()) detail = searchDetail;
-
-  for (size_t i = 0; i < 4; ++i) {
-    report->Results[i] = endedResults ? (*endedResults)[i] : mainForm.StepResult(static_cast<int>(i));
-    report->PagesSent[i] = endedResults ? endedPages[i] : mainForm.PagesSent(static_cast<int>(i));
-  }
-  report->Erased = endedResults ? endedErased : mainForm.FlashErased();
-  for (int i = 0; i < 7; ++i) report->Texts[static_cast<size_t>(i)] = mainForm.IdentificationText(i);
-  if (searchForm.Found()) {
-    report->AdapterIndex = searchForm.ModbusConnection1()->DeviceId();
-    FT_PortInfo info;
-    if (FT_GetPortInfo(report->AdapterIndex, &info) == FT_OK) report->Port = QString::fromStdString(info.Path);
-  }
-  report->Wire = wire.Figures();
-  if (hooks.AfterRun) hooks.AfterRun(*forms);
+  QString detail = Drain(s);
+  const ExitStatus status = ReportSession(s, &detail, hooks);
 
   // The window closes when the application ends: an accepted connection is
   // closed first.
-  if (!mainView.Closed()) RunGuarded(&mainView, [&] { mainForm.FormClose(); });
-  RunGuarded(&mainView, [&] { mainForm.FormDestroy(); });
-  wire.DetachAll();
-  forms.reset();
-  return done(status, run.Reason(), detail);
+  if (!s.MainView.Closed()) RunGuarded(&s.MainView, [&s] { s.MainForm.FormClose(); });
+  RunGuarded(&s.MainView, [&s] { s.MainForm.FormDestroy(); });
+  s.Wire.DetachAll();
+  s.Forms.reset();
+  return done(status, s.Run.Reason(), detail);
 }
