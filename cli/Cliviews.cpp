@@ -7,17 +7,6 @@
 #include "Portsearch.h"
 #include "Unwrittentext.h"
 
-QString RecordedControls::Caption(const QString& control) const {
-  auto it = FCaptions.find(control);
-  return it == FCaptions.end() ? QString() : it->second;
-}
-
-std::optional<bool> RecordedControls::Enabled(const QString& control) const {
-  auto it = FEnabled.find(control);
-  if (it == FEnabled.end()) return std::nullopt;
-  return it->second;
-}
-
 // ---------------------------------------------------------------- main window
 
 CliMainView::CliMainView(TMainForm& form, RunController& run, CliOutput& out, Answers answers)
@@ -119,8 +108,6 @@ void CliMainView::Close() {
 // ---------------------------------------------------------------- port search
 
 CliPortSearchView::CliPortSearchView(TPortSearchForm& form, CliOutput& out) : FForm(form), FOut(out) {}
-
-void CliPortSearchView::SetCaption(const QString& control, const QString& text) { FControls.SetCaption(control, text); }
 
 TModalResult CliPortSearchView::MessageBox(const TFormMessage& message, const QString&, TMsgIcon icon, unsigned buttons,
                                            TMsgButton defaultButton) {

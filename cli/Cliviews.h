@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QString>
 #include <bitset>
-#include <map>
 #include <optional>
 
 #include "Clioutput.h"
@@ -18,19 +17,6 @@
 
 class TMainForm;
 class TPortSearchForm;
-
-// Captions and enabled flags, as the logic last set them.
-class RecordedControls {
- public:
-  void SetCaption(const QString& control, const QString& text) { FCaptions[control] = text; }
-  QString Caption(const QString& control) const;
-  void SetEnabled(const QString& control, bool enabled) { FEnabled[control] = enabled; }
-  std::optional<bool> Enabled(const QString& control) const;
-
- private:
-  std::map<QString, QString> FCaptions;
-  std::map<QString, bool> FEnabled;
-};
 
 class CliMainView : public IFormView {
  public:
@@ -86,12 +72,13 @@ class CliPortSearchView : public IFormView {
  public:
   CliPortSearchView(TPortSearchForm& form, CliOutput& out);
 
-  const RecordedControls& Controls() const { return FControls; }
   // The text of the last mismatch warning, empty when none was shown.
   QString LastMismatch() const { return FLastMismatch; }
 
-  void SetCaption(const QString& control, const QString& text) override;
-  void SetEnabled(const QString& control, bool enabled) override { FControls.SetEnabled(control, enabled); }
+  // What the search ends with, the session reads of the form itself
+  // (Verdict, Advice), not by its labels' names.
+  void SetCaption(const QString&, const QString&) override {}
+  void SetEnabled(const QString&, bool) override {}
   void SetProgressRange(const QString&, int, int) override {}
   void SetProgressPosition(const QString&, int) override {}
   void SetStatusText(int, const QString&) override {}
@@ -107,7 +94,6 @@ class CliPortSearchView : public IFormView {
  private:
   TPortSearchForm& FForm;
   CliOutput& FOut;
-  RecordedControls FControls;
   QString FLastMismatch;
   QEventLoop* FLoop = nullptr;
   bool FVisible = false;

@@ -231,7 +231,7 @@ void WatchSearch(Session& s) {
   QObject::connect(&searchForm, &TPortSearchForm::SearchFinished, &s.Run, [&s, &out, &searchForm](bool found) {
     CliPortSearchView& searchView = s.SearchView;
     if (found) {
-      out.Info(QStringLiteral("port search: ") + searchView.Controls().Caption(QStringLiteral("Label2")).trimmed());
+      out.Info(QStringLiteral("port search: ") + searchForm.Verdict().trimmed());
       // The main window connects once the search window has closed; from
       // then on the device has its time to be accepted.
       s.Acceptance.start();
@@ -239,9 +239,9 @@ void WatchSearch(Session& s) {
       QTimer::singleShot(0, &searchForm, [&] { RunGuarded(&searchView, [&] { searchForm.Button1Click(); }); });
       return;
     }
-    QString reason = searchView.Controls().Caption(QStringLiteral("Label2")).trimmed();
+    QString reason = searchForm.Verdict().trimmed();
     if (reason.isEmpty()) reason = QStringLiteral("no matching device found");
-    const QString advice = searchView.Controls().Caption(QStringLiteral("Label3")).trimmed();
+    const QString advice = searchForm.Advice().trimmed();
     s.SearchDetail = advice.isEmpty() ? reason : reason + QStringLiteral(". ") + advice;
     out.Error(s.SearchDetail);
     if (!searchView.LastMismatch().isEmpty()) {

@@ -228,10 +228,12 @@ void TPortSearchForm::ShowFound() {
   FSearching = false;
   FModbusConnection1->Close();
   const QString name = ProfileDeviceName();
+  FVerdict = QCoreApplication::translate("PortSearch", "The %1 is connected. ").arg(name);
+  FAdvice.clear();
   if (FView) {
     FView->SetEnabled(kButton1, true);
-    FView->SetCaption(kLabel2, QCoreApplication::translate("PortSearch", "The %1 is connected. ").arg(name));
-    FView->SetCaption(kLabel3, QString());
+    FView->SetCaption(kLabel2, FVerdict);
+    FView->SetCaption(kLabel3, FAdvice);
     FView->SetCaption(kButton1, QCoreApplication::translate("PortSearch", "OK"));
     FView->SetCursor(TCursor::crDefault);
     FView->SetActiveControl(kButton1);
@@ -259,11 +261,12 @@ void TPortSearchForm::ShowNotFound() {
   FPendingRequest = -1;
   FModbusConnection1->Close();
   const QString name = ProfileDeviceName();
+  FVerdict = QCoreApplication::translate("PortSearch", "Unable to find the %1 ").arg(name);
+  FAdvice = QCoreApplication::translate("PortSearch", "Please connect and powerup the %1 ").arg(name);
   if (FView) {
     FView->SetEnabled(kButton1, true);
-    FView->SetCaption(kLabel2, QCoreApplication::translate("PortSearch", "Unable to find the %1 ").arg(name));
-    FView->SetCaption(kLabel3,
-                      QCoreApplication::translate("PortSearch", "Please connect and powerup the %1 ").arg(name));
+    FView->SetCaption(kLabel2, FVerdict);
+    FView->SetCaption(kLabel3, FAdvice);
     FView->SetCaption(kButton1, QCoreApplication::translate("PortSearch", "Retry"));
     FView->SetCaption(kDetails, NotFoundDetails(FJournal));
     FView->SetCursor(TCursor::crDefault);

@@ -63,6 +63,11 @@ class TPortSearchForm : public QObject, public TComponent {
   int32_t AdapterIndex() const { return FAdapterIndex; }
   // One line per adapter tried by the last search: its port and its answer.
   const QStringList& Journal() const { return FJournal; }
+  // What the window says of the last search's end, as its labels show it:
+  // "The ... is connected. " or "Unable to find the ... ", and the advice
+  // under it (none after a find). The headless views report these.
+  const QString& Verdict() const { return FVerdict; }
+  const QString& Advice() const { return FAdvice; }
   TModbusConnection* ModbusConnection1() const { return FModbusConnection1; }
   TModbusClientExt* ModbusClientExt1() const { return FModbusClientExt1; }
   QTimer* Timer1() const { return FTimer1; }
@@ -93,4 +98,6 @@ class TPortSearchForm : public QObject, public TComponent {
   // What each adapter of this search answered, one line each, for the
   // details area of the not-found display.
   QStringList FJournal;
+  QString FVerdict;
+  QString FAdvice;
 };

@@ -34,6 +34,9 @@ TEST_P(NoDeviceTest, NothingToFindShowsTheNotFoundTexts) {
   Activate();
   EXPECT_EQ(SearchView.Caption("Label2"), "Unable to find the Test board ");
   EXPECT_EQ(SearchView.Caption("Label3"), "Please connect and powerup the Test board ");
+  // The headless views report what the labels show.
+  EXPECT_EQ(Search().Verdict(), SearchView.Caption("Label2"));
+  EXPECT_EQ(Search().Advice(), SearchView.Caption("Label3"));
   EXPECT_EQ(SearchView.Caption("Button1"), "Retry");
   EXPECT_TRUE(SearchView.IsEnabled("Button1"));
   EXPECT_EQ(SearchView.Cursor, TCursor::crDefault);
@@ -75,6 +78,8 @@ TEST_F(PortSearchTest, DeviceOnTheSecondAdapterIsFoundAfterASilentFirstOne) {
   EXPECT_FALSE(Search().ModbusConnection1()->Connected());
   EXPECT_EQ(Main().ModbusConnection1()->DeviceId(), 1);
   EXPECT_EQ(SearchView.Caption("Label2"), "The Test board is connected. ");
+  EXPECT_EQ(Search().Verdict(), SearchView.Caption("Label2"));
+  EXPECT_TRUE(Search().Advice().isEmpty());
   EXPECT_GE(peer.Requests().size(), 1u);
   EXPECT_TRUE(SearchView.Messages.empty());
   // The silent adapter is in the journal with the link's three attempts.
