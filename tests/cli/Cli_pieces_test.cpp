@@ -1,16 +1,20 @@
 // The command line's own decisions, apart from any device: which exit status
-// a run's outcome or a message gives, how progress is drawn, and what the
-// frame observer reads out of the traffic.
+// a run's outcome or a message gives, the table of commands, how progress is
+// drawn, and what the frame observer reads out of the traffic.
 
 #include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Commands.h"
+#include "Commonoptions.h"
 #include "Exitstatus.h"
 #include "Modbuscrc.h"
 #include "Options.h"
@@ -192,6 +196,27 @@ TEST(LatencyAdviceTest, OnlyATimerAboveOneMillisecondGetsTheUdevRule) {
   EXPECT_NE(text.find("ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\""),
             std::string::npos)
       << text;
+}
+
+// ---------------------------------------------------------------- command table
+
+// Every entry registers and runs its command, and every command the table of
+// common options names is one the table registers (a command renamed in one
+// place only would leave its options refused or unchecked).
+TEST(CommandTable, RegistersEveryCommandTheCommonOptionsName) {
+  CommandLine line;
+  CLI::App program{"", "quarnel-cli"};
+  std::set<std::string> registered;
+  for (const CliCommand& command : CliCommands()) {
+    ASSERT_TRUE(command.Register && command.Needs && command.Run);
+    const CLI::App* sub = command.Register(program, line);
+    ASSERT_NE(sub, nullptr);
+    registered.insert(sub->get_name());
+  }
+  EXPECT_EQ(registered, (std::set<std::string>{"flash", "verify", "start", "erase", "list", "inspect", "demo",
+                                               "station"}));
+  for (const CommonOptionUse& use : CommonOptionUses())
+    for (const std::string& name : use.Commands) EXPECT_EQ(registered.count(name), 1u) << use.Name << ": " << name;
 }
 
 // ---------------------------------------------------------------- progress
