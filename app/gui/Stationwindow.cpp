@@ -43,6 +43,7 @@ StationWindow::StationWindow(const TStationSettings& base, const TStationChoices
   FUi->CheckVerifyAll->setChecked(choices.VerifyAll);
   FUi->CheckAllowUnwritten->setChecked(choices.AllowUnwritten);
   FUi->CheckAnyDevice->setChecked(choices.AnyDevice);
+  FUi->CheckSkipPassed->setChecked(choices.SkipPassed);
   ShowLogAndSerialChoices(choices);
   connect(FUi->ButtonStart, &QPushButton::clicked, this, [this] { FLogic->ButtonStartClick(Choices()); });
   connect(FUi->ButtonStop, &QPushButton::clicked, this, [this] { FLogic->ButtonStopClick(); });
@@ -95,6 +96,7 @@ TStationChoices StationWindow::Choices() const {
   c.VerifyAll = FUi->CheckVerifyAll->isChecked();
   c.AllowUnwritten = FUi->CheckAllowUnwritten->isChecked();
   c.AnyDevice = FUi->CheckAnyDevice->isChecked();
+  c.SkipPassed = FUi->CheckSkipPassed->isChecked();
   c.LogKind = static_cast<TLogKind>(FUi->ComboLogKind->currentIndex());
   TStationSerialChoices& n = c.Serial;
   n.Source = static_cast<TSerialSourceKind>(FUi->ComboSerialSource->currentIndex());

@@ -109,6 +109,7 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   FChoices.VerifyAll = choices.VerifyAll;
   FChoices.AllowUnwritten = choices.AllowUnwritten;
   FChoices.AnyDevice = choices.AnyDevice;
+  FChoices.SkipPassed = choices.SkipPassed;
   // Start is closed in the window; this holds for every other way in.
   if (!ProfileAllowsStart()) {
     ShowProfileState();
@@ -126,6 +127,15 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   if (const QString problem = CheckLogTarget(FChoices.LogKind, FChoices.LogFile); !problem.isEmpty()) {
     if (FForm)
       FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, problem), QString(), TMsgIcon::Warning, mbOK, mbOK);
+    return;
+  }
+  if (FChoices.SkipPassed && FChoices.LogFile.isEmpty()) {
+    if (FForm)
+      FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay,
+                                    QCoreApplication::translate("Station",
+                                                                "Skipping the boards already written needs a log to "
+                                                                "look them up in")),
+                        QString(), TMsgIcon::Warning, mbOK, mbOK);
     return;
   }
   TPreparedSerial serial;
@@ -151,6 +161,7 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   settings.EraseFirst = FChoices.EraseFirst;
   settings.VerifyAll = FChoices.VerifyAll;
   settings.AllowUnwritten = FChoices.AllowUnwritten;
+  settings.SkipPassed = FChoices.SkipPassed;
   settings.Serial = serial.Placement;
   settings.TakeSerial = serial.Take;
   if (settings.StationName.isEmpty()) settings.StationName = DefaultStationName();
@@ -240,8 +251,9 @@ void TStationForm::ShowCounts() {
 int TStationForm::Started() const {
   int started = 0;
   for (const auto& [bay, boards] : FBoardsStarted) started += boards;
-  // Boards of adapters that have gone since still count.
-  return std::max(started + FBoardsOfRemovedBays, FFigures.Boards);
+  // Boards of adapters that have gone since still count; boards left alone
+  // as already written are no board started.
+  return std::max(started + FBoardsOfRemovedBays - FFigures.AlreadyWritten, FFigures.Boards);
 }
 
 void TStationForm::BayAdded(int bay, const TBayDisplay& display) {

@@ -29,6 +29,7 @@ struct TStationChoices {
   bool VerifyAll = false;                  // the verify steps send every page, blank ones too
   bool AllowUnwritten = false;             // write a file some of whose data no memory takes
   bool AnyDevice = false;                  // start without a usable profile: every device matches
+  bool SkipPassed = false;                 // leave a board that passed with this firmware, by the log
 };
 
 class TStationForm : public QObject, public IStationView {

@@ -19,6 +19,7 @@ const QString kLoop = QStringLiteral("board_after_board");
 const QString kSettle = QStringLiteral("settle_seconds");
 const QString kErase = QStringLiteral("erase_first");
 const QString kVerifyAll = QStringLiteral("verify_every_page");
+const QString kSkipPassed = QStringLiteral("skip_passed");
 const QString kLogKind = QStringLiteral("log_kind");
 const QString kSerialSource = QStringLiteral("serial_source");
 const QString kSerialAddress = QStringLiteral("serial_address");
@@ -49,6 +50,7 @@ TStationChoices RecallStationChoices(const TStationChoices& given) {
   if (ok && settle >= 0 && settle <= 600) c.SettleSeconds = settle;
   c.EraseFirst = kept.value(kErase, c.EraseFirst).toBool();
   c.VerifyAll = kept.value(kVerifyAll, c.VerifyAll).toBool();
+  c.SkipPassed = kept.value(kSkipPassed, c.SkipPassed).toBool();
   // Settings kept before the log had a kind: the name says which it is.
   c.LogKind = kept.contains(kLogKind) ? Known(LogKindFromKey(kept.value(kLogKind).toString()), LogKindOf(c.LogFile))
                                       : LogKindOf(c.LogFile);
@@ -75,6 +77,7 @@ void RememberStationChoices(const TStationChoices& c) {
   kept.setValue(kSettle, c.SettleSeconds);
   kept.setValue(kErase, c.EraseFirst);
   kept.setValue(kVerifyAll, c.VerifyAll);
+  kept.setValue(kSkipPassed, c.SkipPassed);
   const TStationSerialChoices& n = c.Serial;
   kept.setValue(kSerialSource, SerialSourceKey(n.Source));
   kept.setValue(kSerialAddress, n.Address);

@@ -1108,6 +1108,10 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <source>no log to look the board up in</source>
         <translation>kein Protokoll, in dem die Platine nachgeschlagen werden kann</translation>
     </message>
+    <message>
+        <source>Skipping the boards already written needs a log to look them up in</source>
+        <translation>Das Überspringen bereits geschriebener Platinen braucht ein Protokoll, in dem sie nachgeschlagen werden</translation>
+    </message>
 </context>
 <context>
     <name>StationForm</name>
@@ -1298,6 +1302,14 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source>The step of a new counter (--serial-step K, 1 when empty); an existing counter&apos;s own step</source>
         <translation>Die Schrittweite eines neuen Zählers (--serial-step K, leer: 1); bei einem vorhandenen Zähler dessen eigene</translation>
+    </message>
+    <message>
+        <source>Skip boards already written</source>
+        <translation>Bereits geschriebene Platinen überspringen</translation>
+    </message>
+    <message>
+        <source>Look every board up in the log by its VendorId, Model and SerialNo: one that already passed with this firmware is left as it is, shown as &quot;already written&quot;; nothing is written to it and no number taken</source>
+        <translation>Jede Platine im Protokoll nach VendorId, Model und SerialNo nachschlagen: eine, die mit dieser Firmware schon bestanden hat, bleibt, wie sie ist, und wird als „bereits geschrieben“ gezeigt; es wird nichts auf sie geschrieben und keine Nummer vergeben</translation>
     </message>
 </context>
 <context>

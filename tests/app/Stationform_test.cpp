@@ -108,6 +108,7 @@ TEST_F(StationFormTest, TheChoicesOfAStartAreOfferedAtTheNext) {
   c.EraseFirst = true;
   c.VerifyAll = true;
   c.AnyDevice = true;
+  c.SkipPassed = true;
   Form->ButtonStartClick(c);
   ASSERT_TRUE(Form->Running());
   Form->ButtonStopClick();
@@ -118,6 +119,7 @@ TEST_F(StationFormTest, TheChoicesOfAStartAreOfferedAtTheNext) {
   EXPECT_DOUBLE_EQ(kept.SettleSeconds, 0.5);
   EXPECT_TRUE(kept.EraseFirst);
   EXPECT_TRUE(kept.VerifyAll);
+  EXPECT_TRUE(kept.SkipPassed);
   EXPECT_FALSE(kept.AnyDevice) << "skipping the profile check is chosen afresh each time";
 
   // A start that is refused (no file) keeps nothing of its choices.
@@ -125,6 +127,34 @@ TEST_F(StationFormTest, TheChoicesOfAStartAreOfferedAtTheNext) {
   refused.HexFile = TempPath("missing.hex");
   Form->ButtonStartClick(refused);
   EXPECT_EQ(RecallStationChoices(TStationChoices()).HexFile, Hex);
+}
+
+TEST_F(StationFormTest, BoardsThatPassedBeforeAreLeftAloneAndCountedApart) {
+  const QString log = TempPath("units.jsonl");
+  TStationChoices c = Choices(false, log);
+  Form->ButtonStartClick(c);
+  ASSERT_TRUE(WaitUntil([this] { return !Form->Running(); }, 60000));
+  const uint64_t programmed = Devices->Device(0).Counters().PagesProgrammed;
+  ASSERT_GT(programmed, 0u);
+
+  c.SkipPassed = true;
+  Form->ButtonStartClick(c);
+  ASSERT_TRUE(WaitUntil([this] { return !Form->Running(); }, 60000));
+  ASSERT_EQ(Tiles.Tiles.size(), 2u);
+  for (const auto& [bay, tile] : Tiles.Tiles) {
+    EXPECT_EQ(tile.Verdict, TBayVerdict::AlreadyWritten) << tile.Port.toStdString();
+    EXPECT_EQ(tile.State, QStringLiteral("already written"));
+  }
+  EXPECT_EQ(Devices->Device(0).Counters().PagesProgrammed, programmed) << "no page is written again";
+  EXPECT_EQ(Window.Caption("LabelCounts"), QStringLiteral("Boards: 0   OK: 0   FAILED: 0   ALREADY WRITTEN: 2"));
+  EXPECT_EQ(Window.Caption("FigureStarted"), QStringLiteral("0"));
+  EXPECT_EQ(Window.Caption("FigurePassed"), QStringLiteral("0"));
+
+  // Without a log there is nothing to look the boards up in.
+  c.LogFile.clear();
+  Form->ButtonStartClick(c);
+  EXPECT_FALSE(Form->Running());
+  EXPECT_TRUE(Window.HasMessage(QStringLiteral("Skipping the boards already written needs a log to look them up in")));
 }
 
 TEST_F(StationFormTest, StopEndsALoopAndStartBeginsAnew) {
