@@ -73,6 +73,9 @@ struct TOptions {
                            QStringLiteral("Station: erases the whole flash before writing (\"Erase all first\").")};
   QCommandLineOption VerifyAll{QStringLiteral("verify-all"),
                                QStringLiteral("Station: verifies every page, blank ones too (\"Verify every page\").")};
+  QCommandLineOption SkipPassed{QStringLiteral("skip-passed"),
+                                QStringLiteral("Station: leaves a board that passed with this firmware, by the log, "
+                                               "as it is (\"Skip boards already written\").")};
 
   TOptions() { Grab.setFlags(QCommandLineOption::HiddenFromHelp); }
 
@@ -83,7 +86,7 @@ struct TOptions {
     parser.addOption(Simulator);
     parser.addOption(Grab);
     for (const QCommandLineOption* o :
-         {&Station, &Loop, &Settle, &Log, &Run, &AnyDevice, &StartAtOnce, &Erase, &VerifyAll})
+         {&Station, &Loop, &Settle, &Log, &Run, &AnyDevice, &StartAtOnce, &Erase, &VerifyAll, &SkipPassed})
       parser.addOption(*o);
     parser.addPositionalArgument(QStringLiteral("FILE.hex"),
                                  QStringLiteral("The firmware file, chosen at start in place of the profile's "
@@ -174,6 +177,7 @@ int main(int argc, char** argv) {
     choices.AnyDevice = parser.isSet(options.AnyDevice);
     if (parser.isSet(options.Erase)) choices.EraseFirst = true;
     if (parser.isSet(options.VerifyAll)) choices.VerifyAll = true;
+    if (parser.isSet(options.SkipPassed)) choices.SkipPassed = true;
     StationWindow window(base, choices);
     window.show();
     if (parser.isSet(options.StartAtOnce))

@@ -229,6 +229,36 @@ def case_postgres_password_outside_the_url(ctx):
     check(s["boards"] == 3, "--summary logs in with PGPASSWORD too: %s" % s)
 
 
+def case_postgres_skip_passed(ctx):
+    """station --skip-passed against the shared database: boards whose rows say they passed with this firmware
+    are left alone by the next station (no page programmed, no row claiming a pass), and a role that may not read
+    the table stops the station with exit 6 before it writes a board blind."""
+    url = ctx.pg.url(DATABASE, ROLE, PASSWORD)
+    st = Station(ctx, 2)
+    ports = [st.port(0), st.port(1)]
+    res = ctx.run(ports, "--log", url)
+    check(res.returncode == 0 and len(ctx.rows()) == 2, "the first station writes both boards", res)
+    res = ctx.run(ports, "--log", url, "--skip-passed", "--json")
+    devices = st.stop()
+    report = json_report(result(res))
+    check(res.returncode == 0 and report["totals"]["already_written"] == 2 and report["totals"]["boards"] == 0,
+          "a second station finds both passes: %s" % report["totals"], res)
+    for i, (_, _, state) in enumerate(devices):
+        check(state["pages_programmed"] == 5, "device %d was written once: %s" % (i, state))
+    rows = ctx.rows()
+    check([r["outcome"] for r in rows[2:]] == ["already_written"] * 2
+          and all(json.loads(r["record"])["written_before"] in (rows[0]["start_time"], rows[1]["start_time"])
+                  for r in rows[2:]), "the rows say already written: %s" % [r["outcome"] for r in rows])
+    ctx.pg.create_role("writer", PASSWORD)
+    ctx.pg.psql(DATABASE, 'GRANT INSERT ON units TO writer; GRANT USAGE ON SEQUENCE units_id_seq TO writer')
+    st = Station(ctx, 1, link="writer")
+    res = ctx.run([st.port(0)], "--log", ctx.pg.url(DATABASE, "writer", PASSWORD), "--skip-passed")
+    check_unwritten(st.stop(), "a role that may not read")
+    check(res.returncode == 6 and "cannot look the board up in the log" in res.stderr,
+          "a role that may only insert rows cannot look boards up: exit 6", res)
+    check_no_password([res.stdout, res.stderr], "the look-up's refusal")
+
+
 CASES = {name[len("case_"):]: fn for name, fn in sorted(globals().items()) if name.startswith("case_")}
 
 
