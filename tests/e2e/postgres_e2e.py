@@ -136,9 +136,9 @@ def case_postgres_server_stops_mid_run(ctx):
     """The server quits (as a crash would) once the first board's row is committed, while the other boards are
     still being written: the next board's record cannot be written, so the station stops with exit 6 and names
     the log without its password; after the server's restart every row committed before is there, whole."""
-    # Board 0 is quick; the others answer late and take half a second for each page, seconds longer in all.
-    slow = [o for i in (1, 2, 3) for o in ("--device-option", "%d:--page-program-ms 500 --answer-late 60" % i)]
-    st = Station(ctx, 4, *slow, line_timing=True)
+    # Board 0 is quick; the others are not ready for eight seconds (their boot flag reads 0), which the tool waits.
+    slow = [o for i in (1, 2, 3) for o in ("--device-option", "%d:--boot-flag-zero-ms 8000" % i)]
+    st = Station(ctx, 4, *slow)
     url = ctx.pg.url(DATABASE, ROLE, PASSWORD)
     proc = ctx.start([st.port(i) for i in range(4)], "--log", url, "--json")
     committed = ctx.wait_for_rows(1, proc)
@@ -165,16 +165,16 @@ def case_postgres_server_stops_mid_run(ctx):
     for row in rows:
         check(json.dumps(json.loads(row["record"]), sort_keys=True) in records, "a row is a whole record: %s" % row)
     check(len(rows) < len(report["boards"]), "the board whose record could not be written has no row")
-    check(all(r["outcome"] == "succeeded" for r in rows[:1]), "the first board passed: %s" % rows[:1])
+    check(rows[0]["outcome"] == "succeeded", "the first board's row says it passed: %s" % rows[0])
 
 
 def case_postgres_not_there_at_start(ctx):
     """A server that does not answer, a database that does not exist, a wrong password or a URL that names no
     database: exit 6 with the reason before any board is touched, and never the password."""
-    ports = free_port()
+    nothing = free_port()  # a loopback port where no server listens
     cases = [
-        ("nothing listens", "postgresql://%s:%s@127.0.0.1:%d/%s" % (ROLE, SECRETS[1], ports, DATABASE),
-         "postgresql://%s@127.0.0.1:%d/%s" % (ROLE, ports, DATABASE)),
+        ("nothing listens", "postgresql://%s:%s@127.0.0.1:%d/%s" % (ROLE, SECRETS[1], nothing, DATABASE),
+         "postgresql://%s@127.0.0.1:%d/%s" % (ROLE, nothing, DATABASE)),
         ("no such database", ctx.pg.url("nosuch", ROLE, PASSWORD), ctx.pg.url("nosuch", ROLE)),
         ("a wrong password", ctx.pg.url(DATABASE, ROLE, PASSWORD + "x"), ctx.pg.url(DATABASE, ROLE)),
         ("no database named", "postgresql://%s:%s@127.0.0.1:%d" % (ROLE, SECRETS[1], ctx.pg.port),
