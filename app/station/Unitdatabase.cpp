@@ -21,6 +21,9 @@ bool IsPostgresUrl(const QString& target) {
 
 QString Shown(const QString& target) { return LogTargetWithoutPassword(target); }
 
+// How long a PostgreSQL statement may wait for the server, in ms.
+constexpr int kStatementTimeoutMs = 30000;
+
 QString NextConnectionName() {
   static std::atomic<int> next{0};
   return QStringLiteral("quarnel-units-%1").arg(next++);
@@ -97,8 +100,17 @@ bool Connect(const QString& name, const QString& target, bool* postgres, QString
     db.setUserName(url.userName());
     db.setPassword(url.password());
     db.setDatabaseName(url.path().mid(1));
-    // A connection that does not answer is a log that cannot be written, soon.
-    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    // A server that does not answer is a log that cannot be written, soon:
+    // the station waits for each commit, and while it waits nothing else of
+    // it moves. A connection takes at most 10 s; a write the network does
+    // not take fails after 10 s, a server host gone silent is found by the
+    // keepalives, and a statement that waits (a lock held on the table)
+    // gives up after 30 s. (A server process that is stopped on a host that
+    // still answers is not found by any of these.)
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;tcp_user_timeout=10000;keepalives_idle=5;"
+                                        "keepalives_interval=2;keepalives_count=3;"
+                                        "options='-c statement_timeout=%1'")
+                             .arg(kStatementTimeoutMs));
   } else {
     db.setDatabaseName(target);
   }

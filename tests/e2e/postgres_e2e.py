@@ -4,9 +4,9 @@ and a real PostgreSQL server that each case starts for itself (tests/support/pos
 
 Each case checks what a line of stations sharing one database relies on: one row per board with the record's
 fields, the table made when missing and reused when present, a server that goes away stopping the station with
-exit 6 and losing no committed row, a server that is not there refusing before any board is written, --summary
-reading the table, and a password never shown. Without the server's package every case reports SKIP (exit 77).
-Usage:
+exit 6 and losing no committed row, a table held locked stopping it after the statement time-out rather than
+never, a server that is not there refusing before any board is written, --summary reading the table, and a
+password never shown. Without the server's package every case reports SKIP (exit 77). Usage:
 
     postgres_e2e.py --cli PATH --devsim PATH CASE [CASE ...]   (or "all")
 """
@@ -166,6 +166,37 @@ def case_postgres_server_stops_mid_run(ctx):
         check(json.dumps(json.loads(row["record"]), sort_keys=True) in records, "a row is a whole record: %s" % row)
     check(len(rows) < len(report["boards"]), "the board whose record could not be written has no row")
     check(rows[0]["outcome"] == "succeeded", "the first board's row says it passed: %s" % rows[0])
+
+
+def case_postgres_table_held_by_a_lock(ctx):
+    """A table that another session holds locked: the board's insert waits for the server at most the statement
+    time-out (30 s), then the station stops with exit 6 instead of waiting for ever; once the lock is gone the next
+    station writes its row."""
+    url = ctx.pg.url(DATABASE, ROLE, PASSWORD)
+    st = Station(ctx, 1)
+    res = ctx.run([st.port(0)], "--log", url)
+    st.stop()
+    check(res.returncode == 0 and len(ctx.rows()) == 1, "a first station makes the table", res)
+    holder = ctx.adopt(ctx.pg.session(DATABASE))
+    holder.stdin.write("BEGIN;\nLOCK TABLE units IN ACCESS EXCLUSIVE MODE;\nSELECT 'held';\n")
+    check(holder.stdout.readline().strip() == "held", "the other session holds the table")
+    st = Station(ctx, 1, link="held")
+    start = time.monotonic()
+    res = ctx.run([st.port(0)], "--log", url, "--json")
+    waited = time.monotonic() - start
+    st.stop()
+    report = json_report(result(res))
+    check(res.returncode == 6 and "cannot write the log" in report["message"]
+          and "statement timeout" in report["message"], "a held table stops the station with exit 6", res)
+    print("  the station gave up after %.1f s: %s" % (waited, report["message"].split("\n")[0]))
+    holder.stdin.write("ROLLBACK;\n")
+    holder.stdin.close()
+    holder.wait(timeout=RUN_LIMIT_S)
+    check(len(ctx.rows()) == 1, "the board that could not be logged left no row")
+    st = Station(ctx, 1, link="free")
+    res = ctx.run([st.port(0)], "--log", url)
+    st.stop()
+    check(res.returncode == 0 and len(ctx.rows()) == 2, "with the lock gone the next station writes its row", res)
 
 
 def case_postgres_not_there_at_start(ctx):

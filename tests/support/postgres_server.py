@@ -206,6 +206,13 @@ class PostgresServer:
             raise ServerError("psql: %s failed: %s" % (sql, proc.stderr[-2000:]))
         return proc.stdout
 
+    def session(self, database):
+        """An open psql session as the superuser: write statements to its stdin, read their output from its
+        stdout; closing stdin ends it."""
+        return subprocess.Popen([self.programs["psql"], "-X", "-A", "-t", "-q", "-h", self.folder, "-p", str(self.port),
+                                 "-U", SUPERUSER, "-d", database], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, bufsize=1)
+
     def create_database(self, name, owner=SUPERUSER):
         self.psql("postgres", 'CREATE DATABASE "%s" OWNER "%s"' % (name, owner))
 
