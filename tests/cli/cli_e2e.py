@@ -539,7 +539,10 @@ def strace_prefix(trace):
     strace = shutil.which("strace")
     if strace is None or subprocess.run([strace, "-o", os.devnull, "true"], capture_output=True).returncode != 0:
         return None
-    return (strace, "-f", "-qq", "-y", "-e", "trace=open,openat,read,pread64", "-o", trace)
+    # The leak checker of a sanitizer build cannot run under ptrace: the traced run goes without it.
+    asan = ":".join(o for o in (os.environ.get("ASAN_OPTIONS"), "detect_leaks=0") if o)
+    return ("env", "ASAN_OPTIONS=" + asan, strace, "-f", "-qq", "-y", "-e", "trace=open,openat,read,pread64", "-o",
+            trace)
 
 
 def case_inspect_reads_the_file_once(ctx):
