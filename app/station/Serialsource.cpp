@@ -211,6 +211,54 @@ bool ParseList(const std::string& path, const std::string& text, std::vector<TLi
 
 constexpr uint64_t kLargestNumber = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
 
+// What a source holds, read under its lock: a counter's next number and step;
+// a list's values and, as Next, how many of them are used. Nothing, with the
+// reason, when the files cannot be used or no number is left (`exhausted`).
+struct TSourceState {
+  TCounterState Counter;
+  std::vector<TListValue> Values;
+};
+
+std::optional<TSourceState> ReadState(TSerialSource::TKind kind, const std::string& path, const std::string& statePath,
+                                      std::string* error, bool* exhausted) {
+  std::string readError;
+  TSourceState state;
+  if (kind == TSerialSource::TKind::Counter) {
+    const std::optional<std::string> text = ReadWhole(path, &readError);
+    if (!text || !ParseCounter(*text, &state.Counter)) {
+      *error = readError.empty() ? path + " is no counter (it holds lines \"next N\" and \"step K\")" : readError;
+      return std::nullopt;
+    }
+    if (state.Counter.Next > kLargestNumber) {
+      if (exhausted) *exhausted = true;
+      *error = "the counter " + path + " has passed the largest number, " + std::to_string(kLargestNumber);
+      return std::nullopt;
+    }
+    return state;
+  }
+  const std::optional<std::string> text = ReadWhole(path, &readError);
+  if (!text) {
+    *error = readError.empty() ? "the list " + path + " does not exist" : readError;
+    return std::nullopt;
+  }
+  if (!ParseList(path, *text, &state.Values, error)) return std::nullopt;
+  const std::optional<std::string> used = ReadWhole(statePath, &readError);
+  if (!readError.empty()) {
+    *error = readError;
+    return std::nullopt;
+  }
+  if (used && !ParseCounter(*used, &state.Counter)) {
+    *error = statePath + " is no state of a list (it holds a line \"next N\")";
+    return std::nullopt;
+  }
+  if (state.Counter.Next >= state.Values.size()) {
+    if (exhausted) *exhausted = true;
+    *error = "the list " + path + " is used up (" + std::to_string(state.Values.size()) + " numbers)";
+    return std::nullopt;
+  }
+  return state;
+}
+
 }  // namespace
 
 std::string TSerialSource::StatePath() const { return FKind == TKind::Counter ? FPath : FPath + ".state"; }
@@ -271,49 +319,18 @@ std::optional<uint64_t> TSerialSource::Peek(std::string* error, bool* exhausted,
     *error = lock.Error();
     return std::nullopt;
   }
-  std::string readError;
+  const std::optional<TSourceState> state = ReadState(FKind, FPath, StatePath(), error, exhausted);
+  if (!state) return std::nullopt;
   if (FKind == TKind::Counter) {
-    const std::optional<std::string> text = ReadWhole(FPath, &readError);
-    TCounterState state;
-    if (!text || !ParseCounter(*text, &state)) {
-      *error = readError.empty() ? FPath + " is no counter (it holds lines \"next N\" and \"step K\")" : readError;
-      return std::nullopt;
-    }
-    if (state.Next > kLargestNumber) {
-      if (exhausted) *exhausted = true;
-      *error = "the counter " + FPath + " has passed the largest number, " + std::to_string(kLargestNumber);
-      return std::nullopt;
-    }
-    if (largestLeft) *largestLeft = state.Next;
-    return state.Next;
-  }
-  const std::optional<std::string> text = ReadWhole(FPath, &readError);
-  if (!text) {
-    *error = readError.empty() ? "the list " + FPath + " does not exist" : readError;
-    return std::nullopt;
-  }
-  std::vector<TListValue> values;
-  if (!ParseList(FPath, *text, &values, error)) return std::nullopt;
-  TCounterState used{0, 1};
-  const std::optional<std::string> state = ReadWhole(StatePath(), &readError);
-  if (!readError.empty()) {
-    *error = readError;
-    return std::nullopt;
-  }
-  if (state && !ParseCounter(*state, &used)) {
-    *error = StatePath() + " is no state of a list (it holds a line \"next N\")";
-    return std::nullopt;
-  }
-  if (used.Next >= values.size()) {
-    if (exhausted) *exhausted = true;
-    *error = "the list " + FPath + " is used up (" + std::to_string(values.size()) + " numbers)";
-    return std::nullopt;
+    if (largestLeft) *largestLeft = state->Counter.Next;
+    return state->Counter.Next;
   }
   if (largestLeft) {
     *largestLeft = 0;
-    for (size_t i = used.Next; i < values.size(); ++i) *largestLeft = std::max(*largestLeft, values[i].Value);
+    for (size_t i = state->Counter.Next; i < state->Values.size(); ++i)
+      *largestLeft = std::max(*largestLeft, state->Values[i].Value);
   }
-  return values[used.Next].Value;
+  return state->Values[state->Counter.Next].Value;
 }
 
 std::optional<TSerialNumber> TSerialSource::Take(std::string* error, bool* exhausted) {
@@ -323,49 +340,18 @@ std::optional<TSerialNumber> TSerialSource::Take(std::string* error, bool* exhau
     *error = lock.Error();
     return std::nullopt;
   }
-  std::string readError;
+  std::optional<TSourceState> state = ReadState(FKind, FPath, StatePath(), error, exhausted);
+  if (!state) return std::nullopt;
+  TCounterState& counter = state->Counter;
   if (FKind == TKind::Counter) {
-    const std::optional<std::string> text = ReadWhole(FPath, &readError);
-    TCounterState state;
-    if (!text || !ParseCounter(*text, &state)) {
-      *error = readError.empty() ? FPath + " is no counter (it holds lines \"next N\" and \"step K\")" : readError;
-      return std::nullopt;
-    }
-    if (state.Next > kLargestNumber) {
-      if (exhausted) *exhausted = true;
-      *error = "the counter " + FPath + " has passed the largest number, " + std::to_string(kLargestNumber);
-      return std::nullopt;
-    }
-    const TSerialNumber taken{state.Next, "counter " + FPath};
+    const TSerialNumber taken{counter.Next, "counter " + FPath};
     // Past the largest number the counter stays there: the next Take says so.
-    state.Next = state.Step > kLargestNumber - state.Next ? kLargestNumber + 1 : state.Next + state.Step;
-    if (!WriteDurably(FPath, CounterText(state), error)) return std::nullopt;
+    counter.Next = counter.Step > kLargestNumber - counter.Next ? kLargestNumber + 1 : counter.Next + counter.Step;
+    if (!WriteDurably(FPath, CounterText(counter), error)) return std::nullopt;
     return taken;
   }
-  const std::optional<std::string> text = ReadWhole(FPath, &readError);
-  if (!text) {
-    *error = readError.empty() ? "the list " + FPath + " does not exist" : readError;
-    return std::nullopt;
-  }
-  std::vector<TListValue> values;
-  if (!ParseList(FPath, *text, &values, error)) return std::nullopt;
-  TCounterState used{0, 1};
-  const std::optional<std::string> state = ReadWhole(StatePath(), &readError);
-  if (!readError.empty()) {
-    *error = readError;
-    return std::nullopt;
-  }
-  if (state && !ParseCounter(*state, &used)) {
-    *error = StatePath() + " is no state of a list (it holds a line \"next N\")";
-    return std::nullopt;
-  }
-  if (used.Next >= values.size()) {
-    if (exhausted) *exhausted = true;
-    *error = "the list " + FPath + " is used up (" + std::to_string(values.size()) + " numbers)";
-    return std::nullopt;
-  }
-  const TListValue v = values[used.Next];
-  ++used.Next;
-  if (!WriteDurably(StatePath(), CounterText(used), error)) return std::nullopt;
+  const TListValue v = state->Values[counter.Next];
+  ++counter.Next;
+  if (!WriteDurably(StatePath(), CounterText(counter), error)) return std::nullopt;
   return TSerialNumber{v.Value, "list " + FPath + " line " + std::to_string(v.Line)};
 }
