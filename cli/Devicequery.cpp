@@ -10,14 +10,9 @@
 #include "Modbusconnection.h"
 
 DeviceQuery::DeviceQuery() {
-  FLink = new TModbusConnection(&FRoot);
-  FClient = new TModbusClientExt(&FRoot);
-  FLink->BeginLoading();
   // Three attempts, as the port search window makes.
-  ApplyDeviceLineSettings(FLink, 3);
-  FClient->BeginLoading();
-  FClient->SetLinkedConnection(FLink);
-  FClient->SetServerAddress(kDeviceAddress);
+  FLink = NewDeviceLink(&FRoot, "", 3);
+  FClient = NewDeviceClient(&FRoot, "", FLink);
   FClient->OnHoldingRegistersRead = [this](TComponent*, const TTransactionInfo& info, uint16_t, uint16_t regCount,
                                            const TRegValues& values) {
     if (!FWaiting || info.TransactionId != FPendingId) return;

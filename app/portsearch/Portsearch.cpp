@@ -29,16 +29,8 @@ constexpr int32_t kCountdownSeconds = 5;
 TPortSearchForm::TPortSearchForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
   Name = "PortSearchForm";
 
-  FModbusConnection1 = new TModbusConnection(this);
-  FModbusConnection1->Name = "ModbusConnection1";
-  FModbusConnection1->BeginLoading();
-  ApplyDeviceLineSettings(FModbusConnection1, 3);
-
-  FModbusClientExt1 = new TModbusClientExt(this);
-  FModbusClientExt1->Name = "ModbusClientExt1";
-  FModbusClientExt1->BeginLoading();
-  FModbusClientExt1->SetLinkedConnection(FModbusConnection1);
-  FModbusClientExt1->SetServerAddress(kDeviceAddress);
+  FModbusConnection1 = NewDeviceLink(this, "ModbusConnection1", 3);
+  FModbusClientExt1 = NewDeviceClient(this, "ModbusClientExt1", FModbusConnection1);
   FModbusClientExt1->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
                                                      const TRegValues& v) {
     Guard([&] { ModbusClientExt1HoldingRegistersRead(s, i, r, n, v); });

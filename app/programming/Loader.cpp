@@ -25,16 +25,8 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
   Name = "MainForm";
   PageBuffer = std::make_unique<uint8_t[]>(kPageBufferSize);
 
-  FModbusConnection1 = new TModbusConnection(this);
-  FModbusConnection1->Name = "ModbusConnection1";
-  FModbusConnection1->BeginLoading();
-  ApplyDeviceLineSettings(FModbusConnection1, 10);
-
-  FModbusClient1 = new TModbusClientExt(this);
-  FModbusClient1->Name = "ModbusClient1";
-  FModbusClient1->BeginLoading();
-  FModbusClient1->SetLinkedConnection(FModbusConnection1);
-  FModbusClient1->SetServerAddress(kDeviceAddress);
+  FModbusConnection1 = NewDeviceLink(this, "ModbusConnection1", 10);
+  FModbusClient1 = NewDeviceClient(this, "ModbusClient1", FModbusConnection1);
   FModbusClient1->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
                                                   const TRegValues& v) {
     Guard([&] { ModbusClient1HoldingRegistersRead(s, i, r, n, v); });
@@ -57,11 +49,7 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
     Guard([&] { ModbusClient1FileWriteDone(s, i, id, owned.release(), size, file, reg); });
   };
 
-  FModbusClientExt1 = new TModbusClientExt(this);
-  FModbusClientExt1->Name = "ModbusClientExt1";
-  FModbusClientExt1->BeginLoading();
-  FModbusClientExt1->SetLinkedConnection(FModbusConnection1);
-  FModbusClientExt1->SetServerAddress(kDeviceAddress);
+  FModbusClientExt1 = NewDeviceClient(this, "ModbusClientExt1", FModbusConnection1);
   FModbusClientExt1->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
                                                      const TRegValues& v) {
     Guard([&] { ModbusClientExt1HoldingRegistersRead(s, i, r, n, v); });

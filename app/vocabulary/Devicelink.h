@@ -4,7 +4,9 @@
 // its server address.
 
 #include <cstdint>
+#include <string>
 
+#include "Modbusclientext.h"
 #include "Modbusconnection.h"
 
 constexpr uint8_t kDeviceAddress = 247;
@@ -20,3 +22,10 @@ inline void ApplyDeviceLineSettings(TModbusConnection* link, uint16_t maxRetries
   link->SetStopBits(sbTwoStopBits);
   link->SetDataBits(dbEight);
 }
+
+// A link owned by `owner`, being loaded, set for the device's line.
+TModbusConnection* NewDeviceLink(TComponent* owner, const std::string& name, uint16_t maxRetries);
+
+// A client owned by `owner`, being loaded, that talks to the device over `link`;
+// the caller sets the handlers it wants.
+TModbusClientExt* NewDeviceClient(TComponent* owner, const std::string& name, TModbusConnection* link);
