@@ -24,6 +24,7 @@
 #include "Profilebridge.h"
 #include "Qtmessagewindow.h"
 #include "Scopedports.h"
+#include "Stationbench.h"
 #include "Stationmemory.h"
 #include "Stationwindow.h"
 #include "Waitfor.h"
@@ -32,55 +33,22 @@
 using quarnel_gui_test::MessageBoxAnswerer;
 using quarnel_gui_test::ShownBox;
 using quarnel_gui_test::WaitFor;
+using quarnel_gui_test::WriteFile;
 
 namespace {
 
 constexpr uint32_t kNumberAddress = 0x10;  // in the file's one page
-
-bool WriteFile(const QString& path, const QByteArray& text) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
-}
 
 QByteArray ReadFile(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class StationSerialWindowTest : public ::testing::Test {
+class StationSerialWindowTest : public quarnel_gui_test::StationBench {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    hex = dir.filePath(QStringLiteral("board.hex"));
-    ASSERT_TRUE(WriteFile(hex, ":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n"));
-    const QString profile = dir.filePath(QStringLiteral("setup.ini"));
-    ASSERT_TRUE(WriteFile(profile, "[Device]\nDevice name=Demo board\n[Supported device]\nVendorId=0x5154\n"));
-    ReadProfile(profile);
-    InstallQtMessageWindows();
-    std::vector<TDeviceSetup> setups(2);
-    for (auto& s : setups) {
-      s.Config = DefaultDeviceConfig();
-      s.Config.LineTiming = false;
-    }
-    devices = std::make_unique<TDeviceStation>(setups);
-    std::string error;
-    ASSERT_TRUE(devices->Start(&error)) << error;
-    ports = std::make_unique<quarnel_test::ScopedPorts>(
-        std::vector<std::string>{devices->Device(0).SlavePath(), devices->Device(1).SlavePath()});
+    ASSERT_NO_FATAL_FAILURE(StartDevices(DemoBoards(2)));
     OpenWindow(TStationChoices());
-  }
-  void TearDown() override {
-    window.reset();
-    devices->Stop();
-    ports.reset();
-    UninstallQtMessageWindows();
-  }
-  void OpenWindow(TStationChoices choices) {
-    window.reset();
-    choices.HexFile = hex;
-    TStationSettings base;
-    window = std::make_unique<StationWindow>(base, choices);
-    window->show();
   }
   // Types a counter into the fields, as an operator would.
   void ChooseCounter(const QString& address, const QString& start) {
@@ -98,17 +66,9 @@ class StationSerialWindowTest : public ::testing::Test {
     for (int i = 3; i >= 0; --i) v = v << 8 | flash.at(kNumberAddress + static_cast<uint32_t>(i));
     return v;
   }
-  QString TileDevice(size_t device) {
-    QFrame* tile = window->Tile(QString::fromStdString(devices->Device(device).SlavePath()));
-    return tile ? tile->findChild<QLabel*>(QStringLiteral("TileDevice"))->text() : QStringLiteral("(no tile)");
-  }
+  QString TileDevice(size_t device) { return TileText(device, "TileDevice"); }
 
-  QTemporaryDir dir;
-  QString hex;
   QString counter = dir.filePath(QStringLiteral("serial.counter"));
-  std::unique_ptr<TDeviceStation> devices;
-  std::unique_ptr<quarnel_test::ScopedPorts> ports;
-  std::unique_ptr<StationWindow> window;
 };
 
 TEST_F(StationSerialWindowTest, ACounterInTheFieldsGivesEveryBoardItsOwnNumberOnItsTile) {

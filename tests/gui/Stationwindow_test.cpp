@@ -23,66 +23,27 @@
 #include "Profilebridge.h"
 #include "Qtmessagewindow.h"
 #include "Scopedports.h"
+#include "Stationbench.h"
 #include "Waitfor.h"
 #include "ui_StationForm.h"
 
 using quarnel_gui_test::MessageBoxAnswerer;
 using quarnel_gui_test::ShownBox;
 using quarnel_gui_test::WaitFor;
+using quarnel_gui_test::WriteFile;
 
 namespace {
 
-bool WriteFile(const QString& path, const QByteArray& text) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
-}
-
-class StationWindowTest : public ::testing::Test {
+class StationWindowTest : public quarnel_gui_test::StationBench {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    hex = dir.filePath(QStringLiteral("board.hex"));
-    ASSERT_TRUE(WriteFile(hex, ":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n"));
-    const QString profile = dir.filePath(QStringLiteral("setup.ini"));
-    ASSERT_TRUE(WriteFile(profile, "[Device]\nDevice name=Demo board\n[Supported device]\nVendorId=0x5154\n"));
-    ReadProfile(profile);
-    InstallQtMessageWindows();
-    std::vector<TDeviceSetup> setups(3);
-    for (size_t i = 0; i < setups.size(); ++i) {
-      setups[i].Config = DefaultDeviceConfig();
-      setups[i].Config.LineTiming = false;
+    std::vector<TDeviceSetup> setups = DemoBoards(3);
+    for (size_t i = 0; i < setups.size(); ++i)
       setups[i].Config.Identification[kSerialNoWord] = static_cast<uint16_t>(100 + i);
-    }
     setups[1].Config.Identification[0] = 0x0BAD;  // does not match the profile
-    devices = std::make_unique<TDeviceStation>(setups);
-    std::string error;
-    ASSERT_TRUE(devices->Start(&error)) << error;
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < devices->Count(); ++i) paths.push_back(devices->Device(i).SlavePath());
-    ports = std::make_unique<quarnel_test::ScopedPorts>(paths);
-    TStationSettings base;
-    TStationChoices choices;
-    choices.HexFile = hex;
-    window = std::make_unique<StationWindow>(base, choices);
-    window->show();
+    ASSERT_NO_FATAL_FAILURE(StartDevices(setups));
+    OpenWindow(TStationChoices());
   }
-  void TearDown() override {
-    window.reset();
-    devices->Stop();
-    ports.reset();
-    UninstallQtMessageWindows();
-  }
-  QString TileText(size_t device, const char* label) {
-    QFrame* tile = window->Tile(QString::fromStdString(devices->Device(device).SlavePath()));
-    if (!tile) return QStringLiteral("(no tile)");
-    return tile->findChild<QLabel*>(QString::fromLatin1(label))->text();
-  }
-
-  QTemporaryDir dir;
-  QString hex;
-  std::unique_ptr<TDeviceStation> devices;
-  std::unique_ptr<quarnel_test::ScopedPorts> ports;
-  std::unique_ptr<StationWindow> window;
 };
 
 TEST_F(StationWindowTest, StartFlashesEveryAdapterAndEachTileGivesItsVerdict) {
