@@ -7,20 +7,7 @@
 
 #include "Filestream.h"
 #include "Hexcursor.h"
-#include "Hexdigits.h"
-
-namespace {
-
-enum THexRecordType_t : uint8_t {
-  rtData = 0,
-  rtEndOfFile = 1,
-  rtExtendedSegment = 2,
-  rtStartSegment = 3,
-  rtExtendedLinear = 4,
-  rtStartLinear = 5,
-};
-
-}  // namespace
+#include "Recordwalk.h"
 
 THexFile::THexFile(uint32_t baseAddress, uint32_t pageCount, uint32_t pageSize)
     : FBaseAddress(baseAddress),
@@ -70,63 +57,12 @@ int THexFile::Parse(THexTextSource& source) {
 }
 
 int THexFile::ParseRecords(THexCursor& cursor) {
-  std::array<char, kMaxRecordText> scratch;
-  std::array<uint8_t, kMaxRecordBytes> bytes;
-  uint32_t upperAddress = 0;
-  FLastErrorLine = 0;
-
-  for (;;) {
-    if (!cursor.SkipToColon()) {
-      FLastErrorLine = cursor.Line();
-      return -3;
-    }
-    const char* countText = cursor.Take(2, scratch.data());
-    if (countText == nullptr) {
-      FLastErrorLine = cursor.Line();
-      return -3;
-    }
-    uint8_t count = 0;
-    if (!hexdigits::Decode(countText, 1, &count)) {
-      // A byte count that is no number cannot be checked, let alone trusted
-      // for the record's length.
-      FLastErrorLine = cursor.Line();
-      return -11;
-    }
-    // Any record with byte count 0 ends the file, whatever its type; its rest
-    // is neither read nor checked.
-    if (count == 0) return 0;
-
-    const std::size_t byteLength = static_cast<std::size_t>(count) + 4;
-    const char* recordText = cursor.Take(2 * byteLength, scratch.data());
-    if (recordText == nullptr) {
-      FLastErrorLine = cursor.Line();
-      return -3;
-    }
-    if (!hexdigits::Decode(recordText, byteLength, bytes.data()) ||
-        (count + Checksum(bytes.data(), byteLength)) % 256 != 0) {
-      FLastErrorLine = cursor.Line();
-      return -11;
-    }
-
-    const uint32_t recordAddress = (static_cast<uint32_t>(bytes[0]) << 8) | bytes[1];
-    // Types 2 and 4 take the two bytes after the type whatever the byte count;
-    // with a count of 1 the second of them is the checksum, still inside the
-    // record buffer.
-    switch (bytes[2]) {
-      case rtEndOfFile: return 0;
-      case rtExtendedSegment:
-        upperAddress = (static_cast<uint32_t>(bytes[3]) << 12) + (static_cast<uint32_t>(bytes[4]) << 4);
-        break;
-      case rtExtendedLinear: upperAddress = ((static_cast<uint32_t>(bytes[3]) << 8) + bytes[4]) << 16; break;
-      case rtStartSegment:
-      case rtStartLinear: break;
-      default:  // data, and every unassigned type
-        // A record that does not fit the window is dropped: it belongs to
-        // another section.
-        WriteData(upperAddress + recordAddress, bytes.data() + 3, count);
-        break;
-    }
-  }
+  // A record that does not fit the window is dropped: it belongs to another
+  // section.
+  const TRecordWalk walk = WalkHexRecords(
+      cursor, [this](uint32_t address, const uint8_t* data, uint32_t length) { WriteData(address, data, length); });
+  FLastErrorLine = walk.Result == irOk ? 0 : walk.Line;
+  return walk.Result;
 }
 
 int THexFile::WriteData(uint32_t address, const uint8_t* source, uint32_t length) {

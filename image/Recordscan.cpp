@@ -8,16 +8,13 @@
 #include "Hexcursor.h"
 #include "Hexdigits.h"
 #include "Hexfile.h"
-#include "Imageresult.h"
+#include "Recordwalk.h"
 
 namespace {
 
 // Past the end record a line is looked at up to this length; a record line
 // is at most a few hundred characters, so only text is cut.
 constexpr std::size_t kLongestLine = 1 << 16;
-
-// Address bytes of each S-record type; 0 for the reserved S4.
-constexpr std::array<uint8_t, 10> kSrecAddressLength = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
 
 void CountAfterEnd(TAfterEnd& after, uint64_t address, uint64_t length) {
   if (length == 0) return;
@@ -62,7 +59,7 @@ void ScanHexLine(std::string_view line, uint32_t& upper, TAfterEnd& after) {
 // after the other, blanks between them; the first thing that is no record
 // of good checksum makes the rest of the line text.
 void ScanSrecLine(std::string_view line, TAfterEnd& after) {
-  std::array<uint8_t, 255> bytes;
+  std::array<uint8_t, kSrecMaxRecordBytes> bytes;
   std::size_t pos = 0;
   for (;;) {
     pos = line.find_first_not_of(" \t\r", pos);
@@ -98,103 +95,33 @@ void ScanAfterEnd(THexCursor& cursor, LineScan scan) {
 
 TTextScan ScanHexRecords(THexTextSource& source, TDataSink& sink) {
   THexCursor cursor(source);
-  std::array<char, THexFile::kMaxRecordText> scratch;
-  std::array<uint8_t, THexFile::kMaxRecordBytes> bytes;
-  uint32_t upper = 0;
   TTextScan scan;
-  const auto refuse = [&](int result) {
-    scan.Result = result;
-    scan.Line = cursor.Line();
+  const TRecordWalk walk = WalkHexRecords(
+      cursor, [&](uint32_t address, const uint8_t*, uint32_t length) { sink.Data(address, length, true); });
+  scan.Result = walk.Result;
+  if (walk.Result != irOk) {
+    scan.Line = walk.Line;
     return scan;
-  };
-  const auto afterEnd = [&] {
-    scan.AfterEnd.EndLine = cursor.Line();
-    uint32_t upperAfter = 0;
-    ScanAfterEnd(cursor, [&](std::string_view line) { ScanHexLine(line, upperAfter, scan.AfterEnd); });
-    return scan;
-  };
-
-  for (;;) {
-    if (!cursor.SkipToColon()) return refuse(irEnded);
-    const char* countText = cursor.Take(2, scratch.data());
-    if (countText == nullptr) return refuse(irEnded);
-    uint8_t count = 0;
-    if (!hexdigits::Decode(countText, 1, &count)) return refuse(irChecksum);
-    if (count == 0) return afterEnd();
-    const std::size_t byteLength = std::size_t{count} + 4;
-    const char* recordText = cursor.Take(2 * byteLength, scratch.data());
-    if (recordText == nullptr) return refuse(irEnded);
-    if (!hexdigits::Decode(recordText, byteLength, bytes.data()) ||
-        (count + THexFile::Checksum(bytes.data(), byteLength)) % 256 != 0)
-      return refuse(irChecksum);
-    const uint32_t address = (static_cast<uint32_t>(bytes[0]) << 8) | bytes[1];
-    switch (bytes[2]) {
-      case 1: return afterEnd();
-      case 2: upper = (static_cast<uint32_t>(bytes[3]) << 12) + (static_cast<uint32_t>(bytes[4]) << 4); break;
-      case 4: upper = ((static_cast<uint32_t>(bytes[3]) << 8) + bytes[4]) << 16; break;
-      case 3:
-      case 5: break;
-      default: sink.Data(uint64_t{upper + address}, count, true); break;
-    }
   }
+  scan.AfterEnd.EndLine = walk.Line;
+  uint32_t upperAfter = 0;
+  ScanAfterEnd(cursor, [&](std::string_view line) { ScanHexLine(line, upperAfter, scan.AfterEnd); });
+  return scan;
 }
 
 TTextScan ScanSrecords(THexTextSource& source, TDataSink& sink) {
   THexCursor cursor(source);
-  std::array<char, 2 * 255> scratch;
-  std::array<uint8_t, 255> bytes;
-  uint32_t dataRecords = 0;
-  bool endsAfterCount = false;
   TTextScan scan;
-  const auto refuse = [&](int result) {
-    scan.Result = result;
-    scan.Line = cursor.Line();
+  const TRecordWalk walk = WalkSrecords(
+      cursor, [&](uint32_t address, const uint8_t*, uint32_t length) { sink.Data(address, length, true); });
+  scan.Result = walk.Result;
+  if (walk.Result != irOk) {
+    scan.Line = walk.Line;
     return scan;
-  };
-
-  for (;;) {
-    const int start = cursor.NextNonBlank();
-    if (start < 0) return endsAfterCount ? scan : refuse(irEnded);
-    if (start != 'S') return refuse(irBadRecord);
-    const int line = cursor.Line();
-    const char* head = cursor.Take(3, scratch.data());
-    if (head == nullptr) return refuse(irEnded);
-    if (head[0] < '0' || head[0] > '9' || head[0] == '4') return refuse(irBadRecord);
-    const int type = head[0] - '0';
-    uint8_t count = 0;
-    if (!hexdigits::Decode(head + 1, 1, &count)) return refuse(irChecksum);
-    const std::size_t addressLength = kSrecAddressLength[static_cast<std::size_t>(type)];
-    if (count < addressLength + 1) return refuse(irBadRecord);
-    const char* text = cursor.Take(2 * std::size_t{count}, scratch.data());
-    if (text == nullptr) return refuse(irEnded);
-    if (!hexdigits::Decode(text, count, bytes.data())) return refuse(irChecksum);
-    unsigned sum = count;
-    for (std::size_t i = 0; i < count; ++i) sum += bytes[i];
-    if ((sum & 0xFF) != 0xFF) return refuse(irChecksum);
-
-    uint32_t address = 0;
-    for (std::size_t i = 0; i < addressLength; ++i) address = (address << 8) | bytes[i];
-    const std::size_t dataLength = count - addressLength - 1;
-    endsAfterCount = false;
-    switch (type) {
-      case 0: break;
-      case 1:
-      case 2:
-      case 3:
-        sink.Data(address, dataLength, true);
-        if (dataRecords < UINT32_MAX) ++dataRecords;
-        break;
-      case 5:
-      case 6:
-        if (dataLength != 0) return refuse(irBadRecord);
-        if (address != dataRecords) return refuse(irBadCount);
-        endsAfterCount = true;
-        break;
-      default:
-        if (dataLength != 0) return refuse(irBadRecord);
-        scan.AfterEnd.EndLine = line;
-        ScanAfterEnd(cursor, [&](std::string_view rest) { ScanSrecLine(rest, scan.AfterEnd); });
-        return scan;
-    }
   }
+  // The text may end after a count record, with no end record to look past.
+  if (!walk.EndRecord) return scan;
+  scan.AfterEnd.EndLine = walk.Line;
+  ScanAfterEnd(cursor, [&](std::string_view rest) { ScanSrecLine(rest, scan.AfterEnd); });
+  return scan;
 }

@@ -32,7 +32,8 @@ struct TTextScan {
   TAfterEnd AfterEnd;
 };
 
-// Up to the end record exactly as THexFile::Parse reads the text; then past it.
+// Up to the end record with the decoder THexFile::Parse reads the text with
+// (Recordwalk.h); then past it.
 TTextScan ScanHexRecords(THexTextSource& source, TDataSink& sink);
-// Up to the end record exactly as ReadSrecords reads the text; then past it.
+// Up to the end record with ReadSrecords' decoder; then past it.
 TTextScan ScanSrecords(THexTextSource& source, TDataSink& sink);
