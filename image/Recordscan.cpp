@@ -83,45 +83,38 @@ void ScanSrecLine(std::string_view line, TAfterEnd& after) {
   }
 }
 
-template <class LineScan>
-void ScanAfterEnd(THexCursor& cursor, LineScan scan) {
-  // The rest of the end record's own line first: a record glued onto it
-  // counts as well.
+// The walk's verdict on the text and, when an end record stopped it, what
+// stands after that record, line by line (the rest of the end record's own
+// line first: a record glued onto it counts as well).
+template <class Walk, class LineScan>
+TTextScan ScanText(THexTextSource& source, TDataSink& sink, Walk walk, LineScan lineScan) {
+  THexCursor cursor(source);
+  TTextScan scan;
+  const TRecordWalk walked =
+      walk(cursor, [&](uint32_t address, const uint8_t*, uint32_t length) { sink.Data(address, length, true); });
+  scan.Result = walked.Result;
+  if (walked.Result != irOk) {
+    scan.Line = walked.Line;
+    return scan;
+  }
+  // An S-record text may end after a count record, with no end record to look past.
+  if (!walked.EndRecord) return scan;
+  scan.AfterEnd.EndLine = walked.Line;
   std::string line;
-  while (cursor.TakeLine(line, kLongestLine)) scan(std::string_view(line));
+  while (cursor.TakeLine(line, kLongestLine)) lineScan(std::string_view(line), scan.AfterEnd);
+  return scan;
 }
 
 }  // namespace
 
 TTextScan ScanHexRecords(THexTextSource& source, TDataSink& sink) {
-  THexCursor cursor(source);
-  TTextScan scan;
-  const TRecordWalk walk = WalkHexRecords(
-      cursor, [&](uint32_t address, const uint8_t*, uint32_t length) { sink.Data(address, length, true); });
-  scan.Result = walk.Result;
-  if (walk.Result != irOk) {
-    scan.Line = walk.Line;
-    return scan;
-  }
-  scan.AfterEnd.EndLine = walk.Line;
-  uint32_t upperAfter = 0;
-  ScanAfterEnd(cursor, [&](std::string_view line) { ScanHexLine(line, upperAfter, scan.AfterEnd); });
-  return scan;
+  return ScanText(
+      source, sink, [](THexCursor& cursor, auto&& data) { return WalkHexRecords(cursor, data); },
+      [upper = uint32_t{0}](std::string_view line, TAfterEnd& after) mutable { ScanHexLine(line, upper, after); });
 }
 
 TTextScan ScanSrecords(THexTextSource& source, TDataSink& sink) {
-  THexCursor cursor(source);
-  TTextScan scan;
-  const TRecordWalk walk = WalkSrecords(
-      cursor, [&](uint32_t address, const uint8_t*, uint32_t length) { sink.Data(address, length, true); });
-  scan.Result = walk.Result;
-  if (walk.Result != irOk) {
-    scan.Line = walk.Line;
-    return scan;
-  }
-  // The text may end after a count record, with no end record to look past.
-  if (!walk.EndRecord) return scan;
-  scan.AfterEnd.EndLine = walk.Line;
-  ScanAfterEnd(cursor, [&](std::string_view rest) { ScanSrecLine(rest, scan.AfterEnd); });
-  return scan;
+  return ScanText(
+      source, sink, [](THexCursor& cursor, auto&& data) { return WalkSrecords(cursor, data); },
+      [](std::string_view line, TAfterEnd& after) { ScanSrecLine(line, after); });
 }
