@@ -5,6 +5,8 @@
 # what the fuzzer adds goes to build-fuzz/corpus/NAME, crashes to
 # build-fuzz/artifacts/NAME/. Prints executions and time per harness; exits
 # non-zero when any harness crashed or failed to build.
+# A harness fuzzes on one thread, so QUARNEL_FUZZ_JOBS of them (default: one
+# per processor) run side by side, each still for its SECONDS.
 set -euo pipefail
 
 seconds="${1:-60}"
@@ -29,14 +31,15 @@ cmake -S "$root" -B "$build" -G Ninja \
   { cat "$build.configure.log" >&2; exit 1; }
 cmake --build "$build" --target "${harnesses[@]/#/fuzz-}"
 
-status=0
-summary=()
-for name in "${harnesses[@]}"; do
-  corpus="$build/corpus/$name"
-  artifacts="$build/artifacts/$name"
-  log="$build/fuzz-$name.log"
+# Runs one harness and writes its summary line to $build/fuzz-NAME.result.
+fuzz_one() {
+  local name=$1
+  local corpus="$build/corpus/$name"
+  local artifacts="$build/artifacts/$name"
+  local log="$build/fuzz-$name.log"
   mkdir -p "$corpus" "$artifacts"
   echo "run-fuzzers: fuzz-$name for $seconds s"
+  local start rc elapsed execs
   start=$(date +%s)
   set +e
   "$build/bin/fuzz-$name" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=4096 \
@@ -46,14 +49,34 @@ for name in "${harnesses[@]}"; do
   elapsed=$(( $(date +%s) - start ))
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   if [ $rc -ne 0 ]; then
-    status=1
-    summary+=("$(printf '%-16s %12s execs %6s s   CRASH (exit %s, see %s)' "fuzz-$name" "${execs:-?}" "$elapsed" "$rc" "$log")")
+    printf '%-16s %12s execs %6s s   CRASH (exit %s, see %s)\n' "fuzz-$name" "${execs:-?}" "$elapsed" "$rc" "$log" \
+      >"$build/fuzz-$name.result"
     grep -E '^==[0-9]+==|SUMMARY|runtime error|fuzz-[a-z]+:|Test unit written' "$log" | head -20 >&2 || true
   else
-    summary+=("$(printf '%-16s %12s execs %6s s   ok' "fuzz-$name" "${execs:-?}" "$elapsed")")
+    printf '%-16s %12s execs %6s s   ok\n' "fuzz-$name" "${execs:-?}" "$elapsed" >"$build/fuzz-$name.result"
+  fi
+}
+
+fuzz_jobs="${QUARNEL_FUZZ_JOBS:-$(nproc)}"
+for name in "${harnesses[@]}"; do
+  rm -f "$build/fuzz-$name.result"
+  while [ "$(jobs -rp | wc -l)" -ge "$fuzz_jobs" ]; do
+    wait -n || true
+  done
+  fuzz_one "$name" &
+done
+wait
+
+# A harness with no result line died before it could write one.
+status=0
+echo
+for name in "${harnesses[@]}"; do
+  if [ -f "$build/fuzz-$name.result" ]; then
+    cat "$build/fuzz-$name.result"
+    grep -q ' ok$' "$build/fuzz-$name.result" || status=1
+  else
+    echo "fuzz-$name: no result (see $build/fuzz-$name.log)"
+    status=1
   fi
 done
-
-echo
-printf '%s\n' "${summary[@]}"
 exit $status

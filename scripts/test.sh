@@ -9,6 +9,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+# Most tests spend their time waiting on a pseudo-terminal's line timing or a
+# simulated device's answer, not computing: ctest runs four per processor,
+# which keeps two cores busy without making the timing tests late.
+test_jobs=${QUARNEL_TEST_JOBS:-$((jobs * 4))}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 step() { echo; echo "== $*"; }
@@ -37,7 +41,7 @@ run_ctest() {
 step "build and test (RelWithDebInfo)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-run_ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+run_ctest --test-dir build --output-on-failure -j"$test_jobs" --timeout 600
 
 # The Debian package of the build above (the installed-tree test already
 # unpacked and used one); lintian must find no error in it.
@@ -52,7 +56,7 @@ if [ "${QUARNEL_SKIP_SANITIZERS:-0}" != "1" ]; then
     -DQUARNEL_SANITIZE="address;undefined"
   cmake --build build-asan -j"$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
+    run_ctest --test-dir build-asan --output-on-failure -j"$test_jobs" --timeout 900
 
   # The application logic and the command line run on Qt Core's event loop,
   # whose hand-over goes through mutexes the sanitizer sees: they are checked
@@ -64,7 +68,7 @@ if [ "${QUARNEL_SKIP_SANITIZERS:-0}" != "1" ]; then
     -DQUARNEL_SANITIZE=thread -DQUARNEL_GUI=OFF
   cmake --build build-tsan -j"$jobs"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    run_ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900
+    run_ctest --test-dir build-tsan --output-on-failure -j"$test_jobs" --timeout 900
 fi
 
 # The committed corpus already ran as the fuzz.* tests above; here every
