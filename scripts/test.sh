@@ -10,9 +10,11 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 # Most tests spend their time waiting on a pseudo-terminal's line timing or a
-# simulated device's answer, not computing: ctest runs four per processor,
-# which keeps two cores busy without making the timing tests late.
-test_jobs=${QUARNEL_TEST_JOBS:-$((jobs * 4))}
+# simulated device's answer, not computing: ctest runs four per processor
+# (up to 16, or one per processor beyond that), which keeps two cores busy
+# without making the timing tests late.
+test_jobs=$((jobs * 4 < 16 ? jobs * 4 : (jobs > 16 ? jobs : 16)))
+test_jobs=${QUARNEL_TEST_JOBS:-$test_jobs}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 step() { echo; echo "== $*"; }
