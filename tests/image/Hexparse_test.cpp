@@ -7,33 +7,13 @@
 
 #include "Hexfile.h"
 #include "Hexrecords.h"
+#include "Parsecases.h"
 
 namespace {
 
-struct TStored {
-  uint32_t Address;
-  std::vector<uint8_t> Bytes;
-};
-
-struct TParseCase {
-  const char* Name;
-  uint32_t Base;
-  uint32_t PageCount;
-  uint32_t PageSize;
-  std::string Text;
-  int Result;
-  uint32_t DataCount;
-  int Line;  // LastErrorLine
-  std::vector<TStored> Stored;
-};
-
-void PrintTo(const TParseCase& c, std::ostream* out) { *out << '"' << c.Name << '"'; }
-
-std::string Lines(std::initializer_list<std::string> records) {
-  std::string text;
-  for (const auto& r : records) text += r + "\r\n";
-  return text;
-}
+using quarnel_test::ExpectOutcome;
+using quarnel_test::Lines;
+using quarnel_test::TParseCase;
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -287,25 +267,13 @@ std::vector<TParseCase> Cases() {
   };
 }
 
-std::vector<uint8_t> ExpectedImage(const TParseCase& c) {
-  std::vector<uint8_t> image(static_cast<std::size_t>(c.PageCount) * c.PageSize, 0xFF);
-  for (const auto& s : c.Stored) std::copy(s.Bytes.begin(), s.Bytes.end(), image.begin() + (s.Address - c.Base));
-  return image;
-}
-
-void ExpectOutcome(const TParseCase& c, const THexFile& hex, int result) {
-  EXPECT_EQ(result, c.Result);
-  EXPECT_EQ(hex.DataCount(), c.DataCount);
-  EXPECT_EQ(hex.LastErrorLine(), c.Line);
-  EXPECT_EQ(std::vector<uint8_t>(hex.Data(), hex.Data() + hex.Size()), ExpectedImage(c));
-}
-
 class HexParse : public ::testing::TestWithParam<TParseCase> {};
 
 TEST_P(HexParse, FromMemoryInOnePiece) {
   const auto& c = GetParam();
   THexFile hex(c.Base, c.PageCount, c.PageSize);
-  ExpectOutcome(c, hex, hex.ParseText(c.Text));
+  const int result = hex.ParseText(c.Text);
+  ExpectOutcome(c, hex, result, hex.LastErrorLine());
 }
 
 TEST_P(HexParse, FromMemoryInSmallBlocks) {
@@ -314,7 +282,8 @@ TEST_P(HexParse, FromMemoryInSmallBlocks) {
     SCOPED_TRACE("block size " + std::to_string(block));
     THexFile hex(c.Base, c.PageCount, c.PageSize);
     TMemoryTextSource source(c.Text, block);
-    ExpectOutcome(c, hex, hex.Parse(source));
+    const int result = hex.Parse(source);
+    ExpectOutcome(c, hex, result, hex.LastErrorLine());
   }
 }
 
@@ -325,7 +294,7 @@ TEST_P(HexParse, FromFile) {
   ASSERT_EQ(hex.Open(dir.Write("image.hex", c.Text)), 0);
   int result = hex.Parse();
   EXPECT_EQ(hex.Close(), 0);
-  ExpectOutcome(c, hex, result);
+  ExpectOutcome(c, hex, result, hex.LastErrorLine());
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, HexParse, ::testing::ValuesIn(Cases()),

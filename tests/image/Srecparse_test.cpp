@@ -7,34 +7,14 @@
 #include "Hexrecords.h"
 #include "Imagereader.h"
 #include "Imageresult.h"
+#include "Parsecases.h"
 #include "Srecreader.h"
 
 namespace {
 
-struct TStored {
-  uint32_t Address;
-  std::vector<uint8_t> Bytes;
-};
-
-struct TSrecCase {
-  const char* Name;
-  uint32_t Base;
-  uint32_t PageCount;
-  uint32_t PageSize;
-  std::string Text;
-  int Result;
-  uint32_t DataCount;
-  int Line;
-  std::vector<TStored> Stored;
-};
-
-void PrintTo(const TSrecCase& c, std::ostream* out) { *out << '"' << c.Name << '"'; }
-
-std::string Lines(std::initializer_list<std::string> records) {
-  std::string text;
-  for (const auto& r : records) text += r + "\r\n";
-  return text;
-}
+using quarnel_test::ExpectOutcome;
+using quarnel_test::Lines;
+using quarnel_test::TParseCase;
 
 // The hexadecimal digits in lower case; the "S" stays as it is.
 std::string LowerDigits(std::string record) {
@@ -52,7 +32,7 @@ const std::vector<uint8_t> k4 = {0x11, 0x22, 0x33, 0x44};
 const std::vector<uint8_t> kHeader = {'f', 'w'};
 const std::string kS9 = SRecord(9, 0, {});
 
-std::vector<TSrecCase> Cases() {
+std::vector<TParseCase> Cases() {
   return {
       {"S1DataS9End", 0, 4, 16, Lines({SRecord(0, 0, kHeader), SRecord(1, 0x10, k4), kS9}), irOk, 4, 0, {{0x10, k4}}},
       {"S2DataS8End",
@@ -224,20 +204,7 @@ std::vector<TSrecCase> Cases() {
   };
 }
 
-std::vector<uint8_t> ExpectedImage(const TSrecCase& c) {
-  std::vector<uint8_t> image(static_cast<std::size_t>(c.PageCount) * c.PageSize, 0xFF);
-  for (const auto& s : c.Stored) std::copy(s.Bytes.begin(), s.Bytes.end(), image.begin() + (s.Address - c.Base));
-  return image;
-}
-
-void ExpectOutcome(const TSrecCase& c, const THexFile& image, int result, int line) {
-  EXPECT_EQ(result, c.Result);
-  EXPECT_EQ(image.DataCount(), c.DataCount);
-  EXPECT_EQ(line, c.Line);
-  EXPECT_EQ(std::vector<uint8_t>(image.Data(), image.Data() + image.Size()), ExpectedImage(c));
-}
-
-class SrecParse : public ::testing::TestWithParam<TSrecCase> {};
+class SrecParse : public ::testing::TestWithParam<TParseCase> {};
 
 TEST_P(SrecParse, FromMemoryInOnePiece) {
   const auto& c = GetParam();
