@@ -15,6 +15,11 @@ jobs=$(nproc)
 # without making the timing tests late.
 test_jobs=$((jobs * 4 < 16 ? jobs * 4 : (jobs > 16 ? jobs : 16)))
 test_jobs=${QUARNEL_TEST_JOBS:-$test_jobs}
+# Under ThreadSanitizer every test runs several times slower and the
+# pseudo-terminal timings get tight: half as many at once, never fewer than
+# one per processor.
+tsan_jobs=$((test_jobs / 2 > jobs ? test_jobs / 2 : jobs))
+tsan_jobs=${QUARNEL_TEST_JOBS:-$tsan_jobs}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 step() { echo; echo "== $*"; }
@@ -70,7 +75,7 @@ if [ "${QUARNEL_SKIP_SANITIZERS:-0}" != "1" ]; then
     -DQUARNEL_SANITIZE=thread -DQUARNEL_GUI=OFF
   cmake --build build-tsan -j"$jobs"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    run_ctest --test-dir build-tsan --output-on-failure -j"$test_jobs" --timeout 900
+    run_ctest --test-dir build-tsan --output-on-failure -j"$tsan_jobs" --timeout 900
 fi
 
 # The committed corpus already ran as the fuzz.* tests above; here every
