@@ -282,6 +282,14 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   // The first section a run could not transfer (its geometry beyond the
   // tool's limits), if any.
   const TMemSection* OversizedSection() const;
+  // Whether the two sections' windows share an address: no device is built
+  // so, but a late answer to the flash descriptor taken for the EEPROM's one
+  // reads so.
+  bool SectionWindowsOverlap() const;
+  // A run is held back once by windows that overlap: the EEPROM descriptor
+  // is read again (then the version, which starts the run). false: the run
+  // goes on as it is, or has ended because the second look overlapped too.
+  bool DescriptorsHeldBack(TProgramMode mode);
   // Checks the whole file against both sections' windows; when some of its
   // data would not be written, asks whether to write the rest. false: the
   // run has ended (No, or it ended while the question was open).
@@ -367,6 +375,7 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   bool FEraseFirst = false;
   bool FVerifyAll = false;
   bool FFlashErased = false;
+  bool FDescriptorReread = false;  // the EEPROM descriptor was read again for this run
   bool FEraseAcknowledged = false;
   bool FEraseSent = false;
   int FEraseAnswerLimitMs = 30000;

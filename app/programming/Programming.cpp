@@ -55,7 +55,49 @@ const TMemSection* TMainForm::OversizedSection() const {
   return nullptr;
 }
 
+bool TMainForm::SectionWindowsOverlap() const {
+  const auto end = [](const TMemSection& s) { return uint64_t{s.StartAddress} + uint64_t{s.PageSize} * s.PageCount; };
+  const TMemSection& f = *FFlashSection;
+  const TMemSection& e = *FEepromSection;
+  if (end(f) == f.StartAddress || end(e) == e.StartAddress) return false;
+  return f.StartAddress < end(e) && e.StartAddress < end(f);
+}
+
+bool TMainForm::DescriptorsHeldBack(TProgramMode mode) {
+  if (!SectionWindowsOverlap()) {
+    FDescriptorReread = false;
+    return false;
+  }
+  if (!FDescriptorReread) {
+    // The flash descriptor is read just before the EEPROM's one with the same
+    // count, so a device that answers late can leave the flash's answer to be
+    // taken for the EEPROM's. The version read in between takes no such answer.
+    FDescriptorReread = true;
+    if (FPhase != TRunPhase::Requested) MoveRunPhase(TRunPhase::Requested);
+    FRequestedMode = mode;
+    FModbusClient1->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
+    FModbusClient1->ReadHoldingRegisters(R::BootloaderVersionRegister, 1, nullptr);
+    return true;
+  }
+  FDescriptorReread = false;
+  AbortRun(TRunOutcome::TransferFailed,
+           FormMessage(TMessageId::DataTransferError)
+               .WithDetails(QCoreApplication::translate(
+                                "Details",
+                                "The device describes flash (0x%1, %2 x %3 bytes) and EEPROM (0x%4, %5 x %6 "
+                                "bytes) at overlapping addresses, read twice.")
+                                .arg(FFlashSection->StartAddress, 8, 16, QLatin1Char('0'))
+                                .arg(FFlashSection->PageCount)
+                                .arg(FFlashSection->PageSize)
+                                .arg(FEepromSection->StartAddress, 8, 16, QLatin1Char('0'))
+                                .arg(FEepromSection->PageCount)
+                                .arg(FEepromSection->PageSize)),
+           TRunEndView::Restore, TMsgIcon::Error);
+  return true;
+}
+
 void TMainForm::StartRun(TProgramMode mode) {
+  if (DescriptorsHeldBack(mode)) return;
   FStep = 0;
   FMode = mode;
   FRunMode = mode;
