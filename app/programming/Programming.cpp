@@ -64,7 +64,8 @@ bool TMainForm::SectionWindowsOverlap() const {
 }
 
 bool TMainForm::DescriptorsHeldBack(TProgramMode mode) {
-  if (!SectionWindowsOverlap()) {
+  // A section too large for the tool is refused by the run itself, whatever it overlaps.
+  if (OversizedSection() || !SectionWindowsOverlap()) {
     FDescriptorReread = false;
     return false;
   }
@@ -84,8 +85,8 @@ bool TMainForm::DescriptorsHeldBack(TProgramMode mode) {
            FormMessage(TMessageId::DataTransferError)
                .WithDetails(QCoreApplication::translate(
                                 "Details",
-                                "The device describes flash (0x%1, %2 x %3 bytes) and EEPROM (0x%4, %5 x %6 "
-                                "bytes) at overlapping addresses, read twice.")
+                                "The device describes its flash (0x%1, %2 pages of %3 bytes) and its EEPROM "
+                                "(0x%4, %5 pages of %6 bytes) at overlapping addresses, also when asked a second time.")
                                 .arg(FFlashSection->StartAddress, 8, 16, QLatin1Char('0'))
                                 .arg(FFlashSection->PageCount)
                                 .arg(FFlashSection->PageSize)

@@ -328,6 +328,10 @@ Leser: %2</translation>
         <source>Time taken: %1 s</source>
         <translation>Benötigte Zeit: %L1 s</translation>
     </message>
+    <message>
+        <source>The device describes its flash (0x%1, %2 pages of %3 bytes) and its EEPROM (0x%4, %5 pages of %6 bytes) at overlapping addresses, also when asked a second time.</source>
+        <translation>Das Gerät beschreibt seinen Flash (0x%1, %2 Seiten zu %3 Bytes) und sein EEPROM (0x%4, %5 Seiten zu %6 Bytes) an überlappenden Adressen, auch auf die zweite Nachfrage.</translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>
