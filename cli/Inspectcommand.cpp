@@ -68,14 +68,17 @@ void ListFileCheck(CliOutput& out, const QString& file, const TFileCheck& check)
                    .arg(r.Bytes())
                    .arg(r.Bytes() == 1 ? QStringLiteral("byte") : QStringLiteral("bytes")));
   const TAfterEnd& after = check.AfterEnd;
-  if (after.Records > 0)
-    out.Result(QStringLiteral("not read: %1 %2 (%3 %4, %5) after the end record at line %6")
+  if (after.Records > 0) {
+    QStringList details{QStringLiteral("%1 %2").arg(after.Bytes).arg(after.Bytes == 1 ? QStringLiteral("byte")
+                                                                                       : QStringLiteral("bytes"))};
+    if (after.Bytes > 0) details << AddressRangeText({after.Start, after.End});
+    if (after.Unreadable > 0) details << QStringLiteral("%1 that cannot be read").arg(after.Unreadable);
+    out.Result(QStringLiteral("not read: %1 %2 (%3) after the end record at line %4")
                    .arg(after.Records)
                    .arg(after.Records == 1 ? QStringLiteral("record") : QStringLiteral("records"))
-                   .arg(after.Bytes)
-                   .arg(after.Bytes == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"))
-                   .arg(AddressRangeText({after.Start, after.End}))
+                   .arg(details.join(QStringLiteral(", ")))
                    .arg(after.EndLine));
+  }
   if (check.WrittenTwice > 0)
     out.Result(QStringLiteral("written twice: %1 %2; the later record wins")
                    .arg(check.WrittenTwice)

@@ -7,8 +7,11 @@ QJsonObject Entry(const char* kind, uint64_t start, uint64_t end, uint64_t bytes
   QJsonObject o;
   o.insert(QStringLiteral("kind"), QLatin1String(kind));
   // JSON numbers: exact up to 2^53, far beyond any address a reader stores.
-  o.insert(QStringLiteral("start"), static_cast<double>(start));
-  o.insert(QStringLiteral("end"), static_cast<double>(end - 1));
+  // Records that cannot be read give no address.
+  if (bytes > 0) {
+    o.insert(QStringLiteral("start"), static_cast<double>(start));
+    o.insert(QStringLiteral("end"), static_cast<double>(end - 1));
+  }
   o.insert(QStringLiteral("bytes"), static_cast<double>(bytes));
   return o;
 }
@@ -22,6 +25,7 @@ QJsonArray UnwrittenJson(const TFileCheck& check) {
     QJsonObject o = Entry("after_end", after.Start, after.End, after.Bytes);
     o.insert(QStringLiteral("line"), after.EndLine);
     o.insert(QStringLiteral("records"), static_cast<qint64>(after.Records));
+    o.insert(QStringLiteral("unreadable"), static_cast<qint64>(after.Unreadable));
     list.append(o);
   }
   return list;

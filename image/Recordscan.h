@@ -1,7 +1,7 @@
 #pragma once
 // The records of an Intel HEX or S-record text as the file check sees them:
 // the data records read up to the end record, by the readers' own rules, and
-// then whatever data records still stand after it, which no reader reads.
+// then whatever records still stand after it, which no reader reads.
 
 #include <cstdint>
 
@@ -16,14 +16,19 @@ class TDataSink {
   virtual void Data(uint64_t address, uint64_t length, bool whole) = 0;
 };
 
-// Data records after the end record: lines that are records and parse, of a
-// type that carries data. Blank lines, text and broken records are left out.
+// Records after the end record, of either text format whatever the file's
+// own (two files glued together may be of two formats): the data records that
+// parse, and every line that looks like a record but does not read as one (a
+// wrong checksum, a cut or mistyped line), whose data no one can tell. Blank
+// lines and other text are left out, and so are records that carry no data
+// (addresses, headers, counts, further end records).
 struct TAfterEnd {
-  int EndLine = 0;       // 1-based line of the end record
-  uint32_t Records = 0;  // 0: nothing stands after it
-  uint64_t Bytes = 0;    // their data bytes
-  uint64_t Start = 0;    // the lowest address they give
-  uint64_t End = 0;      // one past the highest
+  int EndLine = 0;          // 1-based line of the end record
+  uint32_t Records = 0;     // 0: nothing stands after it
+  uint64_t Bytes = 0;       // the data bytes of the records that parse
+  uint64_t Start = 0;       // the lowest address they give (when Bytes > 0)
+  uint64_t End = 0;         // one past the highest
+  uint32_t Unreadable = 0;  // of Records: the lines that do not read as a record
 };
 
 struct TTextScan {

@@ -418,6 +418,14 @@ Leser: %2</translation>
         <source> Write the rest?</source>
         <translation> Den Rest schreiben?</translation>
     </message>
+    <message>
+        <source>%1 of these does not read as a record (a wrong checksum, a cut or mistyped line): its bytes are not counted.</source>
+        <translation>%1 davon lässt sich nicht als Datensatz lesen (eine falsche Prüfsumme, eine abgeschnittene oder vertippte Zeile): seine Bytes sind nicht mitgezählt.</translation>
+    </message>
+    <message>
+        <source>%1 of these do not read as records (a wrong checksum, a cut or mistyped line): their bytes are not counted.</source>
+        <translation>%1 davon lassen sich nicht als Datensätze lesen (eine falsche Prüfsumme, eine abgeschnittene oder vertippte Zeile): ihre Bytes sind nicht mitgezählt.</translation>
+    </message>
 </context>
 <context>
     <name>ImageResult</name>

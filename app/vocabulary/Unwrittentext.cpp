@@ -51,7 +51,18 @@ QString AfterEndSentence(const QString& path, const TFileCheck& check) {
                          : QCoreApplication::translate("FileCheck",
                                                        "The firmware file %1 goes on after its end record at line %2: "
                                                        "%3 more records (%4) are not read.");
-  return sentence.arg(path, QString::number(after.EndLine), QString::number(after.Records), Bytes(after.Bytes));
+  const QString read =
+      sentence.arg(path, QString::number(after.EndLine), QString::number(after.Records), Bytes(after.Bytes));
+  if (after.Unreadable == 0) return read;
+  const QString broken =
+      after.Unreadable == 1
+          ? QCoreApplication::translate("FileCheck",
+                                        "%1 of these does not read as a record (a wrong checksum, a cut or mistyped "
+                                        "line): its bytes are not counted.")
+          : QCoreApplication::translate("FileCheck",
+                                        "%1 of these do not read as records (a wrong checksum, a cut or mistyped "
+                                        "line): their bytes are not counted.");
+  return read + QLatin1Char(' ') + broken.arg(after.Unreadable);
 }
 
 QString UnwrittenAccount(const QString& path, const TFileCheck& check) {

@@ -37,7 +37,7 @@ bool SameCheck(const TFileCheck& a, const TFileCheck& b) {
          a.UnwrittenBytes == b.UnwrittenBytes && a.WrittenTwice == b.WrittenTwice &&
          a.AfterEnd.EndLine == b.AfterEnd.EndLine && a.AfterEnd.Records == b.AfterEnd.Records &&
          a.AfterEnd.Bytes == b.AfterEnd.Bytes && a.AfterEnd.Start == b.AfterEnd.Start &&
-         a.AfterEnd.End == b.AfterEnd.End;
+         a.AfterEnd.End == b.AfterEnd.End && a.AfterEnd.Unreadable == b.AfterEnd.Unreadable;
 }
 
 }  // namespace
@@ -79,8 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bytes += r.Bytes();
   }
   Check(bytes == check.UnwrittenBytes, "filecheck", "the ranges do not add up");
-  Check((check.AfterEnd.Records == 0) == (check.AfterEnd.Bytes == 0), "filecheck",
-        "records after the end without bytes");
+  Check(check.AfterEnd.Unreadable <= check.AfterEnd.Records, "filecheck", "more unreadable records than records");
+  Check((check.AfterEnd.Records == check.AfterEnd.Unreadable) == (check.AfterEnd.Bytes == 0), "filecheck",
+        "records after the end that read, without bytes");
 
   const bool apart = flash.Base + uint64_t{flash.PageCount} * flash.PageSize <= kEeprom.Base ||
                      kEeprom.Base + uint64_t{kEeprom.PageCount} * kEeprom.PageSize <= flash.Base;

@@ -52,6 +52,14 @@ const TTextCase kTextCases[] = {
     {"OneRecordAfterTheEnd", Found({}, {3, 1, 1, 0x50, 0x51}),
      "The firmware file /w/f.bin goes on after its end record at line 3: 1 more record (1 byte) is not read. "
      "Write the rest?"},
+    {"RecordsThatCannotBeReadAfterTheEnd", Found({}, {5, 3, 16, 0x10, 0x20, 2}),
+     "The firmware file /w/f.bin goes on after its end record at line 5: 3 more records (16 bytes) are not read. "
+     "2 of these do not read as records (a wrong checksum, a cut or mistyped line): their bytes are not counted. "
+     "Write the rest?"},
+    {"OneRecordThatCannotBeRead", Found({}, {2, 1, 0, 0, 0, 1}),
+     "The firmware file /w/f.bin goes on after its end record at line 2: 1 more record (0 bytes) is not read. "
+     "1 of these does not read as a record (a wrong checksum, a cut or mistyped line): its bytes are not counted. "
+     "Write the rest?"},
     {"BothInOneQuestion", Found({{0x10000, 0x10010}}, {9, 2, 24, 0x100, 0x118}),
      "The firmware file /w/f.bin holds 16 bytes that no memory of the device takes (0x00010000-0x0001000F). "
      "They cannot be written. The firmware file /w/f.bin goes on after its end record at line 9: 2 more records "
@@ -106,6 +114,11 @@ const TFileCase kFileCases[] = {
      "holds 16 bytes that no memory of the device takes (0x00000FF8-0x00001007)"},
     {"AfterAStrayEndRecord", Record(0, 0, kFirst) + ":00000001FF\n" + Record(0, 0x10, kSecond) + ":00000001FF\n",
      kFirst, "goes on after its end record at line 2: 1 more record (16 bytes) is not read."},
+    {"SrecordsAfterTheEndRecord",  // cat firmware.hex app.srec
+     Record(0, 0, kFirst) + ":00000001FF\nS0030000FC\nS1130010" + std::string(32, 'A') + "3C\nS9030000FC\n", kFirst,
+     "goes on after its end record at line 2: 1 more record (16 bytes) is not read."},
+    {"BadChecksumsAfterTheEndRecord", Record(0, 0, kFirst) + ":00000001FF\n:1000100001020304050607080900010203040506FF\n",
+     kFirst, "1 of these does not read as a record (a wrong checksum, a cut or mistyped line)"},
 };
 
 class UnwrittenDataTest : public AppFixture, public ::testing::WithParamInterface<TFileCase> {

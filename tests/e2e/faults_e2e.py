@@ -360,9 +360,14 @@ def memories_of(chunks, flash_size=FLASH_PAGE * FLASH_PAGES):
     return image(flash_size, flash), image(EEPROM_PAGE * EEPROM_PAGES, eeprom)
 
 
-def after_end(line, chunks):
-    return {"kind": "after_end", "line": line, "records": len(chunks), "bytes": sum(len(d) for _, d in chunks),
-            "start": min(a for a, _ in chunks), "end": max(a + len(d) for a, d in chunks) - 1}
+def after_end(line, chunks, unreadable=0):
+    """The report's entry for the data records `chunks` and `unreadable` lines that look like records but do not
+    read as one, after the end record at `line`; records that cannot be read give no address."""
+    entry = {"kind": "after_end", "line": line, "records": len(chunks) + unreadable,
+             "bytes": sum(len(d) for _, d in chunks), "unreadable": unreadable}
+    if chunks:
+        entry.update(start=min(a for a, _ in chunks), end=max(a + len(d) for a, d in chunks) - 1)
+    return entry
 
 
 def binary_larger_than_the_flash(ctx):
@@ -409,8 +414,37 @@ def srec_with_s9_in_the_middle(ctx):
                 written=memories_of(first), results=ERASED_EEPROM_RESULTS)
 
 
+def hex_and_srec_glued(ctx):
+    # cat firmware.hex app.srec: an S-record part after the HEX file's end record.
+    app = [(0x2000, [0x33] * 16), (0x2010, [0x44] * 8)]
+    lines = ctx.records + [srecord(0, 0, b"app")] + [srecord(1, a, d) for a, d in app] + [srecord(9, 0, [])]
+    return dict(name="glued.hex", content="\n".join(lines) + "\n",
+                unwritten=[after_end(len(ctx.records), app)],
+                written=(ctx.flash, ctx.eeprom), results=ALL_OK)
+
+
+def srec_and_hex_glued(ctx):
+    # cat firmware.srec app.hex: a HEX part after the S-record file's end record.
+    chunks = data_records(ctx.records)
+    app = [record(0, 0x2000, [0x33] * 16), record(0, 0x2010, [0x44] * 8), ":00000001FF"]
+    lines = [srecord(3, a, d) for a, d in chunks] + [srecord(7, 0, [])] + app
+    return dict(name="glued.s19", content="\n".join(lines) + "\n",
+                unwritten=[after_end(len(chunks) + 1, data_records(app))],
+                written=memories_of(chunks), results=ALL_OK)
+
+
+def bad_checksums_after_the_end(ctx):
+    # Data records of wrong checksums after the end record: what they hold cannot be told, but it is not written.
+    broken = [record(0, 0x2000 + 16 * i, [i] * 16)[:-2] + "00" for i in range(3)]
+    lines = ctx.records + broken + ["; built 2027-01-05", ""]
+    return dict(name="broken.hex", content="\n".join(lines) + "\n",
+                unwritten=[after_end(len(ctx.records), [], unreadable=len(broken))],
+                written=(ctx.flash, ctx.eeprom), results=ALL_OK)
+
+
 UNWRITTEN_CASES = [binary_larger_than_the_flash, hex_records_at_0x10000, two_hex_files_glued,
-                   stray_end_record_after_line_5, srec_with_s9_in_the_middle]
+                   stray_end_record_after_line_5, srec_with_s9_in_the_middle, hex_and_srec_glued, srec_and_hex_glued,
+                   bad_checksums_after_the_end]
 
 
 def unwritten_case(make):
@@ -445,8 +479,10 @@ def unwritten_case(make):
         listed = [l for l in res.lines() if l.startswith(("not written: ", "not read: "))]
         check(len(listed) == len(c["unwritten"]), "inspect lists each entry", res)
         for line, entry in zip(listed, c["unwritten"]):
-            check(("0x%08X-0x%08X" % (entry["start"], entry["end"])) in line and str(entry["bytes"]) in line,
-                  "inspect names %r" % entry, res)
+            check(("start" not in entry or ("0x%08X-0x%08X" % (entry["start"], entry["end"])) in line)
+                  and str(entry["bytes"]) in line, "inspect names %r" % entry, res)
+            check(not entry.get("unreadable") or ("%d that cannot be read" % entry["unreadable"]) in line,
+                  "inspect counts the records that cannot be read", res)
 
         # Allowed: the rest is written and verified.
         dev = ctx.device(geometry=geometry)

@@ -78,7 +78,7 @@ struct TTextCase {
   TImageFormat_t Format;
   std::string Text;
   std::vector<TAddressRange> Unwritten;
-  TAfterEnd AfterEnd;  // EndLine, Records, Bytes, Start, End
+  TAfterEnd AfterEnd;  // EndLine, Records, Bytes, Start, End, Unreadable
   uint64_t WrittenTwice;
 };
 
@@ -161,10 +161,44 @@ const TTextCase kTextCases[] = {
      {},
      {2, 0, 0, 0, 0},
      0},
-    {"HexBrokenRecordsAfterTheEndAreText",
+    {"HexBrokenRecordsAfterTheEndCount",  // data no one can tell: a wrong checksum, a cut line, a mistyped digit
      ifHex,
      Lines({DataRecord(0, Bytes(4)), kEndRecord, ":10000000FFFF", ":0400000001020304F0",
-            DataRecord(0x10, Bytes(4)).substr(0, 12)}),
+            DataRecord(0x10, Bytes(4)).substr(0, 12), "  " + DataRecord(0x20, Bytes(4)).replace(9, 1, "G")}),
+     {},
+     {2, 4, 0, 0, 0, 4},
+     0},
+    {"HexBrokenAndGoodRecordsAfterTheEnd",
+     ifHex,
+     Lines({DataRecord(0, Bytes(4)), kEndRecord, DataRecord(0x10, Bytes(4)), ":0400200001020304F0",
+            DataRecord(0x30, Bytes(8))}),
+     {},
+     {2, 3, 12, 0x10, 0x38, 1},
+     0},
+    {"HexThenSrecGlued",  // cat boot.hex app.srec
+     ifHex,
+     kBootHex + Lines({SRecord(0, 0, {'a', 'p', 'p'}), SRecord(1, 0x100, Bytes(16)), SRecord(2, 0x810000, Bytes(8)),
+                       SRecord(5, 2, {}), SRecord(9, 0, {})}),
+     {},
+     {3, 2, 24, 0x100, 0x810008},
+     0},
+    {"SrecThenHexGlued",  // cat boot.srec app.hex
+     ifSrec,
+     Lines({SRecord(1, 0, Bytes(4)), SRecord(9, 0, {})}) + kAppHex,
+     {},
+     {2, 3, 40, 0x100, 0x810008},
+     0},
+    {"SrecBrokenRecordAfterTheEnd",
+     ifSrec,
+     Lines({SRecord(1, 0, Bytes(4)), SRecord(9, 0, {}), SRecord(1, 0x10, Bytes(4)).substr(0, 14),
+            ":0400000001020304F0"}),
+     {},
+     {2, 2, 0, 0, 0, 2},
+     0},
+    {"TextAfterTheEndThatIsNoRecord",
+     ifHex,
+     Lines({DataRecord(0, Bytes(4)), kEndRecord, "built 12:30:45", ": see the notes", "S7 board", "S1000D manual",
+            "Sum: 10", "\t"}),
      {},
      {2, 0, 0, 0, 0},
      0},
@@ -249,7 +283,8 @@ void ExpectAfterEnd(const TAfterEnd& got, const TAfterEnd& want) {
   EXPECT_EQ(got.EndLine, want.EndLine);
   EXPECT_EQ(got.Records, want.Records);
   EXPECT_EQ(got.Bytes, want.Bytes);
-  if (want.Records > 0) {
+  EXPECT_EQ(got.Unreadable, want.Unreadable);
+  if (want.Bytes > 0) {
     EXPECT_EQ(got.Start, want.Start);
     EXPECT_EQ(got.End, want.End);
   }
