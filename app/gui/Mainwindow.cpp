@@ -13,14 +13,17 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include "Elidedlabel.h"
 #include "Qtformview.h"
 #include "Windowframe.h"
 #include "ui_MainForm.h"
 
 namespace {
 
+// A panel that stretches cuts its text to the room it gets (from the left:
+// a path keeps its file name), whenever that room changes.
 QLabel* AddStatusPanel(QStatusBar* bar, int panel, int width, int stretch) {
-  auto* label = new QLabel(bar);
+  QLabel* label = stretch ? new ElidedLabel(Qt::ElideLeft, bar) : new QLabel(bar);
   label->setObjectName(QtFormView::StatusPanelName(panel));
   label->setFrameShape(QFrame::Panel);
   label->setFrameShadow(QFrame::Sunken);

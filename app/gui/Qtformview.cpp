@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include "Dialogfilter.h"
+#include "Elidedlabel.h"
 
 namespace {
 
@@ -131,10 +132,10 @@ void QtFormView::SetProgressPosition(const QString& bar, int position) {
 void QtFormView::SetStatusText(int panel, const QString& text) {
   auto* label = qobject_cast<QLabel*>(Find(StatusPanelName(panel)));
   if (!label) return;
-  // The file panel reads from the right: a long path keeps its file name.
   label->setToolTip(text);
-  if (label->alignment() & Qt::AlignRight)
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideLeft, label->width() - 4));
+  // The file panel cuts a long path at its width as laid out, now and after.
+  if (auto* elided = qobject_cast<ElidedLabel*>(label))
+    elided->SetFullText(text);
   else
     label->setText(text);
 }
