@@ -177,6 +177,7 @@ void QtWindows::BindFileChoice() {
     FMainWindow->SetRecentFiles({});
   });
   connect(form, &TMainForm::HexFileChosen, this, [this](const QString& path) {
+    FRunEnd.clear();
     FRecentFiles.Add(path);
     FMainWindow->SetRecentFiles(FRecentFiles.Files());
     FMainView->SetOpenFolder(FRecentFiles.LastFolder());
@@ -184,6 +185,16 @@ void QtWindows::BindFileChoice() {
   });
   connect(form, &TMainForm::StateChanged, this, [this](TConnectionState state) {
     FShownState = StatusText(state);
+    ShowTitle();
+  });
+  // A run that failed stays in the title after its message is gone, though
+  // the status may still read "Connected".
+  connect(form, &TMainForm::RunStarted, this, [this] {
+    FRunEnd.clear();
+    ShowTitle();
+  });
+  connect(form, &TMainForm::RunEnded, this, [this](TRunOutcome outcome) {
+    FRunEnd = RunEndText(outcome);
     ShowTitle();
   });
   FMainWindow->SetRecentFiles(FRecentFiles.Files());
@@ -205,4 +216,6 @@ void QtWindows::ChooseRecentFile(const QString& path) {
   RunGuarded([this, path] { FForms->MainForm->ChooseHexFile(path); });
 }
 
-void QtWindows::ShowTitle() { FMainWindow->ShowTitle(FForms->MainForm->HexFileName(), FShownState); }
+void QtWindows::ShowTitle() {
+  FMainWindow->ShowTitle(FForms->MainForm->HexFileName(), FRunEnd.isEmpty() ? FShownState : FRunEnd);
+}

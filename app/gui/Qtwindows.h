@@ -47,6 +47,7 @@ class QtWindows : public QObject {
   void ShowTitle();
 
   QString FShownState;  // the status text the title repeats
+  QString FRunEnd;      // how the last run ended, shown in its place until the next run or file
   QString FStartWarning;
   bool FShowingStartWarning = false;
 

@@ -177,12 +177,14 @@ void TMainForm::ConnectDevice() {
   }
 }
 
-void TMainForm::DisconnectDevice() {
+void TMainForm::DisconnectDevice() { CloseConnection(RunUnderWay() || FPhase == TRunPhase::Requested); }
+
+void TMainForm::CloseConnection(bool keepBars) {
   FModbusConnection1->Close();
   // No device is connected from here on: Write must not wait for the next tick.
   if (FView) FView->SetEnabled(kButtonWrite, false);
   if (FView) FView->SetCaption(kButton1, QCoreApplication::translate("MainWindow", "Connect"));
-  ResetView();
+  ResetView(!keepBars);
   // Ends the run under way, and Write's reads, which will not be answered
   // now: the next press asks afresh.
   AbortRun(TRunOutcome::Disconnected, std::nullopt, TRunEndView::Keep);
@@ -274,10 +276,11 @@ void TMainForm::About1Click() {
   });
 }
 
-void TMainForm::ResetProgress() {
+void TMainForm::ResetProgress(bool bars) {
   FStepResults.fill(TStepResult::NotRun);
   if (FView) {
-    for (int i = 1; i <= 4; ++i) FView->SetProgressPosition(QStringLiteral("ProgressBar%1").arg(i), 0);
+    if (bars)
+      for (int i = 1; i <= 4; ++i) FView->SetProgressPosition(QStringLiteral("ProgressBar%1").arg(i), 0);
     for (int i = 14; i <= 17; ++i)
       FView->SetCaption(QStringLiteral("Label%1").arg(i), StepResultCaption(TStepResult::NotRun));
   }
@@ -289,9 +292,9 @@ void TMainForm::ClrForm() {
   for (int i = 1; i <= 7; ++i) FView->SetCaption(QStringLiteral("Label%1").arg(i), QString());
 }
 
-void TMainForm::ResetView() {
+void TMainForm::ResetView(bool bars) {
   if (FView) FView->SetEnabled(kFileMenu, true);
-  ResetProgress();
+  ResetProgress(bars);
   ClrForm();
 }
 

@@ -105,9 +105,11 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void ConnectDevice();
   void DisconnectDevice() override;
   void UpdateStatus();
-  void ResetProgress();
+  // `bars` false keeps the bars where a run that ended early left them: the
+  // pages it reached stay in view until the next run.
+  void ResetProgress(bool bars = true);
   void ClrForm();
-  void ResetView();
+  void ResetView(bool bars = true);
   void ReportTransactionError(const TTransactionInfo& Info);
 
   // Identification and bootloader handshake.
@@ -247,6 +249,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   // is the request operation's negative result).
   QString RefusedRequestDetails(const QString& request, int32_t result) const;
   void WriteRegister(uint16_t reg, uint16_t value);
+  // DisconnectDevice, keeping the bars where the run that it ends reached.
+  void CloseConnection(bool keepBars);
   // Programming helpers.
   int StepNumber(int index, TProgramMode mode) const;
   // Whether a step of `mode` sends blank pages too (the verify steps under VerifyAll).

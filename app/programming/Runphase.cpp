@@ -65,13 +65,14 @@ void TMainForm::AbortRun(TRunOutcome outcome, const std::optional<TFormMessage>&
       SetFileMenuAndWrite(GetState() == csConnected);
       if (FView) FView->SetEnabled(kFileMenu, true);
       break;
-    case TRunEndView::ResetView: ResetView(); break;
+    // A run cut short leaves its bars where it reached.
+    case TRunEndView::ResetView: ResetView(!ending); break;
     case TRunEndView::ResetAndRestore:
-      ResetView();
+      ResetView(!ending);
       SetFileMenuAndWrite(GetState() == csConnected);
       if (FView) FView->SetEnabled(kFileMenu, true);
       break;
-    case TRunEndView::Disconnect: DisconnectDevice(); break;
+    case TRunEndView::Disconnect: CloseConnection(ending); break;
   }
   if (ending) EndRun(outcome);
 }

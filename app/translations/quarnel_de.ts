@@ -663,6 +663,18 @@ Leser: %2</translation>
         <source>&amp;Clear List</source>
         <translation>Liste &amp;leeren</translation>
     </message>
+    <message>
+        <source>Write successful</source>
+        <translation>Schreiben erfolgreich</translation>
+    </message>
+    <message>
+        <source>Write stopped</source>
+        <translation>Schreiben abgebrochen</translation>
+    </message>
+    <message>
+        <source>Write failed</source>
+        <translation>Schreiben fehlgeschlagen</translation>
+    </message>
 </context>
 <context>
     <name>Messages</name>

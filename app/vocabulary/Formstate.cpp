@@ -13,6 +13,17 @@ QString StatusText(TConnectionState state) {
   return {};
 }
 
+QString RunEndText(TRunOutcome outcome) {
+  switch (outcome) {
+    case TRunOutcome::Succeeded: return QCoreApplication::translate("MainWindow", "Write successful");
+    case TRunOutcome::Disconnected:
+    case TRunOutcome::TimedOut:
+    case TRunOutcome::UnwrittenData: return QCoreApplication::translate("MainWindow", "Write stopped");
+    default: break;
+  }
+  return QCoreApplication::translate("MainWindow", "Write failed");
+}
+
 QString StepResultText(TStepResult result) {
   switch (result) {
     case TStepResult::NotRun: return QStringLiteral("---");

@@ -123,6 +123,11 @@ enum class TRunOutcome {
   NoSerialNumber,     // no number could be taken for the board (the list is used up, the state unwritable)
 };
 
+// How a run ended in a few words, for the main window's title until the
+// next run or file: "Write successful", "Write failed", or "Write stopped"
+// when the operator ended it (a disconnect, a close, No to writing the rest).
+QString RunEndText(TRunOutcome outcome);
+
 // What a step's result label shows: "---" before the step, "SKIP" when the
 // file holds nothing for its section, "OK" or "FALSE" from the device.
 enum class TStepResult { NotRun, Skipped, Passed, Failed };

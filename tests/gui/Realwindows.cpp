@@ -112,9 +112,22 @@ void RealWindowsTest::MakeWindows(uint16_t vendorId) {
   windows = std::make_unique<QtWindows>(dir.filePath(QStringLiteral("setup.ini")));
 }
 
+void RealWindowsTest::UseFailingDevice(const TDeviceFaults& faults) {
+  device.reset();
+  TDeviceConfig config = DefaultDeviceConfig();
+  config.LineTiming = false;
+  failingDevice = std::make_unique<TDeviceSimulator>(config, faults);
+  std::string error;
+  ASSERT_TRUE(failingDevice->Start(&error)) << error;
+  failingPorts = std::make_unique<quarnel_test::ScopedPorts>(std::vector<std::string>{failingDevice->SlavePath()});
+}
+
 void RealWindowsTest::TearDown() {
   windows.reset();
   device.reset();
+  if (failingDevice) failingDevice->Stop();
+  failingDevice.reset();
+  failingPorts.reset();
   UninstallQtMessageWindows();
 }
 

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "Builtinsimulator.h"
+#include "Devicefaults.h"
+#include "Devicesimulator.h"
 #include "Qtwindows.h"
 #include "Scopedports.h"
 
@@ -92,6 +94,9 @@ class RealWindowsTest : public ::testing::Test {
   // The windows, for a board whose vendor is `vendorId` in setup.ini (the
   // simulated board's by default, so the search accepts it).
   void MakeWindows(uint16_t vendorId = kSimulatedVendorId);
+  // The board fails as `faults` say: a simulated device of its own takes
+  // the built-in one's place in the adapter list. Call before MakeWindows.
+  void UseFailingDevice(const TDeviceFaults& faults);
 
   QString Caption(const char* label);
   QString Status(int panel);
@@ -101,6 +106,8 @@ class RealWindowsTest : public ::testing::Test {
   // The machine's own adapters stay out of the way; the simulated one is added.
   quarnel_test::ScopedPorts noMachineAdapters{{}};
   std::unique_ptr<TBuiltInSimulator> device;
+  std::unique_ptr<TDeviceSimulator> failingDevice;
+  std::unique_ptr<quarnel_test::ScopedPorts> failingPorts;
   std::unique_ptr<QtWindows> windows;
 };
 

@@ -1,0 +1,153 @@
+// The main window around the end of a run: a run that failed stays in view
+// (the title says so, the bars keep the pages they reached), a box never
+// opens over another (a question the run wants to ask waits, and an answer
+// acts on the window as it is by then), and a close during a write ends the
+// run at a transaction's end before the window goes, from the close box and
+// from Quit's keys alike. The texts are compared in the windows' language,
+// so the screenshots can be taken in German too (QUARNEL_SCREENSHOT_DIR).
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "Formstate.h"
+#include "Messageboxanswerer.h"
+#include "Operatormessages.h"
+#include "Qstringprint.h"
+#include "Realwindows.h"
+#include "Translations.h"
+#include "Waitfor.h"
+#include "ui_MainForm.h"
+#include "ui_PortSearchForm.h"
+
+namespace {
+
+using quarnel_gui_test::EveryTick;
+using quarnel_gui_test::kRunDeadlineMs;
+using quarnel_gui_test::MessageBoxAnswerer;
+using quarnel_gui_test::ShownBox;
+using quarnel_gui_test::WaitFor;
+
+const QString kDash = QStringLiteral(" \u2014 ");
+
+QString Shown(const char* text) { return QCoreApplication::translate("MainWindow", text); }
+QString Said(TMessageId id) { return FormMessage(id).Text; }
+
+int VisibleBoxes() {
+  int open = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) ++open;
+  return open;
+}
+
+class RunInViewTest : public quarnel_gui_test::RealWindowsTest {
+ protected:
+  static void SetUpTestSuite() {
+    // In the desktop's language only when the screens are to be looked at:
+    // the other tests of this program read English.
+    if (!qEnvironmentVariableIsEmpty("QUARNEL_SCREENSHOT_DIR")) InstallTranslations(qApp, QLocale::system());
+  }
+  Ui::MainForm& Ui() { return windows->Main().Form(); }
+  TMainForm& Form() { return *windows->Forms().MainForm; }
+  // The operator presses OK as soon as the search shows the board.
+  void TakeTheFoundBoard() {
+    FPressOk = std::make_unique<EveryTick>([this] {
+      Ui::PortSearchForm& search = windows->PortSearch().Form();
+      if (!windows->PortSearch().isVisible() || search.Button1->text() != QCoreApplication::translate("PortSearch", "OK"))
+        return false;
+      search.Button1->click();
+      return true;
+    });
+  }
+  // The screen, saved as NAME.png when screenshots are asked for.
+  void Screenshot(const char* name) {
+    const QString folder = qEnvironmentVariable("QUARNEL_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(QLatin1String(name) + ".png"));
+  }
+  QString Title(const QString& middle) {
+    return QStringLiteral("board.hex") + kDash + middle + kDash + QStringLiteral("Quarnel");
+  }
+
+  std::unique_ptr<EveryTick> FPressOk;
+};
+
+// Every question Yes, every message OK: the update offered at acceptance starts.
+QMessageBox::StandardButton YesOrOk(const ShownBox& box) {
+  return box.Buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+}
+
+// The board stops answering as the run moves into `Phase` for the second
+// time, at its second flash page: the request that phase sends is the first
+// one lost.
+struct FailureRow {
+  const char* Name;
+  TRunPhase Phase;
+  TRunOutcome Outcome;
+  TMessageId Message;
+  TConnectionState State;  // what the status bar reads afterwards
+};
+
+void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.Name; }
+
+class FailedRunTest : public RunInViewTest, public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(FailedRunTest, StaysInTheTitleAndItsBarsKeepThePagesReached) {
+  const FailureRow& row = GetParam();
+  ASSERT_NO_FATAL_FAILURE(UseFailingDevice({}));
+  ASSERT_NO_FATAL_FAILURE(MakeWindows());
+  int entered = 0;
+  // Switched before the phase's request is queued, so it is never answered.
+  QObject::connect(&Form(), &TMainForm::RunPhaseMoved, [&](TRunPhase, TRunPhase to) {
+    if (to == row.Phase && ++entered == 2) failingDevice->UpdateFaults([](TDeviceFaults& f) { f.NeverAnswer = true; });
+  });
+  std::optional<TRunOutcome> ended;
+  QObject::connect(&Form(), &TMainForm::RunEnded, [&](TRunOutcome outcome) { ended = outcome; });
+  MessageBoxAnswerer answerer(YesOrOk);
+  TakeTheFoundBoard();
+  windows->Show();
+
+  ASSERT_TRUE(WaitFor([&] { return ended && VisibleBoxes() == 0; }, kRunDeadlineMs));
+  EXPECT_EQ(*ended, row.Outcome);
+  EXPECT_TRUE(answerer.Saw(Said(row.Message)));
+  QTest::qWait(300);  // drawn, for the screenshot
+  Screenshot(row.Name);
+  // The status and the results as they stand after such a failure; the
+  // title says how the run ended, the bar where it stopped.
+  EXPECT_EQ(Status(0), StatusText(row.State));
+  EXPECT_EQ(windows->Main().windowTitle(), Title(Shown("Write failed")));
+  QProgressBar* bar = Ui().ProgressBar1;
+  EXPECT_EQ(bar->value(), 1);
+  EXPECT_TRUE(bar->isTextVisible());
+  EXPECT_EQ(bar->text(), QStringLiteral("1 / %1").arg(bar->maximum()));
+  for (const char* result : {"Label14", "Label15", "Label16", "Label17"}) EXPECT_EQ(Caption(result), "---") << result;
+
+  // The title keeps it through a status tick, and gives it up for the next file.
+  QTest::qWait(1200);
+  EXPECT_EQ(windows->Main().windowTitle(), Title(Shown("Write failed")));
+  Form().ChooseHexFile(dir.filePath(QStringLiteral("board.hex")));
+  EXPECT_EQ(windows->Main().windowTitle(), Title(StatusText(Form().GetState())));
+  windows->Main().close();
+}
+
+const FailureRow kFailures[] = {
+    {"PageCommand", TRunPhase::Command, TRunOutcome::CommandFailed, TMessageId::DeviceNotRespond, csConnected},
+    {"PageTransfer", TRunPhase::Transfer, TRunOutcome::TransferFailed, TMessageId::DataTransferError, csConnected},
+    {"StatusPoll", TRunPhase::Poll, TRunOutcome::DeviceLost, TMessageId::DeviceNotRespond, csDisconnected},
+};
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailedRunTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
