@@ -68,6 +68,8 @@ TModalResult CliMainView::MessageBox(const TFormMessage& message, const QString&
   // file's name, before the run began.
   if (message.Id == TMessageId::ProfileProblems) return FPolicy.Answer(message.Id, buttons, defaultButton);
   FOut.WindowMessage(text, icon, message.Details);
+  if (message.Id == TMessageId::ErrorDisplay && icon == TMsgIcon::Error && FErrorDisplayed.isEmpty())
+    FErrorDisplayed = text.trimmed();
   if (auto status = StatusOfMessage(message.Id)) {
     FRun.Finish(*status, text.trimmed());
   } else if (icon == TMsgIcon::Error) {

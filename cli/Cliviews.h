@@ -34,6 +34,9 @@ class CliMainView : public IFormView {
 
   QString StatusText(int panel) const { return panel == 0 ? FStatus0 : panel == 1 ? FStatus1 : QString(); }
   bool Closed() const { return FClosed; }
+  // The first error the logic showed in its error display, whose text is
+  // the whole account (the system's error, the file's name): empty if none.
+  const QString& ErrorDisplayed() const { return FErrorDisplayed; }
 
   // The steps, their pages and results come as the form announces them
   // (StepStarted, PageDone), not by the window's control names.
@@ -58,6 +61,7 @@ class CliMainView : public IFormView {
   TMainForm& FForm;
   RunController& FRun;
   CliOutput& FOut;
+  QString FErrorDisplayed;
   Answers FAnswers;
   THeadlessAnswers FPolicy;
   QString FStatus0;

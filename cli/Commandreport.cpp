@@ -5,6 +5,7 @@
 
 #include "Interruption.h"
 #include "Processstreams.h"
+#include "Quotedtext.h"
 
 void CommandReport::Merge(const QJsonObject& fields) {
   for (auto it = fields.begin(); it != fields.end(); ++it) FFields.insert(it.key(), it.value());
@@ -22,5 +23,5 @@ ExitStatus CommandReport::Finish(ExitStatus status, int signo) {
   o.insert(QStringLiteral("reason"), shown == 0 || FMessage.isEmpty() ? QJsonValue::Null : QJsonValue(reason));
   o.insert(QStringLiteral("interrupted"), signo ? QJsonValue(QLatin1String(SignalName(signo))) : QJsonValue::Null);
   o.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(FWarnings));
-  return StatusAfterReport(status, WriteToStdout(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n'));
+  return StatusAfterReport(status, WriteToStdout(QJsonDocument(JsonTexts(o)).toJson(QJsonDocument::Compact) + '\n'));
 }

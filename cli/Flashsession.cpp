@@ -395,6 +395,9 @@ ExitStatus ReportSession(Session& s, QString* detail, const FlashSessionHooks& h
     }
   }
   if (detail->isEmpty() && !searchForm.Found()) *detail = s.SearchDetail;
+  // An outcome's reason names what went wrong ("no serial number could be
+  // taken"); the error display said why, as stderr did.
+  if (detail->isEmpty() && status != ExitStatus::Ok) *detail = s.MainView.ErrorDisplayed();
 
   for (size_t i = 0; i < 4; ++i) {
     report->Results[i] = s.EndedResults ? (*s.EndedResults)[i] : mainForm.StepResult(static_cast<int>(i));

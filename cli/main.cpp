@@ -44,6 +44,7 @@
 #include "Programoptions.h"
 #include "Progressdisplay.h"
 #include "Qtmessagewindow.h"
+#include "Unknownoption.h"
 
 namespace {
 
@@ -115,8 +116,18 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);
-    app.exit(e);
-    report.SetMessage(QString::fromLocal8Bit(e.what()));
+    // A missing or unexpected operand is often an argument taken for an
+    // option that is none ("flash -dash.hex"): that argument is named.
+    const bool operandError =
+        dynamic_cast<const CLI::RequiredError*>(&e) || dynamic_cast<const CLI::ExtrasError*>(&e);
+    const std::string unknown = operandError ? UnknownOptionError(app, argc, argv) : std::string();
+    if (unknown.empty()) {
+      app.exit(e);
+      report.SetMessage(QString::fromLocal8Bit(e.what()));
+      return ToInt(report.Finish(ExitStatus::Usage));
+    }
+    std::fprintf(stderr, "error: %s\nRun with --help for more information.\n", unknown.c_str());
+    report.SetMessage(QString::fromStdString(unknown));
     return ToInt(report.Finish(ExitStatus::Usage));
   }
   line.Given = [&app](const std::string& option) { return app.count(option) > 0; };

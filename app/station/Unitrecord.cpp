@@ -8,6 +8,7 @@
 
 #include "Filefingerprint.h"
 #include "Pathtext.h"
+#include "Quotedtext.h"
 
 const std::array<const char*, 4> kStepKeys = {"flash_write", "eeprom_write", "flash_verify", "eeprom_verify"};
 const std::array<const char*, 16> kIdentificationKeys = {
@@ -80,7 +81,8 @@ QJsonObject UnitRecordJson(const TUnitRecord& r) {
   o.insert(QStringLiteral("message_id"), r.MessageId.isEmpty() ? QJsonValue::Null : QJsonValue(r.MessageId));
   o.insert(QStringLiteral("written_before"),
            r.WrittenBefore.isEmpty() ? QJsonValue::Null : QJsonValue(r.WrittenBefore));
-  return o;
+  // A path's bytes that are not UTF-8 are written quoted: the log stays valid JSON.
+  return JsonTexts(o);
 }
 
 TSerialRecord MakeSerialRecord(uint64_t number, const TSerialPlacement& placement, const std::string& source) {
