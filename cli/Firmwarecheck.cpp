@@ -8,6 +8,7 @@
 #include "Messagedetails.h"
 #include "Operatormessages.h"
 #include "Pathtext.h"
+#include "Quotedtext.h"
 
 namespace {
 // The reason the readers' one opener gave.
@@ -61,7 +62,7 @@ QString NoFormatMessage(const QString& path, const ReaderChoice& choice) {
   return QStringLiteral(
              "cannot tell the format of %1: %2, which is neither Intel HEX (':' records), S-records "
              "('S0'-'S9') nor ELF; name it with --format hex|srec|elf|bin (bin with --address A)")
-      .arg(path, choice.Problem);
+      .arg(QuotedText(path), choice.Problem);
 }
 
 FirmwareRead ReadFirmwareFile(const TFileContents& contents, const TImageReader& reader) {
@@ -80,12 +81,12 @@ FirmwareFileCheck CheckFirmwareFile(const TFileContents& contents, const QString
   file.Choice = ChooseReader(contents, format);
   if (!file.Choice.Readable)
     return fail(FirmwareFileCheck::Failure::Unreadable,
-                QStringLiteral("cannot read %1: %2").arg(path, file.Choice.Problem));
+                QStringLiteral("cannot read %1: %2").arg(QuotedText(path), file.Choice.Problem));
   if (!file.Choice.Chosen) return fail(FirmwareFileCheck::Failure::UnknownFormat, NoFormatMessage(path, file.Choice));
   file.Check = ReadFirmwareFile(contents, file.Choice.Reader);
   if (!file.Check.Readable)
     return fail(FirmwareFileCheck::Failure::Unreadable,
-                QStringLiteral("cannot read %1: %2").arg(path, file.Check.Problem));
+                QStringLiteral("cannot read %1: %2").arg(QuotedText(path), file.Check.Problem));
   if (file.Check.Error != 0) return fail(FirmwareFileCheck::Failure::Refused, RefusalMessage(file.Check, path));
   return file;
 }

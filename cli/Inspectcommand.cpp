@@ -20,6 +20,7 @@
 #include "Pathtext.h"
 #include "Portdiagnosis.h"
 #include "Profilebridge.h"
+#include "Quotedtext.h"
 #include "Unwrittenreport.h"
 #include "Unwrittentext.h"
 #include "Wireobserver.h"
@@ -108,7 +109,7 @@ bool GeometryFromDevice(CliOutput& out, bool trace, SectionGeometry* flash, Sect
     std::array<uint16_t, 16> words{};
     std::copy_n(ident.Values.begin(), 16, words.begin());
     if (const uint16_t mask = CompareWithProfile(words)) {
-      out.Warning(QStringLiteral("%1: %2").arg(QString::fromStdString(p.Info.Path), MismatchText(mask)));
+      out.Warning(QStringLiteral("%1: %2").arg(ShownPath(p.Info.Path), MismatchText(mask)));
       continue;
     }
     const RegisterAnswer f = query.ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength);
@@ -117,7 +118,7 @@ bool GeometryFromDevice(CliOutput& out, bool trace, SectionGeometry* flash, Sect
     if (f.Status != tsOk || e.Status != tsOk || f.Values.size() < R::DescriptorLength ||
         e.Values.size() < R::DescriptorLength) {
       out.Warning(
-          QStringLiteral("%1: the section descriptors could not be read").arg(QString::fromStdString(p.Info.Path)));
+          QStringLiteral("%1: the section descriptors could not be read").arg(ShownPath(p.Info.Path)));
       continue;
     }
     *flash = FromDescriptor(f.Values);
@@ -182,7 +183,7 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
     const SectionGeometry* Geometry;
     int Number;
   } table[] = {{"flash", &flash, 0}, {"eeprom", &eeprom, 1}};
-  out.Result(QStringLiteral("%1 (%2, geometry from the %3)").arg(file, FormatTitle(choice.Reader), source));
+  out.Result(QStringLiteral("%1 (%2, geometry from the %3)").arg(QuotedText(file), FormatTitle(choice.Reader), source));
   for (const auto& row : table) {
     const SectionGeometry& g = *row.Geometry;
     const SectionContents c = InspectSection(contents, g, choice.Reader, row.Number);

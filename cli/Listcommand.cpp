@@ -14,6 +14,7 @@
 #include "Pathtext.h"
 #include "Portdiagnosis.h"
 #include "Profilebridge.h"
+#include "Quotedtext.h"
 #include "Runreport.h"
 #include "Wireobserver.h"
 
@@ -50,15 +51,15 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
     }
     ++listed;
     QJsonObject entry;
-    const QString path = QString::fromStdString(p.Info.Path);
+    const QString path = PathText(p.Info.Path);
     entry.insert(QStringLiteral("index"), p.Index);
     entry.insert(QStringLiteral("port"), path);
     const QString serial = DecodeDeviceText(
         QByteArrayView(p.Info.SerialNumber.data(), static_cast<qsizetype>(p.Info.SerialNumber.size())));
     entry.insert(QStringLiteral("serial_number"), serial);
     entry.insert(QStringLiteral("latency_timer_ms"), p.Info.LatencyTimerMs);
-    QString line = QStringLiteral("%1  %2").arg(p.Index).arg(path);
-    if (!p.Info.SerialNumber.empty()) line += QStringLiteral("  serial %1").arg(serial);
+    QString line = QStringLiteral("%1  %2").arg(p.Index).arg(QuotedText(path));
+    if (!p.Info.SerialNumber.empty()) line += QStringLiteral("  serial %1").arg(QuotedText(serial));
     if (p.Info.LatencyTimerMs >= 0) line += QStringLiteral("  latency %1 ms").arg(p.Info.LatencyTimerMs);
 
     const QString latency = LatencyAdvice(p.Info);
@@ -118,7 +119,7 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
       QString key = QLatin1String(kIdentificationCaptions[i]);
       key.chop(2);  // " :", as the flash report names them
       jsonTexts.insert(key, *texts.Texts[i]);
-      textLines << QStringLiteral("%1 %2").arg(QLatin1String(kIdentificationCaptions[i]), *texts.Texts[i]);
+      textLines << QStringLiteral("%1 %2").arg(QLatin1String(kIdentificationCaptions[i]), QuotedText(*texts.Texts[i]));
     }
     entry.insert(QStringLiteral("texts"), jsonTexts);
     out.Result(line + QStringLiteral("  device answers, ") + verdict);

@@ -1,5 +1,7 @@
 #include "Portdiagnosis.h"
 
+#include "Quotedtext.h"
+
 const char* const kLatencyUdevRule =
     "ACTION==\"add\", SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\"";
 
@@ -24,7 +26,7 @@ std::vector<PortSurvey> SurveyPorts(bool tryOpen, FT_STATUS* listStatus) {
 }
 
 QString OpenFailureAdvice(const std::string& path, FT_STATUS status) {
-  const QString port = QString::fromStdString(path);
+  const QString port = ShownPath(path);
   const QString reason = QString::fromLatin1(FT_StatusText(status));
   switch (status) {
     case FT_PERMISSION_DENIED:
@@ -55,7 +57,7 @@ QString LatencyAdvice(const FT_PortInfo& info) {
              "/etc/udev/rules.d/99-ftdi-latency.rules:\n  %3\n"
              "then run: sudo udevadm control --reload && sudo udevadm trigger "
              "(or plug the adapter in again).")
-      .arg(QString::fromStdString(info.Path))
+      .arg(ShownPath(info.Path))
       .arg(info.LatencyTimerMs)
       .arg(QLatin1String(kLatencyUdevRule));
 }

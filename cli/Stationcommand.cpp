@@ -19,6 +19,7 @@
 #include "Linkdrain.h"
 #include "Pathtext.h"
 #include "Profilebridge.h"
+#include "Quotedtext.h"
 #include "Station.h"
 #include "Stationdisplay.h"
 #include "Unitdatabase.h"
@@ -143,9 +144,9 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
     // place in the fixture.
     for (const QString& port : TStation::AbsentPorts()) {
       if (options.Loop)
-        out.Warning(QStringLiteral("%1: no such port; it joins the station once it exists").arg(port));
+        out.Warning(QStringLiteral("%1: no such port; it joins the station once it exists").arg(QuotedText(port)));
       else
-        out.Error(QStringLiteral("%1: no such port").arg(port));
+        out.Error(QStringLiteral("%1: no such port").arg(QuotedText(port)));
     }
     station.Start();
     // One that came before the loop ran.

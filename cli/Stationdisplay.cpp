@@ -1,5 +1,7 @@
 #include "Stationdisplay.h"
 
+#include "Quotedtext.h"
+
 namespace {
 const char* const kStepCaptions[] = {"Flash write :", "Eeprom write :", "Flash verify :", "Eeprom verify :"};
 constexpr qint64 kRedrawIntervalMs = 100;
@@ -9,7 +11,7 @@ StationDisplay::StationDisplay(Mode mode, bool quiet, std::FILE* lines, std::FIL
     : FMode(mode), FQuiet(quiet), FLines(lines), FResults(results) {}
 
 QString StationDisplay::BayLine(const TBayDisplay& d) {
-  QString line = d.Port + QStringLiteral(": ") + d.State;
+  QString line = QuotedText(d.Port) + QStringLiteral(": ") + d.State;
   if (d.SerialNo >= 0) line += QStringLiteral(" [serial %1]").arg(d.SerialNo);
   if (d.SerialNumber) line += QStringLiteral(" [number %1]").arg(*d.SerialNumber);
   if (d.Step >= 0 && d.Pages > 0) line += QStringLiteral(" page %1/%2").arg(d.Page).arg(d.Pages);
@@ -19,7 +21,7 @@ QString StationDisplay::BayLine(const TBayDisplay& d) {
 }
 
 QString StationDisplay::UnitLine(const TUnitRecord& r) {
-  QString line = r.Port + QStringLiteral(": board");
+  QString line = QuotedText(r.Port) + QStringLiteral(": board");
   if (r.HaveIdentification) line += QStringLiteral(" %1").arg(r.Identification[6]);
   if (r.Serial) line += QStringLiteral(" number %1").arg(r.Serial->Number);
   if (r.AlreadyWritten())

@@ -9,6 +9,7 @@
 #include "Exitstatus.h"
 #include "Interruption.h"
 #include "Pathtext.h"
+#include "Quotedtext.h"
 #include "Unitdatabase.h"
 #include "Unitlog.h"
 
@@ -25,7 +26,7 @@ int RunStationSummary(const StationOptions& station, CliOutput& out) {
     return ToInt(ExitStatus::Usage);
   }
   for (int line : s.UnreadableLines)
-    out.Warning(QStringLiteral("line %1 of %2 holds no unit record (skipped)").arg(line).arg(path));
+    out.Warning(QStringLiteral("line %1 of %2 holds no unit record (skipped)").arg(line).arg(QuotedText(path)));
   if (out.Report()) {
     QJsonObject outcomes;
     for (const auto& [key, count] : s.Outcomes) outcomes.insert(key, count);

@@ -17,6 +17,7 @@
 #include "Memsection.h"
 #include "Messagedetails.h"
 #include "Pathtext.h"
+#include "Quotedtext.h"
 
 namespace R = DeviceRegisters;
 
@@ -306,7 +307,7 @@ int TMainForm::LoadSection(int index, const TFileContents& contents) {
     Message(FormMessage(TMessageId::UnknownFileFormat)
                 .With(e)
                 .WithDetails(QCoreApplication::translate("Details", "File: %1\nReader: %2")
-                                 .arg(FHexFileName, ReaderRefusalText(refusal, FHexFileName))),
+                                 .arg(QuotedText(FHexFileName), ReaderRefusalText(refusal, FHexFileName))),
             TMsgIcon::Error);
     return lsParseError;
   }
@@ -547,7 +548,7 @@ void TMainForm::ReportVerifyResult(bool anyPageSent) {
 }
 
 QString TMainForm::RunSummary() const {
-  QStringList lines{QCoreApplication::translate("Details", "File: %1").arg(FHexFileName)};
+  QStringList lines{QCoreApplication::translate("Details", "File: %1").arg(QuotedText(FHexFileName))};
   const struct {
     QString Line;
     const TMemSection* Section;

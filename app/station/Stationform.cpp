@@ -5,6 +5,7 @@
 
 #include "Exitstatus.h"
 #include "Profilebridge.h"
+#include "Quotedtext.h"
 #include "Serialnumbering.h"
 #include "Stationmemory.h"
 #include "Unitdatabase.h"
@@ -67,7 +68,7 @@ void TStationForm::FormShow() {
   if (FProfileShown || FProfileFindings.isEmpty() || !FForm) return;
   FProfileShown = true;
   const TFormMessage message = FormMessage(TMessageId::StationProfileRefused);
-  FForm->MessageBox({message.Id, message.Text.arg(ProfilePath(), FProfileFindings.join(QLatin1Char('\n')))}, QString(),
+  FForm->MessageBox({message.Id, message.Text.arg(QuotedText(ProfilePath()), FProfileFindings.join(QLatin1Char('\n')))}, QString(),
                     TMsgIcon::Warning, mbOK, mbOK);
 }
 
@@ -85,7 +86,7 @@ void TStationForm::ShowProfileState() {
       kLabelStatus,
       ProfileAllowsStart()
           ? QCoreApplication::translate("Station", "Stopped")
-          : QCoreApplication::translate("Station", "Stopped: the device profile %1 has problems").arg(ProfilePath()));
+          : QCoreApplication::translate("Station", "Stopped: the device profile %1 has problems").arg(QuotedText(ProfilePath())));
 }
 
 void TStationForm::ButtonFileClick() {

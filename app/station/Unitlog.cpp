@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "Pathtext.h"
+#include "Quotedtext.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool TUnitLog::Open(const QString& path, QString* error) {
   if (FFd < 0 && errno == EACCES) FFd = ::open(bytes.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (FFd < 0) {
     if (error)
-      *error = QCoreApplication::translate("UnitLog", "cannot open the log %1: %2").arg(path, ErrnoText(errno));
+      *error = QCoreApplication::translate("UnitLog", "cannot open the log %1: %2").arg(QuotedText(path), ErrnoText(errno));
     return false;
   }
   FPath = path;
@@ -58,7 +59,7 @@ bool TUnitLog::Append(const TUnitRecord& record, QString* error) {
   auto fail = [&](int err, const QString& after = {}) {
     if (error)
       *error =
-          QCoreApplication::translate("UnitLog", "cannot write the log %1: %2%3").arg(FPath, ErrnoText(err), after);
+          QCoreApplication::translate("UnitLog", "cannot write the log %1: %2%3").arg(QuotedText(FPath), ErrnoText(err), after);
     return false;
   };
   if (FFd < 0) return fail(EBADF);
@@ -162,7 +163,7 @@ bool SummariseUnitLog(const QString& path, TUnitLogSummary* s, QString* error,
 bool ReadUnitLogLines(const QString& path, const TUnitLogLineVisitor& visit, QString* error,
                       const std::function<bool()>& stopRequested) {
   auto fail = [&](const QString& reason) {
-    if (error) *error = QStringLiteral("cannot read %1: %2").arg(path, reason);
+    if (error) *error = QStringLiteral("cannot read %1: %2").arg(QuotedText(path), reason);
     return false;
   };
   // Opened by its bytes: the name need not be valid UTF-8. Without waiting

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Pathtext.h"
+#include "Quotedtext.h"
 #include "Unitlog.h"
 
 namespace {
@@ -72,7 +73,7 @@ bool ReadPassedBoards(const QString& path, TPassedBoards* into, QString* error) 
     if (errno == ENOENT) return true;  // a new log: no board has passed yet
     if (error)
       *error = QCoreApplication::translate("UnitLog", "cannot read %1: %2")
-                   .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                   .arg(QuotedText(path), QString::fromLocal8Bit(std::strerror(errno)));
     return false;
   }
   // Reading a pipe or a terminal would take what it gives from the writer.
@@ -80,7 +81,7 @@ bool ReadPassedBoards(const QString& path, TPassedBoards* into, QString* error) 
     if (error)
       *error =
           QCoreApplication::translate("UnitLog", "cannot look boards up in %1: it is no file that can be read back")
-              .arg(path);
+              .arg(QuotedText(path));
     return false;
   }
   return ReadUnitLogLines(

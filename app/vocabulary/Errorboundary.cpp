@@ -8,6 +8,8 @@
 #include "Layertexts.h"
 #include "Modbusconnection.h"
 #include "Modbusfile.h"
+#include "Pathtext.h"
+#include "Quotedtext.h"
 #include "View.h"
 
 namespace {
@@ -32,7 +34,7 @@ QString DescribeStatus(FT_STATUS status, const TModbusConnection* link) {
     FT_PortInfo info;
     const int index = link->DeviceId();
     if (FT_GetPortInfo(index, &info) == FT_OK && !info.Path.empty())
-      message = QCoreApplication::translate("Errors", "%1 on %2").arg(message, QString::fromStdString(info.Path));
+      message = QCoreApplication::translate("Errors", "%1 on %2").arg(message, QuotedText(PathText(info.Path)));
     else
       message = QCoreApplication::translate("Errors", "%1 on adapter %2").arg(message).arg(index);
   }

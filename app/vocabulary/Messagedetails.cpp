@@ -12,6 +12,7 @@
 #include "Modbusclient.h"
 #include "Modbusprotocol.h"
 #include "Pathtext.h"
+#include "Quotedtext.h"
 
 namespace {
 
@@ -47,9 +48,9 @@ QString AdapterText(int32_t adapterIndex) {
   FT_PortInfo info;
   if (adapterIndex < 0 || FT_GetPortInfo(adapterIndex, &info) != FT_OK || info.Path.empty())
     return QCoreApplication::translate("Details", "adapter %1").arg(adapterIndex);
-  QString text = PathText(info.Path);
+  QString text = QuotedText(PathText(info.Path));
   if (!info.SerialNumber.empty())
-    text += QCoreApplication::translate("Details", " (serial %1)").arg(QString::fromStdString(info.SerialNumber));
+    text += QCoreApplication::translate("Details", " (serial %1)").arg(QuotedText(QString::fromStdString(info.SerialNumber)));
   return text;
 }
 
@@ -111,7 +112,7 @@ QString MismatchDetails(const QString& port, const TIdentificationWords& device,
                         uint16_t mask) {
   QStringList lines;
   lines << QCoreApplication::translate("Details", "Port: %1").arg(port);
-  lines << QCoreApplication::translate("Details", "Profile: %1").arg(ProfilePath());
+  lines << QCoreApplication::translate("Details", "Profile: %1").arg(QuotedText(ProfilePath()));
   const auto& names = TDeviceInfo::FieldNames();
   for (size_t i = 0; i < TDeviceInfo::kWordCount; ++i) {
     if (!(mask & (1u << i))) continue;
@@ -127,11 +128,11 @@ QString ReaderRefusalText(const TReaderRefusal& r, const QString& path) {
   QString where;
   switch (r.At) {
     case TReaderRefusal::Where::Offset:
-      where = QCoreApplication::translate("Details", "at offset 0x%1 of %2").arg(r.Offset, 0, 16).arg(path);
+      where = QCoreApplication::translate("Details", "at offset 0x%1 of %2").arg(r.Offset, 0, 16).arg(QuotedText(path));
       break;
-    case TReaderRefusal::Where::File: where = QCoreApplication::translate("Details", "in %1").arg(path); break;
+    case TReaderRefusal::Where::File: where = QCoreApplication::translate("Details", "in %1").arg(QuotedText(path)); break;
     case TReaderRefusal::Where::Line:
-      where = QCoreApplication::translate("Details", "at line %1 of %2").arg(r.Line).arg(path);
+      where = QCoreApplication::translate("Details", "at line %1 of %2").arg(r.Line).arg(QuotedText(path));
       break;
   }
   return QCoreApplication::translate("Details", "error %1 %2 (%3)").arg(r.Error).arg(where, ImageResultText(r.Error));
@@ -148,9 +149,9 @@ QString NotFoundDetails(const QStringList& journal) {
   QStringList lines;
   const QString profile = ProfilePath();
   if (QFileInfo(profile).isFile())
-    lines << QCoreApplication::translate("Details", "Profile: %1").arg(QFileInfo(profile).absoluteFilePath());
+    lines << QCoreApplication::translate("Details", "Profile: %1").arg(QuotedText(QFileInfo(profile).absoluteFilePath()));
   else
-    lines << QCoreApplication::translate("Details", "Profile: none: every device matches (no %1)").arg(profile);
+    lines << QCoreApplication::translate("Details", "Profile: none: every device matches (no %1)").arg(QuotedText(profile));
   if (!journal.isEmpty()) {
     lines << QCoreApplication::translate("Details", "Adapters found:");
     for (const QString& line : journal) lines << QLatin1String("  ") + line;
@@ -182,5 +183,5 @@ QString UnopenedFileDetails(const QString& path) {
     reason = QCoreApplication::translate("Details", "it cannot be read (permission denied)");
   else
     reason = QCoreApplication::translate("Details", "it could not be opened for reading");
-  return QCoreApplication::translate("Details", "File: %1\nReason: %2").arg(path, reason);
+  return QCoreApplication::translate("Details", "File: %1\nReason: %2").arg(QuotedText(path), reason);
 }

@@ -4,6 +4,7 @@
 #include "Layertexts.h"
 #include "Pathtext.h"
 #include "Profilecheck.h"
+#include "Quotedtext.h"
 
 namespace {
 
@@ -27,7 +28,11 @@ void ReadProfile(const QString& path) {
   reading.Check = CheckProfileFile(bytes);
 }
 
-QString ProfileDeviceName() { return QString::fromStdString(DeviceProfile().DeviceName); }
+QString ProfileDeviceName() {
+  // Shown in captions and messages: a name of any length is cut to what a line can show.
+  const std::string& name = DeviceProfile().DeviceName;
+  return QString::fromStdString(EchoedItem(std::string_view(name)));
+}
 
 QString ProfileFirmwareFile() { return PathText(DeviceProfile().FirmwareFile); }
 

@@ -95,6 +95,8 @@ QString QuotedText(const QString& text) {
   return out;
 }
 
+QString ShownPath(const std::string& bytes) { return QuotedText(PathText(bytes)); }
+
 QString EchoedItem(const QString& item) {
   if (item.size() <= kEchoedItemLimit) return QuotedText(item);
   qsizetype kept = kEchoedItemLimit;

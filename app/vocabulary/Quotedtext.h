@@ -31,6 +31,9 @@ bool NeedsQuoting(const QString& text);
 // `text` as it stands, or in the $'...' form.
 QString QuotedText(const QString& text);
 
+// A path of the system (a port, a file) as bytes, shown: PathText, quoted.
+QString ShownPath(const std::string& bytes);
+
 // An item echoed in a message (a line of a list, a profile value, an
 // option's value) is cut to what a terminal line can show, with a mark that
 // says how long it was, and quoted as above. The bytes form reads them as

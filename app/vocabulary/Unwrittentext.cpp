@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "Quotedtext.h"
+
 namespace {
 
 // The ranges a message names; the others are counted.
@@ -38,7 +40,7 @@ QString UnwrittenSentence(const QString& path, const TFileCheck& check) {
   return QCoreApplication::translate(
              "FileCheck",
              "The firmware file %1 holds %2 that no memory of the device takes (%3). They cannot be written.")
-      .arg(path, Bytes(check.UnwrittenBytes), ranges);
+      .arg(QuotedText(path), Bytes(check.UnwrittenBytes), ranges);
 }
 
 QString AfterEndSentence(const QString& path, const TFileCheck& check) {
@@ -52,7 +54,7 @@ QString AfterEndSentence(const QString& path, const TFileCheck& check) {
                                                        "The firmware file %1 goes on after its end record at line %2: "
                                                        "%3 more records (%4) are not read.");
   const QString read =
-      sentence.arg(path, QString::number(after.EndLine), QString::number(after.Records), Bytes(after.Bytes));
+      sentence.arg(QuotedText(path), QString::number(after.EndLine), QString::number(after.Records), Bytes(after.Bytes));
   if (after.Unreadable == 0) return read;
   const QString broken =
       after.Unreadable == 1
@@ -80,7 +82,7 @@ QString WrittenTwiceSentence(const QString& path, const TFileCheck& check) {
                                         "%1 of the firmware file %2 is given more than once; the later record wins.")
           : QCoreApplication::translate("FileCheck",
                                         "%1 of the firmware file %2 are given more than once; the later record wins.");
-  return sentence.arg(Bytes(check.WrittenTwice), path);
+  return sentence.arg(Bytes(check.WrittenTwice), QuotedText(path));
 }
 
 TFormMessage UnwrittenDataQuestion(const QString& path, const TFileCheck& check) {
