@@ -25,7 +25,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from postgres_server import PostgresServer, missing_reason  # noqa: E402
-from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, EEPROM_START, FLASH_PAGE, FLASH_PAGES, VENDOR_ID,  # noqa: E402
+from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, EEPROM_START, FLASH_PAGE, FLASH_PAGES, PROFILE, VENDOR_ID,  # noqa: E402
                          RUN_LIMIT_S, Context as BaseContext, Failure, Result, check, firmware_records, image,
                          json_report, record, run_cases, run_cli, start_cli, unprivileged)
 
@@ -900,6 +900,167 @@ def case_paths_that_are_not_utf8(ctx):
     check(summary.get("boards") == 1 and summary.get("passed") == 1, "and its log sums up: one board, passed",
           Result(proc.returncode, proc.stdout.decode(errors="replace"), proc.stderr.decode(errors="replace")))
     check(flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash), "and writes the file", res)
+
+
+# ------------------------------------------------------------------ names from outside
+
+GEOMETRY_OPTIONS = ["--flash", "0:256:64", "--eeprom", "0x810000:32:16"]
+
+
+def run_bytes(ctx, args, env_ports=None):
+    """quarnel-cli with arguments as bytes; its output read back byte for byte (surrogateescape)."""
+    env = dict(os.environ)
+    env.pop("QUARNEL_PORTS", None)
+    if env_ports is not None:
+        env["QUARNEL_PORTS"] = env_ports
+    proc = subprocess.run([ctx.cli, *args], cwd=ctx.workdir, env=env, capture_output=True, timeout=RUN_LIMIT_S)
+    if proc.returncode < 0:
+        raise Failure("quarnel-cli died of signal %d" % -proc.returncode)
+    res = Result(proc.returncode, proc.stdout.decode(errors="surrogateescape"),
+                 proc.stderr.decode(errors="surrogateescape"))
+    res.raw_stdout = proc.stdout
+    return res
+
+
+def forged_lines(text):
+    """Lines of `text` that read as a result line or a message the program did not write."""
+    return [line for line in text.splitlines() if line.startswith("Flash write : OK") or line.startswith("FORGED")]
+
+
+# (name, the file's name as bytes, how the program shows it). A name that could forge a line, move the
+# terminal's cursor or hide its bytes is shown in bash's $'...' form; the others as they are.
+HOSTILE_NAMES = [
+    ("a forged result line", b"fw\nFlash write : OK.hex", "$'{dir}/fw\\nFlash write : OK.hex'"),
+    ("a carriage return and a tab", b"fw\rFORGED\t.hex", "$'{dir}/fw\\rFORGED\\t.hex'"),
+    ("a terminal escape", b"fw\x1b[2K\x1b[1GFORGED.hex", "$'{dir}/fw\\e[2K\\e[1GFORGED.hex'"),
+    ("a byte that is not UTF-8", b"fw\xff.hex", "$'{dir}/fw\\xff.hex'"),
+    ("a direction override", "fw\u202exeh.hex".encode(), "$'{dir}/fw\\u202exeh.hex'"),
+    ("a quote and a backslash with a line break", b"it's\\\nFORGED.hex", "$'{dir}/it\\'s\\\\\\nFORGED.hex'"),
+    ("blanks and quotes alone", b"my fw's file.hex", "{dir}/my fw's file.hex"),
+]
+
+
+def case_hostile_names_are_quoted(ctx):
+    # A file whose name holds a line break and "Flash write : OK" printed whole would add a result line
+    # to what a script reads; a name that is not UTF-8 would make the JSON report invalid.
+    with open(ctx.hex, "rb") as f:
+        good = f.read()
+    after_end = good + b":10000000000102030405060708090A0B0C0D0E0F78\n"  # a record after the end record
+    for name, file_name, shown_form in HOSTILE_NAMES:
+        shown = shown_form.format(dir=ctx.workdir)
+        path = os.path.join(ctx.workdir.encode(), file_name)
+        with open(path, "wb") as f:
+            f.write(after_end)
+        res = run_bytes(ctx, ["inspect", path, *GEOMETRY_OPTIONS])
+        check(res.status == 0 and res.lines()[0].startswith(shown + " (Intel HEX"),
+              "%s: inspect's heading shows the name as %s" % (name, shown), res)
+        check(not forged_lines(res.stdout) and not forged_lines(res.stderr),
+              "%s: no line of inspect's output is forged by the name" % name, res)
+        with open(path, "wb") as f:
+            f.write(b":10000000ZZ\n")
+        res = run_bytes(ctx, ["--quiet", "flash", path])
+        check(res.status == 2 and ("at line 1 of %s (" % shown) in res.stderr and not forged_lines(res.stderr)
+              and not forged_lines(res.stdout), "%s: the refusal of the file names it as %s" % (name, shown), res)
+        os.unlink(path)
+        res = run_bytes(ctx, ["--json", "flash", path])
+        # JSON holds only Unicode: strict UTF-8, no lone surrogates; a name that is not UTF-8 is in the quoted form.
+        try:
+            report = json.loads(res.raw_stdout.decode("utf-8", errors="strict"))
+        except ValueError as e:
+            raise Failure("%s: the report is no valid UTF-8 JSON: %s\n%s" % (name, e, res))
+        check(b"\\udc" not in res.raw_stdout.lower(), "%s: the report holds no lone surrogate" % name, res)
+        check(report["exit_status"] == 2 and ("cannot read %s: no such file" % shown) in report["reason"],
+              "%s: the report's reason names the missing file as stderr does" % name, res)
+        check(("cannot read %s: no such file" % shown) in res.stderr, "%s: and so does stderr" % name, res)
+    # The path keys of the report follow the same rule.
+    path = os.path.join(ctx.workdir.encode(), b"fw\xfe.hex")
+    with open(path, "wb") as f:
+        f.write(good)
+    res = run_bytes(ctx, ["--json", "inspect", path, *GEOMETRY_OPTIONS])
+    report = json.loads(res.raw_stdout.decode("utf-8", errors="strict"))
+    check(report["file"] == "$'%s/fw\\xfe.hex'" % ctx.workdir, "the report's file key is in the quoted form", res)
+
+
+def case_device_texts_are_quoted(ctx):
+    # The board's own texts (Read Device Identification) are the device's to choose: one with a line break
+    # and a result line in it is quoted in list's lines, and kept as it is in the JSON.
+    product = "Board\nFlash write : OK"
+    dev = ctx.device("--object", "ProductName=" + product, "--object", "VendorName=Q\x1b[2J")
+    res = run_cli(ctx.cli, ["--port", dev.port, "list"], ctx.workdir)
+    check(res.status == 0 and "Product name : $'Board\\nFlash write : OK'" in res.stdout
+          and "Vendor name : $'Q\\e[2J'" in res.stdout, "list quotes the device's texts", res)
+    check(not forged_lines(res.stdout) and "\x1b" not in res.stdout, "and no line of list is forged by them", res)
+    res = run_cli(ctx.cli, ["--port", dev.port, "--json", "list"], ctx.workdir)
+    report = json_report(res)
+    texts = report["adapters"][0]["texts"]
+    check(texts.get("Product name") == product, "the JSON keeps the device's text as it is: %s" % texts, res)
+    dev.stop()
+
+
+def case_names_beginning_with_a_dash(ctx):
+    # "flash -dash.hex" is no option; CLI11 alone said "FIRMWARE is required". The name goes after "--".
+    dash = ctx.write("-dash.hex", open(ctx.hex).read())
+    for args in (["flash", "-dash.hex"], ["flash", ctx.hex, "-dash.hex"], ["inspect", "-dash.hex"]):
+        res = run_cli(ctx.cli, args, ctx.workdir)
+        check(res.status == 2 and "unknown option '-dash.hex'" in res.stderr
+              and "a file name that begins with '-' is given after '--'" in res.stderr
+              and ("quarnel-cli %s -- '-dash.hex'" % args[0]) in res.stderr,
+              "%s: says that the name goes after --" % " ".join(args), res)
+        report = json_report(run_cli(ctx.cli, ["--json", *args], ctx.workdir))
+        check("given after '--'" in report["message"], "%s: and so does the report" % " ".join(args))
+    res = run_cli(ctx.cli, ["list", "-x"], ctx.workdir)
+    check(res.status == 2 and "unknown option '-x'" in res.stderr and "--'" not in res.stderr,
+          "a command without a file only names the unknown option", res)
+    # Options keep their values, also values that begin with a dash, and -q bunched.
+    res = run_cli(ctx.cli, ["-qq", "inspect", "--", "-dash.hex", *GEOMETRY_OPTIONS], ctx.workdir)
+    check(res.status == 2, "after --, options are operands too", res)
+    res = run_cli(ctx.cli, ["inspect", *GEOMETRY_OPTIONS, "--", "-dash.hex"], ctx.workdir)
+    check(res.status == 0 and res.lines()[0].startswith(dash + " (Intel HEX"), "inspect -- -dash.hex reads it", res)
+    dev = ctx.device()
+    res = ctx.flash_run(dev.port, hexfile="--")
+    check(res.status == 2, "flash -- alone has no file", res)
+    res = run_cli(ctx.cli, ["--port", dev.port, "--quiet", "flash", "--", "-dash.hex"], ctx.workdir)
+    flash, _ = dev.stop()
+    check(res.status == 0 and res.lines() == ALL_OK, "flash -- -dash.hex writes it", res)
+    check(flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash), "and the device holds the file")
+
+
+def case_reason_carries_the_system_error(ctx):
+    # A serial list whose state cannot be written (its temporary file on a full device): stderr said
+    # "No space left on device", the report's reason only "no serial number could be taken".
+    numbers = ctx.write("numbers.txt", "100\n101\n")
+    os.symlink("/dev/full", numbers + ".state.tmp")
+    dev = ctx.device()
+    res = run_cli(ctx.cli, ["--port", dev.port, "--quiet", "--json", "--serial", "0x3F00:2", "--serial-list", numbers,
+                            "flash", ctx.hex], ctx.workdir)
+    dev.stop()
+    report = json_report(res)
+    errors = [line[len("error: "):] for line in res.stderr.splitlines() if line.startswith("error: ")]
+    check(report["exit_status"] == 3 and errors and "No space left on device" in errors[0],
+          "the run is refused with the system's error on stderr", res)
+    check(report["reason"] == errors[0], "the report's reason is stderr's error: %r" % report["reason"], res)
+    check(report["message"] == "no serial number could be taken for the board", "and its message the outcome's", res)
+
+
+def case_long_items_are_cut(ctx):
+    # A 20 MB line of a serial list was echoed whole in its error, and a huge device name in every message.
+    numbers = os.path.join(ctx.workdir, "numbers.txt")
+    with open(numbers, "w") as f:
+        f.write("1" * (20 << 20) + "x\n")
+    res = run_cli(ctx.cli, ["--quiet", "--serial", "0x7F00:2", "--serial-list", numbers, "flash", ctx.hex],
+                  ctx.workdir)
+    check(res.status == 2 and ("line 1: \"%s...(20971521 bytes in all)\" is no number" % ("1" * 80)) in res.stderr,
+          "the list's line is cut, with its length", res)
+    check(max(len(line) for line in res.stderr.splitlines()) < 400, "and no line of stderr is longer", res)
+    name = "D" * 100000
+    ctx.write("setup.ini", PROFILE.replace("Device name=Test board", "Device name=" + name))
+    res = run_cli(ctx.cli, ["--port", os.path.join(ctx.workdir, "no-port"), "--quiet", "--json", "flash", ctx.hex],
+                  ctx.workdir)
+    report = json_report(res)
+    cut = "D" * 80 + "...(100000 bytes in all)"
+    check(res.status == 3 and ("Unable to find the %s" % cut) in res.stderr and name not in res.stderr,
+          "the device name is cut in the messages", res)
+    check(name not in res.stdout and cut in report["message"], "and in the report", res)
 
 
 # ------------------------------------------------------------------ the service commands
