@@ -48,9 +48,11 @@ std::string CheckProfile(const CommandNeeds& needs, const CommandLine& line, Com
   const CommonOptions& common = line.Common;
   const TProfileFileCheck profile = CheckProfileFile(common.Config);
   const bool read = profile.State == TProfileFileCheck::fsRead;
-  if (line.Given("--config") && !read) return "--config " + ShownPath(common.Config).toStdString() + ": " + profile.Reason;
+  if (line.Given("--config") && !read)
+    return "--config " + ShownPath(common.Config).toStdString() + ": " + profile.Reason;
   if (line.Given("--config") && !profile.NotText.empty())
-    return "--config " + ShownPath(common.Config).toStdString() + ": not a text file (" + profile.NotText + "); save it as UTF-8 or ASCII";
+    return "--config " + ShownPath(common.Config).toStdString() + ": not a text file (" + profile.NotText +
+           "); save it as UTF-8 or ASCII";
   if (!read && !common.Quiet)
     Warn(report, "no " + common.Config + " here (" + profile.Reason +
                      "): the profile's defaults accept every device that answers (name one with --config)");

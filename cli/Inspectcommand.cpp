@@ -117,8 +117,7 @@ bool GeometryFromDevice(CliOutput& out, bool trace, SectionGeometry* flash, Sect
     query.Close();
     if (f.Status != tsOk || e.Status != tsOk || f.Values.size() < R::DescriptorLength ||
         e.Values.size() < R::DescriptorLength) {
-      out.Warning(
-          QStringLiteral("%1: the section descriptors could not be read").arg(ShownPath(p.Info.Path)));
+      out.Warning(QStringLiteral("%1: the section descriptors could not be read").arg(ShownPath(p.Info.Path)));
       continue;
     }
     *flash = FromDescriptor(f.Values);

@@ -77,7 +77,7 @@ std::string UnknownOptionError(const CLI::App& program, int argc, char** argv) {
   std::string text = "unknown option " + shown;
   const CLI::App* command = CommandWithOperand(program, argc, argv);
   if (command && argument[1] != '-')
-    text += "; a file name that begins with '-' is given after '--': quarnel-cli " + command->get_name() + " -- " +
-            shown;
+    text +=
+        "; a file name that begins with '-' is given after '--': quarnel-cli " + command->get_name() + " -- " + shown;
   return text;
 }

@@ -118,8 +118,7 @@ int main(int argc, char** argv) {
     if (e.get_exit_code() == 0) return app.exit(e);
     // A missing or unexpected operand is often an argument taken for an
     // option that is none ("flash -dash.hex"): that argument is named.
-    const bool operandError =
-        dynamic_cast<const CLI::RequiredError*>(&e) || dynamic_cast<const CLI::ExtrasError*>(&e);
+    const bool operandError = dynamic_cast<const CLI::RequiredError*>(&e) || dynamic_cast<const CLI::ExtrasError*>(&e);
     const std::string unknown = operandError ? UnknownOptionError(app, argc, argv) : std::string();
     if (unknown.empty()) {
       app.exit(e);

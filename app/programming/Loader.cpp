@@ -159,7 +159,8 @@ void TMainForm::ShowProfileProblems() {
   const QStringList findings = ProfileFindings(false);
   if (findings.isEmpty()) return;
   const TFormMessage message = FormMessage(TMessageId::ProfileProblems);
-  Message({message.Id, message.Text.arg(QuotedText(ProfilePath()), findings.join(QLatin1Char('\n')))}, TMsgIcon::Warning);
+  Message({message.Id, message.Text.arg(QuotedText(ProfilePath()), findings.join(QLatin1Char('\n')))},
+          TMsgIcon::Warning);
 }
 
 void TMainForm::ConnectDevice() {

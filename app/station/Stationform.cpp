@@ -68,8 +68,8 @@ void TStationForm::FormShow() {
   if (FProfileShown || FProfileFindings.isEmpty() || !FForm) return;
   FProfileShown = true;
   const TFormMessage message = FormMessage(TMessageId::StationProfileRefused);
-  FForm->MessageBox({message.Id, message.Text.arg(QuotedText(ProfilePath()), FProfileFindings.join(QLatin1Char('\n')))}, QString(),
-                    TMsgIcon::Warning, mbOK, mbOK);
+  FForm->MessageBox({message.Id, message.Text.arg(QuotedText(ProfilePath()), FProfileFindings.join(QLatin1Char('\n')))},
+                    QString(), TMsgIcon::Warning, mbOK, mbOK);
 }
 
 void TStationForm::CheckAnyDeviceClick(bool checked) {
@@ -82,11 +82,10 @@ void TStationForm::CheckAnyDeviceClick(bool checked) {
 
 void TStationForm::ShowProfileState() {
   if (!FForm) return;
-  FForm->SetCaption(
-      kLabelStatus,
-      ProfileAllowsStart()
-          ? QCoreApplication::translate("Station", "Stopped")
-          : QCoreApplication::translate("Station", "Stopped: the device profile %1 has problems").arg(QuotedText(ProfilePath())));
+  FForm->SetCaption(kLabelStatus, ProfileAllowsStart() ? QCoreApplication::translate("Station", "Stopped")
+                                                       : QCoreApplication::translate(
+                                                             "Station", "Stopped: the device profile %1 has problems")
+                                                             .arg(QuotedText(ProfilePath())));
 }
 
 void TStationForm::ButtonFileClick() {

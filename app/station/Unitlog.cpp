@@ -36,7 +36,8 @@ bool TUnitLog::Open(const QString& path, QString* error) {
   if (FFd < 0 && errno == EACCES) FFd = ::open(bytes.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (FFd < 0) {
     if (error)
-      *error = QCoreApplication::translate("UnitLog", "cannot open the log %1: %2").arg(QuotedText(path), ErrnoText(errno));
+      *error =
+          QCoreApplication::translate("UnitLog", "cannot open the log %1: %2").arg(QuotedText(path), ErrnoText(errno));
     return false;
   }
   FPath = path;
@@ -58,8 +59,8 @@ bool TUnitLog::EndsInsideALine(off_t size) const {
 bool TUnitLog::Append(const TUnitRecord& record, QString* error) {
   auto fail = [&](int err, const QString& after = {}) {
     if (error)
-      *error =
-          QCoreApplication::translate("UnitLog", "cannot write the log %1: %2%3").arg(QuotedText(FPath), ErrnoText(err), after);
+      *error = QCoreApplication::translate("UnitLog", "cannot write the log %1: %2%3")
+                   .arg(QuotedText(FPath), ErrnoText(err), after);
     return false;
   };
   if (FFd < 0) return fail(EBADF);

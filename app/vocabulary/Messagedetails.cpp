@@ -50,7 +50,8 @@ QString AdapterText(int32_t adapterIndex) {
     return QCoreApplication::translate("Details", "adapter %1").arg(adapterIndex);
   QString text = QuotedText(PathText(info.Path));
   if (!info.SerialNumber.empty())
-    text += QCoreApplication::translate("Details", " (serial %1)").arg(QuotedText(QString::fromStdString(info.SerialNumber)));
+    text += QCoreApplication::translate("Details", " (serial %1)")
+                .arg(QuotedText(QString::fromStdString(info.SerialNumber)));
   return text;
 }
 
@@ -130,7 +131,9 @@ QString ReaderRefusalText(const TReaderRefusal& r, const QString& path) {
     case TReaderRefusal::Where::Offset:
       where = QCoreApplication::translate("Details", "at offset 0x%1 of %2").arg(r.Offset, 0, 16).arg(QuotedText(path));
       break;
-    case TReaderRefusal::Where::File: where = QCoreApplication::translate("Details", "in %1").arg(QuotedText(path)); break;
+    case TReaderRefusal::Where::File:
+      where = QCoreApplication::translate("Details", "in %1").arg(QuotedText(path));
+      break;
     case TReaderRefusal::Where::Line:
       where = QCoreApplication::translate("Details", "at line %1 of %2").arg(r.Line).arg(QuotedText(path));
       break;
@@ -149,9 +152,11 @@ QString NotFoundDetails(const QStringList& journal) {
   QStringList lines;
   const QString profile = ProfilePath();
   if (QFileInfo(profile).isFile())
-    lines << QCoreApplication::translate("Details", "Profile: %1").arg(QuotedText(QFileInfo(profile).absoluteFilePath()));
+    lines
+        << QCoreApplication::translate("Details", "Profile: %1").arg(QuotedText(QFileInfo(profile).absoluteFilePath()));
   else
-    lines << QCoreApplication::translate("Details", "Profile: none: every device matches (no %1)").arg(QuotedText(profile));
+    lines << QCoreApplication::translate("Details", "Profile: none: every device matches (no %1)")
+                 .arg(QuotedText(profile));
   if (!journal.isEmpty()) {
     lines << QCoreApplication::translate("Details", "Adapters found:");
     for (const QString& line : journal) lines << QLatin1String("  ") + line;

@@ -53,8 +53,8 @@ QString AfterEndSentence(const QString& path, const TFileCheck& check) {
                          : QCoreApplication::translate("FileCheck",
                                                        "The firmware file %1 goes on after its end record at line %2: "
                                                        "%3 more records (%4) are not read.");
-  const QString read =
-      sentence.arg(QuotedText(path), QString::number(after.EndLine), QString::number(after.Records), Bytes(after.Bytes));
+  const QString read = sentence.arg(QuotedText(path), QString::number(after.EndLine), QString::number(after.Records),
+                                    Bytes(after.Bytes));
   if (after.Unreadable == 0) return read;
   const QString broken =
       after.Unreadable == 1

@@ -27,22 +27,32 @@ TEST_P(QuotedTextCases, ShowsTheNameAsAShellReadsItBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, QuotedTextCases,
-    ::testing::Values(
-        QuoteCase{"plain", "/tmp/fw.hex", "/tmp/fw.hex"},
-        QuoteCase{"blanksAndQuotesAlone", "my fw's.hex", "my fw's.hex"},
-        QuoteCase{"unicodeLetters", "/tmp/fw\xc3\xa9\xf0\x9f\x94\xa5.hex", "/tmp/fw\xc3\xa9\xf0\x9f\x94\xa5.hex"},
-        QuoteCase{"forgedResultLine", "fw\nFlash write : OK.hex", "$'fw\\nFlash write : OK.hex'"},
-        QuoteCase{"carriageReturnAndTab", "a\rb\tc", "$'a\\rb\\tc'"},
-        QuoteCase{"terminalEscape", "x\x1b[2Jy", "$'x\\e[2Jy'"},
-        QuoteCase{"otherControlAndDelete", std::string("a\x01" "b\x7f", 4), "$'a\\x01b\\x7f'"},
-        QuoteCase{"nul", std::string("a\0b", 3), "$'a\\x00b'"},
-        QuoteCase{"backslashAndQuoteInsideQuotes", "it's\\\n", "$'it\\'s\\\\\\n'"},
-        QuoteCase{"byteThatIsNotUtf8", "fw\xff.hex", "$'fw\\xff.hex'"},
-        QuoteCase{"latin1Bytes", "caf\xe9", "$'caf\\xe9'"},
-        QuoteCase{"c1Control", "a\xc2\x85" "b", "$'a\\u0085b'"},
-        QuoteCase{"lineSeparator", "a\xe2\x80\xa8" "b", "$'a\\u2028b'"},
-        QuoteCase{"directionOverride", "abc\xe2\x80\xaexeh.exe", "$'abc\\u202exeh.exe'"},
-        QuoteCase{"empty", "", ""}),
+    ::testing::Values(QuoteCase{"plain", "/tmp/fw.hex", "/tmp/fw.hex"},
+                      QuoteCase{"blanksAndQuotesAlone", "my fw's.hex", "my fw's.hex"},
+                      QuoteCase{"unicodeLetters", "/tmp/fw\xc3\xa9\xf0\x9f\x94\xa5.hex",
+                                "/tmp/fw\xc3\xa9\xf0\x9f\x94\xa5.hex"},
+                      QuoteCase{"forgedResultLine", "fw\nFlash write : OK.hex", "$'fw\\nFlash write : OK.hex'"},
+                      QuoteCase{"carriageReturnAndTab", "a\rb\tc", "$'a\\rb\\tc'"},
+                      QuoteCase{"terminalEscape", "x\x1b[2Jy", "$'x\\e[2Jy'"},
+                      QuoteCase{"otherControlAndDelete",
+                                std::string("a\x01"
+                                            "b\x7f",
+                                            4),
+                                "$'a\\x01b\\x7f'"},
+                      QuoteCase{"nul", std::string("a\0b", 3), "$'a\\x00b'"},
+                      QuoteCase{"backslashAndQuoteInsideQuotes", "it's\\\n", "$'it\\'s\\\\\\n'"},
+                      QuoteCase{"byteThatIsNotUtf8", "fw\xff.hex", "$'fw\\xff.hex'"},
+                      QuoteCase{"latin1Bytes", "caf\xe9", "$'caf\\xe9'"},
+                      QuoteCase{"c1Control",
+                                "a\xc2\x85"
+                                "b",
+                                "$'a\\u0085b'"},
+                      QuoteCase{"lineSeparator",
+                                "a\xe2\x80\xa8"
+                                "b",
+                                "$'a\\u2028b'"},
+                      QuoteCase{"directionOverride", "abc\xe2\x80\xaexeh.exe", "$'abc\\u202exeh.exe'"},
+                      QuoteCase{"empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QuotedText, NeedsQuotingOnlyForWhatHidesOrForges) {
@@ -89,8 +99,7 @@ TEST(JsonText, WritesOnlyUnicode) {
                       {QStringLiteral("count"), 3},
                       {QStringLiteral("boards"), QJsonArray{inner, PathText("\xe9")}}};
   const QByteArray json = QJsonDocument(JsonTexts(o)).toJson(QJsonDocument::Compact);
-  EXPECT_EQ(json.toStdString(),
-            R"({"boards":[{"path":"$'u\\xfe'"},"$'\\xe9'"],"count":3,"file":"$'f\\xff'"})");
+  EXPECT_EQ(json.toStdString(), R"({"boards":[{"path":"$'u\\xfe'"},"$'\\xe9'"],"count":3,"file":"$'f\\xff'"})");
   EXPECT_FALSE(json.contains("\\udc"));
 }
 
