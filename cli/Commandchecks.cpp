@@ -67,6 +67,15 @@ std::string CheckProfile(const CommandNeeds& needs, const CommandLine& line, Com
            "); name one with --config" + anyDevice;
   if (needs.StationProfile && !line.Station.AnyDevice && !profile.Problems.empty())
     return "station: the device profile " + common.Config + " has problems (warned of above); correct it" + anyDevice;
+  // A profile that compares nothing (an empty file, one without values)
+  // accepts a board of any kind: as good as none for a station.
+  if (!needs.StationProfile || !ComparesNoWord(profile)) return {};
+  Warn(report, common.Config + ": " + ComparesNoWordSentence().Words());
+  if (!line.Station.AnyDevice)
+    return "station: the device profile " + common.Config +
+           " compares no identification word (warned of above); give in [Supported device] the words its boards "
+           "carry" +
+           anyDevice;
   return {};
 }
 

@@ -22,7 +22,8 @@ class App;
 // What a command needs of the program around it, once parsed.
 struct CommandNeeds {
   bool Profile = true;          // reads the device profile: a --config named must be there and be text
-  bool StationProfile = false;  // writes unattended: no profile, or one with problems, refused without --any-device
+  bool StationProfile = false;  // writes unattended: no profile, one with problems or one that compares no
+                                // identification word, refused without --any-device
   bool Serial = false;          // takes --serial
   bool FirmwareOptions = true;  // --format and --address, where the command takes them at all
   bool Simulator = true;        // --simulator starts the built-in device around it (demo starts its own)

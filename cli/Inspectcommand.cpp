@@ -70,8 +70,9 @@ void ListFileCheck(CliOutput& out, const QString& file, const TFileCheck& check)
                    .arg(r.Bytes() == 1 ? QStringLiteral("byte") : QStringLiteral("bytes")));
   const TAfterEnd& after = check.AfterEnd;
   if (after.Records > 0) {
-    QStringList details{QStringLiteral("%1 %2").arg(after.Bytes).arg(after.Bytes == 1 ? QStringLiteral("byte")
-                                                                                       : QStringLiteral("bytes"))};
+    QStringList details{QStringLiteral("%1 %2")
+                            .arg(after.Bytes)
+                            .arg(after.Bytes == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"))};
     if (after.Bytes > 0) details << AddressRangeText({after.Start, after.End});
     if (after.Unreadable > 0) details << QStringLiteral("%1 that cannot be read").arg(after.Unreadable);
     out.Result(QStringLiteral("not read: %1 %2 (%3) after the end record at line %4")

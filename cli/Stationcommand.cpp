@@ -232,8 +232,9 @@ CliCommand StationCommand() {
                   "already passed with this firmware as it is (\"already written\"): nothing is written, no "
                   "number taken");
     cmd->add_flag("--any-device", station.AnyDevice,
-                  "Start although the device profile has problems or there is none: every device that "
-                  "answers may be written (without it the station refuses such a profile, exit 2)");
+                  "Start although the device profile has problems, compares no identification word or there "
+                  "is none: every device that answers may be written (without it the station refuses such a "
+                  "profile, exit 2)");
     return cmd;
   };
   c.Complete = [](CommandLine& line) -> std::string {

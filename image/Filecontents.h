@@ -23,9 +23,17 @@ class TFileContents {
   // its end. false when it cannot be opened (Failure says why); a read that
   // fails part way keeps what came before and marks the contents incomplete.
   bool Load(const std::string& fileName);
+  // The same for a file that is never large (a profile): one of more than
+  // `limit` bytes, at the open or grown while it is read, is not kept (false,
+  // TooLarge(), FoundSize() its size as last seen).
+  bool Load(const std::string& fileName, std::size_t limit);
 
   bool Loaded() const { return FLoaded; }
   TOpenFailure Failure() const { return FFailure; }
+  int OpenError() const { return FOpenError; }  // errno of a failed open
+  int ReadError() const { return FReadError; }  // errno of a read that failed part way
+  bool TooLarge() const { return FTooLarge; }
+  uint64_t FoundSize() const { return FFoundSize; }
   // false when reading stopped on an error before the end of the file: the
   // readers then see the text end in a failed read, as from the file itself.
   bool Complete() const { return FComplete; }
@@ -40,6 +48,10 @@ class TFileContents {
   std::size_t FSize = 0;
   bool FLoaded = false;
   bool FComplete = false;
+  bool FTooLarge = false;
+  uint64_t FFoundSize = 0;
+  int FOpenError = 0;
+  int FReadError = 0;
   TOpenFailure FFailure = TOpenFailure::None;
 };
 

@@ -28,7 +28,8 @@ TOpenedFile OpenFirmwareFile(const std::string& fileName) {
     fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    opened.Failure = FailureOfErrno(errno);
+    opened.Error = errno;
+    opened.Failure = FailureOfErrno(opened.Error);
     return opened;
   }
   struct stat info {};

@@ -19,6 +19,7 @@ struct TOpenedFile {
   int Descriptor = -1;  // -1 when it failed
   uint64_t Size = 0;
   TOpenFailure Failure = TOpenFailure::None;
+  int Error = 0;  // the system's error of a failed open (errno), 0 otherwise
 };
 
 // Opened without blocking (opening a named pipe would otherwise wait for a

@@ -16,6 +16,12 @@ const std::array<const char*, TDeviceInfo::kWordCount>& TDeviceInfo::FieldNames(
 
 uint16_t ComparedBits(std::size_t index) { return (kHighByteOnly & (1u << index)) ? 0xFF00 : 0xFFFF; }
 
+bool ComparesAnyWord(const TDeviceInfo& profile) {
+  for (std::size_t i = 0; i < TDeviceInfo::kWordCount; ++i)
+    if ((profile[i] & ComparedBits(i)) != 0) return true;
+  return false;
+}
+
 uint16_t CompareDeviceInfo(const TDeviceInfo& device, const TDeviceInfo& profile) {
   uint16_t mask = 0;
   for (std::size_t i = 0; i < TDeviceInfo::kWordCount; ++i) {

@@ -52,6 +52,9 @@ uint16_t CompareDeviceInfo(const TDeviceInfo& device, const TDeviceInfo& profile
 // The bits of word `index` that the comparison looks at: 0xFF00 for the
 // words compared by their high byte, 0xFFFF for the others.
 uint16_t ComparedBits(std::size_t index);
+// False when every word of the profile is a wildcard (0 in the bits it
+// compares): every device then matches.
+bool ComparesAnyWord(const TDeviceInfo& profile);
 
 // The groups of the mismatch mask, in the order the callers test them.
 enum TMismatchGroup_t {

@@ -1,6 +1,7 @@
 #include "Deviceprofile.h"
 
 #include "Inifile.h"
+#include "Profilecheck.h"
 #include "Profilevalue.h"
 
 namespace {
@@ -27,9 +28,8 @@ TDeviceProfile& DeviceProfile() {
 }
 
 TDeviceProfile LoadDeviceProfile(const std::string& fileName) {
-  TIniFile ini;
-  ini.Load(fileName);  // an unreadable file reads as an empty one
-  return MakeDeviceProfile(ini);
+  // One reading for the profile and its check; an unreadable file reads as an empty one.
+  return CheckProfileFile(fileName).Profile;
 }
 
 TDeviceProfile MakeDeviceProfile(const TIniFile& ini) {

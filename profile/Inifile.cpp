@@ -1,7 +1,8 @@
 #include "Inifile.h"
 
 #include <cctype>
-#include <cstdio>
+
+#include "Filecontents.h"
 
 namespace {
 
@@ -30,18 +31,10 @@ bool TIniFile::SameName(std::string_view a, std::string_view b) { return Lower(T
 
 bool TIniFile::Load(const std::string& fileName) {
   FValues.clear();
-  // stdio rather than a stream iterator: reading a directory must fail
-  // quietly, not throw.
-  std::FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::string text;
-  char block[65536];
-  std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return false;
-  Parse(text);
+  FLines.clear();
+  TFileContents contents;
+  if (!contents.Load(fileName, kLongestIniFile) || !contents.Complete()) return false;
+  Parse(contents.Text());
   return true;
 }
 

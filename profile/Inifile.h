@@ -4,6 +4,7 @@
 // stand (after trimming blanks), so a path holding ';', ',', '%' or '=' and of
 // any length survives; only whole lines starting with ';' or '#' are comments.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,12 +25,18 @@ struct TIniLine {
   std::string Section;  // entries: the section above them, "" before the first header
 };
 
+// A profile is a few hundred bytes; a file larger than this is no profile
+// (a log, an image, a file still being written) and is not read.
+inline constexpr std::size_t kLongestIniFile = std::size_t{1} << 20;
+
 class TIniFile {
  public:
   TIniFile() = default;
   explicit TIniFile(std::string_view text) { Parse(text); }
 
-  // false (and no entries) when the file cannot be read.
+  // false (and no entries) when the file cannot be read: it is opened and
+  // read as the firmware files are (a regular file only, never waited on)
+  // and must not be larger than kLongestIniFile.
   bool Load(const std::string& fileName);
   void Parse(std::string_view text);
 

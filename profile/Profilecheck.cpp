@@ -1,14 +1,14 @@
 #include "Profilecheck.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 
+#include "Deviceinfo.h"
 #include "Deviceprofile.h"
+#include "Filecontents.h"
 #include "Inifile.h"
 #include "Nearestname.h"
 #include "Profiletext.h"
@@ -148,6 +148,18 @@ TProfileText FileReason(const char* format, std::vector<TProfileText> args = {})
   return Say(format, std::move(args));
 }
 
+// "0x1170"
+std::string HexWord(uint16_t value) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text = "0x";
+  for (int shift = 12; shift >= 0; shift -= 4) text += digits[(value >> shift) & 0xF];
+  return text;
+}
+
+TProfileText CannotBeRead(int error) {
+  return FileReason(QUARNEL_TRANSLATABLE("Profile", "cannot be read: %1"), {ProfileLiteral(std::strerror(error))});
+}
+
 }  // namespace
 
 TProfileText ProfileProblemSentence(const TProfileProblem& problem) {
@@ -221,14 +233,37 @@ std::vector<TProfileProblem> ProfileTextProblems(std::string_view text) {
     if (section != &ProfileSections().back()) continue;  // texts: any value is one
     const std::string value = ini.ReadString(section->Name, line.Name, "");
     // An empty value is as good as a missing key; both mean "any".
-    if (value.find_first_not_of(" \t") == std::string::npos || ProfileIntegerParses(value)) continue;
+    if (value.find_first_not_of(" \t") == std::string::npos) continue;
     std::string key;
-    for (const std::string& known : section->Keys)
-      if (TIniFile::SameName(known, line.Name)) key = known;
-    add(line.Number,
-        Say(QUARNEL_TRANSLATABLE(
-                "Profile", "[Supported device] %1=%2 is not a number: it reads as 0, so %1 now accepts any value"),
-            {ProfileLiteral(key), Name(value)}));
+    std::size_t word = 0;
+    for (std::size_t i = 0; i < section->Keys.size(); ++i)
+      if (TIniFile::SameName(section->Keys[i], line.Name)) {
+        key = section->Keys[i];
+        word = i;
+      }
+    const std::optional<int64_t> number = ProfileIntegerValue(value);
+    if (!number) {
+      add(line.Number,
+          Say(QUARNEL_TRANSLATABLE(
+                  "Profile", "[Supported device] %1=%2 is not a number: it reads as 0, so %1 now accepts any value"),
+              {ProfileLiteral(key), Name(value)}));
+      continue;
+    }
+    if (FitsProfileWord(*number)) continue;
+    // The reader keeps the low 16 bits: 0x10000 reads as 0, which accepts
+    // every device, and 70000 as another number than the one written.
+    const uint16_t kept = ParseProfileInteger(value);
+    add(line.Number, (kept & ComparedBits(word)) == 0
+                         ? Say(QUARNEL_TRANSLATABLE("Profile",
+                                                    "[Supported device] %1=%2 does not fit a 16-bit word (0 to "
+                                                    "65535): it reads as its low 16 bits, %3, so %1 now accepts any "
+                                                    "value"),
+                               {ProfileLiteral(key), Name(value), ProfileLiteral(HexWord(kept))})
+                         : Say(QUARNEL_TRANSLATABLE("Profile",
+                                                    "[Supported device] %1=%2 does not fit a 16-bit word (0 to "
+                                                    "65535): it reads as its low 16 bits, %3, which is compared "
+                                                    "instead"),
+                               {ProfileLiteral(key), Name(value), ProfileLiteral(HexWord(kept))}));
   }
   if (more > 0) {
     const TProfileText sentence =
@@ -240,47 +275,39 @@ std::vector<TProfileProblem> ProfileTextProblems(std::string_view text) {
 
 TProfileFileCheck CheckProfileFile(const std::string& fileName) {
   TProfileFileCheck check;
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    struct stat st {};
-    if (error == ENOENT || error == ENOTDIR) {
-      check.SetReason(FileReason(QUARNEL_TRANSLATABLE("Profile", "no such file")));
-    } else {
-      check.State = TProfileFileCheck::fsUnreadable;
-      check.SetReason(::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)
-                          ? FileReason(QUARNEL_TRANSLATABLE("Profile", "not a regular file"))
-                          : FileReason(QUARNEL_TRANSLATABLE("Profile", "cannot be read: %1"),
-                                       {ProfileLiteral(std::strerror(error))}));
-    }
-    return check;
-  }
-  check.State = TProfileFileCheck::fsUnreadable;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    check.SetReason(FileReason(QUARNEL_TRANSLATABLE("Profile", "not a regular file")));
-    return check;
-  }
-  std::string text;
-  char block[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got > 0) {
-      text.append(block, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      check.SetReason(
-          FileReason(QUARNEL_TRANSLATABLE("Profile", "cannot be read: %1"), {ProfileLiteral(std::strerror(errno))}));
-      ::close(fd);
+  check.Profile = MakeDeviceProfile(TIniFile());  // a file not read gives the defaults
+  TFileContents contents;
+  if (!contents.Load(fileName, kLongestIniFile)) {
+    check.State = TProfileFileCheck::fsUnreadable;
+    if (contents.TooLarge()) {
+      check.SetReason(FileReason(
+          QUARNEL_TRANSLATABLE("Profile", "the file is %1 bytes, more than the %2 a profile may have"),
+          {ProfileLiteral(std::to_string(contents.FoundSize())), ProfileLiteral(std::to_string(kLongestIniFile))}));
       return check;
     }
+    switch (contents.Failure()) {
+      case TOpenFailure::NoSuchFile:
+        check.State = TProfileFileCheck::fsMissing;
+        check.SetReason(FileReason(QUARNEL_TRANSLATABLE("Profile", "no such file")));
+        break;
+      case TOpenFailure::Directory:
+      case TOpenFailure::NotRegular:
+        check.SetReason(FileReason(QUARNEL_TRANSLATABLE("Profile", "not a regular file")));
+        break;
+      default: check.SetReason(CannotBeRead(contents.OpenError() != 0 ? contents.OpenError() : EIO)); break;
+    }
+    return check;
   }
-  ::close(fd);
+  if (!contents.Complete()) {
+    check.State = TProfileFileCheck::fsUnreadable;
+    check.SetReason(CannotBeRead(contents.ReadError() != 0 ? contents.ReadError() : EIO));
+    return check;
+  }
+  const std::string_view text = contents.Text();
   check.State = TProfileFileCheck::fsRead;
   check.NotText = ProfileNotTextReason(text);
   check.Problems = ProfileTextProblems(text);
+  check.Profile = MakeDeviceProfile(TIniFile(text));
   return check;
 }
 
@@ -289,11 +316,21 @@ void TProfileFileCheck::SetReason(TProfileText reason) {
   ReasonSentence = std::move(reason);
 }
 
-std::vector<TProfileText> ProfileCheckFindingSentences(const TProfileFileCheck& check, bool missingCounts) {
+bool ComparesNoWord(const TProfileFileCheck& check) {
+  return check.State == TProfileFileCheck::fsRead && !ComparesAnyWord(check.Profile.SupportedDevice);
+}
+
+TProfileText ComparesNoWordSentence() {
+  return Say(QUARNEL_TRANSLATABLE("Profile",
+                                  "[Supported device] gives no identification word to compare (every value is 0 "
+                                  "or missing): every device that answers is accepted"));
+}
+
+std::vector<TProfileText> ProfileCheckFindingSentences(const TProfileFileCheck& check, bool unattended) {
   std::vector<TProfileText> findings;
   switch (check.State) {
     case TProfileFileCheck::fsMissing:
-      if (missingCounts)
+      if (unattended)
         findings.push_back(
             Say(QUARNEL_TRANSLATABLE("Profile", "%1: without a profile every device that answers is accepted"),
                 {check.ReasonSentence}));
@@ -305,14 +342,15 @@ std::vector<TProfileText> ProfileCheckFindingSentences(const TProfileFileCheck& 
       break;
     case TProfileFileCheck::fsRead:
       for (const TProfileProblem& problem : check.Problems) findings.push_back(ProfileProblemSentence(problem));
+      if (unattended && ComparesNoWord(check)) findings.push_back(ComparesNoWordSentence());
       break;
   }
   return findings;
 }
 
-std::vector<std::string> ProfileCheckFindings(const TProfileFileCheck& check, bool missingCounts) {
+std::vector<std::string> ProfileCheckFindings(const TProfileFileCheck& check, bool unattended) {
   std::vector<std::string> findings;
-  for (const TProfileText& finding : ProfileCheckFindingSentences(check, missingCounts))
+  for (const TProfileText& finding : ProfileCheckFindingSentences(check, unattended))
     findings.push_back(finding.Words());
   return findings;
 }

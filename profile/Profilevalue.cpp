@@ -21,18 +21,18 @@ bool ParseWhole(std::string_view digits, int base, uint64_t& value) {
   return error == std::errc() && stop == end;
 }
 
-std::optional<uint16_t> TryParse(std::string_view text) {
+std::optional<int64_t> TryParse(std::string_view text) {
   text = Trim(text);
   uint64_t value = 0;
   if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     std::string_view digits = text.substr(2);
     if (!ParseWhole(digits, 16, value) || value > 0xFFFFFFFFull) return std::nullopt;
-    return static_cast<uint16_t>(value);
+    return static_cast<int64_t>(value);
   }
   if (!text.empty() && text[0] == '$') {
     std::string_view digits = text.substr(1);
     if (!ParseWhole(digits, 16, value) || value > 0xFFFFFFFFull) return std::nullopt;
-    return static_cast<uint16_t>(value);
+    return static_cast<int64_t>(value);
   }
   bool negative = false;
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
@@ -43,11 +43,14 @@ std::optional<uint16_t> TryParse(std::string_view text) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
   if (!ParseWhole(text, 10, value)) return std::nullopt;
   if (negative ? value > 0x80000000ull : value > 0xFFFFFFFFull) return std::nullopt;
-  return static_cast<uint16_t>(negative ? (0 - value) : value);
+  return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 }
 
 }  // namespace
 
-uint16_t ParseProfileInteger(std::string_view text) { return TryParse(text).value_or(0); }
+// The low 16 bits, of a negative number as of its two's complement.
+uint16_t ParseProfileInteger(std::string_view text) { return static_cast<uint16_t>(TryParse(text).value_or(0)); }
 
 bool ProfileIntegerParses(std::string_view text) { return TryParse(text).has_value(); }
+
+std::optional<int64_t> ProfileIntegerValue(std::string_view text) { return TryParse(text); }

@@ -2,6 +2,7 @@
 // The integer values of the device profile.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // Decimal ("6699", "-1"), hexadecimal with "0x"/"0X" when the text has at
@@ -16,3 +17,9 @@ uint16_t ParseProfileInteger(std::string_view text);
 // True when `text` is a number by the rules above (and so does not read as 0
 // merely because it is none).
 bool ProfileIntegerParses(std::string_view text);
+
+// The number `text` gives before it is cut to 16 bits; none when it is no
+// number by the rules above. A word holds 0 to 65535: any other value loses
+// bits when it is stored.
+std::optional<int64_t> ProfileIntegerValue(std::string_view text);
+inline bool FitsProfileWord(int64_t value) { return value >= 0 && value <= 0xFFFF; }

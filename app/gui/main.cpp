@@ -67,7 +67,8 @@ struct TOptions {
                          QStringLiteral("Station: starts each board's application after a successful write.")};
   QCommandLineOption AnyDevice{QStringLiteral("any-device"),
                                QStringLiteral("Station: checks \"Any device\", so that Start opens although the "
-                                              "device profile has problems or there is none.")};
+                                              "device profile has problems, compares no identification word or "
+                                              "there is none.")};
   QCommandLineOption StartAtOnce{QStringLiteral("start"), QStringLiteral("Station: presses Start at once.")};
   QCommandLineOption Erase{QStringLiteral("erase"),
                            QStringLiteral("Station: erases the whole flash before writing (\"Erase all first\").")};

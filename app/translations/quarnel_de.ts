@@ -993,6 +993,22 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <source>%1: it reads as a missing file, which accepts every device that answers</source>
         <translation>%1: sie gilt als fehlende Datei, die jedes Gerät annimmt, das antwortet</translation>
     </message>
+    <message>
+        <source>[Supported device] %1=%2 does not fit a 16-bit word (0 to 65535): it reads as its low 16 bits, %3, so %1 now accepts any value</source>
+        <translation>[Supported device] %1=%2 passt in kein 16-Bit-Wort (0 bis 65535): es gelten nur die unteren 16 Bits, %3, also nimmt %1 jetzt jeden Wert an</translation>
+    </message>
+    <message>
+        <source>[Supported device] %1=%2 does not fit a 16-bit word (0 to 65535): it reads as its low 16 bits, %3, which is compared instead</source>
+        <translation>[Supported device] %1=%2 passt in kein 16-Bit-Wort (0 bis 65535): es gelten nur die unteren 16 Bits, %3, und mit ihnen wird verglichen</translation>
+    </message>
+    <message>
+        <source>the file is %1 bytes, more than the %2 a profile may have</source>
+        <translation>die Datei hat %1 Bytes, mehr als die %2, die ein Profil haben darf</translation>
+    </message>
+    <message>
+        <source>[Supported device] gives no identification word to compare (every value is 0 or missing): every device that answers is accepted</source>
+        <translation>[Supported device] nennt kein Kennungswort zum Vergleichen (jeder Wert ist 0 oder fehlt): jedes Gerät, das antwortet, wird angenommen</translation>
+    </message>
 </context>
 <context>
     <name>QtWindows</name>

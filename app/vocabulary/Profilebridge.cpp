@@ -23,9 +23,9 @@ TProfileReading& Reading() {
 void ReadProfile(const QString& path) {
   TProfileReading& reading = Reading();
   reading.Path = path.isEmpty() ? QStringLiteral("./setup.ini") : path;
-  const std::string bytes = PathBytes(reading.Path);
-  ReadDeviceProfile(bytes);
-  reading.Check = CheckProfileFile(bytes);
+  // One reading of the file for the profile and for what is said of it.
+  reading.Check = CheckProfileFile(PathBytes(reading.Path));
+  DeviceProfile() = reading.Check.Profile;
 }
 
 QString ProfileDeviceName() {
@@ -52,10 +52,10 @@ TIdentificationWords ProfileWords() {
 
 QString ProfilePath() { return Reading().Path; }
 
-QStringList ProfileFindings(bool missingCounts) {
+QStringList ProfileFindings(bool unattended) {
   QStringList findings;
   // The file's own text may hold bytes that are no UTF-8; they show as U+FFFD.
-  for (const TProfileText& sentence : ProfileCheckFindingSentences(Reading().Check, missingCounts))
+  for (const TProfileText& sentence : ProfileCheckFindingSentences(Reading().Check, unattended))
     findings << ProfileSentence(sentence);
   return findings;
 }

@@ -27,6 +27,7 @@ TIdentificationWords ProfileWords();
 QString ProfilePath();
 // What the last ReadProfile found that lets devices through the profile's
 // author may have meant to refuse, one line each ("line 1: no section ...").
-// `missingCounts`: a missing file is such a finding too (the station's view;
-// the main window and flash take no file as "every device").
-QStringList ProfileFindings(bool missingCounts);
+// `unattended`: a missing file, and a profile that compares no
+// identification word, are such findings too (the station's view; the main
+// window and flash take them as "every device").
+QStringList ProfileFindings(bool unattended);

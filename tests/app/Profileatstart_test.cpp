@@ -2,6 +2,8 @@
 // port search opens, and then compares devices as the file reads: no file,
 // or a sound one, shows nothing.
 
+#include <sys/stat.h>
+
 #include <QDir>
 
 #include "Appfixture.h"
@@ -10,7 +12,8 @@ namespace {
 
 struct StartRow {
   const char* Name;
-  const char* Setup;    // the text of setup.ini; null: none; "/": a directory of that name
+  const char* Setup;    // the text of setup.ini; null: none; "/": a directory of that name; "|": a FIFO;
+                        // ">": a file larger than a profile may be
   const char* Finding;  // a line the box lists; null: no box
 };
 
@@ -21,8 +24,13 @@ class ProfileAtStart : public AppFixture, public ::testing::WithParamInterface<S
 TEST_P(ProfileAtStart, ProblemsAreShownOnceBeforeTheSearch) {
   const StartRow& row = GetParam();
   StartDevice();
-  if (row.Setup && std::string(row.Setup) == "/")
+  const std::string setup = row.Setup ? row.Setup : "";
+  if (setup == "/")
     ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("setup.ini")));
+  else if (setup == "|")  // no writer ever comes: opening it must not wait for one
+    ASSERT_EQ(::mkfifo(TempPath("setup.ini").toLocal8Bit().constData(), 0600), 0);
+  else if (setup == ">")
+    WriteTextFile("setup.ini", "[Supported device]\nVendorId=0x1111\n" + std::string(2 << 20, ';'));
   else if (row.Setup)
     WriteTextFile("setup.ini", row.Setup);
   CreateForms();
@@ -66,6 +74,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "line 2: [Supported device] Model=two is not a number: it reads as 0, so Model now accepts any "
                  "value"},
         StartRow{"unreadable", "/",
-                 "not a regular file: it reads as a missing file, which accepts every device that answers"}));
+                 "not a regular file: it reads as a missing file, which accepts every device that answers"},
+        StartRow{"a value past 16 bits", "[Supported device]\nVendorId=0x10000\n",
+                 "line 2: [Supported device] VendorId=0x10000 does not fit a 16-bit word (0 to 65535): it reads as "
+                 "its low 16 bits, 0x0000, so VendorId now accepts any value"},
+        StartRow{"a named pipe", "|",
+                 "not a regular file: it reads as a missing file, which accepts every device that answers"},
+        StartRow{"too large for a profile", ">",
+                 "the file is 2097187 bytes, more than the 1048576 a profile may have: it reads as a missing "
+                 "file, which accepts every device that answers"},
+        StartRow{"empty: the window compares as always", "", nullptr}));
 
 }  // namespace

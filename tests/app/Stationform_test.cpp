@@ -5,6 +5,7 @@
 #include "Stationform.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -204,6 +205,8 @@ class StationProfile : public StationFormTest, public ::testing::WithParamInterf
     QFile::remove(TempPath("setup.ini"));
     if (GetParam().Setup && std::string(GetParam().Setup) == "/")
       ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("setup.ini")));
+    else if (GetParam().Setup && std::string(GetParam().Setup) == "|")
+      ASSERT_EQ(::mkfifo(TempPath("setup.ini").toLocal8Bit().constData(), 0600), 0);
     else if (GetParam().Setup)
       WriteTextFile("setup.ini", GetParam().Setup);
     ReadProfile(TempPath("setup.ini"));
@@ -260,7 +263,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "line 2: no key Vendorld in [Supported device]; did you mean VendorId?"},
         RefusedProfile{"no profile", nullptr, "no such file: without a profile every device that answers is accepted"},
         RefusedProfile{"unreadable", "/",
-                       "not a regular file: it reads as a missing file, which accepts every device that answers"}));
+                       "not a regular file: it reads as a missing file, which accepts every device that answers"},
+        RefusedProfile{"a named pipe", "|",
+                       "not a regular file: it reads as a missing file, which accepts every device that answers"},
+        RefusedProfile{"empty", "",
+                       "[Supported device] gives no identification word to compare (every value is 0 or missing): "
+                       "every device that answers is accepted"},
+        RefusedProfile{"only zeros", "[Device]\nDevice name=Board\n[Supported device]\nVendorId=0\n",
+                       "[Supported device] gives no identification word to compare (every value is 0 or missing): "
+                       "every device that answers is accepted"},
+        RefusedProfile{"a value past 16 bits", "[Supported device]\nVendorId=0x10000\n",
+                       "line 2: [Supported device] VendorId=0x10000 does not fit a 16-bit word (0 to 65535): it "
+                       "reads as its low 16 bits, 0x0000, so VendorId now accepts any value"}));
 
 TEST_F(StationFormTest, ASoundProfileShowsNoBox) {
   Form->FormShow();

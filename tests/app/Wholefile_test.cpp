@@ -117,8 +117,9 @@ const TFileCase kFileCases[] = {
     {"SrecordsAfterTheEndRecord",  // cat firmware.hex app.srec
      Record(0, 0, kFirst) + ":00000001FF\nS0030000FC\nS1130010" + std::string(32, 'A') + "3C\nS9030000FC\n", kFirst,
      "goes on after its end record at line 2: 1 more record (16 bytes) is not read."},
-    {"BadChecksumsAfterTheEndRecord", Record(0, 0, kFirst) + ":00000001FF\n:1000100001020304050607080900010203040506FF\n",
-     kFirst, "1 of these does not read as a record (a wrong checksum, a cut or mistyped line)"},
+    {"BadChecksumsAfterTheEndRecord",
+     Record(0, 0, kFirst) + ":00000001FF\n:1000100001020304050607080900010203040506FF\n", kFirst,
+     "1 of these does not read as a record (a wrong checksum, a cut or mistyped line)"},
 };
 
 class UnwrittenDataTest : public AppFixture, public ::testing::WithParamInterface<TFileCase> {

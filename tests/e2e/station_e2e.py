@@ -578,9 +578,12 @@ def case_usage(ctx):
 
 
 # Profiles meant to refuse the simulated board (its vendor is 0x5154), with a mistake that makes them accept it:
-# (name, what stands as ./setup.ini, what stderr says of it). DIRECTORY is a folder of that name, UNREADABLE a
-# file its user may not read (the runs are then made as an ordinary user), None no file at all.
-DIRECTORY, UNREADABLE = "directory", "unreadable"
+# (name, what stands as ./setup.ini, what stderr says of it[, whether flash warns of it too]). DIRECTORY is a
+# folder of that name, UNREADABLE a file its user may not read (the runs are then made as an ordinary user), FIFO a
+# named pipe no one writes to, LARGE a profile of 2 MiB, None no file at all.
+DIRECTORY, UNREADABLE, FIFO, LARGE = "directory", "unreadable", "fifo", "large"
+NO_WORD = ("./setup.ini: [Supported device] gives no identification word to compare (every value is 0 or missing): "
+           "every device that answers is accepted")
 PROFILE_MISTAKES = [
     ("misspelt_section", b"[Device]\nDevice name=Test board\n[Supported devce]\nVendorId=0x1111\n",
      "./setup.ini: line 3: no section [Supported devce]; did you mean [Supported device]?"),
@@ -591,18 +594,34 @@ PROFILE_MISTAKES = [
     ("a_directory", DIRECTORY, "no ./setup.ini here (not a regular file)"),
     ("unreadable", UNREADABLE, "no ./setup.ini here (cannot be read: Permission denied)"),
     ("none", None, "no ./setup.ini here (no such file)"),
+    ("value_past_16_bits", b"[Device]\nDevice name=Test board\n[Supported device]\nVendorId=0x10000\n",
+     "./setup.ini: line 4: [Supported device] VendorId=0x10000 does not fit a 16-bit word (0 to 65535): it reads as "
+     "its low 16 bits, 0x0000, so VendorId now accepts any value"),
+    ("value_whose_low_bits_match", b"[Supported device]\nVendorId=0x15154\n",
+     "./setup.ini: line 2: [Supported device] VendorId=0x15154 does not fit a 16-bit word (0 to 65535): it reads as "
+     "its low 16 bits, 0x5154, which is compared instead"),
+    ("empty", b"", NO_WORD, False),
+    ("no_word_compared", b"[Device]\nDevice name=Test board\n[Supported device]\nVendorId=0\nVersion=0x00FF\n",
+     NO_WORD, False),
+    ("a_fifo", FIFO, "no ./setup.ini here (not a regular file)"),
+    ("too_large", LARGE, "no ./setup.ini here (the file is 2097152 bytes, more than the 1048576 a profile may have)"),
 ]
 
 
-def profile_mistake_case(setup, said):
-    """flash warns and writes as before; station refuses with exit 2 and writes nothing; station --any-device
-    writes."""
+def profile_mistake_case(setup, said, flash_warns=True):
+    """flash warns (when flash_warns) and writes as before; station refuses with exit 2 and writes nothing;
+    station --any-device writes."""
     def run(ctx):
         profile = os.path.join(ctx.workdir, "setup.ini")
         os.remove(profile)
         prefix = ()
         if setup == DIRECTORY:
             os.mkdir(profile)
+        elif setup == FIFO:
+            os.mkfifo(profile)
+        elif setup == LARGE:
+            text = PROFILE.replace("0x5154", "0x1111")
+            ctx.write("setup.ini", text + ";" * ((2 << 20) - len(text)))
         elif setup == UNREADABLE:
             ctx.write("setup.ini", PROFILE.replace("0x5154", "0x1111"))
             prefix = unprivileged(ctx.workdir)
@@ -639,8 +658,9 @@ def profile_mistake_case(setup, said):
 
         flashed = Station(ctx, 1, link="flash", prefix=prefix)
         res = cli(flashed, "--quiet", "flash", ctx.hex)
-        check(res.status == 0 and (said in res.stderr or setup in (None, DIRECTORY, UNREADABLE)),
-              "flash goes on as the profile reads", res)
+        quiet_about_it = setup in (None, DIRECTORY, UNREADABLE, FIFO, LARGE) or not flash_warns
+        check(res.status == 0 and (said in res.stderr or quiet_about_it), "flash goes on as the profile reads", res)
+        check(flash_warns or said not in res.stderr, "flash takes a profile that compares nothing as always", res)
         check(flashed.stop()[0][0] == ctx.flash, "flash: the board holds the file")
     return run
 
@@ -660,7 +680,7 @@ CASES = {
     "unwritten_data": case_unwritten_data,
     "usage": case_usage,
 }
-CASES.update({"profile_" + name: profile_mistake_case(setup, said) for name, setup, said in PROFILE_MISTAKES})
+CASES.update({"profile_" + row[0]: profile_mistake_case(*row[1:]) for row in PROFILE_MISTAKES})
 
 
 def main():

@@ -190,8 +190,8 @@ const TTextCase kTextCases[] = {
      0},
     {"SrecBrokenRecordAfterTheEnd",
      ifSrec,
-     Lines({SRecord(1, 0, Bytes(4)), SRecord(9, 0, {}), SRecord(1, 0x10, Bytes(4)).substr(0, 14),
-            ":0400000001020304F0"}),
+     Lines(
+         {SRecord(1, 0, Bytes(4)), SRecord(9, 0, {}), SRecord(1, 0x10, Bytes(4)).substr(0, 14), ":0400000001020304F0"}),
      {},
      {2, 2, 0, 0, 0, 2},
      0},

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
+#include "Deviceprofile.h"
+#include "Inifile.h"
 #include "Nearestname.h"
 
 namespace {
@@ -77,6 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "value",
                     "line 4: [Supported device] Model=0x is not a number: it reads as 0, so Model now accepts any "
                     "value"}},
+        ProblemRow{"numbers that do not fit their word keep their low 16 bits, and say so",
+                   "[Supported device]\nVendorId=0x10000\nModel=70000\nType=-1\nVersion=0x100FF\nCpuId=-0\n"
+                   "FactoryId=65535\n",
+                   {"line 2: [Supported device] VendorId=0x10000 does not fit a 16-bit word (0 to 65535): it reads "
+                    "as its low 16 bits, 0x0000, so VendorId now accepts any value",
+                    "line 3: [Supported device] Model=70000 does not fit a 16-bit word (0 to 65535): it reads as its "
+                    "low 16 bits, 0x1170, which is compared instead",
+                    "line 4: [Supported device] Type=-1 does not fit a 16-bit word (0 to 65535): it reads as its low "
+                    "16 bits, 0xFFFF, which is compared instead",
+                    "line 5: [Supported device] Version=0x100FF does not fit a 16-bit word (0 to 65535): it reads as "
+                    "its low 16 bits, 0x00FF, so Version now accepts any value"}},
         ProblemRow{"UTF-16 is not text, and nothing more is said",
                    std::string("\xFF\xFE[\0S\0]\0\n\0", 10),
                    {"the file starts with a UTF-16 byte-order mark: it is not read as the text it may look like; "
@@ -183,6 +198,70 @@ TEST_F(ProfileFile, StatesAndReasons) {
       std::vector<std::string>{typo + ": line 1: no section [Supported devce]; did you mean [Supported device]?"});
   EXPECT_TRUE(ProfileFileProblems(Write("sound.ini", kSound)).empty());
 }
+
+// The check and the profile come from one reading, bounded: a file larger
+// than a profile can be is refused with its size, and nothing of it is read.
+TEST_F(ProfileFile, OneBoundedReadingForTheProfileAndItsCheck) {
+  const TProfileFileCheck sound = CheckProfileFile(Write("sound.ini", kSound));
+  EXPECT_EQ(sound.Profile.SupportedDevice.VendorId, 0x5154);
+  EXPECT_EQ(sound.Profile.SupportedDevice, LoadDeviceProfile((FDir / "sound.ini").string()).SupportedDevice);
+
+  std::string large = "[Supported device]\nVendorId=0x1111\n";
+  large.resize(kLongestIniFile + 1, ';');
+  const TProfileFileCheck tooLarge = CheckProfileFile(Write("large.ini", large));
+  EXPECT_EQ(tooLarge.State, TProfileFileCheck::fsUnreadable);
+  EXPECT_EQ(tooLarge.Reason, "the file is 1048577 bytes, more than the 1048576 a profile may have");
+  EXPECT_EQ(tooLarge.Profile.SupportedDevice.VendorId, 0) << "nothing of it is read";
+  EXPECT_EQ(tooLarge.Profile.DeviceName, "Device");
+  large.resize(kLongestIniFile);
+  EXPECT_EQ(CheckProfileFile(Write("large.ini", large)).State, TProfileFileCheck::fsRead) << "1 MiB is the limit";
+
+  // A character device that never ends, and a FIFO without a writer: refused at once.
+  EXPECT_EQ(CheckProfileFile("/dev/zero").Reason, "not a regular file");
+  const std::string fifo = (FDir / "fifo.ini").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(LoadDeviceProfile(fifo).DeviceName, "Device");
+}
+
+// A station writes only boards its profile singles out: one that compares no
+// identification word is a finding there, and nowhere else.
+struct NoWordRow {
+  const char* Name;
+  const char* Text;
+  bool ComparesNothing;
+};
+
+void PrintTo(const NoWordRow& row, std::ostream* os) { *os << row.Name; }
+
+class NoWordCompared : public ProfileFile, public ::testing::WithParamInterface<NoWordRow> {};
+
+TEST_P(NoWordCompared, IsAFindingForTheStationOnly) {
+  const TProfileFileCheck check = CheckProfileFile(Write("setup.ini", GetParam().Text));
+  ASSERT_EQ(check.State, TProfileFileCheck::fsRead);
+  EXPECT_EQ(ComparesNoWord(check), GetParam().ComparesNothing);
+  const std::string finding =
+      "[Supported device] gives no identification word to compare (every value is 0 or missing): every device that "
+      "answers is accepted";
+  const std::vector<std::string> station = ProfileCheckFindings(check, true);
+  EXPECT_EQ(std::count(station.begin(), station.end(), finding), GetParam().ComparesNothing ? 1 : 0);
+  const std::vector<std::string> window = ProfileCheckFindings(check, false);
+  EXPECT_EQ(std::count(window.begin(), window.end(), finding), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoWordCompared,
+    ::testing::Values(NoWordRow{"empty", "", true},
+                      NoWordRow{"no [Supported device]", "[Device]\nDevice name=Board\n", true},
+                      NoWordRow{"only zeros", "[Supported device]\nVendorId=0\nModel=0x0000\n", true},
+                      NoWordRow{"only a low byte where the high byte is compared",
+                                "[Supported device]\nVersion=0x00FF\n", true},
+                      NoWordRow{"one word", "[Supported device]\nDate1=7\n", false},
+                      NoWordRow{"a high byte", "[Supported device]\nBootRevision=0x0100\n", false}),
+    [](const auto& info) {
+      std::string name;
+      for (const char c : std::string(info.param.Name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
 
 struct FillCase {
   const char* Name;

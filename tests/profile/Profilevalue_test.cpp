@@ -38,4 +38,31 @@ INSTANTIATE_TEST_SUITE_P(
         // Blanks around the text do not count; leading zeros are decimal.
         TValueCase{"  42\t", 42}, TValueCase{" $10 ", 16}, TValueCase{"0010", 10}, TValueCase{"00x10", 0}));
 
+// The number before it is cut, so that a value that does not fit its word is told.
+struct TWholeCase {
+  const char* Text;
+  std::optional<int64_t> Value;
+  bool Fits;
+};
+
+void PrintTo(const TWholeCase& c, std::ostream* out) { *out << '"' << c.Text << '"'; }
+
+class ProfileWholeInteger : public ::testing::TestWithParam<TWholeCase> {};
+
+TEST_P(ProfileWholeInteger, KeepsTheNumberWritten) {
+  EXPECT_EQ(ProfileIntegerValue(GetParam().Text), GetParam().Value);
+  if (GetParam().Value) {
+    EXPECT_EQ(FitsProfileWord(*GetParam().Value), GetParam().Fits);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ProfileWholeInteger,
+                         ::testing::Values(TWholeCase{"0x10000", 0x10000, false}, TWholeCase{"70000", 70000, false},
+                                           TWholeCase{"-1", -1, false}, TWholeCase{"-0", 0, true},
+                                           TWholeCase{"65535", 65535, true}, TWholeCase{"$FFFF", 0xFFFF, true},
+                                           TWholeCase{"0", 0, true}, TWholeCase{"4294967295", 4294967295, false},
+                                           TWholeCase{"-2147483648", -2147483648LL, false},
+                                           TWholeCase{"abc", std::nullopt, false},
+                                           TWholeCase{"4294967296", std::nullopt, false}));
+
 }  // namespace
