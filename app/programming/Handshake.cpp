@@ -86,9 +86,11 @@ void TMainForm::EvaluateIdentification() {
     // The file panel of the status bar is not updated on this path.
     FHexFileName = firmware;
     emit HexFileChosen(FHexFileName);
-    if (Ask(FormMessage(TMessageId::StartUpdateQuestion), TMsgIcon::Question, mbYes | mbNo | mbCancel, mbYes) ==
-        TModalResult::mrYes)
-      ButtonWriteClick();
+    AskThen(FormMessage(TMessageId::StartUpdateQuestion), TMsgIcon::Question, mbYes | mbNo | mbCancel, mbYes,
+            [this](TModalResult answer) {
+              // Write looks at the connection as it is when the answer comes.
+              if (answer == TModalResult::mrYes) ButtonWriteClick();
+            });
   } else {
     Open1Click();
   }

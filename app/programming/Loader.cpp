@@ -101,10 +101,45 @@ bool TMainForm::Guard(const std::function<void()>& action) { return RunGuarded(F
 
 TModalResult TMainForm::Ask(const TFormMessage& message, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton) {
   if (!FView) return TModalResult::mrNone;
-  return FView->MessageBox(message, QString(), icon, buttons, defaultButton);
+  TModalResult answer = TModalResult::mrNone;
+  WhileModal([&] { answer = FView->MessageBox(message, QString(), icon, buttons, defaultButton); });
+  return answer;
 }
 
-void TMainForm::Message(const TFormMessage& message, TMsgIcon icon) { Ask(message, icon, mbOK, mbOK); }
+void TMainForm::WhileModal(const std::function<void()>& show) {
+  struct Closing {
+    TMainForm* Form;
+    ~Closing() {
+      // From the loop, so that the answer just given is acted on first.
+      if (--Form->FBoxesOpen == 0 && !Form->FWaitingBoxes.empty())
+        QTimer::singleShot(0, Form, [form = Form] { form->Guard([form] { form->ShowWaitingBox(); }); });
+    }
+  };
+  ++FBoxesOpen;
+  const Closing closing{this};
+  show();
+}
+
+void TMainForm::AskThen(const TFormMessage& message, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton,
+                        std::function<void(TModalResult)> then) {
+  // Behind the boxes already waiting too: they come in the order asked.
+  if (FBoxesOpen > 0 || !FWaitingBoxes.empty()) {
+    FWaitingBoxes.push_back({message, icon, buttons, defaultButton, std::move(then)});
+    return;
+  }
+  const TModalResult answer = Ask(message, icon, buttons, defaultButton);
+  if (then) then(answer);
+}
+
+void TMainForm::ShowWaitingBox() {
+  if (FBoxesOpen > 0 || FWaitingBoxes.empty()) return;
+  TWaitingBox box = std::move(FWaitingBoxes.front());
+  FWaitingBoxes.erase(FWaitingBoxes.begin());
+  const TModalResult answer = Ask(box.Message, box.Icon, box.Buttons, box.DefaultButton);
+  if (box.Then) box.Then(answer);
+}
+
+void TMainForm::Message(const TFormMessage& message, TMsgIcon icon) { AskThen(message, icon, mbOK, mbOK, {}); }
 
 TMemSection* TMainForm::Section(int slot) const {
   if (slot < 0 || slot >= kSectionSlots) return nullptr;
@@ -165,7 +200,7 @@ void TMainForm::ShowProfileProblems() {
 
 void TMainForm::ConnectDevice() {
   if (!FPortSearchForm || FPortSearchForm->IsVisible()) return;
-  FPortSearchForm->ShowModal();
+  WhileModal([this] { FPortSearchForm->ShowModal(); });
   if (FPortSearchForm->FFound) {
     FModbusConnection1->SetDeviceId(FPortSearchForm->ModbusConnection1()->DeviceId());
     // A failing Open leaves before the state changes.
@@ -181,11 +216,15 @@ void TMainForm::ConnectDevice() {
 
 void TMainForm::DisconnectDevice() { CloseConnection(RunUnderWay() || FPhase == TRunPhase::Requested); }
 
-void TMainForm::CloseConnection(bool keepBars) {
+void TMainForm::CloseLinkKeepingView() {
   FModbusConnection1->Close();
   // No device is connected from here on: Write must not wait for the next tick.
   if (FView) FView->SetEnabled(kButtonWrite, false);
   if (FView) FView->SetCaption(kButton1, QCoreApplication::translate("MainWindow", "Connect"));
+}
+
+void TMainForm::CloseConnection(bool keepBars) {
+  CloseLinkKeepingView();
   ResetView(!keepBars);
   // Ends the run under way, and Write's reads, which will not be answered
   // now: the next press asks afresh.
@@ -196,13 +235,25 @@ void TMainForm::Button1Click() {
   Guard([&] {
     switch (FState) {
       case csDisconnected: ConnectDevice(); break;
-      case csConnected:
+      case csConnected: {
+        const bool runAskedAbout = RunUnderWay() || FPhase == TRunPhase::Requested;
         if (Ask(FormMessage(TMessageId::CloseConnectionQuestion), TMsgIcon::Question, mbYes | mbNo | mbCancel, mbYes) !=
             TModalResult::mrYes)
           return;
+        // The run goes on under the question: the answer acts on the window
+        // as it is now. A device lost meanwhile has been disconnected already.
+        if (FState != csConnected) break;
+        if (runAskedAbout && !RunUnderWay() && FPhase != TRunPhase::Requested) {
+          // The run ended meanwhile: it keeps its results and is not shown
+          // aborted; only the connection goes.
+          CloseLinkKeepingView();
+          FState = csDisconnected;
+          break;
+        }
         DisconnectDevice();
         FState = csAbortByUser;
         break;
+      }
       default:
         DisconnectDevice();
         FState = csAbortByUser;
@@ -249,7 +300,9 @@ void TMainForm::FormClose() {
       DisconnectDevice();
       FState = csAbortByUser;
     }
-    // The window is gone: nothing polls or closes it any more.
+    // The window is gone: nothing polls or closes it any more, and no box
+    // that waits opens after it.
+    FWaitingBoxes.clear();
     FTimer2->stop();
     FTimerClose->stop();
   });
@@ -274,7 +327,7 @@ void TMainForm::ComboBox1Change(int index) {
 
 void TMainForm::About1Click() {
   Guard([&] {
-    if (FAboutForm) FAboutForm->ShowModal();
+    if (FAboutForm) WhileModal([this] { FAboutForm->ShowModal(); });
   });
 }
 
@@ -319,9 +372,9 @@ std::optional<TFormMessage> TMainForm::TransactionErrorMessage(const TTransactio
 void TMainForm::ReportTransactionError(const TTransactionInfo& Info) {
   const std::optional<TFormMessage> message = TransactionErrorMessage(Info);
   if (!message) return;
+  // Busy until the box has been answered, also when it waits for another.
   FReportBusy = true;
-  Message(*message);
-  FReportBusy = false;
+  AskThen(*message, TMsgIcon::None, mbOK, mbOK, [this](TModalResult) { FReportBusy = false; });
 }
 
 void TMainForm::ModbusClient2TranslateExceptionCode(TComponent* Sender, uint8_t ExceptionCode,

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Component.h"
 #include "Deviceregisters.h"
@@ -251,6 +252,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void WriteRegister(uint16_t reg, uint16_t value);
   // DisconnectDevice, keeping the bars where the run that it ends reached.
   void CloseConnection(bool keepBars);
+  // The link closes and Connect comes back; the window's results stay.
+  void CloseLinkKeepingView();
   // Programming helpers.
   int StepNumber(int index, TProgramMode mode) const;
   // Whether a step of `mode` sends blank pages too (the verify steps under VerifyAll).
@@ -295,9 +298,10 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   // goes on as it is, or has ended because the second look overlapped too.
   bool DescriptorsHeldBack(TProgramMode mode);
   // Checks the whole file against both sections' windows; when some of its
-  // data would not be written, asks whether to write the rest. false: the
-  // run has ended (No, or it ended while the question was open).
-  bool WholeFileAccepted();
+  // data would not be written, asks whether to write the rest. `go` runs
+  // when the run goes on (at once, or on Yes); on No, or when the run ended
+  // while the question waited or was open, it does not.
+  void CheckWholeFile(std::function<void()> go);
   // Whether the file a step has just read (the digest of the bytes it
   // loaded) is the one the write run's first step read; that first step
   // records it.
@@ -322,7 +326,19 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void SendPoll();
   void SetFileMenuAndWrite(bool enabled);
   void ShowProfileProblems();
+  // One box at a time. Ask shows its box at once: the operator's own
+  // question, asked from a press (no other box can be open then). AskThen is
+  // the run's: while another box (or a modal window this one opened) is
+  // open, its box waits until that one is answered, and `then` gets the
+  // answer when it comes; it must look at the window as it is by then.
   TModalResult Ask(const TFormMessage& message, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton);
+  void AskThen(const TFormMessage& message, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton,
+               std::function<void(TModalResult)> then);
+  // Shows the oldest box that waits, once none is open.
+  void ShowWaitingBox();
+  // Runs `show`, which shows a box or a modal window (the port search,
+  // About) and returns when it closes; the run's boxes wait for it.
+  void WhileModal(const std::function<void()>& show);
   void Message(const TFormMessage& message, TMsgIcon icon = TMsgIcon::None);
   void Message(TMessageId id, TMsgIcon icon = TMsgIcon::None) { Message(FormMessage(id), icon); }
   bool Guard(const std::function<void()>& action);
@@ -343,6 +359,15 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   TConnectionState FPrevState = csConnecting;  // so the first tick writes "Disconnected"
   bool FFirstActivation = true;
   bool FReportBusy = false;
+  struct TWaitingBox {
+    TFormMessage Message;
+    TMsgIcon Icon;
+    unsigned Buttons;
+    TMsgButton DefaultButton;
+    std::function<void(TModalResult)> Then;
+  };
+  int FBoxesOpen = 0;                      // boxes and modal windows open now, nested
+  std::vector<TWaitingBox> FWaitingBoxes;  // oldest first
   QString FHexFileName;
   TImageReader FImageReader;
   std::optional<TSerialNumbering> FSerialNumbering;

@@ -123,9 +123,13 @@ void TMainForm::StartRun(TProgramMode mode) {
              TRunEndView::Restore, TMsgIcon::Error);
     return;
   }
-  if (mode == pmWrite && !WholeFileAccepted()) return;
-  if (mode == pmWrite && !TakeSerialNumber()) return;
-  StartStep(0, mode);
+  if (mode != pmWrite) {
+    StartStep(0, mode);
+    return;
+  }
+  CheckWholeFile([this, mode] {
+    if (TakeSerialNumber()) StartStep(0, mode);
+  });
 }
 
 bool TMainForm::TakeSerialNumber() {
@@ -522,10 +526,17 @@ void TMainForm::ReportResult() {
   } else if (!allOk) {
     outcome = TRunOutcome::StepFailed;
     Message(TMessageId::WriteFailed, TMsgIcon::Error);
-  } else if (Ask(FormMessage(TMessageId::RunApplicationQuestion).WithDetails(RunSummary()), TMsgIcon::Question,
-                 mbYes | mbNo, mbYes) == TModalResult::mrYes) {
-    if (GetState() == csConnected) WriteRegister(R::RunApplicationRegister, 1);
-    FTimerClose->start();
+  } else {
+    // The run ends with the answer, which may come after another box's.
+    AskThen(FormMessage(TMessageId::RunApplicationQuestion).WithDetails(RunSummary()), TMsgIcon::Question,
+            mbYes | mbNo, mbYes, [this, wasUnderWay, outcome](TModalResult answer) {
+              if (answer == TModalResult::mrYes) {
+                if (GetState() == csConnected) WriteRegister(R::RunApplicationRegister, 1);
+                FTimerClose->start();
+              }
+              if (wasUnderWay) EndRun(outcome);
+            });
+    return;
   }
   if (wasUnderWay) EndRun(outcome);
 }

@@ -13,7 +13,7 @@
 #include "Pathtext.h"
 #include "Unwrittentext.h"
 
-bool TMainForm::WholeFileAccepted() {
+void TMainForm::CheckWholeFile(std::function<void()> go) {
   FFileCheck.reset();
   std::vector<TSectionWindow> windows;
   for (int slot : {0, 1})
@@ -28,14 +28,21 @@ bool TMainForm::WholeFileAccepted() {
   const std::optional<QByteArray> digest = ContentsFingerprint(contents);
   if (FRunFileDigest && digest) *FRunFileDigest = *digest;
   // A file that cannot be read is the first step's to report, in its words.
-  if (!check.Opened || check.Result != 0) return true;
+  if (!check.Opened || check.Result != 0 || !check.LosesData()) {
+    if (check.Opened && check.Result == 0) FFileCheck = check;
+    go();
+    return;
+  }
   FFileCheck = check;
-  if (!check.LosesData()) return true;
-  const TModalResult answer = Ask(UnwrittenDataQuestion(FHexFileName, check), TMsgIcon::Warning, mbYes | mbNo, mbNo);
-  // The run may have ended while the question was open (the connection went).
-  if (FPhase != TRunPhase::Step) return false;
-  if (answer == TModalResult::mrYes) return true;
-  AbortRun(TRunOutcome::UnwrittenData, FormMessage(TMessageId::WriteDeclined), TRunEndView::Restore,
-           TMsgIcon::Information);
-  return false;
+  AskThen(UnwrittenDataQuestion(FHexFileName, check), TMsgIcon::Warning, mbYes | mbNo, mbNo,
+          [this, go = std::move(go)](TModalResult answer) {
+            // The run may have ended while the question waited or was open (the connection went).
+            if (FPhase != TRunPhase::Step) return;
+            if (answer == TModalResult::mrYes) {
+              go();
+              return;
+            }
+            AbortRun(TRunOutcome::UnwrittenData, FormMessage(TMessageId::WriteDeclined), TRunEndView::Restore,
+                     TMsgIcon::Information);
+          });
 }

@@ -150,4 +150,66 @@ const FailureRow kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Failures, FailedRunTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(RunInViewTest, TheReportWaitsForTheDisconnectQuestionAndAYesAfterTheRunKeepsItsResults) {
+  ASSERT_NO_FATAL_FAILURE(MakeWindows());
+  // The operator presses Disconnect as the first page has gone out, and
+  // leaves the question open until the run has sent its last request.
+  bool pressed = false;
+  QObject::connect(&Form(), &TMainForm::PageDone, [&](int step, int) {
+    if (pressed || step != 0) return;
+    pressed = true;
+    QTimer::singleShot(0, Ui().Button1, &QPushButton::click);
+  });
+  const QString disconnect = Said(TMessageId::CloseConnectionQuestion);
+  const QString success = Said(TMessageId::RunApplicationQuestion);
+  QStringList resultsAtYes;
+  bool disconnectAnswered = false;
+  int mostBoxes = 0;
+  MessageBoxAnswerer answerer([&](const ShownBox& box) {
+    mostBoxes = std::max(mostBoxes, VisibleBoxes());
+    if (box.Text == disconnect) {
+      const bool runOver = Form().Phase() == TRunPhase::Report || Form().Phase() == TRunPhase::Ended;
+      if (!runOver || Form().ModbusConnection1()->TransactionInFlight()) return QMessageBox::NoButton;
+      for (const char* result : {"Label14", "Label15", "Label16", "Label17"}) resultsAtYes << Caption(result);
+      disconnectAnswered = true;
+      return QMessageBox::Yes;
+    }
+    if (box.Text == success) return QMessageBox::No;  // the window stays, with its results
+    return YesOrOk(box);
+  });
+  EveryTick count([&] {
+    mostBoxes = std::max(mostBoxes, VisibleBoxes());
+    return false;
+  });
+  QList<TConnectionState> states;
+  QObject::connect(&Form(), &TMainForm::StateChanged, [&](TConnectionState state) { states << state; });
+  std::optional<TRunOutcome> ended;
+  QObject::connect(&Form(), &TMainForm::RunEnded, [&](TRunOutcome outcome) { ended = outcome; });
+  TakeTheFoundBoard();
+  windows->Show();
+
+  ASSERT_TRUE(WaitFor([&] { return answerer.Saw(success) && ended && VisibleBoxes() == 0; }, kRunDeadlineMs))
+      << "the report never came";
+  EXPECT_TRUE(disconnectAnswered);
+  EXPECT_EQ(mostBoxes, 1) << "a box opened over another";
+  // In the order asked: the operator's question first, the run's after it.
+  QStringList order;
+  for (const ShownBox& box : answerer.Shown())
+    if (box.Text == disconnect || box.Text == success) order << box.Text;
+  EXPECT_EQ(order, QStringList({disconnect, success}));
+  const QStringList ok(4, StepResultCaption(TStepResult::Passed));
+  EXPECT_EQ(resultsAtYes, ok);
+  EXPECT_EQ(*ended, TRunOutcome::Succeeded);
+  // The finished write keeps its results after the Yes, and is not shown aborted.
+  QStringList results;
+  for (const char* result : {"Label14", "Label15", "Label16", "Label17"}) results << Caption(result);
+  EXPECT_EQ(results, ok);
+  EXPECT_FALSE(states.contains(csAbortByUser)) << "\"Abort by user\" for a write that had finished";
+  EXPECT_EQ(Status(0), StatusText(csDisconnected));
+  EXPECT_EQ(Ui().Button1->text(), Shown("Connect"));
+  EXPECT_FALSE(Form().ModbusConnection1()->Connected());
+  EXPECT_EQ(windows->Main().windowTitle(), Title(Shown("Write successful")));
+  windows->Main().close();
+}
+
 }  // namespace
