@@ -9,7 +9,7 @@
 //   (station).
 // A flash run:           Flashsession (the windows' logic with the views of
 //   Cliviews in place of the windows), Runcontroller (when a run is over),
-//   Linkdrain (the links' last traffic), Interruption (SIGINT and SIGTERM),
+//   Linkdrain in app/programming (the links' last traffic), Interruption (SIGINT and SIGTERM),
 //   Runreport (the results and the JSON object), Unwrittenreport (what the
 //   check of the whole file found), Wireobserver (--trace and the wire
 //   figures).

@@ -137,6 +137,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), FUi(std::make_uni
   // From the keyboard: Connect, then Write; the operator starts at Connect.
   setTabOrder(FUi->Button1, FUi->ButtonWrite);
   FUi->Button1->setFocus(Qt::OtherFocusReason);
+  // Quit's keys close the window as its close box does, also while a run
+  // has the File menu disabled.
+  addAction(FUi->Quit1);
   setAcceptDrops(true);
   SetRecentFiles({});
   FixWindowSize(this);

@@ -7,6 +7,7 @@
 #include "Devicelink.h"
 #include "Errorboundary.h"
 #include "Layertexts.h"
+#include "Linkdrain.h"
 #include "Memsection.h"
 #include "Messagedetails.h"
 #include "Portsearch.h"
@@ -19,6 +20,8 @@ const QString kButton1 = QStringLiteral("Button1");
 const QString kButtonWrite = QStringLiteral("ButtonWrite");
 const QString kFileMenu = QStringLiteral("File1");
 constexpr int kTimerIntervalMs = 1000;
+// A safety net only: the link's own attempts bound the transaction on the line.
+constexpr int kCloseDrainLimitMs = 10000;
 
 }  // namespace
 
@@ -296,6 +299,15 @@ void TMainForm::ShowState() {
 
 void TMainForm::FormClose() {
   Guard([&] {
+    // The window always closes, but a run under way ends as an interrupted
+    // command line's does: no handler sends anything more for it, what waits
+    // in the queue stays unsent, and the transaction on the line ends (its
+    // answer, or its last attempt) before the link closes.
+    if (RunUnderWay() || FPhase == TRunPhase::Requested) {
+      AbortRun(TRunOutcome::Disconnected, std::nullopt, TRunEndView::Keep);
+      DropQueuedRequests({FModbusConnection1});
+      WaitForIdleLinks({FModbusConnection1}, false, kCloseDrainLimitMs);
+    }
     if (FState == csConnected) {
       DisconnectDevice();
       FState = csAbortByUser;

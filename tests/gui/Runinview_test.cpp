@@ -212,4 +212,68 @@ TEST_F(RunInViewTest, TheReportWaitsForTheDisconnectQuestionAndAYesAfterTheRunKe
   windows->Main().close();
 }
 
+// Every way of closing the main window during a write does what its close
+// box does: the run ends at a transaction's end, then the link closes and
+// the window goes, without a question.
+struct CloseRow {
+  const char* Name;
+  void (*Close)(MainWindow& window);
+};
+
+void PrintTo(const CloseRow& row, std::ostream* os) { *os << row.Name; }
+
+class CloseDuringAWriteTest : public RunInViewTest, public ::testing::WithParamInterface<CloseRow> {};
+
+TEST_P(CloseDuringAWriteTest, EndsTheRunAtATransactionsEndAndCloses) {
+  ASSERT_NO_FATAL_FAILURE(MakeWindows());
+  // What the link holds as it closes.
+  std::optional<bool> inFlightAtClose;
+  int pendingAtClose = -1;
+  TModbusConnection* link = Form().ModbusConnection1();
+  link->OnBeforeClose = [&](TComponent*) {
+    if (!link->Connected()) return;
+    inFlightAtClose = link->TransactionInFlight();
+    pendingAtClose = link->CountPendingTransactions(nullptr);
+  };
+  std::optional<TRunOutcome> ended;
+  QObject::connect(&Form(), &TMainForm::RunEnded, [&](TRunOutcome outcome) { ended = outcome; });
+  // The operator closes the window as the second flash page goes out.
+  bool closing = false;
+  QObject::connect(&Form(), &TMainForm::PageDone, [&](int step, int page) {
+    if (closing || step != 0 || page < 1) return;
+    closing = true;
+    QTimer::singleShot(0, &windows->Main(), [&] { GetParam().Close(windows->Main()); });
+  });
+  MessageBoxAnswerer answerer(YesOrOk);
+  TakeTheFoundBoard();
+  windows->Show();
+
+  ASSERT_TRUE(WaitFor([&] { return closing; }, kRunDeadlineMs)) << "the run never reached its second page";
+  ASSERT_TRUE(WaitFor([&] { return !windows->Main().isVisible(); })) << "the window stayed open";
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(*ended, TRunOutcome::Disconnected);
+  ASSERT_TRUE(inFlightAtClose.has_value()) << "the link was not closed";
+  EXPECT_FALSE(*inFlightAtClose) << "the link closed under the transaction on the line";
+  EXPECT_EQ(pendingAtClose, 0) << "requests still queued as the link closed";
+  EXPECT_FALSE(link->Connected());
+  // No question: the operator saw no box, and the run never went on.
+  EXPECT_TRUE(answerer.Shown().size() == 1 && answerer.Shown().front().Text == Said(TMessageId::StartUpdateQuestion))
+      << answerer.Shown().size();
+  EXPECT_EQ(Caption("Label14"), "---");
+  link->OnBeforeClose = nullptr;
+}
+
+const CloseRow kCloses[] = {
+    {"CloseBox", [](MainWindow& window) { window.close(); }},
+    {"QuitItem", [](MainWindow& window) { window.Form().Quit1->trigger(); }},
+    {"CtrlQ",
+     [](MainWindow& window) {
+       window.activateWindow();
+       QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, CloseDuringAWriteTest, ::testing::ValuesIn(kCloses),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 }  // namespace
