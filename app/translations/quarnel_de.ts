@@ -332,6 +332,14 @@ Leser: %2</translation>
         <source>The device describes its flash (0x%1, %2 pages of %3 bytes) and its EEPROM (0x%4, %5 pages of %6 bytes) at overlapping addresses, also when asked a second time.</source>
         <translation>Das Gerät beschreibt seinen Flash (0x%1, %2 Seiten zu %3 Bytes) und sein EEPROM (0x%4, %5 Seiten zu %6 Bytes) an überlappenden Adressen, auch auf die zweite Nachfrage.</translation>
     </message>
+    <message>
+        <source>...(%1 bytes in all)</source>
+        <translation>...(insgesamt %1 Bytes)</translation>
+    </message>
+    <message>
+        <source>...(%1 characters in all)</source>
+        <translation>...(insgesamt %1 Zeichen)</translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>

@@ -1,5 +1,6 @@
 #include "Quotedtext.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
 #include "Pathtext.h"
@@ -60,8 +61,12 @@ QJsonValue JsonValueTexts(const QJsonValue& value) {
   return value;
 }
 
-QString CutMark(qsizetype length, const char* unit) {
-  return QStringLiteral("...(%1 %2 in all)").arg(length).arg(QLatin1String(unit));
+enum class TUnit { Characters, Bytes };
+
+QString CutMark(qsizetype length, TUnit unit) {
+  return (unit == TUnit::Bytes ? QCoreApplication::translate("Details", "...(%1 bytes in all)")
+                               : QCoreApplication::translate("Details", "...(%1 characters in all)"))
+      .arg(length);
 }
 
 }  // namespace
@@ -101,7 +106,7 @@ QString EchoedItem(const QString& item) {
   if (item.size() <= kEchoedItemLimit) return QuotedText(item);
   qsizetype kept = kEchoedItemLimit;
   if (item[kept - 1].isHighSurrogate()) --kept;  // a character is kept whole or not at all
-  return QuotedText(item.left(kept)) + CutMark(item.size(), "characters");
+  return QuotedText(item.left(kept)) + CutMark(item.size(), TUnit::Characters);
 }
 
 std::string EchoedItem(std::string_view bytes) {
@@ -112,7 +117,7 @@ std::string EchoedItem(std::string_view bytes) {
   if (bytes.size() <= window && head.size() <= kEchoedItemLimit) return QuotedText(head).toStdString();
   qsizetype kept = std::min(head.size(), kEchoedItemLimit);
   if (kept > 0 && head[kept - 1].isHighSurrogate()) --kept;
-  return (QuotedText(head.left(kept)) + CutMark(static_cast<qsizetype>(bytes.size()), "bytes")).toStdString();
+  return (QuotedText(head.left(kept)) + CutMark(static_cast<qsizetype>(bytes.size()), TUnit::Bytes)).toStdString();
 }
 
 QString JsonText(const QString& text) { return HoldsEscapedBytes(text) ? QuotedText(text) : text; }
