@@ -159,6 +159,7 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
 
   int status = ToInt(ExitStatus::Ok);
   QString message;
+  QString reason;  // as stderr says it, where it says more than the message
   const auto failed = std::find_if(station.Records().begin(), station.Records().end(),
                                    [](const TUnitRecord& r) { return !r.Passed(); });
   const std::vector<QString> missing = station.MissingPorts();
@@ -173,12 +174,12 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
     out.Error(message);
   } else if (failed != station.Records().end()) {
     status = failed->ExitStatus;
-    message = QStringLiteral("%1: %2").arg(failed->Port, failed->Message.isEmpty() ? failed->Outcome : failed->Message);
+    message = QStringLiteral("%1: %2").arg(QuotedText(failed->Port), failed->Message.isEmpty() ? failed->Outcome : failed->Message);
   } else if (!options.Loop && !missing.empty()) {
     // Counted as an adapter where no board was found: the station did not
     // flash every board it was given.
     status = ToInt(ExitStatus::Refused);
-    message = QStringLiteral("%1: no such port").arg(missing.front());
+    message = QStringLiteral("%1: no such port").arg(QuotedText(missing.front()));
   } else if (deadlinePassed) {
     // No board failed (or none had started), but the station did not end.
     status = ToInt(ExitStatus::NoAnswer);
@@ -186,14 +187,15 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   } else if (station.Records().empty() && !InterruptionSignal()) {
     status = ToInt(ExitStatus::Refused);
     message = QStringLiteral("no board answered on any adapter");
-    out.Error(message + QStringLiteral(" (name the ports with --port or QUARNEL_PORTS)"));
+    reason = message + QStringLiteral(" (name the ports with --port or QUARNEL_PORTS)");
+    out.Error(reason);
   }
   if (message.isEmpty() && InterruptionSignal()) message = InterruptionText(InterruptionSignal());
   if (common.Json) {
     out.Report()->Merge(StationFields(station));
     if (!message.isEmpty()) {
       out.Report()->SetMessage(message);
-      out.Report()->SetReason(message);
+      out.Report()->SetReason(reason.isEmpty() ? message : reason);
     }
   } else {
     QString totals = QStringLiteral("boards: %1, passed: %2, failed: %3")

@@ -25,8 +25,8 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from postgres_server import PostgresServer, missing_reason  # noqa: E402
-from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, EEPROM_START, FLASH_PAGE, FLASH_PAGES, PROFILE, VENDOR_ID,  # noqa: E402
-                         RUN_LIMIT_S, Context as BaseContext, Failure, Result, check, firmware_records, image,
+from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, EEPROM_START, FLASH_PAGE, FLASH_PAGES, VENDOR_ID,  # noqa: E402
+                         PROFILE, RUN_LIMIT_S, Context as BaseContext, Failure, Result, check, firmware_records, image,
                          json_report, record, run_cases, run_cli, start_cli, unprivileged)
 
 EVENT_LIMIT_S = 120
@@ -994,6 +994,18 @@ def case_device_texts_are_quoted(ctx):
     report = json_report(res)
     texts = report["adapters"][0]["texts"]
     check(texts.get("Product name") == product, "the JSON keeps the device's text as it is: %s" % texts, res)
+    # A port's name is quoted as a file's is: one that names the device, and one that names nothing.
+    port = os.path.join(ctx.workdir, "tty\nFlash write : OK")
+    os.symlink(dev.port, port)
+    shown = "$'%s/tty\\nFlash write : OK'" % ctx.workdir
+    res = run_cli(ctx.cli, ["--port", port, "list"], ctx.workdir)
+    check(res.status == 0 and res.lines()[0].startswith("0  %s  device answers" % shown)
+          and not forged_lines(res.stdout), "list quotes the port's name", res)
+    res = run_cli(ctx.cli, ["--port", port + "-gone", "--quiet", "--connect-timeout", "2", "flash", ctx.hex],
+                  ctx.workdir)
+    check(res.status == 3 and ("cannot open %s-gone'" % shown[:-1]) in res.stderr and not forged_lines(res.stderr)
+          and res.lines() == ["Flash write : ---", "Eeprom write : ---", "Flash verify : ---", "Eeprom verify : ---"],
+          "flash quotes the port it cannot open, and stdout holds only its four results", res)
     dev.stop()
 
 
@@ -1025,21 +1037,33 @@ def case_names_beginning_with_a_dash(ctx):
     check(flash == image(FLASH_PAGE * FLASH_PAGES, ctx.flash), "and the device holds the file")
 
 
+# (name, device faults, the command's arguments ("{numbers}": a serial list whose state cannot be written,
+# its temporary file being on a full device), exit status, what stderr's error says and the message does not).
+# The report's reason is stderr's error line; its message the outcome's few words.
+STDERR_REASON_CASES = [
+    ("flash, a list's state on a full disk", [],
+     ["--serial", "0x3F00:2", "--serial-list", "{numbers}", "flash", "{hex}"], 3, "No space left on device",
+     "no serial number could be taken for the board"),
+    ("station, no board answers", ["--never-answer"], ["--connect-timeout", "2", "station", "{hex}"], 3,
+     "name the ports with --port", "no board answered on any adapter"),
+]
+
+
 def case_reason_carries_the_system_error(ctx):
-    # A serial list whose state cannot be written (its temporary file on a full device): stderr said
-    # "No space left on device", the report's reason only "no serial number could be taken".
     numbers = ctx.write("numbers.txt", "100\n101\n")
     os.symlink("/dev/full", numbers + ".state.tmp")
-    dev = ctx.device()
-    res = run_cli(ctx.cli, ["--port", dev.port, "--quiet", "--json", "--serial", "0x3F00:2", "--serial-list", numbers,
-                            "flash", ctx.hex], ctx.workdir)
-    dev.stop()
-    report = json_report(res)
-    errors = [line[len("error: "):] for line in res.stderr.splitlines() if line.startswith("error: ")]
-    check(report["exit_status"] == 3 and errors and "No space left on device" in errors[0],
-          "the run is refused with the system's error on stderr", res)
-    check(report["reason"] == errors[0], "the report's reason is stderr's error: %r" % report["reason"], res)
-    check(report["message"] == "no serial number could be taken for the board", "and its message the outcome's", res)
+    for name, faults, args, status, said, message in STDERR_REASON_CASES:
+        dev = ctx.device(*faults)
+        args = [a.format(numbers=numbers, hex=ctx.hex) for a in args]
+        res = run_cli(ctx.cli, ["--port", dev.port, "--quiet", "--json", *args], ctx.workdir)
+        dev.stop()
+        report = json_report(res)
+        errors = [line[len("error: "):] for line in res.stderr.splitlines() if line.startswith("error: ")]
+        check(report["exit_status"] == status and errors and said in errors[0],
+              "%s: ends with %s and stderr's error says %r" % (name, status, said), res)
+        check(report["reason"] == errors[0], "%s: the report's reason is stderr's error: %r" % (name, report["reason"]),
+              res)
+        check(report["message"] == message, "%s: and its message the outcome's words" % name, res)
 
 
 def case_long_items_are_cut(ctx):
