@@ -5,6 +5,10 @@
 // implemented over termios (Ftd2xxPosix.cpp). Adapters are addressed by their
 // index in the list that FT_CreateDeviceInfoList builds.
 //
+// An adapter may also be a serial device server on the network, named
+// rfc2217://HOST:PORT or tcp://HOST:PORT (Porturl.h, Networkport.h). Such
+// names stand after the local adapters in the list, in their order.
+//
 // The adapter list is, first match wins: the paths a program named with
 // FT_SetPortPaths (a front end's --port); else the paths the environment
 // variable QUARNEL_PORTS names, separated by ':'; else every tty whose USB
@@ -40,6 +44,13 @@ enum : FT_STATUS {
   FT_NOT_SUPPORTED = 8,
   FT_OTHER_ERROR = 9,
   FT_NOT_A_SERIAL_PORT = 10,  // of this layer: a directory, a plain file, /dev/null, a symlink loop
+  // Of this layer's network ports (rfc2217:// and tcp://, Porturl.h):
+  FT_HOST_NOT_FOUND = 11,      // the host name does not resolve
+  FT_CONNECTION_REFUSED = 12,  // nothing listens on the port
+  FT_CONNECT_TIMEOUT = 13,     // the host did not answer within the connect time-out
+  FT_CONNECTION_CLOSED = 14,   // the server closed the connection (or reset it)
+  FT_NO_NEGOTIATION = 15,      // the server does not answer RFC 2217's negotiation or a line setting
+  FT_SETTING_REFUSED = 16,     // the server set another value than the one asked for
 };
 
 constexpr uint32_t FT_PURGE_RX = 1;
@@ -80,3 +91,7 @@ void FT_SetExtraPorts(const std::vector<std::string>& paths);
 // lists only the extra ports. std::nullopt goes back to QUARNEL_PORTS or the
 // enumeration. Thread-safe.
 void FT_SetPortPaths(const std::optional<std::vector<std::string>>& paths);
+
+// The limit on reaching a network port's host, for every later FT_Open
+// (10 s unless set). Process-wide.
+void FT_SetConnectTimeout(uint32_t milliseconds);

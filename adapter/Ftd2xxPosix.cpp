@@ -6,13 +6,17 @@
 #include <mutex>
 
 #include "Ftd2xx.h"
+#include "Networkport.h"
 #include "Portlist.h"
+#include "Porturl.h"
 #include "Serialport.h"
 
 // Marks a text that the windows show in the operator's language: lupdate
 // reads the mark (context and text); the text itself stays as it is here.
 #define QUARNEL_TRANSLATABLE(context, text) text
 
+using ftd2xx_posix::AdapterPort;
+using ftd2xx_posix::NetworkPort;
 using ftd2xx_posix::SerialPort;
 
 namespace {
@@ -20,7 +24,7 @@ namespace {
 // The adapter library is one per process, as is the machine's list of ports.
 struct Library {
   std::mutex mutex;
-  std::map<FT_HANDLE, std::shared_ptr<SerialPort>> open;
+  std::map<FT_HANDLE, std::shared_ptr<AdapterPort>> open;
   std::vector<FT_PortInfo> lastList;
 };
 
@@ -31,7 +35,7 @@ Library& Lib() {
 
 // Keeps the port alive for the duration of one call, even against an FT_Close
 // on another thread (which then waits for the call on the port's mutex).
-std::shared_ptr<SerialPort> Find(FT_HANDLE handle) {
+std::shared_ptr<AdapterPort> Find(FT_HANDLE handle) {
   Library& lib = Lib();
   std::lock_guard lock(lib.mutex);
   const auto it = lib.open.find(handle);
@@ -42,6 +46,7 @@ std::shared_ptr<SerialPort> Find(FT_HANDLE handle) {
 
 void FT_SetExtraPorts(const std::vector<std::string>& paths) { ftd2xx_posix::SetExtraPorts(paths); }
 void FT_SetPortPaths(const std::optional<std::vector<std::string>>& paths) { ftd2xx_posix::SetNamedPorts(paths); }
+void FT_SetConnectTimeout(uint32_t milliseconds) { ftd2xx_posix::SetConnectTimeout(milliseconds); }
 
 FT_STATUS FT_CreateDeviceInfoList(uint32_t* count) {
   auto list = ftd2xx_posix::BuildPortList();
@@ -65,10 +70,22 @@ FT_STATUS FT_Open(int32_t index, FT_HANDLE* handle) {
   // The list as the machine is now, like the library's open by index.
   const auto list = ftd2xx_posix::BuildPortList();
   if (index < 0 || static_cast<size_t>(index) >= list.size()) return FT_DEVICE_NOT_FOUND;
-  SerialPort* raw = nullptr;
-  const FT_STATUS status = SerialPort::Open(list[static_cast<size_t>(index)].Path, &raw);
+  const std::string& name = list[static_cast<size_t>(index)].Path;
+  AdapterPort* raw = nullptr;
+  FT_STATUS status;
+  if (ftd2xx_posix::LooksLikePortUrl(name)) {
+    const auto url = ftd2xx_posix::ParsePortUrl(name);
+    if (!url) return FT_INVALID_PARAMETER;
+    NetworkPort* network = nullptr;
+    status = NetworkPort::Open(*url, &network);
+    raw = network;
+  } else {
+    SerialPort* serial = nullptr;
+    status = SerialPort::Open(name, &serial);
+    raw = serial;
+  }
   if (status != FT_OK) return status;
-  std::shared_ptr<SerialPort> port(raw);
+  std::shared_ptr<AdapterPort> port(raw);
   Library& lib = Lib();
   std::lock_guard lock(lib.mutex);
   lib.open[raw] = std::move(port);
@@ -77,7 +94,7 @@ FT_STATUS FT_Open(int32_t index, FT_HANDLE* handle) {
 }
 
 FT_STATUS FT_Close(FT_HANDLE handle) {
-  std::shared_ptr<SerialPort> port;
+  std::shared_ptr<AdapterPort> port;
   {
     Library& lib = Lib();
     std::lock_guard lock(lib.mutex);
@@ -151,6 +168,13 @@ const char* FT_StatusText(FT_STATUS status) {
     case FT_NOT_SUPPORTED: return QUARNEL_TRANSLATABLE("AdapterStatus", "not supported by the port");
     case FT_OTHER_ERROR: return QUARNEL_TRANSLATABLE("AdapterStatus", "other error");
     case FT_NOT_A_SERIAL_PORT: return QUARNEL_TRANSLATABLE("AdapterStatus", "not a serial port");
+    case FT_HOST_NOT_FOUND: return QUARNEL_TRANSLATABLE("AdapterStatus", "the host name does not resolve");
+    case FT_CONNECTION_REFUSED: return QUARNEL_TRANSLATABLE("AdapterStatus", "connection refused");
+    case FT_CONNECT_TIMEOUT: return QUARNEL_TRANSLATABLE("AdapterStatus", "the host does not answer");
+    case FT_CONNECTION_CLOSED: return QUARNEL_TRANSLATABLE("AdapterStatus", "the server closed the connection");
+    case FT_NO_NEGOTIATION:
+      return QUARNEL_TRANSLATABLE("AdapterStatus", "the server does not answer the RFC 2217 negotiation");
+    case FT_SETTING_REFUSED: return QUARNEL_TRANSLATABLE("AdapterStatus", "the server refused a line setting");
     default: return QUARNEL_TRANSLATABLE("AdapterStatus", "unknown status");
   }
 }

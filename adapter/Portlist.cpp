@@ -7,6 +7,8 @@
 #include <fstream>
 #include <mutex>
 
+#include "Porturl.h"
+
 namespace fs = std::filesystem;
 
 namespace ftd2xx_posix {
@@ -62,19 +64,6 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<std::string> SplitPortPaths(const std::string& value) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= value.size()) {
-    const size_t end = value.find(':', start);
-    const std::string part = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!part.empty()) out.push_back(part);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return out;
-}
-
 std::vector<FT_PortInfo> EnumerateFtdiPorts(const std::string& sysClassTty, const std::string& devDir) {
   std::vector<FT_PortInfo> found;
   std::error_code ec;
@@ -126,12 +115,18 @@ std::vector<FT_PortInfo> BuildPortList() {
     named = gNamedPorts;
   }
   if (!named) {
-    if (const char* variable = std::getenv("QUARNEL_PORTS")) named = SplitPortPaths(variable);
+    if (const char* variable = std::getenv("QUARNEL_PORTS")) named = SplitPortNames(variable);
   }
   std::vector<FT_PortInfo> list;
+  std::vector<FT_PortInfo> network;  // after every local adapter, the simulator's included
   if (named) {
     for (const auto& path : *named) {
       FT_PortInfo info;
+      if (LooksLikePortUrl(path)) {
+        info.Path = path;
+        network.push_back(std::move(info));
+        continue;
+      }
       info.Path = path;
       std::error_code ec;
       const std::string dir = SysfsDeviceDir(fs::canonical(path, ec).string());
@@ -147,6 +142,7 @@ std::vector<FT_PortInfo> BuildPortList() {
     info.Path = path;
     list.push_back(std::move(info));
   }
+  list.insert(list.end(), network.begin(), network.end());
   return list;
 }
 

@@ -17,9 +17,6 @@ std::vector<FT_PortInfo> BuildPortList();
 // (ttyUSB2 before ttyUSB10). `sysClassTty` is /sys/class/tty outside tests.
 std::vector<FT_PortInfo> EnumerateFtdiPorts(const std::string& sysClassTty, const std::string& devDir);
 
-// Splits a QUARNEL_PORTS value at ':' and drops empty entries.
-std::vector<std::string> SplitPortPaths(const std::string& value);
-
 // The sysfs attribute directory of a tty device path, or "" (a pseudo-terminal).
 std::string SysfsDeviceDir(const std::string& resolvedPath);
 

@@ -14,26 +14,27 @@
 #include <mutex>
 #include <string>
 
+#include "Adapterport.h"
 #include "Ftd2xx.h"
 
 namespace ftd2xx_posix {
 
-class SerialPort {
+class SerialPort final : public AdapterPort {
  public:
   // Opens `path` exclusively; on failure returns the reason and sets nothing.
   static FT_STATUS Open(const std::string& path, SerialPort** port);
-  ~SerialPort();
+  ~SerialPort() override;
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
-  FT_STATUS Close();
-  FT_STATUS SetLatencyTimer(uint8_t ms);
-  FT_STATUS SetBaudRate(uint32_t bitsPerSecond);
-  FT_STATUS SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity);
-  FT_STATUS SetTimeouts(uint32_t readMs, uint32_t writeMs);
-  FT_STATUS Purge(uint32_t mask);
-  FT_STATUS Write(const void* buffer, uint32_t count, uint32_t* written);
-  FT_STATUS Read(void* buffer, uint32_t count, uint32_t* got);
+  FT_STATUS Close() override;
+  FT_STATUS SetLatencyTimer(uint8_t ms) override;
+  FT_STATUS SetBaudRate(uint32_t bitsPerSecond) override;
+  FT_STATUS SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity) override;
+  FT_STATUS SetTimeouts(uint32_t readMs, uint32_t writeMs) override;
+  FT_STATUS Purge(uint32_t mask) override;
+  FT_STATUS Write(const void* buffer, uint32_t count, uint32_t* written) override;
+  FT_STATUS Read(void* buffer, uint32_t count, uint32_t* got) override;
 
  private:
   // The termios settings, in a type of this file's own: another unit of the

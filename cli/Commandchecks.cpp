@@ -1,10 +1,12 @@
 #include "Commandchecks.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "Commonoptions.h"
 #include "Exitstatus.h"
 #include "Interruption.h"
+#include "Porturl.h"
 #include "Profilecheck.h"
 #include "Quotedtext.h"
 
@@ -79,6 +81,18 @@ std::string CheckProfile(const CommandNeeds& needs, const CommandLine& line, Com
   return {};
 }
 
+// A port named as a URL that is none would only fail later as "not found".
+std::string CheckPortNames(const CommonOptions& common) {
+  if (!common.Ports.empty()) {
+    const std::string bad = ftd2xx_posix::DescribeMalformedPortName(common.Ports);
+    return bad.empty() ? bad : "--port " + bad;
+  }
+  const char* variable = std::getenv("QUARNEL_PORTS");
+  if (!variable) return {};
+  const std::string bad = ftd2xx_posix::DescribeMalformedPortName(ftd2xx_posix::SplitPortNames(variable));
+  return bad.empty() ? bad : "QUARNEL_PORTS: " + bad;
+}
+
 }  // namespace
 
 int UsageError(CommandReport& report, const std::string& text) {
@@ -95,6 +109,7 @@ std::optional<int> CheckCommandLine(const std::string& command, const CliCommand
   line.Station.AllowUnwritten = line.Flash.AllowUnwritten;
   const CommandNeeds needs = entry.Needs(line);
   std::string error = RefusedCommonOption(command, needs, line);
+  if (error.empty()) error = CheckPortNames(line.Common);
   if (error.empty()) error = ReadFirmwareFormat(line);
   if (error.empty() && entry.Complete) error = entry.Complete(line);
   if (error.empty() && needs.Profile) error = CheckProfile(needs, line, report);

@@ -244,6 +244,9 @@ void WatchSearch(Session& s) {
     const QString advice = searchForm.Advice().trimmed();
     s.SearchDetail = advice.isEmpty() ? reason : reason + QStringLiteral(". ") + advice;
     out.Error(s.SearchDetail);
+    // What each port did, as the search window's Details show it: the only
+    // word on a network port, which the survey before the search leaves alone.
+    for (const QString& line : searchForm.Journal()) out.Warning(QStringLiteral("port search: ") + line);
     if (!searchView.LastMismatch().isEmpty()) {
       const QString lastAnswer = QStringLiteral(" (last answer: %1)").arg(searchView.LastMismatch());
       reason += lastAnswer;

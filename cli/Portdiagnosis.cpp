@@ -1,5 +1,6 @@
 #include "Portdiagnosis.h"
 
+#include "Porturl.h"
 #include "Quotedtext.h"
 
 const char* const kLatencyUdevRule =
@@ -15,7 +16,9 @@ std::vector<PortSurvey> SurveyPorts(bool tryOpen, FT_STATUS* listStatus) {
     PortSurvey p;
     p.Index = static_cast<int32_t>(i);
     p.InfoStatus = FT_GetPortInfo(p.Index, &p.Info);
-    if (tryOpen) {
+    // A network port is reached by the search itself, whose details say what
+    // happened; a trial open would spend the connect time-out on it twice.
+    if (tryOpen && !ftd2xx_posix::LooksLikePortUrl(p.Info.Path)) {
       FT_HANDLE h = nullptr;
       p.OpenStatus = FT_Open(p.Index, &h);
       if (p.OpenStatus == FT_OK) FT_Close(h);

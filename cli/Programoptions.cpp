@@ -23,9 +23,10 @@ void AddProgramOptions(CLI::App& program, CommandLine& line) {
 
   program
       .add_option("--port", line.Common.Ports,
-                  "Serial port of an adapter (repeatable); the adapter list is exactly these ports, "
-                  "as with QUARNEL_PORTS")
-      ->type_name("PATH");
+                  "Serial port of an adapter (repeatable), or a serial device server's port rfc2217://HOST:PORT "
+                  "(Telnet, RFC 2217) or tcp://HOST:PORT (raw bytes); the adapter list is exactly these ports, "
+                  "the network ones after the local ones, as with QUARNEL_PORTS")
+      ->type_name("PORT");
   program.add_option("--config", line.Common.Config, "The device profile (default ./setup.ini)")->type_name("FILE");
   program.add_flag("--simulator", line.Common.Simulator, "Add the built-in simulated device to the adapter list");
   program.add_flag("--no-line-timing", line.NoLineTiming, "The built-in simulated device answers at once (faster)");
@@ -69,7 +70,7 @@ void AddProgramOptions(CLI::App& program, CommandLine& line) {
       .add_option(
           "--connect-timeout", line.Common.ConnectTimeoutSeconds,
           "flash, verify, start, erase, station: how long a found device may stay \"Connecting...\" before the run "
-          "gives up (default 30)")
+          "gives up, and how long a network port's host may take to answer (default 30)")
       ->check(seconds);
 
   program

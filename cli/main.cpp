@@ -23,6 +23,7 @@
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +62,8 @@ int RunCommand(const CliCommand& command, const CommandLine& line, CommandReport
   const CommandNeeds needs = command.Needs(line);
   // --port names the adapter list over QUARNEL_PORTS.
   if (!common.Ports.empty()) FT_SetPortPaths(common.Ports);
+  // A network port's host has as long to answer as a found device has to be accepted.
+  FT_SetConnectTimeout(static_cast<uint32_t>(std::min(common.ConnectTimeoutSeconds * 1000.0, 2.0e9)));
 
   QCoreApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("quarnel-cli"));

@@ -12,6 +12,7 @@
 
 #include "Ftd2xx.h"
 #include "Portlist.h"
+#include "Porturl.h"
 #include "Ptypair.h"
 #include "Scopedports.h"
 
@@ -98,8 +99,8 @@ TEST(PortList, PathsNamedByTheProgramComeBeforeTheVariable) {
 }
 
 TEST(PortList, SplitDropsEmptyEntries) {
-  EXPECT_EQ(ftd2xx_posix::SplitPortPaths("::/a::/b:"), (std::vector<std::string>{"/a", "/b"}));
-  EXPECT_TRUE(ftd2xx_posix::SplitPortPaths("").empty());
+  EXPECT_EQ(ftd2xx_posix::SplitPortNames("::/a::/b:"), (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_TRUE(ftd2xx_posix::SplitPortNames("").empty());
 }
 
 TEST(PortList, EnumeratesFtdiPortsOnlyInNaturalOrderWithSerialNumbers) {
