@@ -18,6 +18,7 @@ packages=(
   python3 python3-jsonschema  # the --json report is checked against its schema
   libqt6sql6-sqlite libqt6sql6-psql  # station --log FILE.sqlite and postgresql://
   postgresql-15  # the database log's tests run a server of their own
+  ser2net  # the network ports' tests put a serial device server in front of the simulator
   dpkg-dev lintian desktop-file-utils appstream man-db help2man bash-completion
 )
 

@@ -9,6 +9,7 @@
 #include "Loader.h"
 #include "Pathtext.h"
 #include "Portsearch.h"
+#include "Porturl.h"
 #include "Stationbay.h"
 
 namespace {
@@ -25,7 +26,8 @@ struct TPortList {
 };
 
 // The adapters in the list now. A listed path that does not exist (yet) is
-// no adapter.
+// no adapter; a network port is always there, and its bay's search says
+// what happened when its server cannot be reached.
 TPortList ListedPorts() {
   TPortList ports;
   uint32_t count = 0;
@@ -34,7 +36,7 @@ TPortList ListedPorts() {
     FT_PortInfo info;
     if (FT_GetPortInfo(static_cast<int32_t>(i), &info) != FT_OK) continue;
     // Port names are bytes and kept as such (Pathtext.h).
-    if (::access(info.Path.c_str(), F_OK) != 0)
+    if (!ftd2xx_posix::LooksLikePortUrl(info.Path) && ::access(info.Path.c_str(), F_OK) != 0)
       ports.Absent.push_back(PathText(info.Path));
     else
       ports.Present.push_back({PathText(info.Path), QString::fromStdString(info.SerialNumber)});
