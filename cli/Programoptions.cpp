@@ -26,7 +26,7 @@ void AddProgramOptions(CLI::App& program, CommandLine& line) {
                   "Serial port of an adapter (repeatable), or a serial device server's port rfc2217://HOST:PORT "
                   "(Telnet, RFC 2217) or tcp://HOST:PORT (raw bytes); the adapter list is exactly these ports, "
                   "the network ones after the local ones, as with QUARNEL_PORTS")
-      ->type_name("PORT");
+      ->type_name("PATH");
   program.add_option("--config", line.Common.Config, "The device profile (default ./setup.ini)")->type_name("FILE");
   program.add_flag("--simulator", line.Common.Simulator, "Add the built-in simulated device to the adapter list");
   program.add_flag("--no-line-timing", line.NoLineTiming, "The built-in simulated device answers at once (faster)");

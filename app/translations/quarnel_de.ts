@@ -81,6 +81,30 @@
         <source>unknown status</source>
         <translation>unbekannter Status</translation>
     </message>
+    <message>
+        <source>the host name does not resolve</source>
+        <translation>der Hostname lässt sich nicht auflösen</translation>
+    </message>
+    <message>
+        <source>connection refused</source>
+        <translation>Verbindung abgelehnt</translation>
+    </message>
+    <message>
+        <source>the host does not answer</source>
+        <translation>der Host antwortet nicht</translation>
+    </message>
+    <message>
+        <source>the server closed the connection</source>
+        <translation>der Server hat die Verbindung geschlossen</translation>
+    </message>
+    <message>
+        <source>the server does not answer the RFC 2217 negotiation</source>
+        <translation>der Server antwortet nicht auf die RFC-2217-Aushandlung</translation>
+    </message>
+    <message>
+        <source>the server refused a line setting</source>
+        <translation>der Server hat eine Leitungseinstellung abgelehnt</translation>
+    </message>
 </context>
 <context>
     <name>Details</name>

@@ -35,6 +35,7 @@ REPO = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pa
 # A label of 64 characters is longer than DNS allows: the resolver refuses the
 # name without asking any server, so no lookup leaves the machine.
 UNRESOLVABLE_HOST = "a" * 64 + ".test"
+PAGE_TRANSFER = bytes([0xF7, 0x15])  # the server address and the file-record write of a page
 
 
 def firmware(flash_pages=4):
@@ -102,14 +103,15 @@ class Ser2net:
 class Relay:
     """A TCP relay on a loopback port of its own to `upstream`: with `split`, each chunk from the server goes on
     in up to three pieces, each after 0-20 ms, and each chunk from the tool whole after 0-20 ms (a device on a
-    serial line takes a request only in one piece: a server that cuts one cuts it on the line too); with `drop_after`, both connections are closed once that many bytes went from
-    the tool to the server; with `undouble`, a doubled 0xFF goes on as one in both directions."""
+    serial line takes a request only in one piece: a server that cuts one cuts it on the line too); with
+    `drop_in_transfer` N, both connections are closed in the middle of the tool's N-th page transfer; with
+    `undouble`, a doubled 0xFF goes on as one in both directions."""
 
-    def __init__(self, upstream, split=False, drop_after=None, undouble=False, seed=7):
+    def __init__(self, upstream, split=False, drop_in_transfer=None, undouble=False, seed=7):
         self.upstream = ("127.0.0.1", int(upstream.rsplit(":", 1)[1]))
-        self.split, self.drop_after, self.undouble = split, drop_after, undouble
+        self.split, self.drop_in_transfer, self.undouble = split, drop_in_transfer, undouble
+        self.transfers = 0
         self.random = random.Random(seed)
-        self.sent_up = 0
         self.dropped = threading.Event()
         self.listener = socket.socket()
         self.listener.bind(("127.0.0.1", 0))
@@ -150,18 +152,19 @@ class Relay:
                     break
                 if self.undouble:
                     data = data.replace(b"\xff\xff", b"\xff")
-                if up and self.drop_after is not None and self.sent_up + len(data) >= self.drop_after:
-                    dst.sendall(data[:self.drop_after - self.sent_up])
-                    self.dropped.set()
-                    break
+                if up and self.drop_in_transfer is not None and PAGE_TRANSFER in data:
+                    self.transfers += 1
+                    if self.transfers == self.drop_in_transfer:
+                        # Half of the page transfer reaches the server, then the connection goes.
+                        dst.sendall(data[:data.index(PAGE_TRANSFER) + len(data) // 2])
+                        self.dropped.set()
+                        break
                 for piece in self._pieces(data, up):
                     if self.split:
                         with self.lock:
                             delay = self.random.uniform(0, 0.020)
                         time.sleep(delay)
                     dst.sendall(piece)
-                if up:
-                    self.sent_up += len(data)
         except OSError:
             pass
         # One side gone: both go, as a server that drops the connection.
@@ -353,7 +356,7 @@ def case_trace_agrees_with_the_local_terminal(ctx):
 # ------------------------------------------------------------------ cases: timing over a network
 
 def case_replies_in_late_pieces_pass(ctx):
-    """Every chunk in pieces, each 0-20 ms late, both ways: each accepter, default and --fast, succeeds."""
+    """Replies in pieces, each 0-20 ms late, requests late whole: each accepter, default and --fast, succeeds."""
     for scheme in ("rfc2217", "tcp"):
         for options in ((), ("--fast",)):
             dev, server = ctx.served()
@@ -372,7 +375,7 @@ def case_server_drops_in_a_page(ctx):
     for scheme in ("rfc2217", "tcp"):
         dev, server = ctx.served()
         # Past the handshake and the first pages: in the middle of a page transfer.
-        relay = Relay(server.rfc2217[0] if scheme == "rfc2217" else server.raw[0], drop_after=1100)
+        relay = Relay(server.rfc2217[0] if scheme == "rfc2217" else server.raw[0], drop_in_transfer=2)
         ctx.closers.append(relay)
         res = ctx.flash_run(relay.url(scheme))
         relay.close()
@@ -466,7 +469,7 @@ def case_station_two_network_bays_and_a_local_one(ctx):
         bays = [server.rfc2217[0], server.raw[1]]
         relay = None
         if drop:
-            relay = Relay(server.raw[1], drop_after=1100)
+            relay = Relay(server.raw[1], drop_in_transfer=2)
             ctx.closers.append(relay)
             bays[1] = relay.url("tcp")
         args = [ctx.cli, "--connect-timeout", "20"]
