@@ -78,10 +78,12 @@ class Ser2net:
             self.rfc2217, self.raw, lines = [], [], ["%YAML 1.1", "---"]
             for i, tty in enumerate(ttys):
                 telnet_port, raw_port = free_port(), free_port()
+                # kickolduser: the tool's next link takes the port over at once, as the README's configuration
+                # says; without it a server still closing the last one refuses the next.
                 lines += ["connection: &rfc%d" % i, "  accepter: telnet(rfc2217),tcp,127.0.0.1,%d" % telnet_port,
-                          "  connector: serialdev,%s,9600n81,local" % tty,
+                          "  connector: serialdev,%s,9600n81,local" % tty, "  options:", "    kickolduser: true",
                           "connection: &raw%d" % i, "  accepter: tcp,127.0.0.1,%d" % raw_port,
-                          "  connector: serialdev,%s,57600n82,local" % tty]
+                          "  connector: serialdev,%s,57600n82,local" % tty, "  options:", "    kickolduser: true"]
                 self.rfc2217.append("rfc2217://127.0.0.1:%d" % telnet_port)
                 self.raw.append("tcp://127.0.0.1:%d" % raw_port)
             config = ctx.write("ser2net.yaml", "\n".join(lines) + "\n")
