@@ -1,5 +1,6 @@
 #include "Stationwindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -7,31 +8,36 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
-#include <QPalette>
-#include <QProgressBar>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 
+#include "About.h"
+#include "Aboutdialog.h"
+#include "Activationwatcher.h"
+#include "Logtarget.h"
 #include "Stationmemory.h"
-#include "Verdictcolours.h"
+#include "Stationtile.h"
+#include "ui_AboutForm.h"
 #include "ui_StationForm.h"
 
 namespace {
-// A tile is never narrower than this; the window fits as many across as its
-// width takes, in rows, never with a horizontal scroll bar.
-constexpr int kTileMinimumWidth = 280;
-constexpr int kVerdictPixels = 32;  // reads at two metres
-constexpr int kStepPixels = 15;     // the bay's step and page count
 constexpr int kFigurePixels = 32;
-const char* const kStepCaptions[] = {
-    QT_TRANSLATE_NOOP("MainForm", "Flash write :"), QT_TRANSLATE_NOOP("MainForm", "Eeprom write :"),
-    QT_TRANSLATE_NOOP("MainForm", "Flash verify :"), QT_TRANSLATE_NOOP("MainForm", "Eeprom verify :")};
+// The settings' panel never takes more of the window's height than this,
+// unfolded; it scrolls beyond.
+constexpr int kSettingsMinimumHeight = 60;
+// The tiles' area keeps at least one tile's height in view.
+constexpr int kTileAreaMinimumHeight = 60;
 }  // namespace
 
 StationWindow::StationWindow(const TStationSettings& base, const TStationChoices& choices, QWidget* parent)
     : QWidget(parent), FUi(std::make_unique<Ui::StationForm>()) {
   FUi->setupUi(this);
+  BuildMenu();
   FView = std::make_unique<QtFormView>(this);
   FLogic = std::make_unique<TStationForm>(base);
   FLogic->SetViews(FView.get(), this);
@@ -51,29 +57,104 @@ StationWindow::StationWindow(const TStationSettings& base, const TStationChoices
   connect(FUi->CheckAnyDevice, &QCheckBox::toggled, this,
           [this](bool checked) { FLogic->CheckAnyDeviceClick(checked); });
   // The figures read across the line: large values over small captions.
-  for (QLabel* figure :
-       {FUi->FigureStarted, FUi->FigurePassed, FUi->FigureFailed, FUi->FigureYield, FUi->FigureRate, FUi->FigureMean}) {
+  for (QLabel* figure : {FUi->FigureStarted, FUi->FigurePassed, FUi->FigureFailed, FUi->FigureWritten,
+                         FUi->FigureYield, FUi->FigureRate, FUi->FigureMean}) {
     QFont large = figure->font();
     large.setPixelSize(kFigurePixels);
     large.setBold(true);
     figure->setFont(large);
     figure->setAccessibleName(findChild<QLabel*>(QStringLiteral("Caption") + figure->objectName())->text());
   }
+  // The figures take the rows the window's width leaves them.
+  FUi->Figures->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  FUi->FigureGrid->setHorizontalSpacing(2 * FUi->FigureGrid->horizontalSpacing() + 6);
+  connect(FUi->CheckSkipPassed, &QCheckBox::toggled, this, [this] { ShowWrittenFigure(); });
+  ShowWrittenFigure();
   connect(FUi->ComboSerialSource, &QComboBox::currentIndexChanged, this, [this] { ShowSerialSource(); });
   connect(FUi->ButtonSerialFile, &QToolButton::clicked, this, [this] { ChooseSerialFile(); });
+  connect(FUi->ButtonLogFile, &QToolButton::clicked, this, [this] { ChooseLogFile(); });
+  connect(FUi->EditLog, &QLineEdit::textChanged, this, [this] { ShowLogKind(); });
+  ShowLogKind();
+  // The settings fold away, so that the tiles have the room of the window;
+  // unfolded they scroll rather than push the window beyond a small screen.
+  FUi->SettingsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FUi->SettingsArea->setMinimumHeight(kSettingsMinimumHeight);
+  connect(FUi->ButtonSettings, &QToolButton::toggled, this, [this](bool shown) { ShowSettings(shown); });
+  ShowSettings(false);
   FUi->TileArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FUi->TileArea->setMinimumHeight(kTileAreaMinimumHeight);
+  FUi->TileGrid->setSpacing(6);
   // The rows follow the area's own width, whatever changed it.
   FUi->TileArea->viewport()->installEventFilter(this);
   FElapsedTimer = new QTimer(this);
   FElapsedTimer->setInterval(1000);
-  connect(FElapsedTimer, &QTimer::timeout, this, [this] { TickElapsed(); });
+  connect(FElapsedTimer, &QTimer::timeout, this, [this] {
+    for (auto& [id, tile] : FTiles) tile->Tick();
+  });
   FElapsedTimer->start();
+  BindAbout();
   FLogic->FormCreate();
+}
+
+void StationWindow::BuildMenu() {
+  FMenuBar = new QMenuBar(this);
+  FMenuBar->setObjectName(QStringLiteral("MenuBar"));
+  layout()->setMenuBar(FMenuBar);
+  QMenu* file = FMenuBar->addMenu(tr("&File"));
+  file->addAction(FUi->ActionOpen);
+  file->addSeparator();
+  file->addAction(FUi->ActionQuit);
+  QMenu* station = FMenuBar->addMenu(tr("&Station"));
+  station->addAction(FUi->ActionStart);
+  station->addAction(FUi->ActionStop);
+  QMenu* help = FMenuBar->addMenu(tr("&Help"));
+  help->addAction(FUi->ActionAbout);
+  // Escape stops as Shift+F5 does; both work from anywhere in the window.
+  FUi->ActionStop->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::SHIFT | Qt::Key_F5)});
+  for (QAction* a : {FUi->ActionOpen, FUi->ActionQuit, FUi->ActionStart, FUi->ActionStop, FUi->ActionAbout}) {
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+  }
+  // The menu does what the buttons do; the logic enables both alike.
+  connect(FUi->ActionOpen, &QAction::triggered, FUi->ButtonFile, &QPushButton::click);
+  connect(FUi->ActionStart, &QAction::triggered, FUi->ButtonStart, &QPushButton::click);
+  connect(FUi->ActionStop, &QAction::triggered, FUi->ButtonStop, &QPushButton::click);
+  connect(FUi->ActionQuit, &QAction::triggered, this, &QWidget::close);
+}
+
+void StationWindow::BindAbout() {
+  FAboutDialog = new AboutDialog(this);
+  FAboutView = std::make_unique<QtFormView>(FAboutDialog);
+  FAboutForm = std::make_unique<TAboutForm>();
+  FAboutForm->SetWebAddress(FAboutDialog->Form().Label1->text());
+  FAboutForm->SetView(FAboutView.get());
+  TAboutForm* form = FAboutForm.get();
+  connect(FAboutDialog->Form().Button1, &QPushButton::clicked, this, [form] { form->Button1Click(); });
+  connect(FAboutDialog, &AboutDialog::AddressClicked, this, [form] { form->Label1Click(); });
+  new ActivationWatcher(FAboutDialog, [form] { form->FormActivate(); });
+  connect(FUi->ActionAbout, &QAction::triggered, this, [form] { form->ShowModal(); });
+}
+
+void StationWindow::ShowSettings(bool shown) {
+  const QSignalBlocker quiet(FUi->ButtonSettings);
+  FUi->ButtonSettings->setChecked(shown);
+  FUi->ButtonSettings->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+  FUi->SettingsArea->setVisible(shown);
+}
+
+void StationWindow::ShowWrittenFigure() {
+  // Boards left as already written only come with the skip.
+  const bool shown = FUi->CheckSkipPassed->isChecked() || FLogic->Figures().AlreadyWritten > 0;
+  if (FUi->FigureWrittenBox->isVisibleTo(this) == shown && FFigureColumns) return;
+  FUi->FigureWrittenBox->setVisible(shown);
+  FFigureColumns = 0;
+  RelayoutFigures();
 }
 
 void StationWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Relayout();
+  RelayoutFigures();
 }
 
 bool StationWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -97,7 +178,7 @@ TStationChoices StationWindow::Choices() const {
   c.AllowUnwritten = FUi->CheckAllowUnwritten->isChecked();
   c.AnyDevice = FUi->CheckAnyDevice->isChecked();
   c.SkipPassed = FUi->CheckSkipPassed->isChecked();
-  c.LogKind = static_cast<TLogKind>(FUi->ComboLogKind->currentIndex());
+  c.LogKind = LogKindOf(c.LogFile);
   TStationSerialChoices& n = c.Serial;
   n.Source = static_cast<TSerialSourceKind>(FUi->ComboSerialSource->currentIndex());
   n.Address = FUi->EditSerialAddress->text().trimmed();
@@ -112,7 +193,6 @@ TStationChoices StationWindow::Choices() const {
 
 void StationWindow::ShowLogAndSerialChoices(const TStationChoices& c) {
   // The combo boxes list the kinds in the order of their enumerations.
-  FUi->ComboLogKind->setCurrentIndex(static_cast<int>(c.LogKind));
   const TStationSerialChoices& n = c.Serial;
   FUi->ComboSerialSource->setCurrentIndex(static_cast<int>(n.Source));
   FUi->EditSerialAddress->setText(n.Address);
@@ -154,75 +234,87 @@ void StationWindow::ChooseSerialFile() {
   if (!chosen.isEmpty()) edit->setText(chosen);
 }
 
+void StationWindow::ChooseLogFile() {
+  // A log may be new: a JSON-lines file or an SQLite file, by its name.
+  const QString current = FUi->EditLog->text().trimmed();
+  const QString chosen = QFileDialog::getSaveFileName(
+      this, tr("Log file"), LogKindOf(current) == TLogKind::Postgres ? QString() : current,
+      tr("JSON-lines files (*.jsonl);;SQLite files (*.sqlite *.db);;All files (*)"), nullptr,
+      QFileDialog::DontConfirmOverwrite);
+  if (!chosen.isEmpty()) FUi->EditLog->setText(chosen);
+}
+
+void StationWindow::ShowLogKind() {
+  const QString log = FUi->EditLog->text().trimmed();
+  QString kind;
+  if (!log.isEmpty()) {
+    switch (LogKindOf(log)) {
+      case TLogKind::JsonLines: kind = tr("a JSON-lines file"); break;
+      case TLogKind::Sqlite: kind = tr("an SQLite file"); break;
+      case TLogKind::Postgres: kind = tr("a PostgreSQL database"); break;
+    }
+  }
+  FUi->LabelLogKind->setText(kind);
+}
+
 QFrame* StationWindow::Tile(const QString& port) const {
   for (const auto& [id, tile] : FTiles)
-    if (tile.Port->text() == port) return tile.Frame;
+    if (tile->Port() == port) return tile;
   return nullptr;
 }
 
 void StationWindow::showEvent(QShowEvent* event) {
+  if (!FShown)
+    if (const QScreen* screen = this->screen()) {
+      // The default size where the screen has room for it, else the screen's.
+      const QSize room = screen->availableGeometry().size() - (frameGeometry().size() - geometry().size());
+      if (!isMaximized() && (width() > room.width() || height() > room.height()))
+        resize(std::max(minimumSizeHint().width(), std::min(width(), room.width())),
+               std::max(minimumSizeHint().height(), std::min(height(), room.height())));
+    }
   QWidget::showEvent(event);
   // From the loop, so that the window is on the screen behind the box.
   if (!FShown) QTimer::singleShot(0, this, [this] { FLogic->FormShow(); });
   FShown = true;
 }
 
+QString StationWindow::CloseQuestion() const {
+  const int writing = FLogic->BoardsBeingWritten();
+  if (writing == 0) return QString();
+  return writing == 1 ? tr("A board is being written. Stop it and close?")
+                      : tr("%1 boards are being written. Stop them and close?").arg(writing);
+}
+
+bool StationWindow::MayClose() {
+  const QString question = CloseQuestion();
+  if (question.isEmpty()) return true;
+  QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::Yes | QMessageBox::Cancel, this);
+  box.button(QMessageBox::Yes)->setText(tr("&Stop and close"));
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.setEscapeButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Yes;
+}
+
 void StationWindow::closeEvent(QCloseEvent* event) {
+  // The close box, Quit, Ctrl+Q and the window manager's close all come
+  // here; a second close while the question is open is the same close.
+  if (FClosing || !MayClose()) {
+    event->ignore();
+    return;
+  }
+  FClosing = true;
   // What the controls hold now is offered at the next start.
   RememberStationChoices(Choices());
+  // The runs under way end as on the command line's SIGINT, each logged.
   FLogic->FormClose();
+  FClosing = false;
   event->accept();
 }
 
 void StationWindow::BayAdded(int bay, const TBayDisplay& display) {
-  TTile tile;
-  tile.Frame = new QFrame(FUi->Tiles);
-  tile.Frame->setObjectName(QStringLiteral("Tile%1").arg(bay));
-  tile.Frame->setFrameShape(QFrame::StyledPanel);
-  auto* layout = new QVBoxLayout(tile.Frame);
-  tile.Port = new QLabel(tile.Frame);
-  tile.Port->setObjectName(QStringLiteral("TilePort"));
-  QFont bold = tile.Port->font();
-  bold.setBold(true);
-  tile.Port->setFont(bold);
-  tile.Device = new QLabel(tile.Frame);
-  tile.Device->setObjectName(QStringLiteral("TileDevice"));
-  tile.Step = new QLabel(tile.Frame);
-  tile.Step->setObjectName(QStringLiteral("TileStep"));
-  tile.Progress = new QProgressBar(tile.Frame);
-  tile.Progress->setObjectName(QStringLiteral("TileProgress"));
-  tile.Results = new QLabel(tile.Frame);
-  tile.Results->setObjectName(QStringLiteral("TileResults"));
-  tile.Verdict = new QLabel(tile.Frame);
-  tile.Verdict->setObjectName(QStringLiteral("TileVerdict"));
-  tile.Verdict->setAlignment(Qt::AlignCenter);
-  QFont large = tile.Verdict->font();
-  large.setPointSize(large.pointSize() * 2 + 4);
-  large.setBold(true);
-  large.setPixelSize(kVerdictPixels);
-  tile.Verdict->setFont(large);
-  QFont step = tile.Step->font();
-  step.setPixelSize(kStepPixels);
-  tile.Step->setFont(step);
-  tile.Progress->setFont(step);
-  tile.Progress->setFormat(QStringLiteral("%v / %m"));
-  tile.Progress->setTextVisible(true);
-  tile.Reason = new QLabel(tile.Frame);
-  tile.Reason->setObjectName(QStringLiteral("TileReason"));
-  tile.Reason->setWordWrap(true);
-  tile.Elapsed = new QLabel(tile.Frame);
-  tile.Elapsed->setObjectName(QStringLiteral("TileElapsed"));
-  tile.Elapsed->setAlignment(Qt::AlignCenter);
-  tile.Frame->setAutoFillBackground(true);
-  tile.Frame->setMinimumWidth(kTileMinimumWidth);
-  for (QWidget* w :
-       {static_cast<QWidget*>(tile.Port), static_cast<QWidget*>(tile.Device), static_cast<QWidget*>(tile.Step),
-        static_cast<QWidget*>(tile.Progress), static_cast<QWidget*>(tile.Results), static_cast<QWidget*>(tile.Verdict),
-        static_cast<QWidget*>(tile.Reason), static_cast<QWidget*>(tile.Elapsed)})
-    layout->addWidget(w);
-  layout->addStretch(1);
+  auto* tile = new StationTile(bay, FUi->Tiles);
   FTiles[bay] = tile;
-  Show(FTiles[bay], display);
+  tile->Show(display);
   Relayout();
 }
 
@@ -231,13 +323,13 @@ void StationWindow::Relayout() {
   const int spacing = std::max(0, grid->horizontalSpacing());
   const QMargins m = grid->contentsMargins();
   const int width = FUi->TileArea->viewport()->width() - m.left() - m.right();
-  const int fit = std::max(1, (width + spacing) / (kTileMinimumWidth + spacing));
+  const int fit = std::max(1, (width + spacing) / (StationTile::kMinimumWidth + spacing));
   const int columns = std::max(1, std::min(fit, static_cast<int>(FTiles.size())));
   int i = 0;
   for (auto& [id, tile] : FTiles) {
-    grid->removeWidget(tile.Frame);
-    grid->addWidget(tile.Frame, i / columns, i % columns);
-    tile.Frame->show();
+    grid->removeWidget(tile);
+    grid->addWidget(tile, i / columns, i % columns);
+    tile->show();
     ++i;
   }
   // Equal widths: every used column stretches alike, the others not at all.
@@ -249,109 +341,48 @@ void StationWindow::Relayout() {
   FRows = rows;
 }
 
-namespace {
-QColor Mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - t) + b.redF() * t),
-                          static_cast<float>(a.greenF() * (1 - t) + b.greenF() * t),
-                          static_cast<float>(a.blueF() * (1 - t) + b.blueF() * t));
-}
-}  // namespace
-
-void StationWindow::Tint(TTile& tile, const TBayDisplay& d) {
-  // From the palette's own base, so that a dark theme stays dark and its
-  // text readable; the verdict only leans it towards green or red.
-  const QPalette& p = palette();
-  const QColor base = p.color(QPalette::Base);
-  QColor tint;
-  if (d.Step >= 0)
-    tint = Mix(base, p.color(QPalette::Highlight), 0.25);
-  else if (d.Verdict == TBayVerdict::Passed || d.Verdict == TBayVerdict::AlreadyWritten)
-    tint = Mix(base, PassedColour(p), 0.2);
-  else if (d.Verdict == TBayVerdict::Failed)
-    tint = Mix(base, FailedColour(p), 0.2);
-  else
-    tint = p.color(QPalette::AlternateBase);
-  QPalette own = tile.Frame->palette();
-  own.setColor(QPalette::Window, tint);
-  tile.Frame->setPalette(own);
-}
-
-void StationWindow::TickElapsed() {
-  for (auto& [id, tile] : FTiles)
-    if (tile.Running) tile.Elapsed->setText(tr("%1 s").arg(tile.Clock.elapsed() / 1000));
-}
-
-void StationWindow::Show(TTile& tile, const TBayDisplay& d) {
-  tile.Port->setText(d.Port);
-  QString device = d.DeviceName;
-  if (d.SerialNo >= 0)
-    device += (device.isEmpty() ? QString() : QStringLiteral(", ")) + tr("serial %1").arg(d.SerialNo);
-  if (d.SerialNumber)
-    device += (device.isEmpty() ? QString() : QStringLiteral(", ")) + tr("number %1").arg(*d.SerialNumber);
-  tile.Device->setText(device);
-  tile.Step->setText(d.State);
-  tile.Progress->setRange(0, std::max(1, d.Pages));
-  // A bay with no step under way has no pages to count.
-  tile.Progress->setFormat(d.Pages > 0 ? QStringLiteral("%v / %m") : QString());
-  // A passed board shows a full bar; a failed one where it stopped.
-  if (d.Step >= 0)
-    tile.Progress->setValue(std::min(d.Page, std::max(1, d.Pages)));
-  else if (d.Verdict == TBayVerdict::Passed)
-    tile.Progress->setValue(tile.Progress->maximum());
-  else if (d.Verdict == TBayVerdict::None || d.Verdict == TBayVerdict::AlreadyWritten)
-    tile.Progress->setValue(0);
-  QStringList results;
-  for (size_t i = 0; i < d.Results.size(); ++i)
-    // The main window's captions and words; a record's words are English.
-    results << QCoreApplication::translate("MainForm", kStepCaptions[i]) + QLatin1Char(' ') +
-                   QCoreApplication::translate("MainWindow", qPrintable(d.Results[i]));
-  tile.Results->setText(results.join(QLatin1Char('\n')));
-  if (d.Step >= 0 && !tile.Running) {
-    // A board began: its time counts from here, the last one's reason goes.
-    tile.Running = true;
-    tile.Clock.start();
-    tile.Reason->clear();
-    tile.Elapsed->setText(tr("%1 s").arg(0));
+void StationWindow::RelayoutFigures() {
+  // All figures in one row where the width takes them, else in two; never
+  // one over another.
+  std::vector<QWidget*> boxes;
+  for (QWidget* box : {FUi->FigureStartedBox, FUi->FigurePassedBox, FUi->FigureFailedBox, FUi->FigureWrittenBox,
+                       FUi->FigureYieldBox, FUi->FigureRateBox, FUi->FigureMeanBox})
+    if (box->isVisibleTo(this)) boxes.push_back(box);
+  const int count = static_cast<int>(boxes.size());
+  const int spacing = FUi->FigureGrid->horizontalSpacing();
+  int oneRow = spacing * (count - 1);
+  int widest = 0;
+  for (QWidget* box : boxes) {
+    oneRow += box->sizeHint().width();
+    widest = std::max(widest, box->sizeHint().width());
   }
-  switch (d.Step >= 0 ? TBayVerdict::None : d.Verdict) {
-    case TBayVerdict::None: tile.Verdict->setText(QString()); break;
-    case TBayVerdict::Passed:
-      tile.Verdict->setText(tr("OK"));
-      tile.Verdict->setStyleSheet(QStringLiteral("color: %1").arg(PassedColour(palette()).name()));
-      break;
-    case TBayVerdict::Failed:
-      tile.Verdict->setText(tr("FAILED"));
-      tile.Verdict->setStyleSheet(QStringLiteral("color: %1").arg(FailedColour(palette()).name()));
-      break;
-    case TBayVerdict::AlreadyWritten:
-      // Left alone: it passed with this firmware before.
-      tile.Verdict->setText(tr("already written"));
-      tile.Verdict->setStyleSheet(QStringLiteral("color: %1").arg(PassedColour(palette()).name()));
-      break;
-  }
-  Tint(tile, d);
+  const int half = (count + 1) / 2;
+  FUi->Figures->setMinimumWidth(half * widest + spacing * (half - 1));
+  const int columns = FUi->Figures->width() >= oneRow ? count : half;
+  if (columns == FFigureColumns) return;
+  FFigureColumns = columns;
+  for (QWidget* box : boxes) FUi->FigureGrid->removeWidget(box);
+  for (int i = 0; i < count; ++i) FUi->FigureGrid->addWidget(boxes[static_cast<size_t>(i)], i / columns, i % columns);
+  for (int c = 0; c < 7; ++c) FUi->FigureGrid->setColumnStretch(c, c < columns ? 1 : 0);
 }
 
 void StationWindow::BayChanged(int bay, const TBayDisplay& display) {
   auto it = FTiles.find(bay);
-  if (it != FTiles.end()) Show(it->second, display);
+  if (it != FTiles.end()) it->second->Show(display);
 }
 
 void StationWindow::BayRemoved(int bay, const QString&) {
   auto it = FTiles.find(bay);
   if (it == FTiles.end()) return;
-  it->second.Frame->deleteLater();
+  it->second->deleteLater();
   FTiles.erase(it);
   Relayout();
 }
 
 void StationWindow::UnitFinished(int bay, const TUnitRecord& record) {
   auto it = FTiles.find(bay);
-  if (it == FTiles.end()) return;
-  TTile& tile = it->second;
-  tile.Running = false;
-  tile.Elapsed->setText(tr("%1 s").arg(record.ElapsedSeconds, 0, 'f', 1));
-  tile.Reason->setText(record.Passed() ? QString() : record.Message.trimmed());
+  if (it != FTiles.end()) it->second->Finished(record);
+  ShowWrittenFigure();
 }
 
 void StationWindow::Note(const QString& text) { FUi->LabelStatus->setText(text); }

@@ -1,9 +1,11 @@
 #pragma once
-// The station window: the controls of StationForm.ui (file, loop and log
-// settings, Start and Stop, counts) and one tile per adapter, bound to the
-// station logic (TStationForm). The tiles are the window's IStationView.
+// The station window: the controls of StationForm.ui (file, Start and Stop,
+// the settings in a panel that folds, the figures, a menu) and one tile per
+// adapter (Stationtile.h), bound to the station logic (TStationForm). The
+// tiles are the window's IStationView. Its minimum size fits a small screen
+// at any scale: the settings fold and scroll, the tiles scroll, the figures
+// go into two rows.
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <map>
@@ -16,9 +18,11 @@
 namespace Ui {
 class StationForm;
 }
+class AboutDialog;
 class QFrame;
-class QLabel;
-class QProgressBar;
+class QMenuBar;
+class StationTile;
+class TAboutForm;
 
 class StationWindow : public QWidget, public IStationView {
   Q_OBJECT
@@ -34,6 +38,12 @@ class StationWindow : public QWidget, public IStationView {
   QFrame* Tile(const QString& port) const;
   // The choices as the controls hold them now.
   TStationChoices Choices() const;
+  QMenuBar* MenuBar() const { return FMenuBar; }
+  // Shows or folds the settings, as the Settings button does.
+  void ShowSettings(bool shown);
+  // The question a close asks while boards are being written; empty when
+  // none is.
+  QString CloseQuestion() const;
 
   void BayAdded(int bay, const TBayDisplay& display) override;
   void BayChanged(int bay, const TBayDisplay& display) override;
@@ -48,34 +58,34 @@ class StationWindow : public QWidget, public IStationView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  struct TTile {
-    QFrame* Frame = nullptr;
-    QLabel* Port = nullptr;
-    QLabel* Device = nullptr;
-    QLabel* Step = nullptr;
-    QProgressBar* Progress = nullptr;
-    QLabel* Results = nullptr;
-    QLabel* Verdict = nullptr;
-    QLabel* Reason = nullptr;   // why the last board failed: the message text
-    QLabel* Elapsed = nullptr;  // the board's time, counting while it runs
-    bool Running = false;
-    QElapsedTimer Clock;
-  };
+  void BuildMenu();
+  void BindAbout();
   void ShowLogAndSerialChoices(const TStationChoices& choices);
   // The serial-number fields of the chosen source.
   void ShowSerialSource();
   void ChooseSerialFile();
-  void Show(TTile& tile, const TBayDisplay& display);
-  void Tint(TTile& tile, const TBayDisplay& display);
+  void ChooseLogFile();
+  // The kind of log the name in the log field makes.
+  void ShowLogKind();
+  void ShowWrittenFigure();
   void Relayout();
-  void TickElapsed();
+  void RelayoutFigures();
+  // True when the window may close: nothing is being written, or the
+  // operator chose to stop it.
+  bool MayClose();
 
   std::unique_ptr<Ui::StationForm> FUi;
   std::unique_ptr<QtFormView> FView;
   std::unique_ptr<TStationForm> FLogic;
-  std::map<int, TTile> FTiles;
+  std::map<int, StationTile*> FTiles;
+  QMenuBar* FMenuBar = nullptr;
+  std::unique_ptr<TAboutForm> FAboutForm;
+  AboutDialog* FAboutDialog = nullptr;
+  std::unique_ptr<QtFormView> FAboutView;
   bool FShown = false;
+  bool FClosing = false;
   int FColumns = 0;
   int FRows = 0;
+  int FFigureColumns = 0;
   QTimer* FElapsedTimer = nullptr;
 };

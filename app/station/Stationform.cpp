@@ -2,21 +2,97 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <cmath>
 
 #include "Exitstatus.h"
+#include "Linkdrain.h"
 #include "Profilebridge.h"
 #include "Quotedtext.h"
 #include "Serialnumbering.h"
+#include "Serialstamp.h"
+#include "Stationbay.h"
 #include "Stationmemory.h"
 #include "Unitdatabase.h"
 
 namespace {
 const QString kLabelFile = QStringLiteral("LabelFile");
-const QString kLabelCounts = QStringLiteral("LabelCounts");
 const QString kLabelStatus = QStringLiteral("LabelStatus");
 const QString kButtonStart = QStringLiteral("ButtonStart");
 const QString kButtonStop = QStringLiteral("ButtonStop");
 const QString kButtonFile = QStringLiteral("ButtonFile");
+const QString kSettingsPanel = QStringLiteral("SettingsPanel");
+const QString kActionStart = QStringLiteral("ActionStart");
+const QString kActionStop = QStringLiteral("ActionStop");
+const QString kActionOpen = QStringLiteral("ActionOpen");
+// A safety net only: each link's own time-outs and retries end its transaction.
+constexpr int kDrainLimitMs = 10000;
+
+// The captions of the window's fields, as the operator reads them there:
+// an error names the field, not the command line's option.
+const char* const kFieldLog = QT_TRANSLATE_NOOP("StationForm", "&Log file :");
+const char* const kFieldSkip = QT_TRANSLATE_NOOP("StationForm", "S&kip boards already written");
+const char* const kFieldSerial = QT_TRANSLATE_NOOP("StationForm", "&Number per board :");
+const char* const kFieldSerialFile = QT_TRANSLATE_NOOP("StationForm", "&File :");
+const char* const kFieldSerialStart = QT_TRANSLATE_NOOP("StationForm", "Sta&rt :");
+const char* const kFieldSerialStep = QT_TRANSLATE_NOOP("StationForm", "Ste&p :");
+
+QString FieldName(const char* caption) {
+  QString name = QCoreApplication::translate("StationForm", caption);
+  name.remove(QLatin1Char('&'));
+  if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+  return name.trimmed();
+}
+
+QString InField(const char* caption, const QString& problem) {
+  return QCoreApplication::translate("Station", "%1: %2", "field: problem").arg(FieldName(caption), problem);
+}
+
+// A problem the shared rules found, with the command line's option names
+// put into the names of the window's fields.
+QString InFieldWords(QString problem) {
+  const std::pair<const char*, const char*> kOptions[] = {{"--serial-start N", kFieldSerialStart},
+                                                          {"--serial-start", kFieldSerialStart},
+                                                          {"--serial-step", kFieldSerialStep},
+                                                          {"--serial-counter", kFieldSerialFile},
+                                                          {"--serial-list", kFieldSerialFile},
+                                                          {"--serial", kFieldSerial}};
+  for (const auto& [option, field] : kOptions) problem.replace(QLatin1String(option), FieldName(field));
+  return problem;
+}
+
+bool IsNumber(const QString& text, uint64_t limit = UINT64_MAX) {
+  uint64_t v = 0;
+  return ParseSerialValue(text.toStdString(), &v) && v <= limit;
+}
+
+// What the window's number fields hold that the shared rules would refuse,
+// said at the field; empty when they are for the shared rules to check.
+QString SerialFieldsProblem(const TStationSerialChoices& n) {
+  if (n.Source == TSerialSourceKind::None) return QString();
+  const QString address = n.Address.trimmed();
+  uint64_t at = 0;
+  if (!ParseSerialValue(address.toStdString(), &at) || at > 0xFFFFFFFFull)
+    return InField(kFieldSerial, QCoreApplication::translate("Station", "the address \"%1\" is no 32-bit number")
+                                     .arg(address));
+  if (at + static_cast<uint64_t>(n.Bytes) - 1 > 0xFFFFFFFFull)
+    return InField(kFieldSerial,
+                   QCoreApplication::translate("Station", "the number's bytes run past the 32-bit address space"));
+  const bool counter = n.Source == TSerialSourceKind::Counter;
+  const QString file = (counter ? n.CounterFile : n.ListFile).trimmed();
+  if (file.isEmpty())
+    return InField(kFieldSerialFile, counter ? QCoreApplication::translate("Station", "choose the counter file")
+                                             : QCoreApplication::translate("Station", "choose the list file"));
+  if (!counter) return QString();
+  for (const auto& [text, field] : {std::pair{n.Start.trimmed(), kFieldSerialStart}, {n.Step.trimmed(), kFieldSerialStep}})
+    if (!text.isEmpty() && !IsNumber(text))
+      return InField(field,
+                     QCoreApplication::translate("Station", "\"%1\" is no number (decimal or 0x hex)").arg(text));
+  if (n.Start.trimmed().isEmpty() && !QFileInfo::exists(file))
+    return InField(kFieldSerialFile,
+                   QCoreApplication::translate("Station", "the counter %1 does not exist: give the number to start at")
+                       .arg(file));
+  return QString();
+}
 }  // namespace
 
 TStationForm::TStationForm(const TStationSettings& base, QObject* parent) : QObject(parent), FBase(base) {}
@@ -103,7 +179,8 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   FChoices.Loop = choices.Loop;
   FChoices.SettleSeconds = choices.SettleSeconds;
   FChoices.LogFile = choices.LogFile;
-  FChoices.LogKind = choices.LogKind;
+  // The log's kind follows its name.
+  FChoices.LogKind = LogKindOf(choices.LogFile);
   FChoices.Serial = choices.Serial;
   FChoices.EraseFirst = choices.EraseFirst;
   FChoices.VerifyAll = choices.VerifyAll;
@@ -122,29 +199,19 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
     if (FForm) FForm->MessageBox(FormMessage(TMessageId::NoFileSelected), QString(), TMsgIcon::Warning, mbOK, mbOK);
     return;
   }
-  // The settings are checked as the command line checks its options, before
-  // anything is kept or any port opened.
-  if (const QString problem = CheckLogTarget(FChoices.LogKind, FChoices.LogFile); !problem.isEmpty()) {
-    if (FForm)
-      FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, problem), QString(), TMsgIcon::Warning, mbOK, mbOK);
-    return;
-  }
-  if (FChoices.SkipPassed && FChoices.LogFile.isEmpty()) {
-    if (FForm)
-      FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay,
-                                    QCoreApplication::translate("Station",
-                                                                "Skipping the boards already written needs a log to "
-                                                                "look them up in")),
-                        QString(), TMsgIcon::Warning, mbOK, mbOK);
+  // The settings are checked by the rules of the command line's options,
+  // before anything is kept or any port opened, and refused in the words of
+  // the window's fields.
+  if (const QString problem = SettingsProblem(FChoices); !problem.isEmpty()) {
+    Refuse(problem);
     return;
   }
   TPreparedSerial serial;
   std::string serialProblem;
   if (const int status = PrepareSerialNumbering(SerialRequestOf(FChoices.Serial), &serial, &serialProblem)) {
     // A usage error is the operator's to correct; a list used up is the line's news.
-    if (FForm)
-      FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, QString::fromStdString(serialProblem)), QString(),
-                        status == ToInt(ExitStatus::Usage) ? TMsgIcon::Warning : TMsgIcon::Error, mbOK, mbOK);
+    Refuse(InFieldWords(QString::fromStdString(serialProblem)),
+           status == ToInt(ExitStatus::Usage) ? TMsgIcon::Warning : TMsgIcon::Error);
     return;
   }
   // The file chosen here is the one written, whatever the profile names.
@@ -193,11 +260,43 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   FStation->Start();
 }
 
+QString TStationForm::SettingsProblem(const TStationChoices& c) const {
+  if (!c.LogFile.isEmpty()) {
+    // A URL of any other scheme would be taken for a file of that strange name.
+    if (c.LogFile.contains(QLatin1String("://")) && LogKindOf(c.LogFile) != TLogKind::Postgres)
+      return InField(kFieldLog, QCoreApplication::translate(
+                                    "Station", "%1 is a URL, but only a postgresql:// URL names a database")
+                                    .arg(LogTargetWithoutPassword(c.LogFile)));
+    if (const QString problem = CheckLogTarget(LogKindOf(c.LogFile), c.LogFile); !problem.isEmpty())
+      return InField(kFieldLog, problem);
+  }
+  if (c.SkipPassed && c.LogFile.isEmpty())
+    return InField(kFieldSkip,
+                   QCoreApplication::translate("Station", "it needs a log file to look the boards up in"));
+  return SerialFieldsProblem(c.Serial);
+}
+
+void TStationForm::Refuse(const QString& problem, TMsgIcon icon) {
+  if (FForm) FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, problem), QString(), icon, mbOK, mbOK);
+}
+
 void TStationForm::ButtonStopClick() {
-  if (Running()) FStation->Stop();
+  if (!Running()) return;
+  const std::vector<TModbusConnection*> links = FStation->Links();
+  DropQueuedRequests(links);
+  WaitForIdleLinks(links, false, kDrainLimitMs);
+  FStation->Stop();
 }
 
 void TStationForm::FormClose() { ButtonStopClick(); }
+
+int TStationForm::BoardsBeingWritten() const {
+  if (!Running()) return 0;
+  int busy = 0;
+  for (const auto& [id, boards] : FBoardsStarted)
+    if (const TStationBay* bay = FStation->Bay(id); bay && bay->Busy()) ++busy;
+  return busy;
+}
 
 void TStationForm::StationEnded() {
   ShowRunning(false);
@@ -215,35 +314,32 @@ void TStationForm::StationEnded() {
 
 void TStationForm::ShowRunning(bool running) {
   if (!FForm) return;
-  FForm->SetEnabled(kButtonStart, !running && ProfileAllowsStart());
+  const bool startable = !running && ProfileAllowsStart();
+  FForm->SetEnabled(kButtonStart, startable);
+  FForm->SetEnabled(kActionStart, startable);
   FForm->SetEnabled(kButtonFile, !running);
+  FForm->SetEnabled(kActionOpen, !running);
+  // What a run was started with holds till it ends.
+  FForm->SetEnabled(kSettingsPanel, !running);
   FForm->SetEnabled(kButtonStop, running);
+  FForm->SetEnabled(kActionStop, running);
 }
 
 void TStationForm::ShowCounts() {
   if (!FForm) return;
-  const int passed = FStation ? FStation->Passed() : 0;
-  const int failed = FStation ? FStation->Failed() : 0;
-  const int written = FStation ? FStation->AlreadyWritten() : 0;
-  QString counts = QCoreApplication::translate("Station", "Boards: %1   OK: %2   FAILED: %3")
-                       .arg(passed + failed)
-                       .arg(passed)
-                       .arg(failed);
-  if (written > 0) counts += QCoreApplication::translate("Station", "   ALREADY WRITTEN: %1").arg(written);
-  FForm->SetCaption(kLabelCounts, counts);
   // The large figures; a figure that needs a board ended reads "-" until then.
   const TUnitLogSummary& f = FFigures;
   const QString none = QStringLiteral("-");
   FForm->SetCaption(QStringLiteral("FigureStarted"), QString::number(Started()));
   FForm->SetCaption(QStringLiteral("FigurePassed"), QString::number(f.Passed));
   FForm->SetCaption(QStringLiteral("FigureFailed"), QString::number(f.Failed));
+  FForm->SetCaption(QStringLiteral("FigureWritten"), QString::number(f.AlreadyWritten));
   FForm->SetCaption(QStringLiteral("FigureYield"),
                     f.Boards ? QCoreApplication::translate("Station", "%1 %").arg(f.Yield() * 100.0, 0, 'f', 1) : none);
-  FForm->SetCaption(
-      QStringLiteral("FigureRate"),
-      f.BoardsPerHour() > 0
-          ? QCoreApplication::translate("Station", "%1", "boards per hour").arg(f.BoardsPerHour(), 0, 'f', 1)
-          : none);
+  // Whole boards: a tenth of a board per hour is no news on a line.
+  FForm->SetCaption(QStringLiteral("FigureRate"), f.BoardsPerHour() > 0
+                                                      ? QString::number(std::llround(f.BoardsPerHour()))
+                                                      : none);
   FForm->SetCaption(QStringLiteral("FigureMean"),
                     f.Boards ? QCoreApplication::translate("Station", "%1 s").arg(f.MeanSeconds(), 0, 'f', 1) : none);
 }

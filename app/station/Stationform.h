@@ -1,9 +1,10 @@
 #pragma once
 // The station window's logic: the firmware file, the loop and log settings,
-// Start and Stop, the running counts, and one tile per adapter, over the same
-// station as the command line's. The window is an IFormView for its
-// controls (LabelFile, LabelCounts, LabelStatus, ButtonStart, ButtonStop,
-// ButtonFile) and an IStationView for its tiles.
+// Start and Stop, the running figures, and one tile per adapter, over the
+// same station as the command line's. The window is an IFormView for its
+// controls (LabelFile, LabelStatus, the Figure labels, ButtonStart,
+// ButtonStop, ButtonFile, SettingsPanel and the actions of its menu) and an
+// IStationView for its tiles.
 
 #include <QObject>
 #include <QString>
@@ -23,7 +24,7 @@ struct TStationChoices {
   bool Loop = false;
   double SettleSeconds = 2;
   QString LogFile;                         // empty: no log
-  TLogKind LogKind = TLogKind::JsonLines;  // what LogFile names: a file, an SQLite file, a PostgreSQL URL
+  TLogKind LogKind = TLogKind::JsonLines;  // what LogFile names (by its name): a file, an SQLite file, a PostgreSQL URL
   TStationSerialChoices Serial;            // a number of its own for every board
   bool EraseFirst = false;                 // erase the whole flash before the flash write step
   bool VerifyAll = false;                  // the verify steps send every page, blank ones too
@@ -54,8 +55,13 @@ class TStationForm : public QObject, public IStationView {
   void ButtonFileClick();
   // Starts a station with `choices` (as the window's controls hold them).
   void ButtonStartClick(const TStationChoices& choices);
+  // Ends the runs under way as SIGINT ends a station on the command line:
+  // nothing new leaves, the transaction on each line ends, then each board's
+  // run is ended and logged with what was written.
   void ButtonStopClick();
   void FormClose();
+  // Boards whose run is under way: a close asks before it stops them.
+  int BoardsBeingWritten() const;
 
   TStation* Station() const { return FStation.get(); }
   // What keeps the profile from refusing the boards it should (a missing or
@@ -79,6 +85,10 @@ class TStationForm : public QObject, public IStationView {
 
  private:
   void ShowCounts();
+  // A problem with the settings, in the words of the window's fields; empty
+  // when they are sound.
+  QString SettingsProblem(const TStationChoices& choices) const;
+  void Refuse(const QString& problem, TMsgIcon icon = TMsgIcon::Warning);
   void ShowRunning(bool running);
   void StationEnded();
   // The profile is sound, or the operator chose to write any device.

@@ -1,17 +1,30 @@
 #include "Stationbench.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLocale>
 
 #include "Profilebridge.h"
 #include "Qtmessagewindow.h"
+#include "ui_StationForm.h"
 
 namespace quarnel_gui_test {
 
 bool WriteFile(const QString& path, const QByteArray& text) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+ScopedGerman::ScopedGerman() {
+  FLoaded = FTranslator.load(QLocale(QStringLiteral("de")), QStringLiteral("quarnel"), QStringLiteral("_"),
+                             QStringLiteral(":/translations"));
+  if (FLoaded) QCoreApplication::installTranslator(&FTranslator);
+}
+
+ScopedGerman::~ScopedGerman() {
+  if (FLoaded) QCoreApplication::removeTranslator(&FTranslator);
 }
 
 std::vector<TDeviceSetup> StationBench::DemoBoards(size_t count) {
@@ -52,6 +65,31 @@ void StationBench::TearDown() {
   if (devices) devices->Stop();
   ports.reset();
   UninstallQtMessageWindows();
+}
+
+QString StationBench::Port(size_t device) const { return QString::fromStdString(devices->Device(device).SlavePath()); }
+
+QString StationBench::Figures() const {
+  Ui::StationForm& ui = window->Form();
+  return QStringList{ui.FigureStarted->text(), ui.FigurePassed->text(), ui.FigureFailed->text()}.join(
+      QLatin1Char(' '));
+}
+
+void StationBench::WritePages(int pages) {
+  // Intel HEX records of 16 bytes, no byte 0xFF, so that every page is sent.
+  QByteArray text;
+  const int bytes = pages * 256;
+  for (int at = 0; at < bytes; at += 16) {
+    QByteArray record;
+    record.append(char(16)).append(char((at >> 8) & 0xFF)).append(char(at & 0xFF)).append(char(0));
+    for (int i = 0; i < 16; ++i) record.append(char((at + i) % 0xFE));
+    unsigned sum = 0;
+    for (char c : record) sum += static_cast<uint8_t>(c);
+    record.append(char((0x100 - (sum & 0xFF)) & 0xFF));
+    text += ':' + record.toHex().toUpper() + '\n';
+  }
+  text += ":00000001FF\n";
+  ASSERT_TRUE(WriteFile(hex, text));
 }
 
 QString StationBench::TileText(size_t device, const char* name) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QTranslator>
 #include <QTemporaryDir>
 #include <memory>
 #include <vector>
@@ -17,6 +18,19 @@
 namespace quarnel_gui_test {
 
 bool WriteFile(const QString& path, const QByteArray& text);
+
+// The windows' German for as long as it lives; the texts shown before it
+// stay as they were.
+class ScopedGerman {
+ public:
+  ScopedGerman();
+  ~ScopedGerman();
+  bool Loaded() const { return FLoaded; }
+
+ private:
+  QTranslator FTranslator;
+  bool FLoaded = false;
+};
 
 class StationBench : public ::testing::Test {
  protected:
@@ -31,6 +45,12 @@ class StationBench : public ::testing::Test {
   void TearDown() override;
   // The text of the label `name` on the tile of `device`.
   QString TileText(size_t device, const char* name);
+  QString Port(size_t device) const;
+  // The boards started, passed and failed, as the figures show them: "3 2 1".
+  QString Figures() const;
+  // Rewrites the bench's file with `pages` full flash pages, so that a run
+  // takes a while on devices with line timing.
+  void WritePages(int pages);
 
   QTemporaryDir dir;
   QString hex;

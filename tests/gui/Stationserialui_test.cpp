@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <set>
 
 #include "Devicestation.h"
@@ -49,6 +51,7 @@ class StationSerialWindowTest : public quarnel_gui_test::StationBench {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartDevices(DemoBoards(2)));
     OpenWindow(TStationChoices());
+    window->ShowSettings(true);
   }
   // Types a counter into the fields, as an operator would.
   void ChooseCounter(const QString& address, const QString& start) {
@@ -74,12 +77,13 @@ class StationSerialWindowTest : public quarnel_gui_test::StationBench {
 TEST_F(StationSerialWindowTest, ACounterInTheFieldsGivesEveryBoardItsOwnNumberOnItsTile) {
   Ui::StationForm& ui = window->Form();
   ChooseCounter(QStringLiteral("0x10"), QStringLiteral("500"));
-  ui.ComboLogKind->setCurrentIndex(1);
+  // The name alone makes it an SQLite file.
   ui.EditLog->setText(dir.filePath(QStringLiteral("units.sqlite")));
+  EXPECT_EQ(ui.LabelLogKind->text(), QStringLiteral("an SQLite file"));
   QTest::mouseClick(ui.ButtonStart, Qt::LeftButton);
   ASSERT_TRUE(window->Logic().Running()) << ui.LabelStatus->text().toStdString();
-  ASSERT_TRUE(WaitFor([&] { return ui.ButtonStart->isEnabled(); })) << ui.LabelCounts->text().toStdString();
-  EXPECT_EQ(ui.LabelCounts->text(), QStringLiteral("Boards: 2   OK: 2   FAILED: 0"));
+  ASSERT_TRUE(WaitFor([&] { return ui.ButtonStart->isEnabled(); })) << Figures().toStdString();
+  EXPECT_EQ(Figures(), QStringLiteral("2 2 0"));
   const std::set<uint32_t> numbers{NumberIn(0), NumberIn(1)};
   EXPECT_EQ(numbers, (std::set<uint32_t>{500, 501})) << "each device holds its own number";
   for (size_t d = 0; d < 2; ++d)
@@ -95,17 +99,17 @@ TEST_F(StationSerialWindowTest, TheFieldsComeBackAtTheNextStartWithoutALogPasswo
   ui.SpinSerialBytes->setValue(8);
   ui.ComboSerialFormat->setCurrentIndex(2);
   ui.EditSerialList->setText(QStringLiteral("/srv/line3/numbers.txt"));
-  ui.ComboLogKind->setCurrentIndex(2);
   ui.EditLog->setText(QStringLiteral("postgresql://line3:s3cret@db.example:5433/units"));
   window->close();
   OpenWindow(RecallStationChoices(TStationChoices()));
+  window->ShowSettings(true);
   Ui::StationForm& again = window->Form();
   EXPECT_EQ(again.ComboSerialSource->currentIndex(), 2);
   EXPECT_EQ(again.EditSerialAddress->text(), QStringLiteral("0x8000"));
   EXPECT_EQ(again.SpinSerialBytes->value(), 8);
   EXPECT_EQ(again.ComboSerialFormat->currentIndex(), 2);
   EXPECT_EQ(again.EditSerialList->text(), QStringLiteral("/srv/line3/numbers.txt"));
-  EXPECT_EQ(again.ComboLogKind->currentIndex(), 2);
+  EXPECT_EQ(again.LabelLogKind->text(), QStringLiteral("a PostgreSQL database"));
   EXPECT_EQ(again.EditLog->text(), QStringLiteral("postgresql://line3@db.example:5433/units"));
   // Only the chosen source's fields are in view.
   EXPECT_TRUE(again.EditSerialList->isVisible());
@@ -121,18 +125,52 @@ TEST_F(StationSerialWindowTest, TheFieldsComeBackAtTheNextStartWithoutALogPasswo
   EXPECT_TRUE(again.EditSerialAddress->isEnabled());
 }
 
-TEST_F(StationSerialWindowTest, ABadFieldIsRefusedInABoxBeforeAnyPortIsOpened) {
-  Ui::StationForm& ui = window->Form();
-  MessageBoxAnswerer answerer([](const ShownBox&) { return QMessageBox::Ok; });
-  ChooseCounter(QStringLiteral("0x10zz"), QStringLiteral("500"));
-  QTest::mouseClick(ui.ButtonStart, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return !answerer.Shown().empty(); }));
-  EXPECT_EQ(answerer.Shown().front().Icon, QMessageBox::Warning);
-  EXPECT_EQ(answerer.Shown().front().Text, QStringLiteral("--serial: the address \"0x10zz\" is no 32-bit number"));
-  EXPECT_FALSE(window->Logic().Running());
-  EXPECT_TRUE(ui.ButtonStart->isEnabled());
-  EXPECT_FALSE(QFile::exists(counter));
-  EXPECT_EQ(devices->Device(0).Counters().FramesIn, 0u);
+// A bad field is refused in a box that names the field as the window
+// calls it, never a command-line option, before any port is opened.
+TEST_F(StationSerialWindowTest, ABadFieldIsRefusedInABoxThatNamesItBeforeAnyPortIsOpened) {
+  struct BadField {
+    const char* Name;
+    std::function<void(Ui::StationForm&)> Fill;
+    QString Refusal;
+  };
+  const BadField cases[] = {
+      {"address", [this](Ui::StationForm&) { ChooseCounter(QStringLiteral("0x10zz"), QStringLiteral("500")); },
+       QStringLiteral("Number per board: the address \"0x10zz\" is no 32-bit number")},
+      {"start", [this](Ui::StationForm&) { ChooseCounter(QStringLiteral("0x10"), QStringLiteral("five")); },
+       QStringLiteral("Start: \"five\" is no number (decimal or 0x hex)")},
+      {"no counter file",
+       [this](Ui::StationForm& ui) {
+         ChooseCounter(QStringLiteral("0x10"), QStringLiteral("500"));
+         ui.EditSerialCounter->clear();
+       },
+       QStringLiteral("File: choose the counter file")},
+      {"start too large",
+       [this](Ui::StationForm& ui) {
+         ChooseCounter(QStringLiteral("0x10"), QStringLiteral("5000000000"));
+         ui.SpinSerialBytes->setValue(2);
+       },
+       QStringLiteral("Number per board: the number 5000000000 from Start does not fit in 2 bytes")},
+      {"skip without a log", [](Ui::StationForm& ui) { ui.CheckSkipPassed->setChecked(true); },
+       QStringLiteral("Skip boards already written: it needs a log file to look the boards up in")},
+      {"a URL of no database", [](Ui::StationForm& ui) { ui.EditLog->setText(QStringLiteral("http://db/units")); },
+       QStringLiteral("Log file: http://db/units is a URL, but only a postgresql:// URL names a database")},
+  };
+  for (const BadField& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OpenWindow(TStationChoices());
+    window->ShowSettings(true);
+    Ui::StationForm& ui = window->Form();
+    MessageBoxAnswerer answerer([](const ShownBox&) { return QMessageBox::Ok; });
+    c.Fill(ui);
+    QTest::mouseClick(ui.ButtonStart, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !answerer.Shown().empty(); }));
+    EXPECT_EQ(answerer.Shown().front().Icon, QMessageBox::Warning);
+    EXPECT_EQ(answerer.Shown().front().Text, c.Refusal);
+    EXPECT_FALSE(window->Logic().Running());
+    EXPECT_TRUE(ui.ButtonStart->isEnabled());
+    EXPECT_FALSE(QFile::exists(counter));
+    EXPECT_EQ(devices->Device(0).Counters().FramesIn, 0u);
+  }
 }
 
 }  // namespace
