@@ -159,8 +159,9 @@ void StationTile::Show(const TBayDisplay& d) {
   FDisplay = d;
   FPort = d.Port;
   FPortLabel->setText(d.Port);
+  // The face names the board by its serial and number; its product name is
+  // in the tooltip, where it does not push them out of view.
   QStringList device;
-  if (!d.DeviceName.isEmpty()) device << d.DeviceName;
   if (d.SerialNo >= 0) device << QCoreApplication::translate("StationWindow", "serial %1").arg(d.SerialNo);
   if (d.SerialNumber) device << QCoreApplication::translate("StationWindow", "number %1").arg(*d.SerialNumber);
   FDevice->setText(device.join(QStringLiteral(", ")));
@@ -257,6 +258,7 @@ void StationTile::Tint(const TBayDisplay& d) {
 
 void StationTile::ShowTooltip() {
   QStringList lines{FPort};
+  if (!FDisplay.DeviceName.isEmpty()) lines << FDisplay.DeviceName;
   if (!FDevice->text().isEmpty()) lines << FDevice->text();
   if (!FDisplay.State.isEmpty() && FDisplay.Verdict == TBayVerdict::None) lines << FDisplay.State;
   if (FReason->isVisibleTo(this) && !FReason->text().isEmpty()) lines << FReason->text();

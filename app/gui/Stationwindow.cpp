@@ -29,9 +29,9 @@ namespace {
 constexpr int kFigurePixels = 32;
 // The settings' panel never takes more of the window's height than this,
 // unfolded; it scrolls beyond.
-constexpr int kSettingsMinimumHeight = 60;
+constexpr int kSettingsMinimumHeight = 30;
 // The tiles' area keeps at least one tile's height in view.
-constexpr int kTileAreaMinimumHeight = 60;
+constexpr int kTileAreaMinimumHeight = 50;
 }  // namespace
 
 StationWindow::StationWindow(const TStationSettings& base, const TStationChoices& choices, QWidget* parent)

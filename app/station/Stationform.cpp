@@ -293,8 +293,10 @@ void TStationForm::FormClose() { ButtonStopClick(); }
 int TStationForm::BoardsBeingWritten() const {
   if (!Running()) return 0;
   int busy = 0;
+  // A board with its verdict is done, though its link may still be closing.
   for (const auto& [id, boards] : FBoardsStarted)
-    if (const TStationBay* bay = FStation->Bay(id); bay && bay->Busy()) ++busy;
+    if (const TStationBay* bay = FStation->Bay(id); bay && bay->Busy() && bay->Display().Verdict == TBayVerdict::None)
+      ++busy;
   return busy;
 }
 

@@ -1136,10 +1136,6 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <translation>Angehalten: %1</translation>
     </message>
     <message>
-        <source>Boards: %1   OK: %2   FAILED: %3</source>
-        <translation>Platinen: %1   OK: %2   FEHLGESCHLAGEN: %3</translation>
-    </message>
-    <message>
         <source>%1 %</source>
         <translation>%L1 %</translation>
     </message>
@@ -1164,25 +1160,49 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <translation>Das SQLite-Protokoll %1 braucht einen Namen auf .sqlite oder .db</translation>
     </message>
     <message>
-        <source>%1</source>
-        <comment>boards per hour</comment>
-        <translation>%L1</translation>
-    </message>
-    <message>
         <source>already written</source>
         <translation>bereits geschrieben</translation>
-    </message>
-    <message>
-        <source>   ALREADY WRITTEN: %1</source>
-        <translation>   BEREITS GESCHRIEBEN: %1</translation>
     </message>
     <message>
         <source>no log to look the board up in</source>
         <translation>kein Protokoll, in dem die Platine nachgeschlagen werden kann</translation>
     </message>
     <message>
-        <source>Skipping the boards already written needs a log to look them up in</source>
-        <translation>Das Überspringen bereits geschriebener Platinen braucht ein Protokoll, in dem sie nachgeschlagen werden</translation>
+        <source>%1: %2</source>
+        <comment>field: problem</comment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>the address &quot;%1&quot; is no 32-bit number</source>
+        <translation>die Adresse „%1“ ist keine 32-Bit-Zahl</translation>
+    </message>
+    <message>
+        <source>the number&apos;s bytes run past the 32-bit address space</source>
+        <translation>die Bytes der Nummer reichen über den 32-Bit-Adressraum hinaus</translation>
+    </message>
+    <message>
+        <source>choose the counter file</source>
+        <translation>die Zählerdatei wählen</translation>
+    </message>
+    <message>
+        <source>choose the list file</source>
+        <translation>die Listendatei wählen</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no number (decimal or 0x hex)</source>
+        <translation>„%1“ ist keine Zahl (dezimal oder 0x hex)</translation>
+    </message>
+    <message>
+        <source>the counter %1 does not exist: give the number to start at</source>
+        <translation>der Zähler %1 existiert nicht: die Nummer angeben, mit der er beginnt</translation>
+    </message>
+    <message>
+        <source>%1 is a URL, but only a postgresql:// URL names a database</source>
+        <translation>%1 ist eine URL, aber nur eine postgresql://-URL nennt eine Datenbank</translation>
+    </message>
+    <message>
+        <source>it needs a log file to look the boards up in</source>
+        <translation>es braucht eine Protokolldatei, in der die Platinen nachgeschlagen werden</translation>
     </message>
 </context>
 <context>
@@ -1194,46 +1214,6 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source>Firmware file :</source>
         <translation>Firmware-Datei :</translation>
-    </message>
-    <message>
-        <source>Open...</source>
-        <translation>Öffnen...</translation>
-    </message>
-    <message>
-        <source>Board after board</source>
-        <translation>Platine für Platine</translation>
-    </message>
-    <message>
-        <source>Settle [s] :</source>
-        <translation>Ruhezeit [s] :</translation>
-    </message>
-    <message>
-        <source>Log file :</source>
-        <translation>Protokolldatei :</translation>
-    </message>
-    <message>
-        <source>Erase all first</source>
-        <translation>Zuerst alles löschen</translation>
-    </message>
-    <message>
-        <source>Verify every page</source>
-        <translation>Jede Seite prüfen</translation>
-    </message>
-    <message>
-        <source>Write even if the file holds data no memory takes</source>
-        <translation>Auch schreiben, wenn die Datei Daten enthält, die kein Speicher aufnimmt</translation>
-    </message>
-    <message>
-        <source>Any device (no profile check)</source>
-        <translation>Jedes Gerät (keine Profilprüfung)</translation>
-    </message>
-    <message>
-        <source>Start</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>Stopp</translation>
     </message>
     <message>
         <source>Started</source>
@@ -1260,30 +1240,6 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <translation>Mittlere Zeit pro Platine</translation>
     </message>
     <message>
-        <source>What the log is: a JSON-lines file (one record a line), an SQLite file (a name ending in .sqlite or .db: a row of its units table per board) or a PostgreSQL database (postgresql://user@host:port/dbname, shared by many stations)</source>
-        <translation>Was das Protokoll ist: eine JSON-Lines-Datei (ein Datensatz je Zeile), eine SQLite-Datei (ein Name auf .sqlite oder .db: eine Zeile ihrer Tabelle units je Platine) oder eine PostgreSQL-Datenbank (postgresql://user@host:port/dbname, von vielen Stationen geteilt)</translation>
-    </message>
-    <message>
-        <source>JSON-lines file</source>
-        <translation>JSON-Lines-Datei</translation>
-    </message>
-    <message>
-        <source>SQLite file</source>
-        <translation>SQLite-Datei</translation>
-    </message>
-    <message>
-        <source>PostgreSQL URL</source>
-        <translation>PostgreSQL-URL</translation>
-    </message>
-    <message>
-        <source>The log&apos;s file, or the PostgreSQL URL; empty: no log. A password in the URL is used for the start it is given at but never kept: the settings keep the URL without it, so give it in ~/.pgpass or PGPASSWORD for the starts after.</source>
-        <translation>Die Datei des Protokolls oder die PostgreSQL-URL; leer: kein Protokoll. Ein Passwort in der URL gilt für den Start, bei dem es angegeben wird, wird aber nie gespeichert: die Einstellungen behalten die URL ohne es; für spätere Starts gehört es nach ~/.pgpass oder PGPASSWORD.</translation>
-    </message>
-    <message>
-        <source>Number per board :</source>
-        <translation>Nummer je Platine :</translation>
-    </message>
-    <message>
         <source>Where every board&apos;s number comes from: a counter file holding the next number (--serial-counter), or a list file of one value a line used in order (--serial-list)</source>
         <translation>Woher die Nummer jeder Platine kommt: aus einer Zählerdatei mit der nächsten Nummer (--serial-counter) oder aus einer Listendatei mit einem Wert je Zeile, der Reihe nach verwendet (--serial-list)</translation>
     </message>
@@ -1298,10 +1254,6 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source>List file</source>
         <translation>Listendatei</translation>
-    </message>
-    <message>
-        <source>at address :</source>
-        <translation>an Adresse :</translation>
     </message>
     <message>
         <source>The absolute address of the number, inside the flash or EEPROM window, decimal or 0x hex (--serial ADDRESS:BYTES:FORMAT)</source>
@@ -1332,10 +1284,6 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <translation>ASCII-Ziffern</translation>
     </message>
     <message>
-        <source>File :</source>
-        <translation>Datei :</translation>
-    </message>
-    <message>
         <source>The counter file (--serial-counter FILE): made with Start and Step when it does not exist, shared by stations under a lock</source>
         <translation>Die Zählerdatei (--serial-counter FILE): mit Start und Schritt angelegt, wenn es sie nicht gibt, von Stationen unter einer Sperre geteilt</translation>
     </message>
@@ -1360,28 +1308,135 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <translation>Datei wählen</translation>
     </message>
     <message>
-        <source>Start :</source>
-        <translation>Start :</translation>
-    </message>
-    <message>
         <source>The first number of a new counter (--serial-start N); a counter that exists goes on from where it stands</source>
         <translation>Die erste Nummer eines neuen Zählers (--serial-start N); ein vorhandener Zähler zählt von seinem Stand weiter</translation>
-    </message>
-    <message>
-        <source>Step :</source>
-        <translation>Schritt :</translation>
     </message>
     <message>
         <source>The step of a new counter (--serial-step K, 1 when empty); an existing counter&apos;s own step</source>
         <translation>Die Schrittweite eines neuen Zählers (--serial-step K, leer: 1); bei einem vorhandenen Zähler dessen eigene</translation>
     </message>
     <message>
-        <source>Skip boards already written</source>
-        <translation>Bereits geschriebene Platinen überspringen</translation>
-    </message>
-    <message>
         <source>Look every board up in the log by its VendorId, Model and SerialNo: one that already passed with this firmware is left as it is, shown as &quot;already written&quot;; nothing is written to it and no number taken</source>
         <translation>Jede Platine im Protokoll nach VendorId, Model und SerialNo nachschlagen: eine, die mit dieser Firmware schon bestanden hat, bleibt, wie sie ist, und wird als „bereits geschrieben“ gezeigt; es wird nichts auf sie geschrieben und keine Nummer vergeben</translation>
+    </message>
+    <message>
+        <source>&amp;Open...</source>
+        <translation>Ö&amp;ffnen...</translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <translation>&amp;Start</translation>
+    </message>
+    <message>
+        <source>S&amp;top</source>
+        <translation>S&amp;topp</translation>
+    </message>
+    <message>
+        <source>Settin&amp;gs</source>
+        <translation>Einstellun&amp;gen</translation>
+    </message>
+    <message>
+        <source>Shows or hides the settings of the next start</source>
+        <translation>Zeigt oder verbirgt die Einstellungen für den nächsten Start</translation>
+    </message>
+    <message>
+        <source>&amp;Board after board</source>
+        <translation>&amp;Platine für Platine</translation>
+    </message>
+    <message>
+        <source>S&amp;ettle [s] :</source>
+        <translation>R&amp;uhezeit [s] :</translation>
+    </message>
+    <message>
+        <source>&amp;Log file :</source>
+        <translation>Pr&amp;otokolldatei :</translation>
+    </message>
+    <message>
+        <source>The log&apos;s file, or the PostgreSQL URL; empty: no log. Its name says its kind: a name ending in .sqlite or .db is an SQLite file (a row of its units table per board), postgresql://user@host:port/dbname a PostgreSQL database shared by many stations, any other name a JSON-lines file (one record a line). A password in the URL is used for the start it is given at but never kept: the settings keep the URL without it, so give it in ~/.pgpass or PGPASSWORD for the starts after.</source>
+        <translation>Die Datei des Protokolls oder die PostgreSQL-URL; leer: kein Protokoll. Ihr Name sagt ihre Art: ein Name auf .sqlite oder .db ist eine SQLite-Datei (eine Zeile ihrer Tabelle units je Platine), postgresql://benutzer@host:port/dbname eine PostgreSQL-Datenbank, die viele Stationen teilen, jeder andere Name eine JSON-Lines-Datei (ein Datensatz je Zeile). Ein Passwort in der URL gilt für den Start, bei dem es angegeben wird, wird aber nie behalten: Die Einstellungen behalten die URL ohne es; für die späteren Starts gehört es in ~/.pgpass oder PGPASSWORD.</translation>
+    </message>
+    <message>
+        <source>Choose the log file</source>
+        <translation>Die Protokolldatei wählen</translation>
+    </message>
+    <message>
+        <source>S&amp;kip boards already written</source>
+        <translation>Bereits geschriebene Platinen ü&amp;berspringen</translation>
+    </message>
+    <message>
+        <source>&amp;Erase all first</source>
+        <translation>Zuerst alles &amp;löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Verify every page</source>
+        <translation>Jede Seite pr&amp;üfen</translation>
+    </message>
+    <message>
+        <source>&amp;Write even if the file holds data no memory takes</source>
+        <translation>Auch schreiben, &amp;wenn die Datei Daten enthält, die kein Speicher aufnimmt</translation>
+    </message>
+    <message>
+        <source>&amp;Any device (no profile check)</source>
+        <translation>&amp;Jedes Gerät (keine Profilprüfung)</translation>
+    </message>
+    <message>
+        <source>&amp;Number per board :</source>
+        <translation>&amp;Nummer je Platine :</translation>
+    </message>
+    <message>
+        <source>at a&amp;ddress :</source>
+        <translation>an A&amp;dresse :</translation>
+    </message>
+    <message>
+        <source>&amp;File :</source>
+        <translation>D&amp;atei :</translation>
+    </message>
+    <message>
+        <source>Sta&amp;rt :</source>
+        <translation>Sta&amp;rt :</translation>
+    </message>
+    <message>
+        <source>Ste&amp;p :</source>
+        <translation>S&amp;chritt :</translation>
+    </message>
+    <message>
+        <source>Already written</source>
+        <translation>Bereits geschrieben</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber</translation>
+    </message>
+</context>
+<context>
+    <name>StationTile</name>
+    <message>
+        <source>Flash write</source>
+        <translation>Flash schreiben</translation>
+    </message>
+    <message>
+        <source>EEPROM write</source>
+        <translation>EEPROM schreiben</translation>
+    </message>
+    <message>
+        <source>Flash verify</source>
+        <translation>Flash prüfen</translation>
+    </message>
+    <message>
+        <source>EEPROM verify</source>
+        <translation>EEPROM prüfen</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 pages</source>
+        <translation>%1: %2 von %3 Seiten</translation>
+    </message>
+    <message>
+        <source>The board was not written.</source>
+        <translation>Die Platine wurde nicht geschrieben.</translation>
     </message>
 </context>
 <context>
@@ -1417,6 +1472,50 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source>already written</source>
         <translation>bereits geschrieben</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Station</source>
+        <translation>&amp;Station</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Log file</source>
+        <translation>Protokolldatei</translation>
+    </message>
+    <message>
+        <source>JSON-lines files (*.jsonl);;SQLite files (*.sqlite *.db);;All files (*)</source>
+        <translation>JSON-Lines-Dateien (*.jsonl);;SQLite-Dateien (*.sqlite *.db);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>a JSON-lines file</source>
+        <translation>eine JSON-Lines-Datei</translation>
+    </message>
+    <message>
+        <source>an SQLite file</source>
+        <translation>eine SQLite-Datei</translation>
+    </message>
+    <message>
+        <source>a PostgreSQL database</source>
+        <translation>eine PostgreSQL-Datenbank</translation>
+    </message>
+    <message>
+        <source>A board is being written. Stop it and close?</source>
+        <translation>Eine Platine wird geschrieben. Sie stoppen und schließen?</translation>
+    </message>
+    <message>
+        <source>%1 boards are being written. Stop them and close?</source>
+        <translation>%1 Platinen werden geschrieben. Sie stoppen und schließen?</translation>
+    </message>
+    <message>
+        <source>&amp;Stop and close</source>
+        <translation>&amp;Stoppen und schließen</translation>
     </message>
 </context>
 <context>

@@ -319,18 +319,31 @@ TEST_F(StationRunTest, TheMenuAndTheKeysStartAndStopTheStation) {
   }
   Ui::StationForm& ui = window->Form();
   EXPECT_TRUE(ui.ActionStop->shortcuts().contains(QKeySequence(QStringLiteral("Shift+F5"))));
-  // Access keys: one each, and no two alike in the window's controls.
-  window->ShowSettings(true);
-  QSet<QChar> keys;
-  for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-    if (b->window() != window.get()) continue;  // the About window's own
-    if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QCheckBox*>(b) && b != ui.ButtonSettings) continue;
-    const qsizetype amp = b->text().indexOf(QLatin1Char('&'));
-    ASSERT_GE(amp, 0) << b->objectName().toStdString() << " has no access key";
-    const QChar key = b->text().at(amp + 1).toLower();
-    EXPECT_FALSE(keys.contains(key)) << b->objectName().toStdString() << " repeats " << key.toLatin1();
-    keys.insert(key);
+  // Access keys: one each, and no two alike in the window's controls, in
+  // English and in German.
+  auto accessKeys = [&] {
+    window->ShowSettings(true);
+    QSet<QChar> keys;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+      if (b->window() != window.get()) continue;  // the About window's own
+      if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QCheckBox*>(b) && b != window->Form().ButtonSettings)
+        continue;
+      const qsizetype amp = b->text().indexOf(QLatin1Char('&'));
+      ASSERT_GE(amp, 0) << b->objectName().toStdString() << " has no access key";
+      const QChar key = b->text().at(amp + 1).toLower();
+      EXPECT_FALSE(keys.contains(key)) << b->objectName().toStdString() << " repeats " << b->text().toStdString();
+      keys.insert(key);
+    }
+  };
+  accessKeys();
+  {
+    quarnel_gui_test::ScopedGerman german;
+    ASSERT_TRUE(german.Loaded());
+    OpenWindow(TStationChoices());
+    EXPECT_EQ(window->Form().ButtonSettings->text(), QStringLiteral("Einstellun&gen"));
+    accessKeys();
   }
+  OpenWindow(TStationChoices());
   window->ShowSettings(false);
 
   Activate();

@@ -6,7 +6,8 @@
 #   run-on-display.sh bare|openbox COMMAND [ARG ...]
 #
 # The command sees DISPLAY, QT_QPA_PLATFORM=xcb and QUARNEL_TEST_DISPLAY (the
-# kind of display); its exit status is this script's. Xvfb picks a free display itself, so runs side by side do not meet.
+# kind of display); its exit status is this script's. QUARNEL_TEST_SCREEN sets
+# the screen's size (1280x1024 when unset). Xvfb picks a free display itself, so runs side by side do not meet.
 set -euo pipefail
 
 mode=${1:?usage: run-on-display.sh bare|openbox COMMAND [ARG ...]}
@@ -46,7 +47,7 @@ wait_for() {
 
 # Xvfb writes the display number it took to the descriptor once it listens.
 exec {displayfd}>"$work/display"
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 "${QUARNEL_TEST_SCREEN:-1280x1024}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec {displayfd}>&-
 wait_for "Xvfb" test -s "$work/display"
