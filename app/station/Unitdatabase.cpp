@@ -124,7 +124,8 @@ bool Connect(const QString& name, const QString& target, bool* postgres, QString
 }  // namespace
 
 QString LogTargetWithoutPassword(const QString& target) {
-  if (!IsPostgresUrl(target)) return target;
+  // Any URL: one of another scheme is refused, and its refusal shows it.
+  if (!target.contains(QLatin1String("://"))) return target;
   // On the text as typed, not as QUrl reads it: a password with an unencoded
   // '/', '#', '?' or '@' would end QUrl's user part early and leave its rest
   // in the host or the path. The user part runs to the last '@'.

@@ -47,8 +47,8 @@ class TUnitDatabase {
 // Reads every row of a database log into `summary`; false with the reason.
 bool SummariseUnitDatabase(const QString& target, TUnitLogSummary* summary, QString* error);
 
-// `target` as messages and kept settings name it: a PostgreSQL URL without
-// its password (libpq then finds it in ~/.pgpass or PGPASSWORD).
+// `target` as messages and kept settings name it: a URL without its password
+// (for PostgreSQL libpq then finds it in ~/.pgpass or PGPASSWORD).
 QString LogTargetWithoutPassword(const QString& target);
 
 // Why `target` names no PostgreSQL database ("expected

@@ -204,9 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "does not fit in 1 bytes"},
         RefusedSetting{"StartNoNumber", [](C& c, P) { c.Serial.Start = QStringLiteral("-1"); }, "no number"},
         RefusedSetting{"StepZero", [](C& c, P) { c.Serial.Step = QStringLiteral("0"); }, "at least 1"},
-        RefusedSetting{"NoCounterFile", [](C& c, P) { c.Serial.CounterFile.clear(); }, "one source"},
+        RefusedSetting{"NoCounterFile", [](C& c, P) { c.Serial.CounterFile.clear(); },
+                       "File: choose the counter file"},
         RefusedSetting{"NewCounterWithoutStart", [](C& c, P) { c.Serial.Start.clear(); },
-                       "--serial-start N creates it"},
+                       "does not exist: give the number to start at"},
         RefusedSetting{"CounterIsNoCounter", [](C& c, P p) { c.Serial.CounterFile = p("garbage.txt"); },
                        "is no counter"},
         RefusedSetting{"ListWithABadLine",
@@ -221,36 +222,19 @@ INSTANTIATE_TEST_SUITE_P(
                          c.Serial.ListFile = p("one.txt");
                        },
                        "used up", TMsgIcon::Error},
-        RefusedSetting{"SqliteNameAsJsonLines",
-                       [](C& c, P p) {
-                         c.LogKind = TLogKind::JsonLines;
-                         c.LogFile = p("units.sqlite");
-                       },
-                       "choose \"SQLite file\""},
-        RefusedSetting{"SqliteWithoutItsEnding",
-                       [](C& c, P p) {
-                         c.LogKind = TLogKind::Sqlite;
-                         c.LogFile = p("units.jsonl");
-                       },
-                       "needs a name ending in .sqlite or .db"},
-        RefusedSetting{"UrlAsAFile",
+        // The log's kind follows its name: a URL must name a database.
+        RefusedSetting{"UrlOfAnotherScheme",
+                       [](C& c, P) { c.LogFile = QStringLiteral("mysql://line3:s3cret@db/units"); },
+                       "Log file: mysql://line3@db/units is a URL, but only a postgresql:// URL names a database"},
+        RefusedSetting{"SkipWithoutALog",
                        [](C& c, P) {
-                         c.LogKind = TLogKind::JsonLines;
-                         c.LogFile = QStringLiteral("postgresql://line3:s3cret@db/units");
+                         c.LogFile.clear();
+                         c.SkipPassed = true;
                        },
-                       "choose \"PostgreSQL URL\""},
+                       "Skip boards already written: it needs a log file"},
         RefusedSetting{"PostgresWithoutDatabase",
-                       [](C& c, P) {
-                         c.LogKind = TLogKind::Postgres;
-                         c.LogFile = QStringLiteral("postgresql://line3:s3cret@db");
-                       },
-                       "expected postgresql://user@host:port/dbname"},
-        RefusedSetting{"PostgresGivenAFile",
-                       [](C& c, P p) {
-                         c.LogKind = TLogKind::Postgres;
-                         c.LogFile = p("units.jsonl");
-                       },
-                       "expected postgresql://user@host:port/dbname"}),
+                       [](C& c, P) { c.LogFile = QStringLiteral("postgresql://line3:s3cret@db"); },
+                       "Log file: The log postgresql://line3@db: expected postgresql://user@host:port/dbname"}),
     [](const ::testing::TestParamInfo<RefusedSetting>& info) { return std::string(info.param.Name); });
 
 TEST_F(StationChoicesTest, ACounterGivesEveryBoardItsNumberAndAnSqliteLogRecordsIt) {

@@ -78,7 +78,11 @@ TEST_F(StationFormTest, StartRunsEveryAdapterAndTheCountsFollow) {
   EXPECT_EQ(Tiles.Units, 2);
   EXPECT_EQ(Tiles.Tiles.size(), 2u);
   for (const auto& [bay, tile] : Tiles.Tiles) EXPECT_EQ(tile.Verdict, TBayVerdict::Passed) << tile.Port.toStdString();
-  EXPECT_EQ(Window.Caption("LabelCounts"), QStringLiteral("Boards: 2   OK: 2   FAILED: 0"));
+  // One set of counts: the figures.
+  EXPECT_EQ(Window.Caption("FigureStarted"), QStringLiteral("2"));
+  EXPECT_EQ(Window.Caption("FigurePassed"), QStringLiteral("2"));
+  EXPECT_EQ(Window.Caption("FigureFailed"), QStringLiteral("0"));
+  EXPECT_EQ(Window.Caption("LabelCounts"), QString()) << "no second set of counts";
   EXPECT_EQ(Window.Caption("LabelStatus"), QStringLiteral("Stopped"));
   EXPECT_TRUE(Window.IsEnabled("ButtonStart"));
 }
@@ -98,8 +102,12 @@ TEST_F(StationFormTest, TheFiguresAgreeWithTheSummaryOfTheLog) {
   EXPECT_EQ(Window.Caption("FigureYield"), QStringLiteral("100.0 %"));
   EXPECT_EQ(Window.Caption("FigureMean"), QStringLiteral("%1 s").arg(s.MeanSeconds(), 0, 'f', 1));
   ASSERT_GT(s.BoardsPerHour(), 0);
-  // The log keeps milliseconds, the window the records themselves: the same to a tenth.
-  EXPECT_EQ(Window.Caption("FigureRate"), QString::number(s.BoardsPerHour(), 'f', 1));
+  // The log keeps milliseconds, the window the records themselves: the same
+  // in whole boards (a rate that lies near a half may round either way).
+  bool whole = false;
+  const int rate = Window.Caption("FigureRate").toInt(&whole);
+  EXPECT_TRUE(whole) << Window.Caption("FigureRate").toStdString() << " is a whole number of boards";
+  EXPECT_LE(std::abs(rate - s.BoardsPerHour()), 1.0) << s.BoardsPerHour();
   EXPECT_EQ(Form->Figures().Boards, s.Boards);
 }
 
@@ -147,7 +155,7 @@ TEST_F(StationFormTest, BoardsThatPassedBeforeAreLeftAloneAndCountedApart) {
     EXPECT_EQ(tile.State, QStringLiteral("already written"));
   }
   EXPECT_EQ(Devices->Device(0).Counters().PagesProgrammed, programmed) << "no page is written again";
-  EXPECT_EQ(Window.Caption("LabelCounts"), QStringLiteral("Boards: 0   OK: 0   FAILED: 0   ALREADY WRITTEN: 2"));
+  EXPECT_EQ(Window.Caption("FigureWritten"), QStringLiteral("2"));
   EXPECT_EQ(Window.Caption("FigureStarted"), QStringLiteral("0"));
   EXPECT_EQ(Window.Caption("FigurePassed"), QStringLiteral("0"));
 
@@ -155,7 +163,8 @@ TEST_F(StationFormTest, BoardsThatPassedBeforeAreLeftAloneAndCountedApart) {
   c.LogFile.clear();
   Form->ButtonStartClick(c);
   EXPECT_FALSE(Form->Running());
-  EXPECT_TRUE(Window.HasMessage(QStringLiteral("Skipping the boards already written needs a log to look them up in")));
+  EXPECT_TRUE(Window.HasMessage(
+      QStringLiteral("Skip boards already written: it needs a log file to look the boards up in")));
 }
 
 TEST_F(StationFormTest, StopEndsALoopAndStartBeginsAnew) {
