@@ -21,7 +21,12 @@ class PortSearchDialog : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Unfolded, the window can be widened and heightened: the texts and
+  // buttons stay centred, the details fill the rest.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void LayOut();
+
   std::unique_ptr<Ui::PortSearchForm> FUi;
 };

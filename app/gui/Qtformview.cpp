@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include "Detailsbox.h"
 #include "Dialogfilter.h"
 #include "Elidedlabel.h"
 
@@ -164,12 +165,12 @@ TModalResult QtFormView::MessageBox(const TFormMessage& message, const QString& 
   if (!qtButtons) qtButtons = QMessageBox::Ok;
 
   QWidget* parent = FWindow && FWindow->isVisible() ? FWindow.data() : QApplication::activeWindow();
-  QMessageBox box(ToQtIcon(icon), caption.isEmpty() ? QStringLiteral("Quarnel") : caption, message.Text, qtButtons,
-                  parent);
+  DetailsBox box(ToQtIcon(icon), caption.isEmpty() ? QStringLiteral("Quarnel") : caption, message.Text, qtButtons,
+                 parent);
   for (const ButtonPair& pair : kButtons)
     if (pair.Ours == defaultButton && (qtButtons & pair.Qt)) box.setDefaultButton(pair.Qt);
   // Behind "Show Details...": the text stays the box's own.
-  if (!message.Details.isEmpty()) box.setDetailedText(message.Details);
+  if (!message.Details.isEmpty()) box.SetDetails(message.Details);
   // exec() runs a nested event loop, so completions and timers go on.
   const int answer = box.exec();
   for (const ButtonPair& pair : kButtons)

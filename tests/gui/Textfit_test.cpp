@@ -10,10 +10,14 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 
 #include "Messageboxanswerer.h"
+#include "Operatormessages.h"
+#include "Portsearchdialog.h"
 #include "Qstringprint.h"
 #include "Realwindows.h"
 #include "Waitfor.h"
@@ -72,6 +76,92 @@ TEST_F(TextFitTest, TheFilePanelShowsAsMuchOfThePathAsItsWidthHoldsAfterEveryRes
   panel->resize(panel->fontMetrics().horizontalAdvance(file) + 40, panel->height());
   EXPECT_EQ(panel->text(), file);
   windows->Main().close();
+}
+
+// What a box or the search window shows under Details: ten lines, one of
+// them longer than the box is wide.
+QString TenLinesOfDetails() {
+  QStringList lines;
+  for (int i = 1; i <= 9; ++i) lines << QStringLiteral("Register %1: 0x%2").arg(4111 + i).arg(i * 4369, 4, 16, QLatin1Char('0'));
+  lines << QStringLiteral("Request: Write File Record (function 21), file 0, page 12 of section 0, 256 bytes, 10 attempts");
+  return lines.join(QLatin1Char('\n'));
+}
+
+bool FixedPitch(const QWidget* widget) { return QFontInfo(widget->font()).fixedPitch(); }
+
+TEST_F(TextFitTest, ABoxsDetailsShowEveryLineMonospacedAndTheBoxCanBeWidened) {
+  ASSERT_NO_FATAL_FAILURE(ShowMainAlone());
+  QString failure = QStringLiteral("the box was never looked at");
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  EveryTick look([&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return false;
+    auto* details = box->findChild<QTextEdit*>();
+    if (!details) {
+      failure = QStringLiteral("no details area");
+      box->reject();
+      return true;
+    }
+    if (!details->isVisible()) {
+      for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == QMessageBox::ActionRole) b->click();  // "Show Details..."
+      return false;
+    }
+    QApplication::processEvents();
+    failure.clear();
+    icon = box->icon();
+    if (!FixedPitch(details)) failure += QStringLiteral(" not monospaced;");
+    if (details->verticalScrollBar()->maximum() != 0) failure += QStringLiteral(" a line is cut or hidden;");
+    if (details->document()->size().height() > details->viewport()->height())
+      failure += QStringLiteral(" the last line is cut;");
+    const QSize before = box->size();
+    box->resize(before.width() + 150, before.height() + 60);
+    QApplication::processEvents();
+    if (box->width() < before.width() + 150 || box->height() < before.height() + 60)
+      failure += QStringLiteral(" cannot be widened (%1x%2 stays %3x%4);")
+                     .arg(before.width() + 150)
+                     .arg(before.height() + 60)
+                     .arg(box->width())
+                     .arg(box->height());
+    else if (details->width() < 150 || details->height() < details->minimumHeight())
+      failure += QStringLiteral(" the details do not grow with the box;");
+    box->accept();
+    return true;
+  });
+  windows->MainView().MessageBox(FormMessage(TMessageId::DataTransferError).WithDetails(TenLinesOfDetails()), QString(),
+                                 TMsgIcon::Warning, mbOK, mbOK);
+  ASSERT_TRUE(look.Done());
+  EXPECT_EQ(failure, QString());
+  EXPECT_EQ(icon, QMessageBox::Warning) << "the box lost its icon";
+  windows->Main().close();
+}
+
+TEST_F(TextFitTest, ThePortSearchsDetailsShowEveryLineMonospacedAndTheWindowCanBeWidened) {
+  // The window alone: no search clears its details meanwhile.
+  PortSearchDialog search;
+  Ui::PortSearchForm& ui = search.Form();
+  search.show();
+  ASSERT_TRUE(WaitFor([&] { return search.isVisible(); }));
+  ui.Details->setPlainText(TenLinesOfDetails());
+  ui.DetailsButton->setChecked(true);
+  // A window manager gives the window its new size in its own time.
+  EXPECT_TRUE(WaitFor([&] { return ui.Details->isVisible() && search.height() > 126; }));
+  EXPECT_TRUE(FixedPitch(ui.Details));
+  EXPECT_TRUE(WaitFor([&] { return ui.Details->verticalScrollBar()->maximum() == 0; }, 5000))
+      << "not every line is in view";
+  const QSize before = search.size();
+  const QSize grown(before.width() + 200, before.height() + 80);
+  search.resize(grown);
+  EXPECT_TRUE(WaitFor([&] { return search.size() == grown; }, 5000))
+      << "the unfolded window cannot grow: " << search.width() << "x" << search.height();
+  EXPECT_EQ(ui.Details->width(), search.width() - 16) << "the details do not follow the window";
+  EXPECT_EQ(ui.Details->geometry().bottom(), search.height() - 9);
+  // The buttons stay centred under the texts.
+  EXPECT_NEAR(ui.Button1->geometry().center().x() + ui.Button2->geometry().center().x(), search.width(), 4);
+  ui.DetailsButton->setChecked(false);
+  EXPECT_TRUE(WaitFor([&] { return search.size() == QSize(390, 126); }, 5000))
+      << "folded, the window has its own size again";
+  search.reject();
 }
 
 }  // namespace
