@@ -154,6 +154,7 @@ TEST_F(StationFitTest, TheMinimumSizeFitsA1280x720ScreenAndKeepsEveryControlInVi
     }
     for (size_t a = 0; a < boxes.size(); ++a)
       for (size_t b = a + 1; b < boxes.size(); ++b) EXPECT_FALSE(boxes[a].intersects(boxes[b])) << a << " and " << b;
+    Screenshot(settings ? QStringLiteral("station-minimum-settings") : QStringLiteral("station-minimum"));
   }
 }
 
