@@ -297,18 +297,24 @@ bool StationWindow::MayClose() {
 
 void StationWindow::closeEvent(QCloseEvent* event) {
   // The close box, Quit, Ctrl+Q and the window manager's close all come
-  // here; a second close while the question is open is the same close.
-  if (FClosing || !MayClose()) {
+  // here; one that comes while the question is open is that same close.
+  if (FClosing) {
     event->ignore();
     return;
   }
   FClosing = true;
-  // What the controls hold now is offered at the next start.
-  RememberStationChoices(Choices());
-  // The runs under way end as on the command line's SIGINT, each logged.
-  FLogic->FormClose();
+  const bool close = MayClose();
+  if (close) {
+    // What the controls hold now is offered at the next start.
+    RememberStationChoices(Choices());
+    // The runs under way end as on the command line's SIGINT, each logged.
+    FLogic->FormClose();
+  }
   FClosing = false;
-  event->accept();
+  if (close)
+    event->accept();
+  else
+    event->ignore();
 }
 
 void StationWindow::BayAdded(int bay, const TBayDisplay& display) {
