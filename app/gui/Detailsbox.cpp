@@ -10,6 +10,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "Windowframe.h"
+
 namespace {
 
 // Beyond this many lines the details scroll rather than fill the screen.
@@ -91,4 +93,6 @@ void DetailsBox::LetGrow() {
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   setSizeGripEnabled(true);
   resize(FGrownTo.isValid() ? FGrownTo.expandedTo(least) : least);
+  // Unfolded, it grows right and down from where its folded self was centred.
+  KeepOnScreen(this);
 }

@@ -59,6 +59,7 @@ void PortSearchDialog::ShowDetails(bool shown) {
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   resize(unfolded.expandedTo(size()));
   LayOut();
+  KeepOnScreen(this);
 }
 
 void PortSearchDialog::resizeEvent(QResizeEvent* event) {

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -108,7 +109,12 @@ TEST_F(TextFitTest, ABoxsDetailsShowEveryLineMonospacedAndTheBoxCanBeWidened) {
       return false;
     }
     QApplication::processEvents();
+    if (const QString folder = qEnvironmentVariable("QUARNEL_SCREENSHOT_DIR"); !folder.isEmpty())
+      QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/details-box.png"));
     failure.clear();
+    // Unfolded, its buttons stay on the screen.
+    if (!box->screen()->availableGeometry().contains(box->frameGeometry()))
+      failure += QStringLiteral(" off the screen;");
     icon = box->icon();
     if (!FixedPitch(details)) failure += QStringLiteral(" not monospaced;");
     if (details->verticalScrollBar()->maximum() != 0) failure += QStringLiteral(" a line is cut or hidden;");
