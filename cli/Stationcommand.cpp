@@ -156,6 +156,8 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   QCoreApplication::exec();
   deadline.stop();
   display.Finish();
+  // Kept, not lost: said, and the boards keep their outcomes.
+  if (!station.SpoolNote().isEmpty()) out.Warning(station.SpoolNote());
 
   int status = ToInt(ExitStatus::Ok);
   QString message;

@@ -42,6 +42,7 @@ int RunStationSummary(const StationOptions& station, CliOutput& out) {
     o.insert(QStringLiteral("boards_per_hour"), s.BoardsPerHour());
     o.insert(QStringLiteral("outcomes"), outcomes);
     o.insert(QStringLiteral("serial_numbers_spent"), s.SerialNumbers);
+    o.insert(QStringLiteral("never_ended"), s.NeverEnded);
     o.insert(QStringLiteral("unreadable_lines"), unreadable);
     out.Report()->Merge(o);
   }
@@ -53,6 +54,8 @@ int RunStationSummary(const StationOptions& station, CliOutput& out) {
   out.Result(QStringLiteral("yield: %1 %").arg(s.Yield() * 100.0, 0, 'f', 1));
   out.Result(QStringLiteral("mean time per board: %1 s").arg(s.MeanSeconds(), 0, 'f', 2));
   out.Result(QStringLiteral("boards per hour: %1").arg(s.BoardsPerHour(), 0, 'f', 1));
+  if (s.NeverEnded > 0)
+    out.Result(QStringLiteral("begun, never ended (counted as interrupted): %1").arg(s.NeverEnded));
   if (s.SerialNumbers > 0) out.Result(QStringLiteral("serial numbers spent: %1").arg(s.SerialNumbers));
   for (const auto& [key, count] : s.Outcomes) out.Result(QStringLiteral("%1: %2").arg(key).arg(count));
   return ToInt(ExitStatus::Ok);

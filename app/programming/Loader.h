@@ -188,6 +188,10 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   // run; nothing before one, or when the file could not be read.
   const std::optional<TFileCheck>& FileCheck() const { return FFileCheck; }
   void SetSerialNumbering(std::optional<TSerialNumbering> numbering) { FSerialNumbering = std::move(numbering); }
+  // Called once a write run has its number, before the erase or its first
+  // page: a station begins the board's record there. False with the reason
+  // ends the run before anything is sent.
+  void SetBeforeFirstPage(std::function<bool(QString* reason)> before) { FBeforeFirstPage = std::move(before); }
   // The number the last write run took, if it took one.
   std::optional<uint64_t> SerialNumber() const { return FSerialNumber; }
   // A verify run (the hidden Verify's) judged by its two verify steps alone,
@@ -262,6 +266,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void StartRun(TProgramMode mode);
   // Takes the board's number for a write run; false when the run has been ended instead.
   bool TakeSerialNumber();
+  // The station's hook before the first page (SetBeforeFirstPage): false ends the run.
+  bool RecordBegun();
   // Write's refresh of the device data; the bootloader check then starts a
   // run of `mode`.
   void RequestRun(TProgramMode mode);
@@ -371,6 +377,7 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   QString FHexFileName;
   TImageReader FImageReader;
   std::optional<TSerialNumbering> FSerialNumbering;
+  std::function<bool(QString* reason)> FBeforeFirstPage;
   std::optional<uint64_t> FSerialNumber;
   int FComboBox1ItemIndex = 247;
 

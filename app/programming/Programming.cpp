@@ -128,8 +128,17 @@ void TMainForm::StartRun(TProgramMode mode) {
     return;
   }
   CheckWholeFile([this, mode] {
-    if (TakeSerialNumber()) StartStep(0, mode);
+    if (TakeSerialNumber() && RecordBegun()) StartStep(0, mode);
   });
+}
+
+bool TMainForm::RecordBegun() {
+  if (!FBeforeFirstPage) return true;
+  QString reason;
+  if (FBeforeFirstPage(&reason)) return true;
+  AbortRun(TRunOutcome::NotRecorded, TFormMessage{TMessageId::ErrorDisplay, reason}, TRunEndView::Restore,
+           TMsgIcon::Error);
+  return false;
 }
 
 bool TMainForm::TakeSerialNumber() {

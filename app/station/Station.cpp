@@ -63,6 +63,7 @@ TStation::TStation(const TStationSettings& settings, IStationView* view, QObject
     };
   }
   if (FSettings.SkipPassed) FSettings.FindPass = [this](const TBoardKey& key) { return FindPass(key); };
+  FSettings.BeginRecord = [this](const TUnitRecord& record, QString* reason) { return BeginRecord(record, reason); };
   FEnumerateTimer.setInterval(kEnumerateIntervalMs);
   connect(&FEnumerateTimer, &QTimer::timeout, this, [this] { Enumerate(); });
 }
@@ -90,13 +91,29 @@ TPassLookup TStation::FindPass(const TBoardKey& key) {
     found = FPasses.Find(key);
   else
     found.Error = QCoreApplication::translate("Station", "no log to look the board up in");
-  if (found.Failed() && FLogError.isEmpty()) {
-    // A board that cannot be looked up is not written blind; the station
-    // stops as for a log that cannot be written.
-    FLogError = found.Error;
-    FDeferred.Post([this] { Stop(); });
-  }
+  // A board that cannot be looked up is not written blind; the station
+  // stops as for a log that cannot be written.
+  if (found.Failed()) LogFailed(found.Error);
   return found;
+}
+
+bool TStation::BeginRecord(const TUnitRecord& record, QString* reason) {
+  if (!FLogError.isEmpty()) {
+    *reason = FLogError;
+    return false;
+  }
+  if (!FLog.IsOpen() && !FDatabase.IsOpen()) return true;
+  QString error;
+  if (FDatabase.IsOpen() ? FDatabase.Begin(record, &error) : FLog.Begin(record, &error)) return true;
+  *reason = error;
+  LogFailed(error);
+  return false;
+}
+
+void TStation::LogFailed(const QString& error) {
+  if (!FLogError.isEmpty()) return;
+  FLogError = error;
+  FDeferred.Post([this] { Stop(); });
 }
 
 std::vector<QString> TStation::AbsentPorts() { return ListedPorts().Absent; }
@@ -197,11 +214,8 @@ void TStation::RemoveBay(int id) {
 void TStation::BoardFinished(int bay, const TUnitRecord& record) {
   if ((FLog.IsOpen() || FDatabase.IsOpen()) && FLogError.isEmpty()) {
     QString error;
-    if (!(FDatabase.IsOpen() ? FDatabase.Append(record, &error) : FLog.Append(record, &error))) {
-      // Nothing more may start without its record.
-      FLogError = error;
-      FDeferred.Post([this] { Stop(); });
-    }
+    // Nothing more may start without its record.
+    if (!(FDatabase.IsOpen() ? FDatabase.Append(record, &error) : FLog.Append(record, &error))) LogFailed(error);
   }
   FRecords.push_back(record);
   if (FSettings.SkipPassed) FPasses.Add(UnitRecordJson(record));
@@ -245,5 +259,6 @@ void TStation::End(const TStationStop& why) {
   for (auto& [id, bay] : FBays) bay->Stop(why);
   FLog.Close();
   FDatabase.Close();
+  FSpoolNote = FDatabase.LeftInSpool();
   emit Ended();
 }

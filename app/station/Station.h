@@ -2,9 +2,10 @@
 // A station: every adapter of the list at once, each with its own bay (its
 // own link, search and main window's logic), on one event loop. The list is
 // enumerated every second: adapters that appear join, adapters that vanish
-// are reported and dropped. Every board started is logged before its
-// adapter starts the next one; a log that cannot be written stops the
-// station at once.
+// are reported and dropped. A board's record is begun in the log before its
+// first page and completed before its adapter starts the next one; a log
+// that cannot be written stops the station at once, and a board whose
+// record cannot be begun is not written.
 
 #include <QObject>
 #include <QTimer>
@@ -46,6 +47,9 @@ class TStation : public QObject {
   int AlreadyWritten() const { return FAlreadyWritten; }
   // The log could not be written: the reason, else empty.
   const QString& LogError() const { return FLogError; }
+  // Once ended: the records a database log did not take, which wait in its
+  // spool for the next start (how many, where, why), else empty.
+  const QString& SpoolNote() const { return FSpoolNote; }
   // No number could be taken for a board (--serial): the reason, else empty.
   const QString& SerialError() const { return FSerialError; }
   TStationBay* Bay(int id) const;
@@ -74,6 +78,9 @@ class TStation : public QObject {
   void CheckEnd();
   void End(const TStationStop& why = {});
   TPassLookup FindPass(const TBoardKey& key);
+  bool BeginRecord(const TUnitRecord& record, QString* reason);
+  // The log cannot be written: nothing more starts.
+  void LogFailed(const QString& error);
 
   TStationSettings FSettings;
   IStationView* FView;
@@ -82,6 +89,7 @@ class TStation : public QObject {
   TPassedBoards FPasses;  // the JSON-lines log's, with SkipPassed
   QString FLogError;
   QString FSerialError;
+  QString FSpoolNote;
   TDeferredCalls FDeferred;
   QTimer FEnumerateTimer;
   std::map<int, std::unique_ptr<TStationBay>> FBays;

@@ -180,6 +180,15 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
           return n->Value;
         }});
   }
+  // Once the number is taken and before anything is sent: what the handshake
+  // read and the number go into the log, so that a board written is never
+  // without its record.
+  FMain->SetBeforeFirstPage([this](QString* reason) {
+    if (!FSettings.BeginRecord || !FBoardOpen) return true;
+    Fill(&FRecord);
+    FRecord.BootloaderVersion = FMain->BootloaderVersion();
+    return FSettings.BeginRecord(FRecord, reason);
+  });
   FAttempts = std::make_unique<TAttemptCounter>();
   FMain->ModbusConnection1()->RegisterClient(FAttempts.get());
 
@@ -398,6 +407,7 @@ void TStationBay::BeginBoard() {
   FCloseAfterApplication = false;
   FBoardClock.start();
   FRecord = TUnitRecord();
+  FRecord.RecordId = NewRecordId();
   FRecord.Start = QDateTime::currentDateTimeUtc();
   FRecord.Port = FPort;
   FRecord.AdapterSerial = FAdapterSerial;

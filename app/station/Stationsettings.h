@@ -40,6 +40,10 @@ struct TStationSettings {
   // station sets FindPass to its log's look-up.
   bool SkipPassed = false;
   std::function<TPassLookup(const TBoardKey&)> FindPass;
+  // Begins the board's record in the log, before its first page (and after
+  // its number is taken); false with the reason, and the board is not
+  // written. The station sets it to its log's.
+  std::function<bool(const TUnitRecord&, QString* reason)> BeginRecord;
 };
 
 // Why a station ends the runs under way before they are done, as each of

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,7 +57,16 @@ bool TUnitLog::EndsInsideALine(off_t size) const {
   return ::pread(FFd, &last, 1, size - 1) == 1 && last != '\n';
 }
 
-bool TUnitLog::Append(const TUnitRecord& record, QString* error) {
+bool TUnitLog::Empty(QString* error) {
+  if (FFd >= 0 && ::ftruncate(FFd, 0) == 0) return true;
+  if (error)
+    *error = QCoreApplication::translate("UnitLog", "cannot write the log %1: %2").arg(FPath, ErrnoText(FFd < 0 ? EBADF : errno));
+  return false;
+}
+
+bool TUnitLog::LockExclusive() { return FFd >= 0 && ::flock(FFd, LOCK_EX | LOCK_NB) == 0; }
+
+bool TUnitLog::AppendLine(QByteArray line, QString* error) {
   auto fail = [&](int err, const QString& after = {}) {
     if (error)
       *error = QCoreApplication::translate("UnitLog", "cannot write the log %1: %2%3")
@@ -69,7 +79,6 @@ bool TUnitLog::Append(const TUnitRecord& record, QString* error) {
   struct stat st {};
   const bool regular = ::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode);
   const off_t before = regular ? st.st_size : 0;
-  QByteArray line = UnitLogLine(record);
   // A line cut off by a power cut or a full disk in an earlier session is
   // ended first: glued onto it, this record would be lost to the summary.
   if (regular && EndsInsideALine(before)) line.prepend('\n');
@@ -103,23 +112,12 @@ bool TUnitLog::Append(const TUnitRecord& record, QString* error) {
 
 namespace {
 
-void CountLine(const QByteArray& raw, int number, bool overlong, TUnitLogSummary* s) {
+QJsonObject ParseRecord(const QByteArray& raw, bool* blank) {
   const QByteArray line = raw.trimmed();
-  if (line.isEmpty() && !overlong) return;
+  *blank = line.isEmpty();
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
-  const QJsonObject o = doc.object();
-  if (overlong || parseError.error != QJsonParseError::NoError || !o.value(QStringLiteral("outcome")).isString() ||
-      !o.value(QStringLiteral("exit_status")).isDouble()) {
-    // A line cut short by a power cut, or not a record at all.
-    s->UnreadableLines.push_back(number);
-    return;
-  }
-  s->Count(o.value(QStringLiteral("exit_status")).toInt() == 0, o.value(QStringLiteral("outcome")).toString(),
-           o.value(QStringLiteral("elapsed_seconds")).toDouble(),
-           QDateTime::fromString(o.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs),
-           QDateTime::fromString(o.value(QStringLiteral("end")).toString(), Qt::ISODateWithMs));
-  if (o.value(QStringLiteral("serial")).isObject()) ++s->SerialNumbers;
+  return parseError.error == QJsonParseError::NoError ? doc.object() : QJsonObject();
 }
 
 }  // namespace
@@ -149,16 +147,62 @@ double TUnitLogSummary::BoardsPerHour() const {
   return Boards * 3600000.0 / static_cast<double>(ms);
 }
 
-void CountUnitRecord(const QByteArray& json, int number, TUnitLogSummary* summary) {
-  CountLine(json, number, false, summary);
+bool IsUnitRecord(const QJsonObject& o) {
+  if (IsRecordBegin(o)) return !RecordIdOf(o).isEmpty();
+  return o.value(QStringLiteral("outcome")).isString() && o.value(QStringLiteral("exit_status")).isDouble();
+}
+
+void CountUnitRecord(const QJsonObject& o, TUnitLogSummary* s) {
+  const QDateTime start = QDateTime::fromString(o.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs);
+  if (IsRecordBegin(o)) {
+    // Begun and never ended: what the board holds is not known.
+    ++s->NeverEnded;
+    s->Count(false, kInterruptedOutcome, 0.0, start, QDateTime());
+  } else {
+    s->Count(o.value(QStringLiteral("exit_status")).toInt() == 0, o.value(QStringLiteral("outcome")).toString(),
+             o.value(QStringLiteral("elapsed_seconds")).toDouble(), start,
+             QDateTime::fromString(o.value(QStringLiteral("end")).toString(), Qt::ISODateWithMs));
+  }
+  if (o.value(QStringLiteral("serial")).isObject()) ++s->SerialNumbers;
+}
+
+void TUnitRecordTally::AddLine(const QByteArray& line, int number, bool overlong) {
+  bool blank = false;
+  const QJsonObject o = overlong ? QJsonObject() : ParseRecord(line, &blank);
+  if (blank && !overlong) return;
+  if (!IsUnitRecord(o)) {
+    // A line cut short by a power cut, or not a record at all.
+    FSummary->UnreadableLines.push_back(number);
+    return;
+  }
+  Add(o);
+}
+
+void TUnitRecordTally::Add(const QJsonObject& o) {
+  const QString id = RecordIdOf(o);
+  if (IsRecordBegin(o)) {
+    FBegun[id] = o;
+    return;
+  }
+  // An end counts once, its begin (if any) with it.
+  if (!id.isEmpty()) FBegun.erase(id);
+  CountUnitRecord(o, FSummary);
+}
+
+void TUnitRecordTally::Finish() {
+  for (const auto& [id, begin] : FBegun) CountUnitRecord(begin, FSummary);
+  FBegun.clear();
 }
 
 bool SummariseUnitLog(const QString& path, TUnitLogSummary* s, QString* error,
                       const std::function<bool()>& stopRequested) {
   *s = TUnitLogSummary();
-  return ReadUnitLogLines(
-      path, [s](const QByteArray& line, int number, bool overlong) { CountLine(line, number, overlong, s); }, error,
-      stopRequested);
+  TUnitRecordTally tally(s);
+  const bool read = ReadUnitLogLines(
+      path, [&tally](const QByteArray& line, int number, bool overlong) { tally.AddLine(line, number, overlong); },
+      error, stopRequested);
+  tally.Finish();
+  return read;
 }
 
 bool ReadUnitLogLines(const QString& path, const TUnitLogLineVisitor& visit, QString* error,

@@ -1,7 +1,9 @@
 #pragma once
-// The unit log of a station: one JSON line per board, appended, each line
-// written whole and on the disk (fsync) before the call returns, so a power
-// cut loses at most the boards still in progress. An append that fails (a
+// The unit log of a station: JSON lines, appended, each line written whole
+// and on the disk (fsync) before the call returns: a board's begin before
+// its first page, its record at its end (or only the record, for a board
+// that ended before its run wrote anything), so a power cut or a kill leaves
+// the boards in progress as begins never ended. An append that fails (a
 // full disk) leaves the file as it was, and a line an earlier writer left
 // without its newline is ended before the next record, so that no record is
 // ever glued onto another. And the summary of such a log: counts per
@@ -10,6 +12,7 @@
 #include <sys/types.h>
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <functional>
 #include <map>
@@ -31,7 +34,15 @@ class TUnitLog {
   // Appends the record's line and flushes it to the disk; false with the
   // reason when any of it could not be written, and then a regular file is
   // cut back to the size it had before.
-  bool Append(const TUnitRecord& record, QString* error);
+  bool Append(const TUnitRecord& record, QString* error) { return AppendLine(UnitLogLine(record), error); }
+  // The same for the record's begin.
+  bool Begin(const TUnitRecord& record, QString* error) { return AppendLine(UnitBeginLine(record), error); }
+  // The same for any line, which ends in a newline.
+  bool AppendLine(QByteArray line, QString* error);
+  // Cuts the file to nothing (a spool whose records are all committed).
+  bool Empty(QString* error);
+  // Takes the file for this object alone (flock); false when another holds it.
+  bool LockExclusive();
   void Close();
 
  private:
@@ -52,7 +63,10 @@ struct TUnitLogSummary {
   int AlreadyWritten = 0;
   std::map<QString, int> Outcomes;  // outcome key -> boards
   double TotalSeconds = 0;
-  int SerialNumbers = 0;             // numbers spent (--serial), on boards that passed or failed
+  int SerialNumbers = 0;             // numbers spent (--serial), on boards that ended or not
+  // Boards whose record was begun and never ended: among Boards and Failed,
+  // under the outcome "interrupted", and out of the times.
+  int NeverEnded = 0;
   std::vector<int> UnreadableLines;  // line numbers that hold no unit record
   QDateTime FirstStart;              // the earliest board's start, the latest board's end
   QDateTime LastEnd;
@@ -62,18 +76,36 @@ struct TUnitLogSummary {
   void Count(bool passed, const QString& outcome, double seconds, const QDateTime& start, const QDateTime& end);
 
   double Yield() const { return Boards ? static_cast<double>(Passed) / Boards : 0.0; }
-  double MeanSeconds() const { return Boards ? TotalSeconds / Boards : 0.0; }
+  double MeanSeconds() const { return Boards > NeverEnded ? TotalSeconds / (Boards - NeverEnded) : 0.0; }
   // Boards ended per hour, from the first board's start to the last one's
   // end; 0 while that span is empty (no board, or no times in the log).
   double BoardsPerHour() const;
 };
 
+// Counts one record into the summary: an ended record by its outcome, a
+// begin (one never ended) as "interrupted".
+void CountUnitRecord(const QJsonObject& record, TUnitLogSummary* summary);
+// Whether a record's JSON is a unit record at all: a begin, or an ended one.
+bool IsUnitRecord(const QJsonObject& record);
+
+// The records of a log read in order: a begin waits for the end of its id,
+// and what never ended counts as interrupted at Finish.
+class TUnitRecordTally {
+ public:
+  explicit TUnitRecordTally(TUnitLogSummary* summary) : FSummary(summary) {}
+  // A line's text, its 1-based number and whether it was too long to be a record.
+  void AddLine(const QByteArray& line, int number, bool overlong);
+  void Add(const QJsonObject& record);
+  void Finish();
+
+ private:
+  TUnitLogSummary* FSummary;
+  std::map<QString, QJsonObject> FBegun;  // by record id, until its end
+};
+
 // Reads a unit log to its end: a file, or a stream such as a pipe or
 // /dev/stdin; false with the reason when it cannot be read (a directory, a
 // missing file) or when `stopRequested` says so while it waits for more.
-// Counts one record's JSON (a log's line `number`, a table's row) into the summary.
-void CountUnitRecord(const QByteArray& json, int number, TUnitLogSummary* summary);
-
 bool SummariseUnitLog(const QString& path, TUnitLogSummary* summary, QString* error,
                       const std::function<bool()>& stopRequested = {});
 

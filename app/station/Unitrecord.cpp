@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QUuid>
 #include <optional>
 
 #include "Filefingerprint.h"
@@ -19,30 +20,16 @@ namespace {
 // Keys of the identification texts, objects 0-6.
 const std::array<const char*, 7> kTextKeys = {"vendor_name",  "product_code", "revision",   "url",
                                               "product_name", "model_name",   "application"};
-}  // namespace
 
-TFirmwareFile DescribeFirmwareFile(const QString& path) {
-  TFirmwareFile f;
-  f.Path = QFileInfo(path).absoluteFilePath();
-  // The digest a write run takes of its file, so that a unit's record names
-  // the same content the run checked.
-  const std::optional<QByteArray> digest = FileFingerprint(f.Path);
-  struct stat st {};
-  if (!digest || ::stat(PathBytes(f.Path).c_str(), &st) != 0) return f;
-  f.Size = static_cast<qint64>(st.st_size);
-  f.Sha256 = QString::fromLatin1(digest->toHex());
-  return f;
-}
+const QString kRecordIdKey = QStringLiteral("record_id");
+const QString kEventKey = QStringLiteral("event");
+const QString kBeginEvent = QStringLiteral("begin");
 
-QString IsoUtc(const QDateTime& time) {
-  if (!time.isValid()) return {};
-  return time.toUTC().toString(Qt::ISODateWithMs);
-}
-
-QJsonObject UnitRecordJson(const TUnitRecord& r) {
-  QJsonObject o;
+// What a record's begin and its end both say: who, where, which board, file and number.
+void InsertBoard(const TUnitRecord& r, QJsonObject* into) {
+  QJsonObject& o = *into;
+  if (!r.RecordId.isEmpty()) o.insert(kRecordIdKey, r.RecordId);
   o.insert(QStringLiteral("start"), IsoUtc(r.Start));
-  o.insert(QStringLiteral("end"), IsoUtc(r.End));
   o.insert(QStringLiteral("port"), r.Port);
   o.insert(QStringLiteral("adapter_serial"), r.AdapterSerial);
   if (r.HaveIdentification) {
@@ -64,6 +51,34 @@ QJsonObject UnitRecordJson(const TUnitRecord& r) {
   firmware.insert(QStringLiteral("sha256"),
                   r.Firmware.Sha256.isEmpty() ? QJsonValue::Null : QJsonValue(r.Firmware.Sha256));
   o.insert(QStringLiteral("firmware"), firmware);
+  o.insert(QStringLiteral("serial"), r.Serial ? QJsonValue(SerialRecordJson(*r.Serial)) : QJsonValue::Null);
+}
+}  // namespace
+
+QString NewRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+TFirmwareFile DescribeFirmwareFile(const QString& path) {
+  TFirmwareFile f;
+  f.Path = QFileInfo(path).absoluteFilePath();
+  // The digest a write run takes of its file, so that a unit's record names
+  // the same content the run checked.
+  const std::optional<QByteArray> digest = FileFingerprint(f.Path);
+  struct stat st {};
+  if (!digest || ::stat(PathBytes(f.Path).c_str(), &st) != 0) return f;
+  f.Size = static_cast<qint64>(st.st_size);
+  f.Sha256 = QString::fromLatin1(digest->toHex());
+  return f;
+}
+
+QString IsoUtc(const QDateTime& time) {
+  if (!time.isValid()) return {};
+  return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QJsonObject UnitRecordJson(const TUnitRecord& r) {
+  QJsonObject o;
+  InsertBoard(r, &o);
+  o.insert(QStringLiteral("end"), IsoUtc(r.End));
   QJsonObject results, pages;
   for (size_t i = 0; i < kStepKeys.size(); ++i) {
     results.insert(QLatin1String(kStepKeys[i]), r.Results[i]);
@@ -71,7 +86,6 @@ QJsonObject UnitRecordJson(const TUnitRecord& r) {
   }
   o.insert(QStringLiteral("results"), results);
   o.insert(QStringLiteral("pages_sent"), pages);
-  o.insert(QStringLiteral("serial"), r.Serial ? QJsonValue(SerialRecordJson(*r.Serial)) : QJsonValue::Null);
   o.insert(QStringLiteral("attempts"), static_cast<qint64>(r.Attempts));
   o.insert(QStringLiteral("retries"), static_cast<qint64>(r.Retries));
   o.insert(QStringLiteral("elapsed_seconds"), r.ElapsedSeconds);
@@ -104,3 +118,18 @@ QJsonObject SerialRecordJson(const TSerialRecord& s) {
 QByteArray UnitLogLine(const TUnitRecord& record) {
   return QJsonDocument(UnitRecordJson(record)).toJson(QJsonDocument::Compact) + '\n';
 }
+
+QJsonObject UnitBeginJson(const TUnitRecord& record) {
+  QJsonObject o;
+  o.insert(kEventKey, kBeginEvent);
+  InsertBoard(record, &o);
+  return o;
+}
+
+QByteArray UnitBeginLine(const TUnitRecord& record) {
+  return QJsonDocument(UnitBeginJson(record)).toJson(QJsonDocument::Compact) + '\n';
+}
+
+bool IsRecordBegin(const QJsonObject& record) { return record.value(kEventKey).toString() == kBeginEvent; }
+
+QString RecordIdOf(const QJsonObject& record) { return record.value(kRecordIdKey).toString(); }

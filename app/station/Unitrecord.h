@@ -1,7 +1,11 @@
 #pragma once
 // The record of one board a station started: when, where, which board, which
 // file, how each step ended and why the run ended. One such record is a line
-// of the unit log and an entry of the station's JSON report.
+// of the unit log and an entry of the station's JSON report. A board whose
+// run gets as far as its first page has its record begun in the log before
+// that page (its begin: who, where, which board and number) and completed at
+// its end, both lines keyed by the record's id, so that a station killed in
+// between leaves a record of what was under way.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -41,7 +45,8 @@ TSerialRecord MakeSerialRecord(uint64_t number, const TSerialPlacement& placemen
 inline const QString kAlreadyWrittenOutcome = QStringLiteral("already_written");
 
 struct TUnitRecord {
-  QDateTime Start;  // UTC
+  QString RecordId;  // joins the record's begin and its end in the log
+  QDateTime Start;   // UTC
   QDateTime End;
   QString Port;
   QString AdapterSerial;  // USB serial number of the adapter, empty where it has none
@@ -66,10 +71,27 @@ struct TUnitRecord {
   bool AlreadyWritten() const { return Outcome == kAlreadyWrittenOutcome; }
 };
 
+// A new record id: unique across stations and sessions.
+QString NewRecordId();
+
 QJsonObject UnitRecordJson(const TUnitRecord& record);
 QJsonObject SerialRecordJson(const TSerialRecord& serial);
 // One line of the unit log: compact JSON and a newline.
 QByteArray UnitLogLine(const TUnitRecord& record);
+
+// The record as it is begun before the board's first page: its id, "event":
+// "begin", the start, port and adapter, the identification, texts and
+// bootloader version, the firmware and the number; no outcome yet.
+QJsonObject UnitBeginJson(const TUnitRecord& record);
+QByteArray UnitBeginLine(const TUnitRecord& record);
+// Whether a record's JSON is a begin, which its end completes.
+bool IsRecordBegin(const QJsonObject& record);
+// The record id a record's JSON (begin or end) carries; empty in records
+// written before records were begun.
+QString RecordIdOf(const QJsonObject& record);
+// The outcome of a record begun and never ended (the station was killed, or
+// its machine lost power, during the board).
+inline const QString kInterruptedOutcome = QStringLiteral("interrupted");
 
 // ISO 8601 in UTC with milliseconds, e.g. 2026-12-24T10:15:00.250Z.
 QString IsoUtc(const QDateTime& time);

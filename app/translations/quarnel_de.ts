@@ -1521,10 +1521,6 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
 <context>
     <name>UnitLog</name>
     <message>
-        <source>cannot open the log %1: it cannot be put into WAL mode (%2)</source>
-        <translation>das Protokoll %1 kann nicht geöffnet werden: es lässt sich nicht in den WAL-Modus setzen (%2)</translation>
-    </message>
-    <message>
         <source>cannot open the log %1: %2</source>
         <translation>das Protokoll %1 kann nicht geöffnet werden: %2</translation>
     </message>
@@ -1559,6 +1555,30 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source>cannot look boards up in %1: it is no file that can be read back</source>
         <translation>in %1 können keine Platinen nachgeschlagen werden: es ist keine Datei, die sich zurücklesen lässt</translation>
+    </message>
+    <message>
+        <source>records wait in the spool %1: %2, as the log %3 did not take them (%4); the next station on this log commits them</source>
+        <translation>Datensätze warten im Zwischenspeicher %1: %2, da das Protokoll %3 sie nicht angenommen hat (%4); die nächste Station an diesem Protokoll überträgt sie</translation>
+    </message>
+    <message>
+        <source>cannot write the log %1: it is not open</source>
+        <translation>das Protokoll %1 kann nicht geschrieben werden: es ist nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>cannot make the folder %1 for the spool of the log %2</source>
+        <translation>der Ordner %1 für den Zwischenspeicher des Protokolls %2 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>the spool %1 of the log %2 is in use by another station</source>
+        <translation>der Zwischenspeicher %1 des Protokolls %2 wird von einer anderen Station benutzt</translation>
+    </message>
+    <message>
+        <source>it cannot be put into WAL mode (%1)</source>
+        <translation>es lässt sich nicht in den WAL-Modus setzen (%1)</translation>
+    </message>
+    <message>
+        <source>its table units cannot take a board&apos;s record: %1</source>
+        <translation>seine Tabelle units nimmt keinen Platinendatensatz an: %1</translation>
     </message>
 </context>
 </TS>

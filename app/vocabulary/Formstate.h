@@ -121,6 +121,7 @@ enum class TRunOutcome {
   UnwrittenData,      // some of the file's data would not be written, and the operator said No
   SerialOutside,      // the board's number would lie outside both sections' windows (--serial)
   NoSerialNumber,     // no number could be taken for the board (the list is used up, the state unwritable)
+  NotRecorded,        // the board's record could not be begun in the log, so nothing was written
 };
 
 // How a run ended in a few words, for the main window's title until the

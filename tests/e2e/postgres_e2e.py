@@ -3,10 +3,11 @@
 and a real PostgreSQL server that each case starts for itself (tests/support/postgres_server.py).
 
 Each case checks what a line of stations sharing one database relies on: one row per board with the record's
-fields, the table made when missing and reused when present, a server that goes away stopping the station with
-exit 6 and losing no committed row, a table held locked stopping it after the statement time-out rather than
-never, a server that is not there refusing before any board is written, --summary reading the table, and a
-password never shown. Without the server's package every case reports SKIP (exit 77). Usage:
+fields, the table made when missing and reused when present, a role that cannot write a board's row or a table
+held locked refused before any board is written, a server that goes away or a lock taken while the station runs
+leaving the bays written and every record in the spool until the next start commits it, a server that is not
+there refusing before any board is written, --summary reading the table and the spool, and a password never
+shown. Without the server's package every case reports SKIP (exit 77). Usage:
 
     postgres_e2e.py --cli PATH --devsim PATH CASE [CASE ...]   (or "all")
 """
@@ -34,10 +35,12 @@ SERIAL_AT = 0x3000  # a blank flash page of the test firmware
 
 
 class PgContext(Context):
-    """A station case's folder with a server of its own, its database made and a role with a password."""
+    """A station case's folder with a server of its own, its database made and a role with a password; the
+    stations' spools go into the folder too."""
 
     def __init__(self, cli, devsim, workdir):
         super().__init__(cli, devsim, workdir)
+        os.environ["XDG_STATE_HOME"] = os.path.join(workdir, "state")
         self.pg = PostgresServer()
         try:
             self.pg.create_role(ROLE, PASSWORD)
@@ -53,6 +56,16 @@ class PgContext(Context):
 
     def rows(self):
         return self.pg.query(DATABASE, "SELECT * FROM units ORDER BY id")
+
+    def spools(self):
+        """The records that wait in the stations' spools."""
+        folder = os.path.join(self.workdir, "state", "quarnel")
+        names = os.listdir(folder) if os.path.isdir(folder) else []
+        out = []
+        for name in names:
+            with open(os.path.join(folder, name)) as f:
+                out += [json.loads(line) for line in f if line.strip()]
+        return out
 
     def wait_for_rows(self, count, proc):
         deadline = time.monotonic() + EVENT_LIMIT_S
@@ -84,7 +97,8 @@ def check_no_password(texts, what):
 
 def case_postgres_four_boards(ctx):
     """Four boards, four rows with the record's fields; the table is made by the first station and reused by the
-    next one, whose role may only insert rows, and whose rows name the host; --summary reads the table."""
+    next one, whose role may only insert, read and update rows, and whose rows name the host; a role that may only
+    insert rows cannot complete a board's row and is refused before any board; --summary reads the table."""
     check(not ctx.pg.has_table(DATABASE, "units"), "a fresh database has no units table")
     url = ctx.pg.url(DATABASE, ROLE, PASSWORD)
     st = Station(ctx, 4)
@@ -112,8 +126,16 @@ def case_postgres_four_boards(ctx):
               "the columns hold the record's fields: %s" % row)
     check(sorted(r["serial_number"] for r in rows) == [500, 501, 502, 503], "each row has its board's number")
 
+    ctx.pg.create_role("inserter", PASSWORD)
+    ctx.pg.psql(DATABASE, 'GRANT INSERT ON units TO inserter; GRANT USAGE ON SEQUENCE units_id_seq TO inserter')
+    st = Station(ctx, 2, link="inserter")
+    res = ctx.run([st.port(0), st.port(1)], "--log", ctx.pg.url(DATABASE, "inserter", PASSWORD))
+    check_unwritten(st.stop(), "a role that may only insert rows")
+    check(res.returncode == 6 and "cannot open the log" in res.stderr and "permission denied" in res.stderr
+          and len(ctx.rows()) == 4, "a role that may only insert rows is refused as the log is opened", res)
     ctx.pg.create_role("writer", PASSWORD)
-    ctx.pg.psql(DATABASE, 'GRANT INSERT ON units TO writer; GRANT USAGE ON SEQUENCE units_id_seq TO writer')
+    ctx.pg.psql(DATABASE, 'GRANT INSERT, SELECT, UPDATE ON units TO writer; '
+                          'GRANT USAGE ON SEQUENCE units_id_seq TO writer')
     st = Station(ctx, 2, link="again")
     res = ctx.run([st.port(0), st.port(1)], "--log", ctx.pg.url(DATABASE, "writer", PASSWORD))
     st.stop()
@@ -134,69 +156,109 @@ def case_postgres_four_boards(ctx):
 
 def case_postgres_server_stops_mid_run(ctx):
     """The server quits (as a crash would) once the first board's row is committed, while the other boards are
-    still being written: the next board's record cannot be written, so the station stops with exit 6 and names
-    the log without its password; after the server's restart every row committed before is there, whole."""
+    still being written: the bays go on and every board is written, its records wait in the spool (said as the
+    station ends, without the password), --summary counts them from there once the server is back, and the next
+    station commits them before its own: every board has its one whole row."""
     # Board 0 is quick; the others are not ready for eight seconds (their boot flag reads 0), which the tool waits.
     slow = [o for i in (1, 2, 3) for o in ("--device-option", "%d:--boot-flag-zero-ms 8000" % i)]
     st = Station(ctx, 4, *slow)
     url = ctx.pg.url(DATABASE, ROLE, PASSWORD)
     proc = ctx.start([st.port(i) for i in range(4)], "--log", url, "--json")
-    committed = ctx.wait_for_rows(1, proc)
+    ctx.wait_for_rows(1, proc)
     ctx.pg.stop("immediate")
     try:
         out, err = proc.communicate(timeout=RUN_LIMIT_S)
     except subprocess.TimeoutExpired:
         proc.kill()
         raise Failure("the station did not end when its log went away")
-    st.stop()
+    devices = st.stop()
     res = result(proc, out, err)
     report = json_report(res)
-    check(proc.returncode == 6 and report["exit_status"] == 6, "a log that went away stops with exit 6", res)
-    shown = ctx.pg.url(DATABASE, ROLE)
-    check("cannot write the log " + shown in report["message"], "the message names the log: %s" % report["message"])
+    check(proc.returncode == 0 and [b["outcome"] for b in report["boards"]] == ["succeeded"] * 4,
+          "every board is written while the log is away", res)
+    check(all(state["pages_programmed"] == 5 for _, _, state in devices), "each device holds one write")
+    check(any("wait in the spool" in w for w in report["warnings"]), "the station says its records wait: %s"
+          % report["warnings"])
     check_no_password([out, err], "a log that went away")
-    print("  the station stopped with: %s; boards: %s" % (report["message"].split("\n")[0],
-                                                          [b["outcome"] for b in report["boards"]]))
+    check(len(ctx.spools()) >= 4, "the records wait in the spool: %d" % len(ctx.spools()))
     ctx.pg.start()
+    s = ctx.summary(url)
+    check(s["boards"] == 4 and s["passed"] == 4 and s["never_ended"] == 0,
+          "--summary counts the spooled records with the rows: %s" % s)
+    st = Station(ctx, 1, link="next")
+    res = ctx.run([st.port(0)], "--log", url, "--json")
+    st.stop()
+    check(res.returncode == 0 and ctx.spools() == [], "the next station commits the spool", res)
     rows = ctx.rows()
-    ids = [r["id"] for r in rows]
-    check(all(c["id"] in ids for c in committed), "every committed row is there after the restart: %s" % ids)
-    records = [json.dumps(b, sort_keys=True) for b in report["boards"]]
+    records = {b["record_id"]: b for b in report["boards"] + json_report(result(res))["boards"]}
+    check(sorted(r["outcome"] for r in rows) == ["succeeded"] * 5 and len(rows) == 5,
+          "a whole row per board: %s" % [r["outcome"] for r in rows])
     for row in rows:
-        check(json.dumps(json.loads(row["record"]), sort_keys=True) in records, "a row is a whole record: %s" % row)
-    check(len(rows) < len(report["boards"]), "the board whose record could not be written has no row")
-    check(rows[0]["outcome"] == "succeeded", "the first board's row says it passed: %s" % rows[0])
+        rec = json.loads(row["record"])
+        check(rec == records[rec["record_id"]], "a row is its board's whole record: %s" % row)
+
+
+def hold_the_table(ctx):
+    holder = ctx.adopt(ctx.pg.session(DATABASE))
+    holder.stdin.write("BEGIN;\nLOCK TABLE units IN ACCESS EXCLUSIVE MODE;\nSELECT 'held';\n")
+    check(holder.stdout.readline().strip() == "held", "the other session holds the table")
+    return holder
+
+
+def release(holder):
+    holder.stdin.write("ROLLBACK;\n")
+    holder.stdin.close()
+    holder.wait(timeout=RUN_LIMIT_S)
 
 
 def case_postgres_table_held_by_a_lock(ctx):
-    """A table that another session holds locked: the board's insert waits for the server at most the statement
-    time-out (30 s), then the station stops with exit 6 instead of waiting for ever; once the lock is gone the next
-    station writes its row."""
+    """A table that another session holds locked as the station opens its log: refused with exit 6 within the lock
+    wait, before any board is written. Locked while the station runs (once the first board's row is in): the
+    other bay keeps being served and both boards are written, their records wait in the spool, and once the lock
+    is gone --summary counts them and the next station commits them."""
     url = ctx.pg.url(DATABASE, ROLE, PASSWORD)
     st = Station(ctx, 1)
     res = ctx.run([st.port(0)], "--log", url)
     st.stop()
     check(res.returncode == 0 and len(ctx.rows()) == 1, "a first station makes the table", res)
-    holder = ctx.adopt(ctx.pg.session(DATABASE))
-    holder.stdin.write("BEGIN;\nLOCK TABLE units IN ACCESS EXCLUSIVE MODE;\nSELECT 'held';\n")
-    check(holder.stdout.readline().strip() == "held", "the other session holds the table")
-    st = Station(ctx, 1, link="held")
-    start = time.monotonic()
-    res = ctx.run([st.port(0)], "--log", url, "--json")
-    waited = time.monotonic() - start
-    st.stop()
+
+    holder = hold_the_table(ctx)
+    st = Station(ctx, 2, link="held")
+    res = ctx.run([st.port(0), st.port(1)], "--log", url, "--json")
+    check_unwritten(st.stop(), "a held table")
     report = json_report(result(res))
-    check(res.returncode == 6 and "cannot write the log" in report["message"]
-          and "statement timeout" in report["message"], "a held table stops the station with exit 6", res)
-    print("  the station gave up after %.1f s: %s" % (waited, report["message"].split("\n")[0]))
-    holder.stdin.write("ROLLBACK;\n")
-    holder.stdin.close()
-    holder.wait(timeout=RUN_LIMIT_S)
-    check(len(ctx.rows()) == 1, "the board that could not be logged left no row")
+    check(res.returncode == 6 and report["boards"] == [] and "cannot open the log" in report["message"]
+          and "lock timeout" in report["message"], "a held table is refused before any board", res)
+    release(holder)
+    check(len(ctx.rows()) == 1, "and it left no row")
+
+    # Board 1 is not ready for six seconds: it is being written while board 0's record waits.
+    st = Station(ctx, 2, "--device-option", "1:--boot-flag-zero-ms 6000", link="mid")
+    proc = ctx.start([st.port(0), st.port(1)], "--log", url, "--json")
+    ctx.wait_for_rows(2, proc)
+    holder = hold_the_table(ctx)
+    try:
+        out, err = proc.communicate(timeout=RUN_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        raise Failure("the station did not end while the table was held")
+    devices = st.stop()
+    report = json_report(result(proc, out, err))
+    check(proc.returncode == 0 and [b["outcome"] for b in report["boards"]] == ["succeeded"] * 2,
+          "both boards are written while the table is held", result(proc, out, err))
+    check(all(state["pages_programmed"] == 5 for _, _, state in devices), "each device holds one write")
+    check(any("wait in the spool" in w for w in report["warnings"]), "the station says its records wait: %s"
+          % report["warnings"])
+    release(holder)
+    s = ctx.summary(url)
+    check(s["boards"] == 3 and s["passed"] == 3 and s["never_ended"] == 0, "--summary counts the spool: %s" % s)
     st = Station(ctx, 1, link="free")
     res = ctx.run([st.port(0)], "--log", url)
     st.stop()
-    check(res.returncode == 0 and len(ctx.rows()) == 2, "with the lock gone the next station writes its row", res)
+    rows = ctx.rows()
+    check(res.returncode == 0 and len(rows) == 4 and all(r["outcome"] == "succeeded" for r in rows)
+          and ctx.spools() == [], "the next station commits the spool and writes its row: %s"
+          % [r["outcome"] for r in rows], res)
 
 
 def case_postgres_not_there_at_start(ctx):
@@ -263,7 +325,7 @@ def case_postgres_password_outside_the_url(ctx):
 def case_postgres_skip_passed(ctx):
     """station --skip-passed against the shared database: boards whose rows say they passed with this firmware
     are left alone by the next station (no page programmed, no row claiming a pass), and a role that may not read
-    the table stops the station with exit 6 before it writes a board blind."""
+    the table is refused with exit 6 before it writes a board blind."""
     url = ctx.pg.url(DATABASE, ROLE, PASSWORD)
     st = Station(ctx, 2)
     ports = [st.port(0), st.port(1)]
@@ -285,8 +347,8 @@ def case_postgres_skip_passed(ctx):
     st = Station(ctx, 1, link="writer")
     res = ctx.run([st.port(0)], "--log", ctx.pg.url(DATABASE, "writer", PASSWORD), "--skip-passed")
     check_unwritten(st.stop(), "a role that may not read")
-    check(res.returncode == 6 and "cannot look the board up in the log" in res.stderr,
-          "a role that may only insert rows cannot look boards up: exit 6", res)
+    check(res.returncode == 6 and "cannot open the log" in res.stderr and "permission denied" in res.stderr,
+          "a role that may only insert rows is refused: exit 6", res)
     check_no_password([res.stdout, res.stderr], "the look-up's refusal")
 
 

@@ -19,7 +19,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quarnel_e2e import (EEPROM_PAGE, EEPROM_PAGES, EEPROM_START, FLASH_PAGE, FLASH_PAGES, RUN_LIMIT_S,  # noqa: E402
-                         Failure, check, run_cases)
+                         Failure, check, run_cases, unit_records)
 from station_e2e import EVENT_LIMIT_S, Context, Station  # noqa: E402
 
 SERIAL_AT = 0x3000  # flash page 48: blank in the test firmware, so the number makes it a used page
@@ -35,10 +35,12 @@ def numbers_of(lines):
 
 
 def read_log(path):
+    """Every board's record: those that ended, then those begun and never ended."""
     if not os.path.exists(path):
         return []
     with open(path) as f:
-        return [json.loads(line) for line in f.read().split("\n")[:-1] if line]
+        ended, never_ended = unit_records([json.loads(line) for line in f.read().split("\n")[:-1] if line])
+    return ended + never_ended
 
 
 def wait_for(condition, what, proc=None):

@@ -25,7 +25,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from quarnel_e2e import (DEVICE_GEOMETRY, DEVSIM_START_LIMIT_S, EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE,  # noqa: E402
                          FLASH_PAGES, PROFILE, RUN_LIMIT_S, ChildProcesses, Failure, Result, check,
-                         firmware_records, image, json_report, run_cases, run_cli, unprivileged)
+                         firmware_records, image, json_report, run_cases, run_cli, unit_records, unprivileged)
 
 EVENT_LIMIT_S = 180
 ALL_OK = {"flash_write": "OK", "eeprom_write": "OK", "flash_verify": "OK", "eeprom_verify": "OK"}
@@ -124,10 +124,15 @@ class Context(ChildProcesses):
         return self.adopt(subprocess.Popen(self.station_args(ports, *options), cwd=self.workdir,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True))
 
-    def log_lines(self):
-        if not os.path.exists(self.log):
+    def log_lines(self, path=None):
+        """The records of the boards that ended, in that order."""
+        return unit_records(self.raw_log_lines(path))[0]
+
+    def raw_log_lines(self, path=None):
+        path = path or self.log
+        if not os.path.exists(path):
             return []
-        with open(self.log) as f:
+        with open(path) as f:
             text = f.read()
         # A line still being written is not a record yet.
         return [json.loads(line) for line in text.split("\n")[:-1] if line]
@@ -226,7 +231,7 @@ def case_four_devices(ctx):
     check(summary.returncode == 0 and s["boards"] == 4 and s["passed"] == 2 and s["yield"] == 0.5
           and s["outcomes"]["mismatch"] == 1, "the summary of the log: %s" % summary.stdout)
     # Boards per hour over the span from the first board's start to the last one's end, as the log gives them.
-    records = [json.loads(line) for line in open(ctx.log) if line.strip()]
+    records = ctx.log_lines()
     start = min(datetime.datetime.fromisoformat(r["start"].replace("Z", "+00:00")) for r in records)
     end = max(datetime.datetime.fromisoformat(r["end"].replace("Z", "+00:00")) for r in records)
     expected = len(records) * 3600.0 / (end - start).total_seconds()
@@ -337,21 +342,29 @@ def case_log_on_full_disk(ctx):
     report = json_report(result(res))
     check(res.returncode == 6 and "File too large" in report["message"], "a log that fills up stops with 6", res)
     with open(ctx.log, "rb") as f:
-        check(f.read() == whole, "the record that did not fit is taken back whole", res)
+        after = f.read()
+    # What did fit stays: the begins of the boards the stop then ended, each a whole line.
+    stopped = [json.loads(line) for line in after[len(whole):].split(b"\n")[:-1]]
+    check(after.startswith(whole) and after.endswith(b"\n") and all(r["event"] == "begin" for r in stopped),
+          "the record that did not fit is taken back whole: %s" % after[len(whole):], res)
 
     # A line cut off by a power cut, or by a writer that left a full disk so.
+    last = whole.split(b"\n")[-2]
     with open(ctx.log, "ab") as f:
-        f.write(whole[:len(whole) // 4])
+        f.write(last[:len(last) // 4])
     res = ctx.run(ports, "--log", ctx.log)
     st.stop()
     check(res.returncode == 0, "the next run succeeds", res)
     with open(ctx.log, "rb") as f:
         lines = f.read().split(b"\n")
-    check(lines[-1] == b"" and len(lines) == 6, "every record on a line of its own: %s" % lines)
-    check(all(json.loads(line)["outcome"] == "succeeded" for i, line in enumerate(lines[:-1]) if i != 2),
+    cut = 4 + len(stopped)  # the cut-off line's index
+    check(lines[-1] == b"" and len(lines) == cut + 6, "every record on a line of its own: %s" % lines)
+    ended, never_ended = unit_records([json.loads(line) for i, line in enumerate(lines[:-1]) if i != cut])
+    check(len(ended) == 4 and all(r["outcome"] == "succeeded" for r in ended) and len(never_ended) == len(stopped),
           "the records read back")
     s = ctx.summary(ctx.log)
-    check(s["boards"] == 4 and s["passed"] == 4 and s["unreadable_lines"] == [3],
+    check(s["boards"] == 4 + len(stopped) and s["passed"] == 4 and s["never_ended"] == len(stopped)
+          and s["unreadable_lines"] == [cut + 1],
           "the summary counts every board and names the cut-off line: %s" % s)
 
 

@@ -235,6 +235,20 @@ def json_report(result, status=None):
     return report
 
 
+def unit_records(lines):
+    """A unit log's lines (parsed JSON) as its boards' records: (ended, never_ended). A board's begin line is
+    completed by the record of its record_id, which counts in the order the records ended; begins never ended are
+    returned apart, as they stand."""
+    ended, begun = [], {}
+    for rec in lines:
+        if rec.get("event") == "begin":
+            begun[rec["record_id"]] = rec
+        else:
+            begun.pop(rec.get("record_id"), None)
+            ended.append(rec)
+    return ended, list(begun.values())
+
+
 def check(condition, message, result=None):
     if not condition:
         raise Failure(message + ("\n%s" % result if result is not None else ""))
