@@ -13,12 +13,13 @@ import os
 import sqlite3
 import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quarnel_e2e import RUN_LIMIT_S, check, json_report, run_cases  # noqa: E402
-from station_e2e import Context, Station, disk_full_after, result  # noqa: E402
+from station_e2e import EVENT_LIMIT_S, Context, Station, disk_full_after, result  # noqa: E402
 
 
 def rows(path):
@@ -102,9 +103,93 @@ def case_sqlite_that_cannot_be_written(ctx):
           "--summary of a missing database is exit 2 and makes none", res)
 
 
+def hold(path):
+    """Another writer's open transaction on the database: it holds the write lock until rollback."""
+    db = sqlite3.connect(path, isolation_level=None)
+    db.execute("BEGIN IMMEDIATE")
+    return db
+
+
+def case_sqlite_refused_before_any_board(ctx):
+    """A units table of another shape, or a database another writer holds, is refused as the station opens its log:
+    exit 6 with the reason, before any board is written, and the file is left as it was."""
+    other_shape = os.path.join(ctx.workdir, "other.sqlite")
+    db = sqlite3.connect(other_shape)
+    db.execute("CREATE TABLE units (id INTEGER PRIMARY KEY, serial TEXT, passed INTEGER)")
+    db.commit()
+    db.close()
+    held = os.path.join(ctx.workdir, "held.sqlite")
+    st = Station(ctx, 1, link="first")
+    check(ctx.run([st.port(0)], "--log", held).returncode == 0, "a first station makes the table")
+    st.stop()
+    holder = hold(held)
+    cases = [("a table of another shape", other_shape, "no column named"),
+             ("a database another writer holds", held, "locked")]
+    for what, path, reason in cases:
+        before = rows(path) if what != "a database another writer holds" else None
+        st = Station(ctx, 2, link=what.replace(" ", "-"))
+        res = ctx.run([st.port(0), st.port(1)], "--log", path, "--json")
+        devices = st.stop()
+        report = json_report(result(res))
+        check(res.returncode == 6 and report["boards"] == [] and "cannot open the log " + path in report["message"]
+              and reason in report["message"], "%s: exit 6 before any board" % what, res)
+        check(all(state["pages_programmed"] == 0 for _, _, state in devices), "%s: no board was written" % what)
+        if before is not None:
+            check(rows(path) == before, "%s: the table is left as it was" % what)
+    holder.rollback()
+    holder.close()
+    check(len(rows(held)) == 1 and not os.path.exists(held + ".spool"), "the held database has its one row")
+
+
+def case_sqlite_held_while_the_station_runs(ctx):
+    """Another writer takes the database once the first board's row is in: the other bay is written all the same,
+    the records wait in the spool beside the log (said as the station ends, exit 0), --summary counts them from
+    there, and the next station commits them first: one whole row per board, the spool gone."""
+    path = os.path.join(ctx.workdir, "units.sqlite")
+    st = Station(ctx, 2, "--device-option", "1:--boot-flag-zero-ms 6000")
+    proc = ctx.start([st.port(0), st.port(1)], "--log", path, "--json")
+    deadline = time.monotonic() + EVENT_LIMIT_S
+    while not (os.path.exists(path) and table_rows(path) >= 1):
+        check(time.monotonic() < deadline and proc.poll() is None, "the first board's row is written")
+        time.sleep(0.05)
+    holder = hold(path)
+    out, err = proc.communicate(timeout=RUN_LIMIT_S)
+    devices = st.stop()
+    report = json_report(result(proc, out, err))
+    check(proc.returncode == 0 and [b["outcome"] for b in report["boards"]] == ["succeeded"] * 2,
+          "both boards are written while the database is held", result(proc, out, err))
+    check(all(state["pages_programmed"] == 5 for _, _, state in devices), "each device holds one write")
+    check(any("wait in the spool " + path + ".spool" in w for w in report["warnings"]),
+          "the station says where its records wait: %s" % report["warnings"])
+    s = ctx.summary(path)
+    check(s["boards"] == 2 and s["passed"] == 2 and s["never_ended"] == 0, "--summary counts the spool: %s" % s)
+    holder.rollback()
+    holder.close()
+    st = Station(ctx, 1, link="next")
+    res = ctx.run([st.port(0)], "--log", path, "--json")
+    st.stop()
+    table = rows(path)
+    check(res.returncode == 0 and [r["outcome"] for r in table] == ["succeeded"] * 3
+          and not os.path.exists(path + ".spool"), "the next station commits the spool first: %s"
+          % [r["outcome"] for r in table], res)
+    records = {b["record_id"]: b for b in report["boards"] + json_report(result(res))["boards"]}
+    for row in table:
+        rec = json.loads(row["record"])
+        check(rec == records[rec["record_id"]], "a row is its board's whole record: %s" % row)
+
+
+def table_rows(path):
+    try:
+        return len(rows(path))
+    except sqlite3.Error:
+        return 0
+
+
 CASES = {
     "sqlite_four_boards": case_sqlite_four_boards,
     "sqlite_that_cannot_be_written": case_sqlite_that_cannot_be_written,
+    "sqlite_refused_before_any_board": case_sqlite_refused_before_any_board,
+    "sqlite_held_while_the_station_runs": case_sqlite_held_while_the_station_runs,
 }
 
 

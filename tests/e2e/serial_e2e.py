@@ -10,6 +10,8 @@ with two stations on one counter. Waits are for events (files, log lines) with g
 
 import json
 import os
+import random
+import sqlite3
 import signal
 import subprocess
 import sys
@@ -225,6 +227,66 @@ def case_sigkill_mid_board(ctx):
           "the numbers the killed station took are not given again: %s after %d" % (numbers_of(second), after_kill))
 
 
+def logged_records(path):
+    """Every board's record in a JSON-lines log or an SQLite table: those that ended and those begun and never
+    ended (a row a begin inserted and no end updated), with --summary's counts of the same log."""
+    if not path.endswith(".sqlite"):
+        return read_log(path)
+    db = sqlite3.connect(path)
+    try:
+        return [json.loads(r[0]) for r in db.execute("SELECT record FROM units ORDER BY id")]
+    finally:
+        db.close()
+
+
+KILLS = 8  # per kind of log
+
+
+def case_sigkill_loses_no_number(ctx):
+    """Stations on one counter and one log killed with SIGKILL again and again while their boards are being
+    written (at moments after numbers were taken), each started again, then one left to finish: for a JSON-lines
+    log and for an SQLite one, every number the counter gave is in exactly one record, the boards killed mid-run
+    are records begun and never ended, a board holds only a number its record names, and --summary counts the
+    numbers spent as the counter moved and those boards as interrupted."""
+    pick = random.Random(20270105)
+    for kind in ("units.jsonl", "units.sqlite"):
+        log = os.path.join(ctx.workdir, kind)
+        counter = os.path.join(ctx.workdir, kind + ".counter")
+        serial = ("--serial", "0x%x:4" % SERIAL_AT, "--serial-counter", counter, "--serial-start", "100")
+        st = Station(ctx, 2, line_timing=True, link=kind + "-bay")
+        ports = [st.port(0), st.port(1)]
+        killed = 0
+        for _ in range(KILLS):
+            before = counter_next(counter) if os.path.exists(counter) else 100
+            proc = ctx.start(ports, "--log", log, *serial)
+            wait_for(lambda: os.path.exists(counter) and counter_next(counter) > before, "a number taken", proc)
+            time.sleep(pick.uniform(0, 1.5))  # somewhere in the boards' runs: not an assertion
+            if proc.poll() is None:
+                proc.kill()
+                killed += 1
+            proc.communicate(timeout=RUN_LIMIT_S)
+        res = ctx.run(ports, "--log", log, *serial)
+        devices = st.stop()
+        check(res.returncode == 0, "%s: the last station finishes its boards" % kind, res)
+        check(killed >= KILLS // 2, "%s: %d of the stations were killed mid-run" % (kind, killed))
+        spent = list(range(100, counter_next(counter)))
+        records = logged_records(log)
+        numbers = sorted(numbers_of(records))
+        check(numbers == spent, "%s: each number the counter gave (%d) is in one record: %s"
+              % (kind, len(spent), numbers))
+        never_ended = [r for r in records if r.get("event") == "begin"]
+        for i, (flash, _, _) in enumerate(devices):
+            held = int.from_bytes(flash[SERIAL_AT:SERIAL_AT + 4], "little")
+            check(any(r["serial"]["number"] == held and r.get("outcome") == "succeeded" for r in records
+                      if r["serial"]), "%s: device %d holds number %d, which its record names" % (kind, i, held))
+        s = ctx.summary(log)
+        check(s["serial_numbers_spent"] == len(spent) and s["never_ended"] == len(never_ended)
+              and s["outcomes"].get("interrupted", 0) >= len(never_ended) and never_ended,
+              "%s: --summary counts %d numbers spent and %d boards interrupted: %s"
+              % (kind, len(spent), len(never_ended), s))
+        print("  %s: %d kills, %d numbers, %d records never ended" % (kind, killed, len(spent), len(never_ended)))
+
+
 def case_two_stations_one_counter(ctx):
     """Two station processes on one counter at once: their numbers are disjoint and together the counter's run."""
     counter = os.path.join(ctx.workdir, "counter")
@@ -301,6 +363,7 @@ CASES = {
     "erased_looking_number": case_erased_looking_number,
     "list_used_up": case_list_used_up,
     "sigkill_mid_board": case_sigkill_mid_board,
+    "sigkill_loses_no_number": case_sigkill_loses_no_number,
     "two_stations_one_counter": case_two_stations_one_counter,
     "outside_the_memories": case_outside_the_memories,
     "usage": case_usage,
