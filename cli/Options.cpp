@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Quotedtext.h"
+
 namespace {
 bool ParseNumber(const std::string& text, uint64_t limit, uint64_t* out) {
   if (text.empty() || text[0] == '-' || text[0] == '+') return false;
@@ -24,9 +26,9 @@ std::string CheckSeconds(const std::string& text) {
   const double v = std::strtod(text.c_str(), &end);
   // strtod takes "nan" and "inf"; neither is a time limit.
   if (text.empty() || end == text.c_str() || *end != '\0' || !std::isfinite(v))
-    return "'" + text + "' is not a number of seconds";
-  if (v <= 0) return "'" + text + "' is not above 0 seconds";
-  if (v > kWeek || errno == ERANGE) return "'" + text + "' is more than a week (604800 seconds)";
+    return EchoedInQuotes(text, '\'') + " is not a number of seconds";
+  if (v <= 0) return EchoedInQuotes(text, '\'') + " is not above 0 seconds";
+  if (v > kWeek || errno == ERANGE) return EchoedInQuotes(text, '\'') + " is more than a week (604800 seconds)";
   return {};
 }
 
@@ -35,7 +37,7 @@ bool ParseFirmwareFormat(const std::optional<std::string>& name, const std::opti
   if (!name && !address) return true;
   TImageFormat_t format = ifHex;
   if (name && !ParseImageFormat(*name, &format)) {
-    *error = "--format: unknown format '" + *name + "': give hex, srec, elf or bin";
+    *error = "--format: unknown format " + EchoedInQuotes(*name, '\'') + ": give hex, srec, elf or bin";
     return false;
   }
   const bool binary = name && format == ifBin;
@@ -49,7 +51,7 @@ bool ParseFirmwareFormat(const std::optional<std::string>& name, const std::opti
   }
   uint64_t at = 0;
   if (address && !ParseNumber(*address, 0xFFFFFFFFull, &at)) {
-    *error = "--address '" + *address + "' is not a number below 2^32";
+    *error = "--address " + EchoedInQuotes(*address, '\'') + " is not a number below 2^32";
     return false;
   }
   out->Forced = true;
@@ -63,24 +65,24 @@ bool ParseSectionGeometry(const std::string& text, SectionGeometry* out, std::st
   std::string part;
   while (std::getline(ss, part, ':')) parts.push_back(part);
   if (parts.size() < 3 || parts.size() > 4) {
-    *error = "expected START:PAGESIZE:PAGECOUNT[:KIND], got '" + text + "'";
+    *error = "expected START:PAGESIZE:PAGECOUNT[:KIND], got " + EchoedInQuotes(text, '\'');
     return false;
   }
   uint64_t start = 0, size = 0, count = 0, kind = 1;
   if (!ParseNumber(parts[0], 0xFFFFFFFFull, &start)) {
-    *error = "start address '" + parts[0] + "' is not a number below 2^32";
+    *error = "start address " + EchoedInQuotes(parts[0], '\'') + " is not a number below 2^32";
     return false;
   }
   if (!ParseNumber(parts[1], 0xFFFF, &size)) {
-    *error = "page size '" + parts[1] + "' is not a number from 0 to 65535";
+    *error = "page size " + EchoedInQuotes(parts[1], '\'') + " is not a number from 0 to 65535";
     return false;
   }
   if (!ParseNumber(parts[2], 0xFFFF, &count)) {
-    *error = "page count '" + parts[2] + "' is not a number from 0 to 65535";
+    *error = "page count " + EchoedInQuotes(parts[2], '\'') + " is not a number from 0 to 65535";
     return false;
   }
   if (parts.size() == 4 && !ParseNumber(parts[3], 0xFFFF, &kind)) {
-    *error = "kind '" + parts[3] + "' is not a number from 0 to 65535";
+    *error = "kind " + EchoedInQuotes(parts[3], '\'') + " is not a number from 0 to 65535";
     return false;
   }
   out->StartAddress = static_cast<uint32_t>(start);

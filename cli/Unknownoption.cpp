@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "Pathtext.h"
 #include "Quotedtext.h"
 
 namespace {
@@ -72,8 +71,7 @@ std::string UnknownOptionError(const CLI::App& program, int argc, char** argv) {
   const std::string argument = UnknownArgument(program, argc, argv);
   if (argument.empty()) return {};
   // In single quotes as a shell takes it, or in the quoted form when it holds control characters.
-  const std::string echoed = EchoedItem(std::string_view(argument));
-  const std::string shown = NeedsQuoting(PathText(argument)) ? echoed : "'" + echoed + "'";
+  const std::string shown = EchoedInQuotes(argument, '\'');
   std::string text = "unknown option " + shown;
   const CLI::App* command = CommandWithOperand(program, argc, argv);
   if (command && argument[1] != '-')

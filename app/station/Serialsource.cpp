@@ -203,9 +203,7 @@ bool ParseList(const std::string& path, const std::string& text, std::vector<TLi
     uint64_t value = 0;
     if (!ParseSerialValue(item, &value) || value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
       // A line of any length is named by its first characters, quoted when it holds control characters.
-      const std::string echoed = EchoedItem(std::string_view(item));
-      const bool quoted = echoed.compare(0, 2, "$'") == 0;
-      *error = path + " line " + std::to_string(line) + ": " + (quoted ? echoed : "\"" + echoed + "\"") +
+      *error = path + " line " + std::to_string(line) + ": " + EchoedInQuotes(item, '"') +
                " is no number (decimal or 0x hex)";
       return false;
     }

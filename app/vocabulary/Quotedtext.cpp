@@ -109,15 +109,45 @@ QString EchoedItem(const QString& item) {
   return QuotedText(item.left(kept)) + CutMark(item.size(), TUnit::Characters);
 }
 
-std::string EchoedItem(std::string_view bytes) {
+namespace {
+
+// The item's first characters, whether they had to be quoted, and the mark
+// of a cut.
+struct TEcho {
+  QString Kept;
+  bool Quoted = false;
+  QString Mark;
+};
+
+TEcho Echo(std::string_view bytes) {
   // Each character takes at most four bytes: the first limit's worth of
   // bytes hold the characters kept, so a long item is never read whole.
   const size_t window = static_cast<size_t>(kEchoedItemLimit) * 4;
   const QString head = PathText(std::string(bytes.substr(0, window)));
-  if (bytes.size() <= window && head.size() <= kEchoedItemLimit) return QuotedText(head).toStdString();
-  qsizetype kept = std::min(head.size(), kEchoedItemLimit);
-  if (kept > 0 && head[kept - 1].isHighSurrogate()) --kept;
-  return (QuotedText(head.left(kept)) + CutMark(static_cast<qsizetype>(bytes.size()), TUnit::Bytes)).toStdString();
+  TEcho echo;
+  qsizetype kept = head.size();
+  if (bytes.size() > window || head.size() > kEchoedItemLimit) {
+    kept = std::min(head.size(), kEchoedItemLimit);
+    if (kept > 0 && head[kept - 1].isHighSurrogate()) --kept;
+    echo.Mark = CutMark(static_cast<qsizetype>(bytes.size()), TUnit::Bytes);
+  }
+  echo.Quoted = NeedsQuoting(head.left(kept));
+  echo.Kept = QuotedText(head.left(kept));
+  return echo;
+}
+
+}  // namespace
+
+std::string EchoedItem(std::string_view bytes) {
+  const TEcho echo = Echo(bytes);
+  return (echo.Kept + echo.Mark).toStdString();
+}
+
+std::string EchoedInQuotes(std::string_view bytes, char quote) {
+  const TEcho echo = Echo(bytes);
+  if (echo.Quoted) return (echo.Kept + echo.Mark).toStdString();
+  const QChar q = QLatin1Char(quote);
+  return (q + echo.Kept + echo.Mark + q).toStdString();
 }
 
 QString JsonText(const QString& text) { return HoldsEscapedBytes(text) ? QuotedText(text) : text; }

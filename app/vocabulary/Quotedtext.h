@@ -41,6 +41,9 @@ QString ShownPath(const std::string& bytes);
 constexpr qsizetype kEchoedItemLimit = 80;  // characters kept of a longer item
 QString EchoedItem(const QString& item);
 std::string EchoedItem(std::string_view bytes);
+// The same between the message's own quotes ('...' or "..."), or in the
+// $'...' form alone when it must be quoted.
+std::string EchoedInQuotes(std::string_view bytes, char quote);
 
 // A text for the JSON report or log: as it stands when it is Unicode, in the
 // quoted form when it holds bytes that are not UTF-8.

@@ -90,6 +90,15 @@ TEST(EchoedItem, NeverSplitsACharacter) {
   EXPECT_NE(shownControl.find("'...(300 bytes in all)"), std::string::npos);
 }
 
+TEST(EchoedInQuotes, TakesTheMessagesQuotesUnlessTheItemMustBeQuoted) {
+  EXPECT_EQ(EchoedInQuotes("12x", '"'), "\"12x\"");
+  EXPECT_EQ(EchoedInQuotes("-dash.hex", '\''), "'-dash.hex'");
+  EXPECT_EQ(EchoedInQuotes("a\nb", '\''), "$'a\\nb'");
+  // Whether to quote is decided on what is shown: a line break past the cut leaves the message's quotes.
+  const std::string late = std::string(100, 'x') + "\n";
+  EXPECT_EQ(EchoedInQuotes(late, '"'), "\"" + std::string(80, 'x') + "...(101 bytes in all)\"");
+}
+
 TEST(JsonText, WritesOnlyUnicode) {
   // Valid text stays as it is, control characters too: JSON escapes them itself.
   EXPECT_EQ(JsonText(QStringLiteral("a\nb")), QStringLiteral("a\nb"));

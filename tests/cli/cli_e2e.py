@@ -1076,6 +1076,9 @@ def case_long_items_are_cut(ctx):
     check(res.status == 2 and ("line 1: \"%s...(20971521 bytes in all)\" is no number" % ("1" * 80)) in res.stderr,
           "the list's line is cut, with its length", res)
     check(max(len(line) for line in res.stderr.splitlines()) < 400, "and no line of stderr is longer", res)
+    res = run_cli(ctx.cli, ["--timeout", "9" * 100000, "list"], ctx.workdir)
+    check(res.status == 2 and ("'%s...(100000 bytes in all)' is not a number of seconds" % ("9" * 80)) in res.stderr
+          and max(len(line) for line in res.stderr.splitlines()) < 400, "an option's value is cut too", res)
     name = "D" * 100000
     ctx.write("setup.ini", PROFILE.replace("Device name=Test board", "Device name=" + name))
     res = run_cli(ctx.cli, ["--port", os.path.join(ctx.workdir, "no-port"), "--quiet", "--json", "flash", ctx.hex],
