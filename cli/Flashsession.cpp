@@ -411,7 +411,7 @@ ExitStatus ReportSession(Session& s, QString* detail, const FlashSessionHooks& h
   if (searchForm.Found()) {
     report->AdapterIndex = searchForm.ModbusConnection1()->DeviceId();
     FT_PortInfo info;
-    if (FT_GetPortInfo(report->AdapterIndex, &info) == FT_OK) report->Port = QString::fromStdString(info.Path);
+    if (FT_GetPortInfo(report->AdapterIndex, &info) == FT_OK) report->Port = PathText(info.Path);
   }
   report->Wire = s.Wire.Figures();
   if (hooks.AfterRun) hooks.AfterRun(*s.Forms);

@@ -123,7 +123,7 @@ bool GeometryFromDevice(CliOutput& out, bool trace, SectionGeometry* flash, Sect
     }
     *flash = FromDescriptor(f.Values);
     *eeprom = FromDescriptor(e.Values);
-    *port = QString::fromStdString(p.Info.Path);
+    *port = PathText(p.Info.Path);
     return true;
   }
   return false;
@@ -174,7 +174,7 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
     }
     if (!inspect.HaveFlash) flash = devFlash;
     if (!inspect.HaveEeprom) eeprom = devEeprom;
-    source = QStringLiteral("device on ") + port;
+    source = QStringLiteral("device on ") + QuotedText(port);
   }
 
   QJsonArray sections;

@@ -1006,6 +1006,16 @@ def case_device_texts_are_quoted(ctx):
     check(res.status == 3 and ("cannot open %s-gone'" % shown[:-1]) in res.stderr and not forged_lines(res.stderr)
           and res.lines() == ["Flash write : ---", "Eeprom write : ---", "Flash verify : ---", "Eeprom verify : ---"],
           "flash quotes the port it cannot open, and stdout holds only its four results", res)
+    # The report names a port that is not UTF-8 in the quoted form, as it names files.
+    port = os.path.join(ctx.workdir.encode(), b"tty\xfd")
+    os.symlink(dev.port, port)
+    res = run_bytes(ctx, ["--port", port, "--quiet", "--json", "flash", ctx.hex])
+    report = json.loads(res.raw_stdout.decode("utf-8", errors="strict"))
+    check(report["exit_status"] == 0 and report["device"]["port"] == "$'%s/tty\\xfd'" % ctx.workdir,
+          "the report's port is in the quoted form", res)
+    res = run_bytes(ctx, ["--port", port, "inspect", ctx.hex])
+    check(res.status == 0 and ("geometry from the device on $'%s/tty\\xfd')" % ctx.workdir) in res.stdout,
+          "inspect names the port the same way", res)
     dev.stop()
 
 
