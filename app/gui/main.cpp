@@ -9,10 +9,15 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Builtinsimulator.h"
+#include "Ftd2xx.h"
 #include "Logo.h"
+#include "Porturl.h"
 #include "Profilebridge.h"
 #include "Qtmessagewindow.h"
 #include "Qtwindows.h"
@@ -50,6 +55,11 @@ struct TOptions {
   QCommandLineOption Simulator{QStringLiteral("simulator"),
                                QStringLiteral("Adds a simulated device to the adapter list, to try the tool "
                                               "without hardware.")};
+  QCommandLineOption Port{QStringLiteral("port"),
+                          QStringLiteral("Serial port of an adapter (repeatable), or a serial device server's port "
+                                         "rfc2217://HOST:PORT or tcp://HOST:PORT; the adapter list is exactly these "
+                                         "ports, the network ones after the local ones, as with QUARNEL_PORTS."),
+                          QStringLiteral("PORT")};
   QCommandLineOption Grab{QStringLiteral("grab"), QStringLiteral("Saves the screen MS ms after start."),
                           QStringLiteral("MS:FILE")};
   QCommandLineOption Station{QStringLiteral("station"),
@@ -85,6 +95,7 @@ struct TOptions {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(Simulator);
+    parser.addOption(Port);
     parser.addOption(Grab);
     for (const QCommandLineOption* o :
          {&Station, &Loop, &Settle, &Log, &Run, &AnyDevice, &StartAtOnce, &Erase, &VerifyAll, &SkipPassed})
@@ -125,6 +136,23 @@ bool AnswerHelpOrVersion(int argc, char** argv, const TOptions& options) {
   return false;
 }
 
+// --port names the adapter list over QUARNEL_PORTS; a name written as a URL
+// that is none is refused before a window opens. Returns false after saying why.
+bool NameThePorts(const QStringList& given) {
+  std::vector<std::string> ports;
+  for (const QString& port : given) ports.push_back(port.toStdString());
+  const char* variable = std::getenv("QUARNEL_PORTS");
+  const std::string bad = !ports.empty() ? ftd2xx_posix::DescribeMalformedPortName(ports)
+                          : variable     ? ftd2xx_posix::DescribeMalformedPortName(ftd2xx_posix::SplitPortNames(variable))
+                                         : std::string();
+  if (!bad.empty()) {
+    std::fprintf(stderr, "quarnel: %s %s\n", ports.empty() ? "QUARNEL_PORTS:" : "--port", bad.c_str());
+    return false;
+  }
+  if (!ports.empty()) FT_SetPortPaths(ports);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,6 +169,7 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   options.AddTo(parser);
   parser.process(app);
+  if (!NameThePorts(parser.values(options.Port))) return 2;
 
   // Completions of the links are dispatched by Qt's event loop.
   InstallQtMessageWindows(&QuarnelApplication::ShowEscapedError);

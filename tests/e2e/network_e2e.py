@@ -24,7 +24,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from quarnel_e2e import (DEVSIM_START_LIMIT_S, EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE, FLASH_PAGES,  # noqa: E402
-                         Context as BaseContext, Failure, check, firmware_records, image, run_cases, run_cli)
+                         Context as BaseContext, Failure, Result, check, firmware_records, image, run_cases, run_cli)
 from faults_e2e import check_no_answer  # noqa: E402
 from station_e2e import Station  # noqa: E402
 
@@ -441,6 +441,23 @@ def case_malformed_urls_are_usage_errors(ctx):
         named = url if "[" in url or "::" not in url else url[:url.index("::") + 2]
         check(res.status == 2 and "QUARNEL_PORTS" in res.stderr and named in res.stderr,
               "%s in QUARNEL_PORTS is a usage error naming it" % url, res)
+
+
+def case_window_takes_network_ports(ctx):
+    """quarnel --port and QUARNEL_PORTS: a malformed URL is refused before a window opens, naming it."""
+    gui = os.path.join(os.path.dirname(ctx.cli), "quarnel")
+    if not os.path.exists(gui):
+        print("  no quarnel window program in this build: only quarnel-cli checked")
+        return
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    env.pop("QUARNEL_PORTS", None)
+    for args, shown in ((["--port", "rfc2217://127.0.0.1"], "--port rfc2217://127.0.0.1: the port number"),
+                        ([], "QUARNEL_PORTS: tcp://[::1: the IPv6 address has no closing")):
+        run_env = dict(env, QUARNEL_PORTS="tcp://[::1") if not args else env
+        proc = subprocess.run([gui, *args], cwd=ctx.workdir, env=run_env, capture_output=True, text=True,
+                              timeout=SERVER_LIMIT_S)
+        check(proc.returncode == 2 and shown in proc.stderr, "the window refuses %s" % (args or "QUARNEL_PORTS"),
+              Result(proc.returncode, proc.stdout, proc.stderr))
 
 
 def case_list_shows_network_ports_after_local_ones(ctx):
