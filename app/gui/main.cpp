@@ -59,7 +59,7 @@ struct TOptions {
                           QStringLiteral("Serial port of an adapter (repeatable), or a serial device server's port "
                                          "rfc2217://HOST:PORT or tcp://HOST:PORT; the adapter list is exactly these "
                                          "ports, the network ones after the local ones, as with QUARNEL_PORTS."),
-                          QStringLiteral("PORT")};
+                          QStringLiteral("PATH")};
   QCommandLineOption Grab{QStringLiteral("grab"), QStringLiteral("Saves the screen MS ms after start."),
                           QStringLiteral("MS:FILE")};
   QCommandLineOption Station{QStringLiteral("station"),

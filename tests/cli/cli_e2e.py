@@ -1505,7 +1505,9 @@ PROGRAMS = ("quarnel-cli", "quarnel-devsim")
 QUERIES = ("sqlite3", "psql")
 # Paths of the examples that stand for the reader's own machine: the adapter,
 # and links in /tmp that parallel test runs would share.
-STAND_INS = {"/dev/ttyUSB0": "{port}", "/tmp/": "{workdir}/"}
+# The README's serial device servers stand for the reader's own: the examples run on the local terminal, so that
+# no name is looked up and nothing leaves the machine (tests/e2e/network_e2e.py runs them through ser2net).
+STAND_INS = {"/dev/ttyUSB0": "{port}", "/tmp/": "{workdir}/", "rfc2217://fixture1.line.example:7000": "{port}"}
 # The PostgreSQL server of the database log's examples: a server of the case's own, with the role and the database
 # the README has the administrator make, and the role's password in a password file as the README advises.
 README_DATABASE = ("localhost:5432", "quarnel", "factory")

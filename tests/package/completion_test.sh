@@ -59,7 +59,8 @@ cases=(
   "$devsim|--link ''|board.hex firmware|--count"
 )
 [[ -n $gui ]] && cases+=(
-  "$gui|--|--simulator --station --loop --settle --log --help|--port"
+  "$gui|--|--simulator --port --station --loop --settle --log --help|--flash"
+  "$gui|--port ''|board.hex notes.txt|--station"
   "$gui|''|board.hex firmware|notes.txt --station"
   "$gui|--log ''|board.hex notes.txt|--station"
 )
