@@ -360,10 +360,6 @@ Leser: %2</translation>
         <source>...(%1 bytes in all)</source>
         <translation>...(insgesamt %1 Bytes)</translation>
     </message>
-    <message>
-        <source>...(%1 characters in all)</source>
-        <translation>...(insgesamt %1 Zeichen)</translation>
-    </message>
 </context>
 <context>
     <name>Errors</name>

@@ -61,12 +61,8 @@ QJsonValue JsonValueTexts(const QJsonValue& value) {
   return value;
 }
 
-enum class TUnit { Characters, Bytes };
-
-QString CutMark(qsizetype length, TUnit unit) {
-  return (unit == TUnit::Bytes ? QCoreApplication::translate("Details", "...(%1 bytes in all)")
-                               : QCoreApplication::translate("Details", "...(%1 characters in all)"))
-      .arg(length);
+QString CutMark(size_t bytes) {
+  return QCoreApplication::translate("Details", "...(%1 bytes in all)").arg(static_cast<qulonglong>(bytes));
 }
 
 }  // namespace
@@ -102,13 +98,6 @@ QString QuotedText(const QString& text) {
 
 QString ShownPath(const std::string& bytes) { return QuotedText(PathText(bytes)); }
 
-QString EchoedItem(const QString& item) {
-  if (item.size() <= kEchoedItemLimit) return QuotedText(item);
-  qsizetype kept = kEchoedItemLimit;
-  if (item[kept - 1].isHighSurrogate()) --kept;  // a character is kept whole or not at all
-  return QuotedText(item.left(kept)) + CutMark(item.size(), TUnit::Characters);
-}
-
 namespace {
 
 // The item's first characters, whether they had to be quoted, and the mark
@@ -129,7 +118,7 @@ TEcho Echo(std::string_view bytes) {
   if (bytes.size() > window || head.size() > kEchoedItemLimit) {
     kept = std::min(head.size(), kEchoedItemLimit);
     if (kept > 0 && head[kept - 1].isHighSurrogate()) --kept;
-    echo.Mark = CutMark(static_cast<qsizetype>(bytes.size()), TUnit::Bytes);
+    echo.Mark = CutMark(bytes.size());
   }
   echo.Quoted = NeedsQuoting(head.left(kept));
   echo.Kept = QuotedText(head.left(kept));

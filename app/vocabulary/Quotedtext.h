@@ -34,12 +34,11 @@ QString QuotedText(const QString& text);
 // A path of the system (a port, a file) as bytes, shown: PathText, quoted.
 QString ShownPath(const std::string& bytes);
 
-// An item echoed in a message (a line of a list, a profile value, an
-// option's value) is cut to what a terminal line can show, with a mark that
-// says how long it was, and quoted as above. The bytes form reads them as
-// PathText does and returns UTF-8.
+// An item echoed in a message (a line of a list, the profile's device
+// name, an option's value) is cut to what a terminal line can show, with a
+// mark that says how long it was in bytes, and quoted as above. Its bytes
+// are read as PathText reads them; the result is UTF-8.
 constexpr qsizetype kEchoedItemLimit = 80;  // characters kept of a longer item
-QString EchoedItem(const QString& item);
 std::string EchoedItem(std::string_view bytes);
 // The same between the message's own quotes ('...' or "..."), or in the
 // $'...' form alone when it must be quoted.

@@ -62,7 +62,7 @@ TEST(QuotedText, NeedsQuotingOnlyForWhatHidesOrForges) {
 }
 
 TEST(EchoedItem, KeepsShortItemsWhole) {
-  EXPECT_EQ(EchoedItem(QStringLiteral("12x")), QStringLiteral("12x"));
+  EXPECT_EQ(EchoedItem(std::string_view("12x")), "12x");
   EXPECT_EQ(EchoedItem(std::string_view("12\nx")), "$'12\\nx'");
   const std::string exact(static_cast<size_t>(kEchoedItemLimit), '7');
   EXPECT_EQ(EchoedItem(std::string_view(exact)), exact);
@@ -72,8 +72,6 @@ TEST(EchoedItem, CutsLongItemsAndSaysHowLongTheyWere) {
   const std::string huge(20u << 20, '1');
   const std::string shown = EchoedItem(std::string_view(huge));
   EXPECT_EQ(shown, std::string(static_cast<size_t>(kEchoedItemLimit), '1') + "...(20971520 bytes in all)");
-  EXPECT_EQ(EchoedItem(QString(200, QLatin1Char('a'))),
-            QString(kEchoedItemLimit, QLatin1Char('a')) + QStringLiteral("...(200 characters in all)"));
 }
 
 TEST(EchoedItem, NeverSplitsACharacter) {
