@@ -309,8 +309,13 @@ void TStationForm::StationEnded() {
   FForm->SetCaption(kLabelStatus, logError.isEmpty()
                                       ? QCoreApplication::translate("Station", "Stopped")
                                       : QCoreApplication::translate("Station", "Stopped: %1").arg(logError));
-  if (!logError.isEmpty())
+  if (!logError.isEmpty()) {
     FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, logError), QString(), TMsgIcon::Error, mbOK, mbOK);
+  } else if (const QString& spooled = FStation->SpoolNote(); !spooled.isEmpty()) {
+    // Kept, not lost: the boards' verdicts stand, and the next start commits them.
+    FForm->SetCaption(kLabelStatus, QCoreApplication::translate("Station", "Stopped: %1").arg(spooled));
+    FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, spooled), QString(), TMsgIcon::Warning, mbOK, mbOK);
+  }
   emit Ended();
 }
 

@@ -62,3 +62,82 @@ TEST(UnitDatabaseTest, ErrorsOfAnUnreachableServerNameTheUrlWithoutItsPassword) 
 }
 
 }  // namespace
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "Unitdatabasewriter.h"
+
+namespace {
+
+// The outcomes of the table's rows, in order; a begin never ended reads "".
+QStringList Outcomes(const QString& path) {
+  QStringList out;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outcomes"));
+    db.setDatabaseName(path);
+    EXPECT_TRUE(db.open());
+    QSqlQuery q(QStringLiteral("SELECT outcome FROM units ORDER BY id"), db);
+    while (q.next()) out << q.value(0).toString();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("outcomes"));
+  return out;
+}
+
+TUnitRecord Board(int serialNo) {
+  TUnitRecord r;
+  r.RecordId = NewRecordId();
+  r.Start = QDateTime::currentDateTimeUtc().addSecs(serialNo);
+  r.Port = QStringLiteral("/dev/ttyUSB0");
+  r.Outcome = QStringLiteral("succeeded");
+  return r;
+}
+
+// A spool an earlier station left, holding records the database took already
+// (it was killed between the commit and emptying the spool) and others: the
+// next start commits each once, and the spool is gone when all are in.
+TEST(UnitDatabaseTest, ASpoolIsCommittedAtTheNextStartEachRecordOnce) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("units.sqlite"));
+  const TUnitRecord first = Board(1), second = Board(2), third = Board(3);
+  QString error;
+  {
+    TUnitDatabase db;
+    ASSERT_TRUE(db.Open(path, QStringLiteral("line 1"), &error)) << error.toStdString();
+    ASSERT_TRUE(db.Begin(first, &error) && db.Append(first, &error)) << error.toStdString();
+    db.Close();
+    EXPECT_TRUE(db.LeftInSpool().isEmpty()) << db.LeftInSpool().toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(UnitSpoolPath(path))) << "an empty spool is removed";
+  {
+    QFile spool(UnitSpoolPath(path));
+    ASSERT_TRUE(spool.open(QIODevice::WriteOnly));
+    auto line = [&](const QJsonObject& record) {
+      QJsonObject o{{QStringLiteral("station"), QStringLiteral("line 1")}, {QStringLiteral("record"), record}};
+      spool.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+    };
+    line(UnitBeginJson(first));
+    line(UnitRecordJson(first));
+    line(UnitBeginJson(second));
+    line(UnitRecordJson(second));
+    line(UnitBeginJson(third));
+  }
+  TUnitLogSummary s;
+  ASSERT_TRUE(SummariseUnitDatabase(path, &s, &error)) << error.toStdString();
+  EXPECT_EQ(s.Boards, 3) << "the summary reads the spool with the table, each board once";
+  EXPECT_EQ(s.NeverEnded, 1);
+  {
+    TUnitDatabase db;
+    ASSERT_TRUE(db.Open(path, QStringLiteral("line 2"), &error)) << error.toStdString();
+    db.Close();
+    EXPECT_TRUE(db.LeftInSpool().isEmpty()) << db.LeftInSpool().toStdString();
+  }
+  EXPECT_EQ(Outcomes(path), (QStringList{QStringLiteral("succeeded"), QStringLiteral("succeeded"), QString()}));
+  EXPECT_FALSE(QFileInfo::exists(UnitSpoolPath(path)));
+}
+
+}  // namespace

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -248,5 +250,54 @@ TEST(UnitLog, SummaryCountsOutcomesYieldAndMeanTimeAndNamesUnreadableLines) {
   EXPECT_FALSE(SummariseUnitLog(dir.filePath(QStringLiteral("none.jsonl")), &s, &error));
   EXPECT_FALSE(error.isEmpty());
 }
+
+}  // namespace
+
+namespace {
+
+// A log's lines as the station writes them: a begin ('b') or an end ('e') of
+// the record with that id, or a record without a begin ('r').
+struct TFoldCase {
+  const char* Name;
+  std::vector<std::pair<char, int>> Lines;
+  int Boards, Passed, NeverEnded, SerialNumbers;
+};
+
+class BeginsAndEnds : public testing::TestWithParam<TFoldCase> {};
+
+TEST_P(BeginsAndEnds, CountEachBoardOnceAndABeginNeverEndedAsInterrupted) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("units.jsonl"));
+  QByteArray text;
+  for (const auto& [kind, id] : GetParam().Lines) {
+    TUnitRecord r = Board(QStringLiteral("succeeded"), 0, 2, static_cast<uint16_t>(id));
+    r.RecordId = kind == 'r' ? QString() : QStringLiteral("id-%1").arg(id);
+    r.Serial = TSerialRecord{static_cast<uint64_t>(100 + id), 0x3000, 4, QStringLiteral("le"), QStringLiteral("c")};
+    text += kind == 'b' ? UnitBeginLine(r) : UnitLogLine(r);
+  }
+  WriteFile(path, text);
+  TUnitLogSummary s;
+  QString error;
+  ASSERT_TRUE(SummariseUnitLog(path, &s, &error)) << error.toStdString();
+  EXPECT_EQ(s.Boards, GetParam().Boards);
+  EXPECT_EQ(s.Passed, GetParam().Passed);
+  EXPECT_EQ(s.NeverEnded, GetParam().NeverEnded);
+  EXPECT_EQ(s.Failed, s.NeverEnded);
+  EXPECT_EQ(s.Outcomes[kInterruptedOutcome], s.NeverEnded);
+  EXPECT_EQ(s.SerialNumbers, GetParam().SerialNumbers);
+  EXPECT_TRUE(s.UnreadableLines.empty());
+  // The times are the ended boards' alone.
+  EXPECT_DOUBLE_EQ(s.MeanSeconds(), s.Passed ? 2.0 : 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BeginsAndEnds,
+    testing::Values(TFoldCase{"BeginThenEnd", {{'b', 1}, {'e', 1}}, 1, 1, 0, 1},
+                    TFoldCase{"BeginsInterleaved", {{'b', 1}, {'b', 2}, {'e', 2}, {'e', 1}}, 2, 2, 0, 2},
+                    TFoldCase{"BeginNeverEnded", {{'b', 1}, {'b', 2}, {'e', 2}}, 2, 1, 1, 2},
+                    TFoldCase{"OnlyBegins", {{'b', 1}, {'b', 2}}, 2, 0, 2, 2},
+                    TFoldCase{"RecordsOfAnOlderLog", {{'r', 1}, {'r', 2}, {'b', 3}}, 3, 2, 1, 3},
+                    TFoldCase{"EndWithoutItsBegin", {{'e', 1}}, 1, 1, 0, 1}),
+    [](const testing::TestParamInfo<TFoldCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
