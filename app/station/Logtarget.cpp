@@ -14,27 +14,17 @@ TLogKind LogKindOf(const QString& target) {
                                                                                             : TLogKind::Postgres;
 }
 
-QString CheckLogTarget(TLogKind kind, const QString& target) {
+QString CheckLogTarget(const QString& target) {
   if (target.isEmpty()) return QString();
   const QString shown = LogTargetWithoutPassword(target);
-  if (kind == TLogKind::Postgres) {
+  if (LogKindOf(target) == TLogKind::Postgres) {
     const QString problem = PostgresUrlProblem(target);
     return problem.isEmpty() ? QString() : QCoreApplication::translate("Station", "The log %1: %2").arg(shown, problem);
   }
-  // A URL is never a file name: the station would take it for a database or a
-  // file of that strange name.
-  if (IsUrl(target) || LogKindOf(target) == TLogKind::Postgres)
-    return QCoreApplication::translate("Station", "The log %1 is a URL: choose \"PostgreSQL URL\" as its kind")
+  // A URL of any other scheme would be taken for a file of that strange name.
+  if (IsUrl(target))
+    return QCoreApplication::translate("Station", "%1 is a URL, but only a postgresql:// URL names a database")
         .arg(shown);
-  const bool sqliteName = LogKindOf(target) == TLogKind::Sqlite;
-  if (kind == TLogKind::JsonLines && sqliteName)
-    return QCoreApplication::translate(
-               "Station",
-               "The log %1 ends in .sqlite or .db, which makes it an SQLite database: choose \"SQLite file\" as its "
-               "kind, or another name")
-        .arg(shown);
-  if (kind == TLogKind::Sqlite && !sqliteName)
-    return QCoreApplication::translate("Station", "The SQLite log %1 needs a name ending in .sqlite or .db").arg(shown);
   return QString();
 }
 

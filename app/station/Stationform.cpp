@@ -261,15 +261,7 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
 }
 
 QString TStationForm::SettingsProblem(const TStationChoices& c) const {
-  if (!c.LogFile.isEmpty()) {
-    // A URL of any other scheme would be taken for a file of that strange name.
-    if (c.LogFile.contains(QLatin1String("://")) && LogKindOf(c.LogFile) != TLogKind::Postgres)
-      return InField(kFieldLog, QCoreApplication::translate(
-                                    "Station", "%1 is a URL, but only a postgresql:// URL names a database")
-                                    .arg(LogTargetWithoutPassword(c.LogFile)));
-    if (const QString problem = CheckLogTarget(LogKindOf(c.LogFile), c.LogFile); !problem.isEmpty())
-      return InField(kFieldLog, problem);
-  }
+  if (const QString problem = CheckLogTarget(c.LogFile); !problem.isEmpty()) return InField(kFieldLog, problem);
   if (c.SkipPassed && c.LogFile.isEmpty())
     return InField(kFieldSkip,
                    QCoreApplication::translate("Station", "it needs a log file to look the boards up in"));

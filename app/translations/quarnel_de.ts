@@ -1144,18 +1144,6 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <translation>Das Protokoll %1: %2</translation>
     </message>
     <message>
-        <source>The log %1 is a URL: choose &quot;PostgreSQL URL&quot; as its kind</source>
-        <translation>Das Protokoll %1 ist eine URL: als Art „PostgreSQL-URL“ wählen</translation>
-    </message>
-    <message>
-        <source>The log %1 ends in .sqlite or .db, which makes it an SQLite database: choose &quot;SQLite file&quot; as its kind, or another name</source>
-        <translation>Das Protokoll %1 endet auf .sqlite oder .db und ist damit eine SQLite-Datenbank: als Art „SQLite-Datei“ wählen oder einen anderen Namen</translation>
-    </message>
-    <message>
-        <source>The SQLite log %1 needs a name ending in .sqlite or .db</source>
-        <translation>Das SQLite-Protokoll %1 braucht einen Namen auf .sqlite oder .db</translation>
-    </message>
-    <message>
         <source>already written</source>
         <translation>bereits geschrieben</translation>
     </message>
