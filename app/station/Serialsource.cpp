@@ -1,154 +1,27 @@
 #include "Serialsource.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 #include <vector>
 
-#include "Quotedtext.h"
+#include "Serialfiles.h"
+#include "Seriallist.h"
 #include "Serialstamp.h"
 
 namespace {
 
-std::string ErrnoText(int err) { return std::strerror(err); }
-
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[4096];
-  if (!::getcwd(cwd, sizeof cwd)) return path;
-  return std::string(cwd) + "/" + path;
-}
-
-std::string Folder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The exclusive lock of one source for the life of the object.
-class TSourceLock {
- public:
-  explicit TSourceLock(const std::string& path) {
-    FFd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (FFd < 0) {
-      FError = "cannot open the lock " + path + ".lock: " + ErrnoText(errno);
-      return;
-    }
-    while (::flock(FFd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      FError = "cannot lock " + path + ".lock: " + ErrnoText(errno);
-      ::close(FFd);
-      FFd = -1;
-      return;
-    }
-  }
-  ~TSourceLock() {
-    if (FFd >= 0) ::close(FFd);  // closing releases the lock
-  }
-  bool Held() const { return FFd >= 0; }
-  const std::string& Error() const { return FError; }
-
- private:
-  int FFd = -1;
-  std::string FError;
-};
-
-// The whole file; nothing when it does not exist (errno ENOENT) or cannot be read.
-std::optional<std::string> ReadWhole(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) *error = "cannot read " + path + ": " + ErrnoText(errno);
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    *error = "cannot read " + path + ": not a regular file";
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = "cannot read " + path + ": " + ErrnoText(errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-    // A state file or a list is small; a huge one is a mistake (a device, /dev/zero).
-    if (text.size() > (64u << 20)) {
-      *error = "cannot read " + path + ": larger than 64 MiB";
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
-  ::close(fd);
-  return text;
-}
-
-// Replaces `path` with `text` so that a crash at any moment leaves either the
-// old state or the new one, and the new one is on the disk when this returns.
-bool WriteDurably(const std::string& path, const std::string& text, std::string* error) {
-  const std::string temporary = path + ".tmp";
-  auto fail = [&](const std::string& what) {
-    *error = "cannot write " + path + ": " + what + ": " + ErrnoText(errno);
-    return false;
-  };
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("opening " + temporary);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      errno = err;
-      return fail("writing " + temporary);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    errno = err;
-    return fail("syncing " + temporary);
-  }
-  ::close(fd);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temporary.c_str());
-    errno = err;
-    return fail("renaming " + temporary);
-  }
-  const int dir = ::open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return fail("opening its folder");
-  const bool synced = ::fsync(dir) == 0;
-  const int err = errno;
-  ::close(dir);
-  errno = err;
-  return synced || fail("syncing its folder");
-}
+constexpr uint64_t kLargestNumber = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
 
 struct TCounterState {
   uint64_t Next = 0;
   uint64_t Step = 1;
 };
 
-// "next N\nstep K\n".
+// "next N\nstep K\n", each key once: a key given twice would leave it to the
+// reader which one counts.
 bool ParseCounter(const std::string& text, TCounterState* state) {
   TCounterState s;
-  bool haveNext = false;
+  bool haveNext = false, haveStep = false;
   size_t from = 0;
   while (from < text.size()) {
     size_t end = text.find('\n', from);
@@ -161,12 +34,13 @@ bool ParseCounter(const std::string& text, TCounterState* state) {
     const std::string key = line.substr(0, space);
     uint64_t value = 0;
     if (!ParseSerialValue(line.substr(space + 1), &value)) return false;
-    if (key == "next") {
+    if (key == "next" && !haveNext) {
       s.Next = value;
       haveNext = true;
-    } else if (key == "step") {
+    } else if (key == "step" && !haveStep) {
       if (value == 0) return false;
       s.Step = value;
+      haveStep = true;
     } else {
       return false;
     }
@@ -180,56 +54,58 @@ std::string CounterText(const TCounterState& s) {
   return "next " + std::to_string(s.Next) + "\nstep " + std::to_string(s.Step) + "\n";
 }
 
-// The list's values and, for each, its line number.
-struct TListValue {
-  uint64_t Value;
-  int Line;
-};
-
-bool ParseList(const std::string& path, const std::string& text, std::vector<TListValue>* values, std::string* error) {
-  int line = 0;
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    std::string item = text.substr(from, end - from);
-    from = end + 1;
-    ++line;
-    while (!item.empty() && (item.back() == '\r' || item.back() == ' ' || item.back() == '\t')) item.pop_back();
-    size_t lead = 0;
-    while (lead < item.size() && (item[lead] == ' ' || item[lead] == '\t')) ++lead;
-    item.erase(0, lead);
-    if (item.empty() || item[0] == '#') continue;
-    uint64_t value = 0;
-    if (!ParseSerialValue(item, &value) || value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-      // A line of any length is named by its first characters, quoted when it holds control characters.
-      *error = path + " line " + std::to_string(line) + ": " + EchoedInQuotes(item, '"') +
-               " is no number (decimal or 0x hex)";
-      return false;
-    }
-    values->push_back({value, line});
-  }
-  return true;
+std::string NoCounterText(const std::string& path) {
+  return path + " is no counter (it holds a line \"next N\" and a line \"step K\", each once)";
 }
 
-constexpr uint64_t kLargestNumber = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+// A source whose file (a counter, a list's state) is gone although numbers
+// were taken from it: made anew it would give them again.
+std::string MissingInUseText(const std::string& what, const TSourceLock& lock) {
+  return what + " is missing, but numbers have been taken from it (" + lock.Path() +
+         " says so): restore it from a backup, or the numbers given would be given again; to start over "
+         "knowingly, delete " +
+         lock.Path() + " as well";
+}
+
+// The files of one source, reached through their links: the counter, or the
+// list and its state beside the file the list's path leads to.
+struct TSourceFiles {
+  std::string Main;
+  std::string State;
+};
+
+std::optional<TSourceFiles> FilesOf(TSerialSource::TKind kind, const std::string& path, std::string* error) {
+  const std::optional<std::string> main = FollowSourceLinks(path, error);
+  if (!main) return std::nullopt;
+  if (kind == TSerialSource::TKind::Counter) return TSourceFiles{*main, *main};
+  const std::optional<std::string> state = FollowSourceLinks(*main + ".state", error);
+  if (!state) return std::nullopt;
+  return TSourceFiles{*main, *state};
+}
 
 // What a source holds, read under its lock: a counter's next number and step;
-// a list's values and, as Next, how many of them are used. Nothing, with the
-// reason, when the files cannot be used or no number is left (`exhausted`).
+// a list's values and, as Counter.Next, how many of them are given, with the
+// numbers given. Nothing, with the reason, when the files cannot be used or
+// no number is left (`exhausted`).
 struct TSourceState {
   TCounterState Counter;
   std::vector<TListValue> Values;
+  std::vector<uint64_t> Given;
 };
 
-std::optional<TSourceState> ReadState(TSerialSource::TKind kind, const std::string& path, const std::string& statePath,
-                                      std::string* error, bool* exhausted) {
+std::optional<TSourceState> ReadState(TSerialSource::TKind kind, const std::string& path, const TSourceFiles& files,
+                                      const TSourceLock& lock, std::string* error, bool* exhausted) {
   std::string readError;
   TSourceState state;
   if (kind == TSerialSource::TKind::Counter) {
-    const std::optional<std::string> text = ReadWhole(path, &readError);
+    const std::optional<std::string> text = ReadSourceFile(files.Main, &readError);
+    if (!text && readError.empty()) {
+      *error = lock.InUse() ? MissingInUseText("the counter " + path, lock)
+                            : "the counter " + path + " does not exist (--serial-start N creates it)";
+      return std::nullopt;
+    }
     if (!text || !ParseCounter(*text, &state.Counter)) {
-      *error = readError.empty() ? path + " is no counter (it holds lines \"next N\" and \"step K\")" : readError;
+      *error = readError.empty() ? NoCounterText(path) : readError;
       return std::nullopt;
     }
     if (state.Counter.Next > kLargestNumber) {
@@ -239,21 +115,30 @@ std::optional<TSourceState> ReadState(TSerialSource::TKind kind, const std::stri
     }
     return state;
   }
-  const std::optional<std::string> text = ReadWhole(path, &readError);
+  const std::optional<std::string> text = ReadSourceFile(files.Main, &readError);
   if (!text) {
     *error = readError.empty() ? "the list " + path + " does not exist" : readError;
     return std::nullopt;
   }
-  if (!ParseList(path, *text, &state.Values, error)) return std::nullopt;
-  const std::optional<std::string> used = ReadWhole(statePath, &readError);
+  if (!ParseSerialList(path, *text, &state.Values, error)) return std::nullopt;
+  const std::optional<std::string> stateText = ReadSourceFile(files.State, &readError);
   if (!readError.empty()) {
     *error = readError;
     return std::nullopt;
   }
-  if (used && !ParseCounter(*used, &state.Counter)) {
-    *error = statePath + " is no state of a list (it holds a line \"next N\")";
+  TListState listState;
+  if (!stateText && lock.InUse()) {
+    *error = MissingInUseText("the state " + files.State + " of the list " + path, lock);
     return std::nullopt;
   }
+  if (stateText && !ParseListState(*stateText, &listState)) {
+    *error = files.State + " is no state of a list (it holds " + kListStateShape + ")";
+    return std::nullopt;
+  }
+  const std::optional<size_t> given = GivenFromList(path, files.State, state.Values, listState, error);
+  if (!given) return std::nullopt;
+  for (size_t i = 0; i < *given; ++i) state.Given.push_back(state.Values[i].Value);
+  state.Counter.Next = *given;
   if (state.Counter.Next >= state.Values.size()) {
     if (exhausted) *exhausted = true;
     *error = "the list " + path + " is used up (" + std::to_string(state.Values.size()) + " numbers)";
@@ -264,26 +149,30 @@ std::optional<TSourceState> ReadState(TSerialSource::TKind kind, const std::stri
 
 }  // namespace
 
-std::string TSerialSource::StatePath() const { return FKind == TKind::Counter ? FPath : FPath + ".state"; }
-
 bool TSerialSource::OpenCounter(const std::string& path, std::optional<uint64_t> start, std::optional<uint64_t> step,
                                 std::string* error) {
   FKind = TKind::Counter;
-  FPath = Absolute(path);
+  FPath = AbsoluteSourcePath(path);
   if (step && *step == 0) {
     *error = "--serial-step must be at least 1";
     return false;
   }
-  TSourceLock lock(FPath);
+  const std::optional<TSourceFiles> files = FilesOf(FKind, FPath, error);
+  if (!files) return false;
+  TSourceLock lock(files->Main);
   if (!lock.Held()) {
     *error = lock.Error();
     return false;
   }
   std::string readError;
-  const std::optional<std::string> text = ReadWhole(FPath, &readError);
+  const std::optional<std::string> text = ReadSourceFile(files->Main, &readError);
   if (!text) {
     if (!readError.empty()) {
       *error = readError;
+      return false;
+    }
+    if (lock.InUse()) {
+      *error = MissingInUseText("the counter " + FPath, lock);
       return false;
     }
     if (!start) {
@@ -294,11 +183,11 @@ bool TSerialSource::OpenCounter(const std::string& path, std::optional<uint64_t>
       *error = "--serial-start is larger than " + std::to_string(kLargestNumber);
       return false;
     }
-    return WriteDurably(FPath, CounterText({*start, step.value_or(1)}), error);
+    return ReplaceSourceFile(files->Main, CounterText({*start, step.value_or(1)}), error);
   }
   TCounterState state;
   if (!ParseCounter(*text, &state)) {
-    *error = FPath + " is no counter (it holds lines \"next N\" and \"step K\")";
+    *error = NoCounterText(FPath);
     return false;
   }
   if (step && *step != state.Step) {
@@ -311,18 +200,20 @@ bool TSerialSource::OpenCounter(const std::string& path, std::optional<uint64_t>
 
 bool TSerialSource::OpenList(const std::string& path, std::string* error, bool* exhausted) {
   FKind = TKind::List;
-  FPath = Absolute(path);
+  FPath = AbsoluteSourcePath(path);
   return Peek(error, exhausted).has_value();
 }
 
 std::optional<uint64_t> TSerialSource::Peek(std::string* error, bool* exhausted, uint64_t* largestLeft) {
   if (exhausted) *exhausted = false;
-  TSourceLock lock(FPath);
+  const std::optional<TSourceFiles> files = FilesOf(FKind, FPath, error);
+  if (!files) return std::nullopt;
+  TSourceLock lock(files->Main);
   if (!lock.Held()) {
     *error = lock.Error();
     return std::nullopt;
   }
-  const std::optional<TSourceState> state = ReadState(FKind, FPath, StatePath(), error, exhausted);
+  const std::optional<TSourceState> state = ReadState(FKind, FPath, *files, lock, error, exhausted);
   if (!state) return std::nullopt;
   if (FKind == TKind::Counter) {
     if (largestLeft) *largestLeft = state->Counter.Next;
@@ -338,23 +229,27 @@ std::optional<uint64_t> TSerialSource::Peek(std::string* error, bool* exhausted,
 
 std::optional<TSerialNumber> TSerialSource::Take(std::string* error, bool* exhausted) {
   if (exhausted) *exhausted = false;
-  TSourceLock lock(FPath);
+  const std::optional<TSourceFiles> files = FilesOf(FKind, FPath, error);
+  if (!files) return std::nullopt;
+  TSourceLock lock(files->Main);
   if (!lock.Held()) {
     *error = lock.Error();
     return std::nullopt;
   }
-  std::optional<TSourceState> state = ReadState(FKind, FPath, StatePath(), error, exhausted);
-  if (!state) return std::nullopt;
+  std::optional<TSourceState> state = ReadState(FKind, FPath, *files, lock, error, exhausted);
+  // Marked before the first number is spent: a state lost later is then
+  // refused, not made anew.
+  if (!state || !lock.MarkInUse(error)) return std::nullopt;
   TCounterState& counter = state->Counter;
   if (FKind == TKind::Counter) {
     const TSerialNumber taken{counter.Next, "counter " + FPath};
     // Past the largest number the counter stays there: the next Take says so.
     counter.Next = counter.Step > kLargestNumber - counter.Next ? kLargestNumber + 1 : counter.Next + counter.Step;
-    if (!WriteDurably(FPath, CounterText(counter), error)) return std::nullopt;
+    if (!ReplaceSourceFile(files->Main, CounterText(counter), error)) return std::nullopt;
     return taken;
   }
   const TListValue v = state->Values[counter.Next];
-  ++counter.Next;
-  if (!WriteDurably(StatePath(), CounterText(counter), error)) return std::nullopt;
+  state->Given.push_back(v.Value);
+  if (!ReplaceSourceFile(files->State, ListStateText(state->Given), error)) return std::nullopt;
   return TSerialNumber{v.Value, "list " + FPath + " line " + std::to_string(v.Line)};
 }

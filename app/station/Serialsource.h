@@ -1,13 +1,14 @@
 #pragma once
 // Where the boards' numbers come from: a counter (a small state file holding
 // the next number and the step) or a list (one value a line, used in order,
-// with a state file beside it saying how many lines are used). A number is
-// taken under an exclusive lock (flock on FILE.lock, so that stations
-// sharing the file take turns) and is spent once Take returns: the new state
-// is written to a temporary file, synced, renamed over the old one and the
-// folder synced, before the caller sends anything with the number. A number
-// once returned is never returned again, whatever happens to the board or
-// the process afterwards.
+// with a state file beside it holding the numbers given, Seriallist.h). A
+// number is taken under an exclusive lock on the file the path leads to
+// (Serialfiles.h: stations sharing the file take turns, whatever name they
+// reach it by) and is spent once Take returns: the new state is written to a
+// temporary file, synced, renamed over the old one and the folder synced,
+// before the caller sends anything with the number. A number once returned
+// is never returned again, whatever happens to the board or the process
+// afterwards.
 
 #include <cstdint>
 #include <optional>
@@ -41,8 +42,6 @@ class TSerialSource {
   std::optional<uint64_t> Peek(std::string* error, bool* exhausted = nullptr, uint64_t* largestLeft = nullptr);
 
  private:
-  std::string StatePath() const;
-
   TKind FKind = TKind::Counter;
-  std::string FPath;  // absolute
+  std::string FPath;  // absolute, as given: records and messages name it so
 };

@@ -1,13 +1,19 @@
 // The number sources: a counter made by its start and step, a list used in
 // order with its state beside it, and what neither may do: give a number
-// twice, go on past the end, or take a file that is not theirs.
+// twice (through links to one file, from a list edited or a state lost after
+// use), go on past the end, or take a file that is not theirs.
 
 #include "Serialsource.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QTemporaryDir>
+#include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -20,6 +26,15 @@ std::string Read(const std::string& path) {
 }
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class SerialSourceTest : public ::testing::Test {
  protected:
@@ -68,7 +83,9 @@ TEST_F(SerialSourceTest, CounterAtTheLargestNumberEnds) {
 
 TEST_F(SerialSourceTest, FilesThatAreNoCounterAreRefused) {
   for (const char* text :
-       {"", "hello\n", "next\n", "next 5\nstep 0\n", "next -1\n", "next 5\ncolour red\n", "step 1\n"}) {
+       {"", "hello\n", "next\n", "next 5\nstep 0\n", "next -1\n", "next 5\ncolour red\n", "step 1\n",
+        // A key given twice: which of the two counts is no reader's guess.
+        "next 2000\nnext 1000\n", "next 5\nstep 1\nstep 3\n"}) {
     const std::string path = Path("counter");
     Write(path, text);
     TSerialSource s;
@@ -120,6 +137,194 @@ TEST_F(SerialSourceTest, ListWithABadLineIsRefusedWithItsLine) {
     EXPECT_FALSE(exhausted);
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
   }
+}
+
+TEST_F(SerialSourceTest, StationsReachingOneCounterByLinksShareItAndTheLinksStay) {
+  // The counter in a folder of its own; one station names it by an absolute
+  // link, the other by a relative link to that link.
+  ASSERT_EQ(::mkdir(Path("shared").c_str(), 0755), 0);
+  const std::string counter = Path("shared/counter");
+  const std::string a = Path("a.counter"), b = Path("b.counter");
+  ASSERT_EQ(::symlink(counter.c_str(), a.c_str()), 0);
+  ASSERT_EQ(::symlink("a.counter", b.c_str()), 0);
+  std::string error;
+  TSerialSource first, second;
+  // The first makes the counter where the (dangling) links lead.
+  ASSERT_TRUE(first.OpenCounter(a, 500, std::nullopt, &error)) << error;
+  ASSERT_TRUE(second.OpenCounter(b, 500, std::nullopt, &error)) << error;
+  std::set<uint64_t> given;
+  for (int i = 0; i < 3; ++i)
+    for (TSerialSource* s : {&first, &second}) {
+      const std::optional<TSerialNumber> n = s->Take(&error);
+      ASSERT_TRUE(n) << error;
+      EXPECT_TRUE(given.insert(n->Value).second) << n->Value << " given twice";
+    }
+  EXPECT_EQ(given, (std::set<uint64_t>{500, 501, 502, 503, 504, 505}));
+  EXPECT_TRUE(IsLink(a) && IsLink(b)) << "a link stays a link";
+  EXPECT_EQ(Read(counter), "next 506\nstep 1\n");
+  EXPECT_TRUE(Exists(counter + ".lock"));
+  EXPECT_FALSE(Exists(a + ".lock") || Exists(b + ".lock")) << "the lock is beside the file, not the link";
+  // A loop of links leads nowhere.
+  const std::string loop = Path("loop");
+  ASSERT_EQ(::symlink("loop", loop.c_str()), 0);
+  TSerialSource looped;
+  EXPECT_FALSE(looped.OpenCounter(loop, 1, std::nullopt, &error));
+  EXPECT_TRUE(Has(error, "symbolic links")) << error;
+}
+
+TEST_F(SerialSourceTest, ACounterOfTwoNamesIsRefused) {
+  const std::string path = Path("counter"), other = Path("other");
+  Write(path, "next 7\nstep 1\n");
+  ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+  TSerialSource s;
+  std::string error;
+  EXPECT_FALSE(s.OpenCounter(path, std::nullopt, std::nullopt, &error));
+  EXPECT_TRUE(Has(error, "2 names (hard links)")) << error;
+}
+
+TEST_F(SerialSourceTest, ACounterLostAfterUseIsNotMadeAnew) {
+  const std::string path = Path("counter");
+  std::string error;
+  TSerialSource s;
+  ASSERT_TRUE(s.OpenCounter(path, 1000, std::nullopt, &error)) << error;
+  // Made but never used, it may be made again.
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  ASSERT_TRUE(s.OpenCounter(path, 1000, std::nullopt, &error)) << error;
+  EXPECT_EQ(s.Take(&error)->Value, 1000u);
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  EXPECT_FALSE(s.Take(&error));
+  EXPECT_TRUE(Has(error, "numbers have been taken from it")) << error;
+  TSerialSource again;
+  EXPECT_FALSE(again.OpenCounter(path, 1000, std::nullopt, &error));
+  EXPECT_TRUE(Has(error, "restore it") && Has(error, "delete " + path + ".lock")) << error;
+  EXPECT_FALSE(Exists(path));
+  // Starting over knowingly: the lock goes too.
+  ASSERT_EQ(std::remove((path + ".lock").c_str()), 0);
+  EXPECT_TRUE(again.OpenCounter(path, 1000, std::nullopt, &error)) << error;
+}
+
+TEST_F(SerialSourceTest, AListThatGivesANumberTwiceIsRefusedWithBothLines) {
+  const std::string path = Path("list");
+  Write(path, "10\n11\n# more\n12\n10\n");
+  TSerialSource s;
+  std::string error;
+  EXPECT_FALSE(s.OpenList(path, &error));
+  EXPECT_TRUE(Has(error, "gives 10 twice, on lines 1 and 5")) << error;
+  // The same number in hex is the same number.
+  Write(path, "16\n0x10\n");
+  EXPECT_FALSE(s.OpenList(path, &error));
+  EXPECT_TRUE(Has(error, "gives 16 twice, on lines 1 and 2")) << error;
+}
+
+// A list edited after two of its numbers were given (10 and 11): whether the
+// next Take goes on, and with what, or refuses and says so.
+struct TListEdit {
+  const char* Name;
+  const char* Text;
+  std::optional<uint64_t> Next;  // nothing: refused
+  const char* Said;              // in the reason, when refused
+  bool PutBack = true;           // the reason says to put the numbers given back
+};
+
+class SerialListEditTest : public SerialSourceTest, public ::testing::WithParamInterface<TListEdit> {};
+
+TEST_P(SerialListEditTest, TheNumbersGivenMustStayAtTheTop) {
+  const TListEdit& edit = GetParam();
+  const std::string path = Path("list");
+  Write(path, "10\n11\n12\n");
+  TSerialSource s;
+  std::string error;
+  ASSERT_TRUE(s.OpenList(path, &error)) << error;
+  ASSERT_EQ(s.Take(&error)->Value, 10u);
+  ASSERT_EQ(s.Take(&error)->Value, 11u);
+  const std::string state = Read(path + ".state");
+  Write(path, edit.Text);
+  const std::optional<TSerialNumber> n = s.Take(&error);
+  if (edit.Next) {
+    ASSERT_TRUE(n) << edit.Name << ": " << error;
+    EXPECT_EQ(n->Value, *edit.Next) << edit.Name;
+    return;
+  }
+  EXPECT_FALSE(n) << edit.Name << " gave " << n->Value;
+  EXPECT_TRUE(Has(error, edit.Said)) << edit.Name << ": " << error;
+  EXPECT_EQ(Has(error, "put the numbers given back"), edit.PutBack) << edit.Name << ": " << error;
+  EXPECT_EQ(Read(path + ".state"), state) << "a refusal leaves the state as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, SerialListEditTest,
+    ::testing::Values(
+        TListEdit{"appended", "10\n11\n12\n13\n", 12, ""},
+        TListEdit{"commented", "# lot 7\n10\n\n11\n  # next\n0xC\n", 12, ""},
+        TListEdit{"unused part changed", "10\n11\n20\n", 20, ""},
+        TListEdit{"line inserted at the top", "9\n10\n11\n12\n", std::nullopt,
+                  "line 1 holds 9 where the 1st number given was 10"},
+        TListEdit{"given one changed", "10\n99\n12\n", std::nullopt, "line 2 holds 99 where the 2nd number given was 11"},
+        TListEdit{"given ones swapped", "11\n10\n12\n", std::nullopt, "line 1 holds 11"},
+        TListEdit{"cut short", "10\n", std::nullopt, "holds 1 numbers, but"},
+        TListEdit{"given one again at the end", "10\n11\n12\n10\n", std::nullopt, "gives 10 twice, on lines 1 and 4",
+                  false}),
+    [](const ::testing::TestParamInfo<TListEdit>& info) {
+      std::string name;
+      for (const char* c = info.param.Name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
+
+TEST_F(SerialSourceTest, AListStateLostOrMangledAfterUseIsRefused) {
+  const std::string path = Path("list");
+  const std::string state = path + ".state";
+  Write(path, "10\n11\n12\n");
+  TSerialSource s;
+  std::string error;
+  ASSERT_TRUE(s.OpenList(path, &error)) << error;
+  // Opened but never used: no state, and none needed.
+  EXPECT_FALSE(Exists(state));
+  ASSERT_EQ(s.Take(&error)->Value, 10u);
+  EXPECT_TRUE(Has(Read(state), "given 1\n10\n")) << Read(state);
+  for (const char* mangled : {"given 2\n10\n", "given 1\n10\n11\n", "hello\n", "given x\n"}) {
+    Write(state, mangled);
+    EXPECT_FALSE(s.Take(&error)) << mangled;
+    EXPECT_TRUE(Has(error, "is no state of a list")) << error;
+  }
+  ASSERT_EQ(std::remove(state.c_str()), 0);
+  TSerialSource again;
+  EXPECT_FALSE(again.OpenList(path, &error));
+  EXPECT_TRUE(Has(error, "the state " + state + " of the list " + path + " is missing")) << error;
+  EXPECT_TRUE(Has(error, "delete " + path + ".lock")) << error;
+  EXPECT_FALSE(again.Take(&error));
+  // Restored from a backup, the list goes on.
+  Write(state, "given 1\n10\n");
+  EXPECT_EQ(again.Take(&error)->Value, 11u);
+}
+
+TEST_F(SerialSourceTest, AnOlderListStateGoesOnAndIsKeptInTheNewWay) {
+  const std::string path = Path("list");
+  Write(path, "10\n11\n12\n");
+  Write(path + ".state", "next 2\nstep 1\n");
+  TSerialSource s;
+  std::string error;
+  ASSERT_TRUE(s.OpenList(path, &error)) << error;
+  EXPECT_EQ(s.Take(&error)->Value, 12u);
+  EXPECT_TRUE(Has(Read(path + ".state"), "given 3\n10\n11\n12\n")) << Read(path + ".state");
+}
+
+TEST_F(SerialSourceTest, StationsReachingOneListByALinkShareItsState) {
+  ASSERT_EQ(::mkdir(Path("lot").c_str(), 0755), 0);
+  const std::string list = Path("lot/numbers"), link = Path("numbers");
+  Write(list, "1\n2\n3\n4\n");
+  ASSERT_EQ(::symlink(list.c_str(), link.c_str()), 0);
+  TSerialSource byName, byLink;
+  std::string error;
+  ASSERT_TRUE(byName.OpenList(list, &error)) << error;
+  ASSERT_TRUE(byLink.OpenList(link, &error)) << error;
+  EXPECT_EQ(byName.Take(&error)->Value, 1u);
+  const std::optional<TSerialNumber> n = byLink.Take(&error);
+  ASSERT_TRUE(n) << error;
+  EXPECT_EQ(n->Value, 2u);
+  EXPECT_EQ(n->Source, "list " + link + " line 2") << "a record names the list as the station was told it";
+  EXPECT_EQ(byName.Take(&error)->Value, 3u);
+  EXPECT_FALSE(Exists(link + ".state"));
+  EXPECT_TRUE(IsLink(link));
 }
 
 }  // namespace

@@ -287,24 +287,83 @@ def case_sigkill_loses_no_number(ctx):
         print("  %s: %d kills, %d numbers, %d records never ended" % (kind, killed, len(spent), len(never_ended)))
 
 
+SHARED_COUNTER = [
+    # (how the two stations name the counter, which they reach at "shared/counter"): a name each
+    ("by its name", "shared/counter", "shared/counter"),
+    ("by links", "a.counter", "b.counter"),
+]
+
+
 def case_two_stations_one_counter(ctx):
-    """Two station processes on one counter at once: their numbers are disjoint and together the counter's run."""
-    counter = os.path.join(ctx.workdir, "counter")
-    a, b = Station(ctx, 3, link="a"), Station(ctx, 3, link="b")
-    serial = ("--serial", "0x%x:4" % SERIAL_AT, "--serial-counter", counter, "--serial-start", "500")
-    log_a, log_b = os.path.join(ctx.workdir, "a.jsonl"), os.path.join(ctx.workdir, "b.jsonl")
-    # Both create it, under the lock: the one that comes second finds it made.
-    procs = [ctx.start([st.port(i) for i in range(3)], "--log", log, *serial)
-             for st, log in ((a, log_a), (b, log_b))]
-    for proc in procs:
-        proc.communicate(timeout=RUN_LIMIT_S)
-        check(proc.returncode == 0, "each station passes (exit %s)" % proc.returncode)
-    a.stop()
-    b.stop()
-    na, nb = numbers_of(read_log(log_a)), numbers_of(read_log(log_b))
-    check(len(na) == 3 and len(nb) == 3 and not set(na) & set(nb), "disjoint numbers: %s %s" % (na, nb))
-    check(sorted(na + nb) == list(range(500, 506)) and counter_next(counter) == 506,
-          "together the counter's six numbers: %s" % sorted(na + nb))
+    """Two station processes on one counter at once, by its name or by links to it: their numbers are disjoint
+    and together the counter's run, and a link stays a link."""
+    os.makedirs(os.path.join(ctx.workdir, "shared"), exist_ok=True)
+    counter = os.path.join(ctx.workdir, "shared", "counter")
+    os.symlink(counter, os.path.join(ctx.workdir, "a.counter"))  # absolute
+    os.symlink("a.counter", os.path.join(ctx.workdir, "b.counter"))  # relative, to the other link
+    for n, (how, name_a, name_b) in enumerate(SHARED_COUNTER):
+        for path in (counter, counter + ".lock"):
+            if os.path.exists(path):
+                os.remove(path)
+        a, b = Station(ctx, 3, link="a%d-" % n), Station(ctx, 3, link="b%d-" % n)
+        log_a, log_b = os.path.join(ctx.workdir, "a%d.jsonl" % n), os.path.join(ctx.workdir, "b%d.jsonl" % n)
+        # Both create it, under the lock: the one that comes second finds it made.
+        procs = [ctx.start([st.port(i) for i in range(3)], "--log", log, "--serial", "0x%x:4" % SERIAL_AT,
+                           "--serial-counter", name, "--serial-start", "500")
+                 for st, log, name in ((a, log_a, name_a), (b, log_b, name_b))]
+        for proc in procs:
+            _, err = proc.communicate(timeout=RUN_LIMIT_S)
+            check(proc.returncode == 0, "%s: each station passes (exit %s)\n%s" % (how, proc.returncode, err[-3000:]))
+        a.stop()
+        b.stop()
+        na, nb = numbers_of(read_log(log_a)), numbers_of(read_log(log_b))
+        check(len(na) == 3 and len(nb) == 3 and not set(na) & set(nb), "%s: disjoint numbers: %s %s" % (how, na, nb))
+        check(sorted(na + nb) == list(range(500, 506)) and counter_next(counter) == 506,
+              "%s: together the counter's six numbers: %s" % (how, sorted(na + nb)))
+        for link in ("a.counter", "b.counter"):
+            check(os.path.islink(os.path.join(ctx.workdir, link)), "%s: %s is still a link" % (how, link))
+
+
+LIST_AFTER_USE = [
+    # (what is done, the list at the start, what is done after one board took its number, the next run's exit
+    # status, what its stderr says, the number it gives): no number is given twice, and a refusal says why
+    ("a number twice", "10\n11\n# again\n10\n", None, 2, "gives 10 twice, on lines 1 and 4", None),
+    ("a line inserted at the top", "10\n11\n12\n", lambda path, state: write_text(path, "9\n10\n11\n12\n"), 2,
+     "line 1 holds 9 where the 1st number given was 10", None),
+    ("the state deleted", "10\n11\n12\n", lambda path, state: os.remove(state), 2, "is missing, but numbers", None),
+    ("a number appended", "10\n11\n", lambda path, state: write_text(path, "10\n11\n12\n"), 0, "", 11),
+]
+
+
+def write_text(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def case_list_after_use(ctx):
+    """A list that would give a number twice is refused before any board with exit 2, saying why: one that holds
+    a number twice, or whose state no longer agrees with it after use; a list grown at its end goes on."""
+    for n, (what, text, change, status, said, number) in enumerate(LIST_AFTER_USE):
+        path = os.path.join(ctx.workdir, "list%d.txt" % n)
+        write_text(path, text)
+        serial = ("--serial", "0x%x:4" % SERIAL_AT, "--serial-list", path, "--json")
+        if change:
+            st = Station(ctx, 1, link="first%d-" % n)
+            res = ctx.run([st.port(0)], *serial)
+            st.stop()
+            check(res.returncode == 0 and json.loads(res.stdout)["boards"][0]["serial"]["number"] == 10,
+                  "%s: the first board gets 10\n%s" % (what, res.stderr[-3000:]))
+            change(path, path + ".state")
+        st = Station(ctx, 1, link="next%d-" % n)
+        res = ctx.run([st.port(0)], *serial)
+        devices = st.stop()
+        check(res.returncode == status and said in res.stderr,
+              "%s: exit %d saying %r (%d: %s)" % (what, status, said, res.returncode, res.stderr.strip()[-2000:]))
+        if number is None:
+            check(devices[0][2]["pages_programmed"] == 0, "%s: no board was written" % what)
+        else:
+            check(json.loads(res.stdout)["boards"][0]["serial"]["number"] == number,
+                  "%s: the next board gets %d: %s" % (what, number, res.stdout[-2000:]))
 
 
 def case_outside_the_memories(ctx):
@@ -338,6 +397,7 @@ BAD_USAGE = [
     (["--serial", "0x3000:4", "--serial-list", "bad.txt"], "line 2"),
     (["--serial", "0x3000:4", "--serial-list", "l", "--serial-start", "1"], "only to --serial-counter"),
     (["--serial", "0x3000:4", "--serial-counter", "garbage.txt"], "is no counter"),
+    (["--serial", "0x3000:4", "--serial-counter", "twice.txt"], "is no counter"),
 ]
 
 
@@ -345,6 +405,7 @@ def case_usage(ctx):
     """Bad --serial input is refused with exit 2 before any port is touched, and no counter file is made."""
     ctx.write("bad.txt", "12\nnot a number\n")
     ctx.write("garbage.txt", "hello\n")
+    ctx.write("twice.txt", "next 2000\nnext 1000\nstep 1\n")  # which next counts is no reader's guess
     for options in BAD_USAGE:
         args, said = options
         res = subprocess.run([ctx.cli, "--port", "/nonexistent/port", "station", ctx.hex, *args], cwd=ctx.workdir,
@@ -365,6 +426,7 @@ CASES = {
     "sigkill_mid_board": case_sigkill_mid_board,
     "sigkill_loses_no_number": case_sigkill_loses_no_number,
     "two_stations_one_counter": case_two_stations_one_counter,
+    "list_after_use": case_list_after_use,
     "outside_the_memories": case_outside_the_memories,
     "usage": case_usage,
 }
