@@ -18,6 +18,7 @@
 #include "Profilebridge.h"
 #include "Runcontroller.h"
 #include "Runoutcome.h"
+#include "Serialoptions.h"
 #include "Unitrecord.h"
 #include "Unwrittentext.h"
 #include "Wireobserver.h"
@@ -442,12 +443,18 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
   // operator nothing on the line.
   const bool readsFile = action == SessionAction::Write || action == SessionAction::Verify;
   const QString hexFile = readsFile ? PathText(AbsolutePathBytes(flash.HexFile)) : QString();
-  const FirmwareFileCheck file = readsFile ? CheckFirmwareFile(hexFile, flash.Format) : FirmwareFileCheck{};
+  TFileContents contents;
+  if (readsFile) contents.Load(PathBytes(hexFile));
+  const FirmwareFileCheck file = readsFile ? CheckFirmwareFile(contents, hexFile, flash.Format) : FirmwareFileCheck{};
   if (file.Failed != FirmwareFileCheck::Failure::None) {
     out.Error(file.Error);
     // The report's message in the window's words where the window has them,
     // its reason as stderr says it.
     return done(ExitStatus::Usage, WindowText(file), file.Error);
+  }
+  if (const QString overData = SerialOverDataError(flash, contents, file.Choice.Reader, hexFile); !overData.isEmpty()) {
+    out.Error(overData);
+    return done(ExitStatus::Usage, overData);
   }
 
   if (SurveyAndWarn(out) == 0)

@@ -47,6 +47,7 @@ struct FlashOptions {
   // --serial-counter or --serial-list names.
   std::optional<TSerialPlacement> Serial;
   std::function<std::optional<TSerialNumber>(QString* reason)> TakeSerial;
+  bool SerialOverData = false;  // --serial-over-data: the number may go over the file's own data
 };
 
 // Geometry of one section, given on the command line as

@@ -119,8 +119,13 @@ void AddProgramOptions(CLI::App& program, CommandLine& line) {
                "N");
   serialOption("--serial-step", line.Serial.Step, "flash, station: the step of a new --serial-counter FILE (default 1)",
                "K");
-  serialOption("--serial-list", line.Serial.List,
-               "flash, station: take the numbers from FILE, one a line (decimal or 0x hex), in order; FILE.state "
-               "records how far it is used",
-               "FILE");
+  serialOption(
+      "--serial-list", line.Serial.List,
+      "flash, station: take the numbers from FILE, one a line (decimal or 0x hex, each once), in order; FILE.state "
+      "holds the numbers given, and the list's top must still hold them in that order",
+      "FILE");
+  program.add_flag("--serial-over-data", line.Serial.OverData,
+                   "flash, station: write the --serial number even where the firmware file has data of its own; "
+                   "without it a number whose bytes would overwrite the file's data is refused before the first "
+                   "board, exit status 2");
 }

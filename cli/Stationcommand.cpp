@@ -20,6 +20,7 @@
 #include "Pathtext.h"
 #include "Profilebridge.h"
 #include "Quotedtext.h"
+#include "Serialoptions.h"
 #include "Station.h"
 #include "Stationdisplay.h"
 #include "Unitdatabase.h"
@@ -58,7 +59,9 @@ QJsonObject StationFields(const TStation& station) {
 int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, const StationOptions& options,
                       CliOutput& out) {
   const QString hexFile = PathText(AbsolutePathBytes(options.HexFile));
-  const FirmwareFileCheck file = CheckFirmwareFile(hexFile, options.Format);
+  TFileContents contents;
+  contents.Load(PathBytes(hexFile));
+  const FirmwareFileCheck file = CheckFirmwareFile(contents, hexFile, options.Format);
   if (file.Failed != FirmwareFileCheck::Failure::None) {
     out.Error(file.Error);
     if (out.Report()) {
@@ -66,6 +69,11 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
       out.Report()->SetMessage(WindowText(file));
       out.Report()->SetReason(file.Error);
     }
+    return ToInt(ExitStatus::Usage);
+  }
+  if (const QString overData = SerialOverDataError(flash, contents, file.Choice.Reader, hexFile); !overData.isEmpty()) {
+    out.Error(overData);
+    if (out.Report()) out.Report()->SetMessage(overData);
     return ToInt(ExitStatus::Usage);
   }
   ReadProfile(PathText(common.Config));

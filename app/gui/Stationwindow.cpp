@@ -188,6 +188,7 @@ TStationChoices StationWindow::Choices() const {
   n.Start = FUi->EditSerialStart->text().trimmed();
   n.Step = FUi->EditSerialStep->text().trimmed();
   n.ListFile = FUi->EditSerialList->text().trimmed();
+  n.OverData = FUi->CheckSerialOverData->isChecked();
   return c;
 }
 
@@ -202,6 +203,7 @@ void StationWindow::ShowLogAndSerialChoices(const TStationChoices& c) {
   FUi->EditSerialStart->setText(n.Start);
   FUi->EditSerialStep->setText(n.Step);
   FUi->EditSerialList->setText(n.ListFile);
+  FUi->CheckSerialOverData->setChecked(n.OverData);
   ShowSerialSource();
 }
 
@@ -219,7 +221,8 @@ void StationWindow::ShowSerialSource() {
                      static_cast<QWidget*>(FUi->CaptionSerialStep), static_cast<QWidget*>(FUi->EditSerialStep)})
     w->setVisible(counter);
   for (QWidget* w : {static_cast<QWidget*>(FUi->CaptionSerialAddress), static_cast<QWidget*>(FUi->EditSerialAddress),
-                     static_cast<QWidget*>(FUi->SpinSerialBytes), static_cast<QWidget*>(FUi->ComboSerialFormat)})
+                     static_cast<QWidget*>(FUi->SpinSerialBytes), static_cast<QWidget*>(FUi->ComboSerialFormat),
+                     static_cast<QWidget*>(FUi->CheckSerialOverData)})
     w->setEnabled(counter || list);
 }
 

@@ -41,5 +41,4 @@ extern const char* const kListStateShape;
 // How many of the list's values are given when the state agrees with the
 // list; nothing, with the reason and how to go on, when it does not.
 std::optional<size_t> GivenFromList(const std::string& listPath, const std::string& statePath,
-                                    const std::vector<TListValue>& values, const TListState& state,
-                                    std::string* error);
+                                    const std::vector<TListValue>& values, const TListState& state, std::string* error);

@@ -2,16 +2,22 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <tuple>
 
 #include "Exitstatus.h"
+#include "Filecheck.h"
+#include "Filecontents.h"
 
 int PrepareSerialNumbering(const TSerialRequest& o, TPreparedSerial* prepared, std::string* error) {
   const int usage = ToInt(ExitStatus::Usage);
   if (!o.Any()) return 0;
   if (!o.Placement) {
-    *error = "--serial-counter, --serial-list, --serial-start and --serial-step need --serial ADDRESS:BYTES";
+    *error =
+        "--serial-counter, --serial-list, --serial-start, --serial-step and --serial-over-data need --serial "
+        "ADDRESS:BYTES";
     return usage;
   }
   TSerialPlacement placement;
@@ -65,4 +71,34 @@ int PrepareSerialNumbering(const TSerialRequest& o, TPreparedSerial* prepared, s
     return n;
   };
   return 0;
+}
+
+std::string AddressSpanText(uint64_t start, uint64_t end) {
+  char text[48];
+  if (end - start == 1)
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(start));
+  else
+    std::snprintf(text, sizeof text, "0x%llx-0x%llx", static_cast<unsigned long long>(start),
+                  static_cast<unsigned long long>(end - 1));
+  return text;
+}
+
+std::optional<TAddressRange> SerialOverFileData(const TSerialPlacement& p, const TFileContents& contents,
+                                                const TImageReader& reader) {
+  // With no window, everything the file gives is data no window takes: the
+  // check's "unwritten" ranges are then the file's data, whole.
+  const TFileCheck check = CheckImageContents(contents, reader, {});
+  if (!check.Opened || check.Result != 0) return std::nullopt;
+  const uint64_t from = p.Address, to = from + static_cast<uint64_t>(p.Bytes);
+  for (const TAddressRange& r : check.Unwritten)
+    if (r.End > from && r.Start < to) return TAddressRange{std::max(r.Start, from), std::min(r.End, to)};
+  return std::nullopt;
+}
+
+std::string SerialOverDataText(const TSerialPlacement& p, const TAddressRange& data, const std::string& shownFile) {
+  return "--serial: the number's " + std::to_string(p.Bytes) + (p.Bytes == 1 ? " byte at " : " bytes at ") +
+         AddressSpanText(p.Address, uint64_t{p.Address} + static_cast<uint64_t>(p.Bytes)) +
+         " would be written over the firmware file's own data (" + shownFile + " has data at " +
+         AddressSpanText(data.Start, data.End) +
+         "); put the number where the file leaves the memory blank, or give --serial-over-data to write it there";
 }

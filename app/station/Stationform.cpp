@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "Exitstatus.h"
+#include "Filecontents.h"
 #include "Linkdrain.h"
+#include "Pathtext.h"
 #include "Profilebridge.h"
 #include "Quotedtext.h"
 #include "Serialnumbering.h"
@@ -35,6 +37,7 @@ const char* const kFieldSerial = QT_TRANSLATE_NOOP("StationForm", "&Number per b
 const char* const kFieldSerialFile = QT_TRANSLATE_NOOP("StationForm", "&File :");
 const char* const kFieldSerialStart = QT_TRANSLATE_NOOP("StationForm", "Sta&rt :");
 const char* const kFieldSerialStep = QT_TRANSLATE_NOOP("StationForm", "Ste&p :");
+const char* const kFieldSerialOverData = QT_TRANSLATE_NOOP("StationForm", "Also over the f&ile's data");
 
 QString FieldName(const char* caption) {
   QString name = QCoreApplication::translate("StationForm", caption);
@@ -50,7 +53,9 @@ QString InField(const char* caption, const QString& problem) {
 // A problem the shared rules found, with the command line's option names
 // put into the names of the window's fields.
 QString InFieldWords(QString problem) {
-  const std::pair<const char*, const char*> kOptions[] = {{"--serial-start N", kFieldSerialStart},
+  // Longer names first: --serial is the start of the others.
+  const std::pair<const char*, const char*> kOptions[] = {{"--serial-over-data", kFieldSerialOverData},
+                                                          {"--serial-start N", kFieldSerialStart},
                                                           {"--serial-start", kFieldSerialStart},
                                                           {"--serial-step", kFieldSerialStep},
                                                           {"--serial-counter", kFieldSerialFile},
@@ -213,6 +218,23 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
     Refuse(InFieldWords(QString::fromStdString(serialProblem)),
            status == ToInt(ExitStatus::Usage) ? TMsgIcon::Warning : TMsgIcon::Error);
     return;
+  }
+  if (serial.Placement && !FChoices.Serial.OverData) {
+    // Read as the boards' steps read it, before any of them.
+    TFileContents contents;
+    contents.Load(PathBytes(hex));
+    if (const std::optional<TAddressRange> data = SerialOverFileData(*serial.Placement, contents, FBase.Reader)) {
+      const TSerialPlacement& p = *serial.Placement;
+      Refuse(InField(kFieldSerial,
+                     QCoreApplication::translate("Station",
+                                                 "the number's bytes at %1 would be written over the firmware file's "
+                                                 "own data (%2 has data at %3): put the number where the file leaves "
+                                                 "the memory blank, or check \"%4\"")
+                         .arg(QString::fromStdString(AddressSpanText(p.Address, uint64_t{p.Address} + p.Bytes)),
+                              QuotedText(hex), QString::fromStdString(AddressSpanText(data->Start, data->End)),
+                              FieldName(kFieldSerialOverData))));
+      return;
+    }
   }
   // The file chosen here is the one written, whatever the profile names.
   SetProfileFirmwareFile(hex);

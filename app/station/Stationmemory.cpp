@@ -29,6 +29,7 @@ const QString kSerialCounter = QStringLiteral("serial_counter_file");
 const QString kSerialStart = QStringLiteral("serial_start");
 const QString kSerialStep = QStringLiteral("serial_step");
 const QString kSerialList = QStringLiteral("serial_list_file");
+const QString kSerialOverData = QStringLiteral("serial_over_data");
 
 // A value edited by hand into a word the window does not know keeps the default.
 template <typename T>
@@ -64,6 +65,7 @@ TStationChoices RecallStationChoices(const TStationChoices& given) {
   n.Start = kept.value(kSerialStart, n.Start).toString();
   n.Step = kept.value(kSerialStep, n.Step).toString();
   n.ListFile = kept.value(kSerialList, n.ListFile).toString();
+  n.OverData = kept.value(kSerialOverData, n.OverData).toBool();
   return c;
 }
 
@@ -87,4 +89,5 @@ void RememberStationChoices(const TStationChoices& c) {
   kept.setValue(kSerialStart, n.Start);
   kept.setValue(kSerialStep, n.Step);
   kept.setValue(kSerialList, n.ListFile);
+  kept.setValue(kSerialOverData, n.OverData);
 }

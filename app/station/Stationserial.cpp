@@ -15,6 +15,7 @@ TSerialRequest SerialRequestOf(const TStationSerialChoices& c) {
   if (c.Source == TSerialSourceKind::None) return r;
   r.Placement =
       QStringLiteral("%1:%2:%3").arg(c.Address.trimmed()).arg(c.Bytes).arg(SerialFormatKey(c.Format)).toStdString();
+  r.OverData = c.OverData;
   if (c.Source == TSerialSourceKind::Counter) {
     r.Counter = Given(c.CounterFile, true);
     r.Start = Given(c.Start);

@@ -1,8 +1,9 @@
 #pragma once
 // The station window's serial-number fields: where the number goes (address,
-// bytes, format) and where the numbers come from (none, a counter file with
-// the start and step of a new one, a list file), put into the words of the
-// command line's --serial options, so that one set of rules checks both.
+// bytes, format, and whether it may go over the file's own data) and where
+// the numbers come from (none, a counter file with the start and step of a
+// new one, a list file), put into the words of the command line's --serial
+// options, so that one set of rules checks both.
 
 #include <QString>
 #include <optional>
@@ -21,13 +22,14 @@ struct TStationSerialChoices {
   QString Start;  // of a new counter; empty: not given
   QString Step;   // of a new counter; empty: not given (1)
   QString ListFile;
+  bool OverData = false;  // the number may go over the firmware file's own data
 
   bool operator==(const TStationSerialChoices&) const = default;
 };
 
 // --serial ADDRESS:BYTES:FORMAT with --serial-counter (and --serial-start,
-// --serial-step when given) or --serial-list; nothing for no source. A file
-// left empty is no source.
+// --serial-step when given) or --serial-list, and --serial-over-data when
+// checked; nothing for no source. A file left empty is no source.
 TSerialRequest SerialRequestOf(const TStationSerialChoices& choices);
 
 // "le", "be", "ascii", as --serial spells them.

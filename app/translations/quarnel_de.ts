@@ -1188,6 +1188,10 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <source>it needs a log file to look the boards up in</source>
         <translation>es braucht eine Protokolldatei, in der die Platinen nachgeschlagen werden</translation>
     </message>
+    <message>
+        <source>the number&apos;s bytes at %1 would be written over the firmware file&apos;s own data (%2 has data at %3): put the number where the file leaves the memory blank, or check &quot;%4&quot;</source>
+        <translation>die Bytes der Nummer bei %1 würden über die eigenen Daten der Firmware-Datei geschrieben (%2 hat Daten bei %3): die Nummer dorthin legen, wo die Datei den Speicher leer lässt, oder „%4“ ankreuzen</translation>
+    </message>
 </context>
 <context>
     <name>StationForm</name>
@@ -1274,10 +1278,6 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source>counter file</source>
         <translation>Zählerdatei</translation>
-    </message>
-    <message>
-        <source>The list file (--serial-list FILE): one value a line, decimal or 0x hex; FILE.state records how far it is used</source>
-        <translation>Die Listendatei (--serial-list FILE): ein Wert je Zeile, dezimal oder 0x hex; FILE.state hält fest, wie weit sie verbraucht ist</translation>
     </message>
     <message>
         <source>list file</source>
@@ -1394,6 +1394,18 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source>&amp;About</source>
         <translation>Ü&amp;ber</translation>
+    </message>
+    <message>
+        <source>Also over the f&amp;ile&apos;s data</source>
+        <translation>Au&amp;ch über die Daten der Datei</translation>
+    </message>
+    <message>
+        <source>Write the number even where the firmware file has data of its own (--serial-over-data); unchecked, such a place is refused before the first board</source>
+        <translation>Die Nummer auch dort schreiben, wo die Firmware-Datei eigene Daten hat (--serial-over-data); ohne Haken wird eine solche Stelle vor der ersten Platine abgelehnt</translation>
+    </message>
+    <message>
+        <source>The list file (--serial-list FILE): one value a line, decimal or 0x hex, each once; FILE.state holds the numbers given, which must stay at the list&apos;s top in that order</source>
+        <translation>Die Listendatei (--serial-list FILE): ein Wert je Zeile, dezimal oder 0x hex, jeder einmal; FILE.state hält die vergebenen Nummern fest, die in dieser Reihenfolge oben in der Liste stehen bleiben müssen</translation>
     </message>
 </context>
 <context>

@@ -6,7 +6,6 @@
 #include "Serialsource.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,10 +81,9 @@ TEST_F(SerialSourceTest, CounterAtTheLargestNumberEnds) {
 }
 
 TEST_F(SerialSourceTest, FilesThatAreNoCounterAreRefused) {
-  for (const char* text :
-       {"", "hello\n", "next\n", "next 5\nstep 0\n", "next -1\n", "next 5\ncolour red\n", "step 1\n",
-        // A key given twice: which of the two counts is no reader's guess.
-        "next 2000\nnext 1000\n", "next 5\nstep 1\nstep 3\n"}) {
+  for (const char* text : {"", "hello\n", "next\n", "next 5\nstep 0\n", "next -1\n", "next 5\ncolour red\n", "step 1\n",
+                           // A key given twice: which of the two counts is no reader's guess.
+                           "next 2000\nnext 1000\n", "next 5\nstep 1\nstep 3\n"}) {
     const std::string path = Path("counter");
     Write(path, text);
     TSerialSource s;
@@ -251,24 +249,25 @@ TEST_P(SerialListEditTest, TheNumbersGivenMustStayAtTheTop) {
   EXPECT_EQ(Read(path + ".state"), state) << "a refusal leaves the state as it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edits, SerialListEditTest,
-    ::testing::Values(
-        TListEdit{"appended", "10\n11\n12\n13\n", 12, ""},
-        TListEdit{"commented", "# lot 7\n10\n\n11\n  # next\n0xC\n", 12, ""},
-        TListEdit{"unused part changed", "10\n11\n20\n", 20, ""},
-        TListEdit{"line inserted at the top", "9\n10\n11\n12\n", std::nullopt,
-                  "line 1 holds 9 where the 1st number given was 10"},
-        TListEdit{"given one changed", "10\n99\n12\n", std::nullopt, "line 2 holds 99 where the 2nd number given was 11"},
-        TListEdit{"given ones swapped", "11\n10\n12\n", std::nullopt, "line 1 holds 11"},
-        TListEdit{"cut short", "10\n", std::nullopt, "holds 1 numbers, but"},
-        TListEdit{"given one again at the end", "10\n11\n12\n10\n", std::nullopt, "gives 10 twice, on lines 1 and 4",
-                  false}),
-    [](const ::testing::TestParamInfo<TListEdit>& info) {
-      std::string name;
-      for (const char* c = info.param.Name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Edits, SerialListEditTest,
+                         ::testing::Values(TListEdit{"appended", "10\n11\n12\n13\n", 12, ""},
+                                           TListEdit{"commented", "# lot 7\n10\n\n11\n  # next\n0xC\n", 12, ""},
+                                           TListEdit{"unused part changed", "10\n11\n20\n", 20, ""},
+                                           TListEdit{"line inserted at the top", "9\n10\n11\n12\n", std::nullopt,
+                                                     "line 1 holds 9 where the 1st number given was 10"},
+                                           TListEdit{"given one changed", "10\n99\n12\n", std::nullopt,
+                                                     "line 2 holds 99 where the 2nd number given was 11"},
+                                           TListEdit{"given ones swapped", "11\n10\n12\n", std::nullopt,
+                                                     "line 1 holds 11"},
+                                           TListEdit{"cut short", "10\n", std::nullopt, "holds 1 numbers, but"},
+                                           TListEdit{"given one again at the end", "10\n11\n12\n10\n", std::nullopt,
+                                                     "gives 10 twice, on lines 1 and 4", false}),
+                         [](const ::testing::TestParamInfo<TListEdit>& info) {
+                           std::string name;
+                           for (const char* c = info.param.Name; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
 
 TEST_F(SerialSourceTest, AListStateLostOrMangledAfterUseIsRefused) {
   const std::string path = Path("list");

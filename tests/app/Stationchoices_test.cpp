@@ -52,6 +52,7 @@ TEST(StationChoicesKept, EverySerialAndLogSettingComesBackAndAPasswordNever) {
   c.Serial.Start = QStringLiteral("0x1000");
   c.Serial.Step = QStringLiteral("3");
   c.Serial.ListFile = QStringLiteral("/tmp/numbers.txt");
+  c.Serial.OverData = true;
   RememberStationChoices(c);
   const TStationChoices back = RecallStationChoices(TStationChoices());
   EXPECT_EQ(back.Serial, c.Serial);

@@ -96,22 +96,22 @@ def case_four_boards_counter(ctx):
 
 
 FORMATS = [
-    # (--serial, number, memory, offset in it, bytes expected)
-    ("0x%x:4" % SERIAL_AT, 0x01020304, "flash", SERIAL_AT, bytes([4, 3, 2, 1])),
-    ("0x%x:3:be" % SERIAL_AT, 0x0A0B0C, "flash", SERIAL_AT, bytes([0x0A, 0x0B, 0x0C])),
-    ("0x%x:8:ascii" % (EEPROM_START + 3 * EEPROM_PAGE), 4711, "eeprom", 3 * EEPROM_PAGE, b"00004711"),
-    ("0x%x:1" % (FLASH_PAGE - 1), 0xFE, "flash", FLASH_PAGE - 1, bytes([0xFE])),
+    # (--serial and the options beside it, number, memory, offset in it, bytes expected)
+    (("0x%x:4" % SERIAL_AT,), 0x01020304, "flash", SERIAL_AT, bytes([4, 3, 2, 1])),
+    (("0x%x:3:be" % SERIAL_AT,), 0x0A0B0C, "flash", SERIAL_AT, bytes([0x0A, 0x0B, 0x0C])),
+    (("0x%x:8:ascii" % (EEPROM_START + 3 * EEPROM_PAGE),), 4711, "eeprom", 3 * EEPROM_PAGE, b"00004711"),
+    (("0x%x:1" % (FLASH_PAGE - 1), "--serial-over-data"), 0xFE, "flash", FLASH_PAGE - 1, bytes([0xFE])),
 ]
 
 
 def case_formats_with_flash(ctx):
     """flash --serial writes each format where it is told, in the flash or the EEPROM, over the file's own data
-    too, and its report names the number."""
-    for n, (placement, number, memory, offset, expected) in enumerate(FORMATS):
+    too when asked to, and its report names the number."""
+    for n, ((placement, *beside), number, memory, offset, expected) in enumerate(FORMATS):
         counter = os.path.join(ctx.workdir, "counter%d" % n)
         st = Station(ctx, 1, link="format%d-" % n)
         res = subprocess.run([ctx.cli, "--port", st.port(0), "--json", "flash", ctx.hex, "--serial", placement,
-                              "--serial-counter", counter, "--serial-start", str(number)],
+                              *beside, "--serial-counter", counter, "--serial-start", str(number)],
                              cwd=ctx.workdir, capture_output=True, text=True, timeout=RUN_LIMIT_S)
         flash, eeprom, _ = st.stop()[0]
         report = json.loads(res.stdout)
@@ -366,6 +366,49 @@ def case_list_after_use(ctx):
                   "%s: the next board gets %d: %s" % (what, number, res.stdout[-2000:]))
 
 
+OVER_DATA = [
+    # (command, --serial, --serial-over-data given, exit status): the file gives flash 0x0-0x3ff and EEPROM
+    # bytes 0x20-0x23
+    ("flash", "0x0:4", False, 2),
+    ("station", "0x3fe:4", False, 2),  # its first two bytes on the file's last two
+    ("station", "0x%x:2" % (EEPROM_START + EEPROM_PAGE + 3), False, 2),
+    ("station", "0x%x:4" % (EEPROM_START + EEPROM_PAGE - 4), True, 0),
+    ("flash", "0x0:4", True, 0),
+    ("station", "0x3fe:4", True, 0),
+    ("station", "0x400:4", False, 0),  # right after the file's data
+    ("station", "0x%x:4" % (EEPROM_START + EEPROM_PAGE - 4), False, 0),  # right before
+]
+OVER_DATA_SAID = "would be written over the firmware file's own data"
+
+
+def case_over_the_files_data(ctx):
+    """A number whose bytes would overwrite the file's own data is refused before the first board with exit 2,
+    spending no number and sending no page, unless --serial-over-data asks for it; then the board holds it."""
+    for n, (command, placement, over, status) in enumerate(OVER_DATA):
+        what = "%s --serial %s%s" % (command, placement, " --serial-over-data" if over else "")
+        counter = os.path.join(ctx.workdir, "counter%d" % n)
+        write_text(counter, "next 77\nstep 1\n")
+        st = Station(ctx, 1, link="over%d-" % n)
+        args = [ctx.cli, "--port", st.port(0), "--json", command, ctx.hex, "--serial", placement,
+                "--serial-counter", counter, *(["--serial-over-data"] if over else [])]
+        res = subprocess.run(args, cwd=ctx.workdir, capture_output=True, text=True, timeout=RUN_LIMIT_S)
+        flash, eeprom, state = st.stop()[0]
+        report = json.loads(res.stdout)
+        check(res.returncode == status, "%s: exit %d, not %d\n%s" % (what, status, res.returncode, res.stderr[-3000:]))
+        if status != 0:
+            check(OVER_DATA_SAID in res.stderr and OVER_DATA_SAID in report["message"],
+                  "%s: stderr and the report say why: %s" % (what, res.stderr.strip()[-2000:]))
+            check(state["pages_programmed"] == 0, "%s: no page was written" % what)
+            check(counter_next(counter) == 77, "%s: no number was spent" % what)
+            continue
+        address = int(placement.split(":")[0], 16)
+        length = int(placement.split(":")[1])
+        memory, offset = (eeprom, address - EEPROM_START) if address >= EEPROM_START else (flash, address)
+        check(memory[offset:offset + length] == (77).to_bytes(length, "little"),
+              "%s: the board holds the number: %s" % (what, memory[offset:offset + length].hex()))
+        check(counter_next(counter) == 78, "%s: one number was spent" % what)
+
+
 def case_outside_the_memories(ctx):
     """A number placed where the device has no memory fails the board with exit 2 before any page, and spends no
     number."""
@@ -389,6 +432,7 @@ BAD_USAGE = [
     (["--serial", "0x3000:4"], "one source"),
     (["--serial", "0x3000:4", "--serial-counter", "c", "--serial-list", "l"], "one source"),
     (["--serial-counter", "c", "--serial-start", "1"], "need --serial"),
+    (["--serial-over-data"], "need --serial"),
     (["--serial", "0x3000:4", "--serial-counter", "missing"], "--serial-start N creates it"),
     (["--serial", "0x3000:1", "--serial-counter", "c", "--serial-start", "256"], "does not fit"),
     (["--serial", "0x3000:2:ascii", "--serial-counter", "c", "--serial-start", "100"], "does not fit"),
@@ -427,6 +471,7 @@ CASES = {
     "sigkill_loses_no_number": case_sigkill_loses_no_number,
     "two_stations_one_counter": case_two_stations_one_counter,
     "list_after_use": case_list_after_use,
+    "over_the_files_data": case_over_the_files_data,
     "outside_the_memories": case_outside_the_memories,
     "usage": case_usage,
 }

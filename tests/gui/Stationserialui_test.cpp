@@ -1,8 +1,9 @@
 // The station window's serial-number and log fields against simulated
 // devices: a counter typed into the fields gives every board its own number
 // (in the device's flash, on its tile), the fields come back at the next
-// start without a log URL's password, and a bad field is refused in a box
-// before any port is opened. Runs offscreen and on the real X displays, as
+// start without a log URL's password, and a bad field, or a number over the
+// file's own data unless its box is checked, is refused in a box before any
+// port is opened. Runs offscreen and on the real X displays, as
 // the other station window tests do.
 
 #include <gtest/gtest.h>
@@ -63,10 +64,10 @@ class StationSerialWindowTest : public quarnel_gui_test::StationBench {
     ui.EditSerialCounter->setText(counter);
     ui.EditSerialStart->setText(start);
   }
-  uint32_t NumberIn(size_t device) {
+  uint32_t NumberIn(size_t device, uint32_t at = kNumberAddress) {
     const std::vector<uint8_t> flash = devices->Device(device).Flash();
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | flash.at(kNumberAddress + static_cast<uint32_t>(i));
+    for (int i = 3; i >= 0; --i) v = v << 8 | flash.at(at + static_cast<uint32_t>(i));
     return v;
   }
   QString TileDevice(size_t device) { return TileText(device, "TileDevice"); }
@@ -99,6 +100,7 @@ TEST_F(StationSerialWindowTest, TheFieldsComeBackAtTheNextStartWithoutALogPasswo
   ui.SpinSerialBytes->setValue(8);
   ui.ComboSerialFormat->setCurrentIndex(2);
   ui.EditSerialList->setText(QStringLiteral("/srv/line3/numbers.txt"));
+  ui.CheckSerialOverData->setChecked(true);
   ui.EditLog->setText(QStringLiteral("postgresql://line3:s3cret@db.example:5433/units"));
   window->close();
   OpenWindow(RecallStationChoices(TStationChoices()));
@@ -109,6 +111,7 @@ TEST_F(StationSerialWindowTest, TheFieldsComeBackAtTheNextStartWithoutALogPasswo
   EXPECT_EQ(again.SpinSerialBytes->value(), 8);
   EXPECT_EQ(again.ComboSerialFormat->currentIndex(), 2);
   EXPECT_EQ(again.EditSerialList->text(), QStringLiteral("/srv/line3/numbers.txt"));
+  EXPECT_TRUE(again.CheckSerialOverData->isChecked());
   EXPECT_EQ(again.LabelLogKind->text(), QStringLiteral("a PostgreSQL database"));
   EXPECT_EQ(again.EditLog->text(), QStringLiteral("postgresql://line3@db.example:5433/units"));
   // Only the chosen source's fields are in view.
@@ -119,6 +122,7 @@ TEST_F(StationSerialWindowTest, TheFieldsComeBackAtTheNextStartWithoutALogPasswo
   EXPECT_FALSE(again.EditSerialList->isVisible());
   EXPECT_FALSE(again.ButtonSerialFile->isVisible());
   EXPECT_FALSE(again.EditSerialAddress->isEnabled());
+  EXPECT_FALSE(again.CheckSerialOverData->isEnabled());
   again.ComboSerialSource->setCurrentIndex(1);
   EXPECT_TRUE(again.EditSerialCounter->isVisible());
   EXPECT_TRUE(again.EditSerialStart->isVisible());
@@ -171,6 +175,34 @@ TEST_F(StationSerialWindowTest, ABadFieldIsRefusedInABoxThatNamesItBeforeAnyPort
     EXPECT_FALSE(QFile::exists(counter));
     EXPECT_EQ(devices->Device(0).Counters().FramesIn, 0u);
   }
+}
+
+TEST_F(StationSerialWindowTest, ANumberOverTheFilesDataIsRefusedUnlessItsBoxIsChecked) {
+  Ui::StationForm& ui = window->Form();
+  MessageBoxAnswerer answerer([](const ShownBox&) { return QMessageBox::Ok; });
+  // 0x0c-0x0f are the last bytes of the file's one record.
+  constexpr uint32_t kOverData = 0x0c;
+  ChooseCounter(QStringLiteral("0x0c"), QStringLiteral("500"));
+  ASSERT_FALSE(ui.CheckSerialOverData->isChecked());
+  QTest::mouseClick(ui.ButtonStart, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !answerer.Shown().empty(); }));
+  EXPECT_EQ(answerer.Shown().front().Icon, QMessageBox::Warning);
+  EXPECT_TRUE(answerer.Shown().front().Text.startsWith(
+      QStringLiteral("Number per board: the number's bytes at 0xc-0xf would be written over the firmware file's own "
+                     "data")))
+      << answerer.Shown().front().Text.toStdString();
+  EXPECT_TRUE(answerer.Shown().front().Text.endsWith(QStringLiteral("or check \"Also over the file's data\"")))
+      << answerer.Shown().front().Text.toStdString();
+  EXPECT_FALSE(window->Logic().Running());
+  EXPECT_EQ(devices->Device(0).Counters().FramesIn, 0u);
+  EXPECT_TRUE(ReadFile(counter).startsWith("next 500\n")) << "no number was spent";
+  // Asked for, the number goes over the file's bytes.
+  ui.CheckSerialOverData->setChecked(true);
+  QTest::mouseClick(ui.ButtonStart, Qt::LeftButton);
+  ASSERT_TRUE(window->Logic().Running()) << ui.LabelStatus->text().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return ui.ButtonStart->isEnabled(); })) << Figures().toStdString();
+  EXPECT_EQ(Figures(), QStringLiteral("2 2 0"));
+  EXPECT_EQ((std::set<uint32_t>{NumberIn(0, kOverData), NumberIn(1, kOverData)}), (std::set<uint32_t>{500, 501}));
 }
 
 }  // namespace
