@@ -224,6 +224,8 @@ struct TListEdit {
   bool PutBack = true;           // the reason says to put the numbers given back
 };
 
+void PrintTo(const TListEdit& edit, std::ostream* out) { *out << edit.Name; }
+
 class SerialListEditTest : public SerialSourceTest, public ::testing::WithParamInterface<TListEdit> {};
 
 TEST_P(SerialListEditTest, TheNumbersGivenMustStayAtTheTop) {
