@@ -229,7 +229,8 @@ FT_STATUS NetworkPort::SetOnServer(uint8_t command, const std::vector<uint8_t>& 
   FT_STATUS status = SendAll(tn::ComPortRequest(command, value), deadline);
   for (;;) {
     if (status != FT_OK) return status;
-    const auto it = std::find_if(FAnswers.begin(), FAnswers.end(), [command](const auto& a) { return a.first == command; });
+    const auto it =
+        std::find_if(FAnswers.begin(), FAnswers.end(), [command](const auto& a) { return a.first == command; });
     if (it != FAnswers.end()) {
       const bool same = it->second == value;
       FAnswers.erase(it);
@@ -280,9 +281,9 @@ FT_STATUS NetworkPort::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBi
     // RFC 2217 counts parity from 1 (none, odd, even, mark, space), and
     // gives 1.5 stop bits the code 3 where the adapter's is 1.
     static constexpr uint8_t kStopSize[] = {1, 3, 2};
-    for (const auto& [command, value] : {std::pair{tn::kSetDataSize, wordLength},
-                                         std::pair{tn::kSetParity, static_cast<uint8_t>(parity + 1)},
-                                         std::pair{tn::kSetStopSize, kStopSize[stopBits]}}) {
+    for (const auto& [command, value] :
+         {std::pair{tn::kSetDataSize, wordLength}, std::pair{tn::kSetParity, static_cast<uint8_t>(parity + 1)},
+          std::pair{tn::kSetStopSize, kStopSize[stopBits]}}) {
       const FT_STATUS status = SetOnServer(command, {value});
       if (status != FT_OK) return status;
     }

@@ -77,7 +77,7 @@ class NetworkPort final : public AdapterPort, private telnet::Sink {
   int FFd = -1;
   const PortUrl FUrl;
   telnet::Decoder FDecoder;
-  std::deque<uint8_t> FData;  // data bytes received and not yet read
+  std::deque<uint8_t> FData;   // data bytes received and not yet read
   FT_STATUS FFailure = FT_OK;  // once the connection failed, the reason for every later call
   uint32_t FReadTimeoutMs = 0;
   uint32_t FWriteTimeoutMs = 0;

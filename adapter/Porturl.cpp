@@ -21,9 +21,7 @@ bool Fail(std::string* error, const std::string& reason) {
   return false;
 }
 
-bool HostNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
-}
+bool HostNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_'; }
 
 bool ParsePortNumber(const std::string& text, uint16_t* port) {
   if (text.empty() || text.size() > 5) return false;

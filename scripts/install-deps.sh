@@ -19,6 +19,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql  # station --log FILE.sqlite and postgresql://
   postgresql-15  # the database log's tests run a server of their own
   ser2net  # the network ports' tests put a serial device server in front of the simulator
+  python3-serial  # ... and read the simulator through it with a second RFC 2217 client
   dpkg-dev lintian desktop-file-utils appstream man-db help2man bash-completion
 )
 

@@ -143,8 +143,8 @@ bool NameThePorts(const QStringList& given) {
   for (const QString& port : given) ports.push_back(port.toStdString());
   const char* variable = std::getenv("QUARNEL_PORTS");
   const std::string bad = !ports.empty() ? ftd2xx_posix::DescribeMalformedPortName(ports)
-                          : variable     ? ftd2xx_posix::DescribeMalformedPortName(ftd2xx_posix::SplitPortNames(variable))
-                                         : std::string();
+                          : variable ? ftd2xx_posix::DescribeMalformedPortName(ftd2xx_posix::SplitPortNames(variable))
+                                     : std::string();
   if (!bad.empty()) {
     std::fprintf(stderr, "quarnel: %s %s\n", ports.empty() ? "QUARNEL_PORTS:" : "--port", bad.c_str());
     return false;

@@ -355,6 +355,47 @@ def case_trace_agrees_with_the_local_terminal(ctx):
     dev.stop()
 
 
+def crc16(data):
+    crc = 0xFFFF
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return bytes([crc & 0xFF, crc >> 8])
+
+
+def case_pyserial_reads_the_device_behind_ser2net(ctx):
+    """A second, independent RFC 2217 client (python3-serial's) reads the identification through ser2net: the
+    simulator behind the server answers as the tool's own runs expect."""
+    try:
+        import serial
+    except ImportError:
+        # Debian's package, for a python3 of another installation than Debian's own.
+        sys.path.append("/usr/lib/python3/dist-packages")
+        try:
+            import serial
+        except ImportError:
+            raise Failure("python3-serial is missing (scripts/install-deps.sh installs it)")
+    dev, server = ctx.served()
+    request = bytes([0xF7, 0x03, 0x10, 0x10, 0x00, 0x10])
+    # ign_set_control: pyserial's wait for the answers to its control settings times out against ser2net here
+    # (the tool sets only the flow control, which is answered).
+    port = serial.serial_for_url(server.rfc2217[0] + "?ign_set_control", baudrate=57600, bytesize=8, parity="N",
+                                 stopbits=2, timeout=5)
+    try:
+        port.reset_input_buffer()
+        port.write(request + crc16(request))
+        reply = port.read(5 + 2 * 16)
+    finally:
+        port.close()
+    server.stop()
+    dev.stop()
+    check(len(reply) == 37 and reply[:3] == bytes([0xF7, 0x03, 0x20]) and crc16(reply[:-2]) == reply[-2:],
+          "the identification comes back whole with a good CRC: %s" % reply.hex(" "))
+    check(int.from_bytes(reply[3:5], "big") == 0x5154, "the vendor id the profile names")
+    check_line_set_by_tool(dev)
+
+
 # ------------------------------------------------------------------ cases: timing over a network
 
 def case_replies_in_late_pieces_pass(ctx):

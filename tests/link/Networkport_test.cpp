@@ -1,5 +1,7 @@
 // Network ports: their names, the Telnet stream of RFC 2217, and the port
 // against a server of the test's own on a loopback port.
+#include "Networkport.h"
+
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -12,7 +14,6 @@
 #include <thread>
 
 #include "Ftd2xx.h"
-#include "Networkport.h"
 #include "Porturl.h"
 #include "Scopedports.h"
 #include "Telnetstream.h"
@@ -124,7 +125,7 @@ TEST(TelnetStream, DecodesTheSameInOnePieceAndByteByByte) {
   const Bytes data = {0x01, 0xFF, 0x02, 0x03, 0x04, 0xFF};
   const std::vector<std::string> events = {"neg 253 44", "sub 44: 101 0 255 16 @4"};
   for (const Recorder* r : {&whole, &bytewise}) {
-    EXPECT_EQ(r->Data, data);   // 0xFF 0xFF is one data byte; a NOP (0xFF 0xF1) is no data
+    EXPECT_EQ(r->Data, data);      // 0xFF 0xFF is one data byte; a NOP (0xFF 0xF1) is no data
     EXPECT_EQ(r->Events, events);  // in order with the data: the answer came after the third byte
   }
 }
@@ -259,7 +260,8 @@ TEST(NetworkPortOnAServer, AReplyInPiecesLaterThanTheAskedTimeOutIsReadWhole) {
     if (recv(fd, request, sizeof request, MSG_WAITALL) != sizeof request) return;
     for (size_t at = 0; at < reply.size(); at += 3) {
       if (at) std::this_thread::sleep_for(25ms);
-      Send(fd, Bytes(reply.begin() + static_cast<long>(at), reply.begin() + static_cast<long>(std::min(at + 3, reply.size()))));
+      Send(fd, Bytes(reply.begin() + static_cast<long>(at),
+                     reply.begin() + static_cast<long>(std::min(at + 3, reply.size()))));
     }
     sent = true;
     std::this_thread::sleep_for(200ms);
