@@ -38,13 +38,18 @@ UNRESOLVABLE_HOST = "a" * 64 + ".test"
 PAGE_TRANSFER = bytes([0xF7, 0x15])  # the server address and the file-record write of a page
 
 
-def firmware(flash_pages=4):
-    """Flash data on the first pages, 0xFF bytes among them (the Telnet escape byte), EEPROM data on page 2."""
+# The demo board's own memories (quarnel-devsim without a geometry): 64 KiB of flash, 1 KiB of EEPROM.
+DEMO_FLASH_PAGES, DEMO_EEPROM_PAGES = 256, 32
+
+
+def firmware(flash_pages=4, flash_size_pages=FLASH_PAGES, eeprom_size_pages=EEPROM_PAGES):
+    """Flash data on the first pages, 0xFF bytes among them (the Telnet escape byte), EEPROM data on page 2;
+    the images are of memories of the sizes given, in pages."""
     flash = [(addr, [0xFF if i % 5 == 0 else (addr * 3 + i * 7 + 1) & 0xFF for i in range(16)])
              for addr in range(0, flash_pages * FLASH_PAGE, 16)]
     eeprom = [(2 * EEPROM_PAGE, [0xFF, 0xC3, 0xFF, 0xFF, 0x3C])]
     recs, flash, eeprom = firmware_records(flash, eeprom)
-    return recs, image(FLASH_PAGE * FLASH_PAGES, flash), image(EEPROM_PAGE * EEPROM_PAGES, eeprom)
+    return recs, image(FLASH_PAGE * flash_size_pages, flash), image(EEPROM_PAGE * eeprom_size_pages, eeprom)
 
 
 def free_port():
@@ -320,11 +325,11 @@ def case_flash_verify_erase_through_rfc2217(ctx):
 
 
 def case_full_image_fast_through_both_accepters(ctx):
-    """A 64 KiB image with --fast, and the unit's trace frame for frame as on the local terminal."""
-    records, flash, eeprom = firmware(FLASH_PAGES)
+    """A 64 KiB image, the demo board's whole flash, with --fast through each accepter."""
+    records, flash, eeprom = firmware(DEMO_FLASH_PAGES, DEMO_FLASH_PAGES, DEMO_EEPROM_PAGES)
     big = ctx.write("big.hex", "\n".join(records) + "\n")
     for scheme in ("rfc2217", "tcp"):
-        dev, server = ctx.served()
+        dev, server = ctx.served(geometry=[])
         url = server.rfc2217[0] if scheme == "rfc2217" else server.raw[0]
         res = ctx.flash_run(url, "--fast", hexfile=big)
         server.stop()
