@@ -104,7 +104,11 @@ bool TStation::BeginRecord(const TUnitRecord& record, QString* reason) {
   }
   if (!FLog.IsOpen() && !FDatabase.IsOpen()) return true;
   QString error;
-  if (FDatabase.IsOpen() ? FDatabase.Begin(record, &error) : FLog.Begin(record, &error)) return true;
+  if (FDatabase.IsOpen() ? FDatabase.Begin(record, &error) : FLog.Begin(record, &error)) {
+    // The look-up sees what the log holds: a begin is this board's latest record.
+    if (FSettings.SkipPassed) FPasses.Add(UnitBeginJson(record));
+    return true;
+  }
   *reason = error;
   LogFailed(error);
   return false;
