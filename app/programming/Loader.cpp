@@ -315,6 +315,7 @@ void TMainForm::FormClose() {
     // The window is gone: nothing polls or closes it any more, and no box
     // that waits opens after it.
     FWaitingBoxes.clear();
+    FReportBusy = false;  // a "Device not respond" that waited is not shown any more
     FTimer2->stop();
     FTimerClose->stop();
   });

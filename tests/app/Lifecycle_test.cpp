@@ -62,6 +62,34 @@ TEST_F(LifecycleTest, DisconnectByTheOperatorShowsAbortByUserForOneTick) {
   EXPECT_FALSE(MainView.IsEnabled("ButtonWrite"));
 }
 
+// A box never opens over another: what the logic has to say while the
+// operator's question is open (a completion handled inside its loop) waits
+// until the question is answered, and comes after it.
+TEST_F(LifecycleTest, ABoxAskedWhileAnotherIsOpenWaitsForItsAnswer) {
+  StartDevice();
+  WriteSetup("");
+  CreateForms();
+  ConnectAndWaitAccepted();
+  bool shownWhileOpen = true;
+  const auto answer = MainView.Answer;
+  MainView.Answer = [&](const TRecordedMessage& m) {
+    if (m.Id == TMessageId::CloseConnectionQuestion) {
+      TTransactionInfo lost;
+      lost.Status = tsNoReply;
+      Main().ReportTransactionError(lost);
+      shownWhileOpen = MainView.HasMessage(TMessageId::DeviceNotRespond);
+      return TModalResult::mrNo;
+    }
+    return answer(m);
+  };
+  Main().Button1Click();
+  EXPECT_FALSE(shownWhileOpen) << "a box opened over the question";
+  ASSERT_TRUE(WaitUntil([&] { return MainView.HasMessage(TMessageId::DeviceNotRespond); }));
+  EXPECT_EQ(MainView.Messages.back().Id, TMessageId::DeviceNotRespond);
+  EXPECT_EQ(MainView.CountMessages(TMessageId::DeviceNotRespond), 1);
+  EXPECT_EQ(Main().GetState(), csConnected) << "No keeps the connection";
+}
+
 struct DisconnectAnswerCase {
   const char* Name;
   TModalResult Answer;
