@@ -108,7 +108,9 @@ TEST_F(TextFitTest, ABoxsDetailsShowEveryLineMonospacedAndTheBoxCanBeWidened) {
         if (box->buttonRole(b) == QMessageBox::ActionRole) b->click();  // "Show Details..."
       return false;
     }
-    QApplication::processEvents();
+    // Qt lays the unfolded box out, and a window manager sizes it, in their own time.
+    WaitFor([&] { return box->maximumWidth() == QWIDGETSIZE_MAX && details->verticalScrollBar()->maximum() == 0; },
+            5000);
     if (const QString folder = qEnvironmentVariable("QUARNEL_SCREENSHOT_DIR"); !folder.isEmpty())
       QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/details-box.png"));
     failure.clear();
@@ -122,7 +124,7 @@ TEST_F(TextFitTest, ABoxsDetailsShowEveryLineMonospacedAndTheBoxCanBeWidened) {
       failure += QStringLiteral(" the last line is cut;");
     const QSize before = box->size();
     box->resize(before.width() + 150, before.height() + 60);
-    QApplication::processEvents();
+    WaitFor([&] { return box->width() >= before.width() + 150 && box->height() >= before.height() + 60; }, 5000);
     if (box->width() < before.width() + 150 || box->height() < before.height() + 60)
       failure += QStringLiteral(" cannot be widened (%1x%2 stays %3x%4);")
                      .arg(before.width() + 150)
