@@ -268,7 +268,9 @@ const CloseRow kCloses[] = {
     {"QuitItem", [](MainWindow& window) { window.Form().Quit1->trigger(); }},
     {"CtrlQ",
      [](MainWindow& window) {
+       // Keys reach the active window; on a bare display it becomes so when asked.
        window.activateWindow();
+       WaitFor([&] { return window.isActiveWindow(); }, 5000);
        QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
      }},
 };
