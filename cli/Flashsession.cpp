@@ -409,6 +409,10 @@ ExitStatus ReportSession(Session& s, QString* detail, const FlashSessionHooks& h
   }
   report->Erased = s.EndedResults ? s.EndedErased : mainForm.FlashErased();
   for (int i = 0; i < 7; ++i) report->Texts[static_cast<size_t>(i)] = mainForm.IdentificationText(i);
+  if (mainForm.ChangedIdentity()) {
+    report->BoardIdentity = mainForm.BoardIdentity();
+    report->ChangedIdentity = mainForm.ChangedIdentity();
+  }
   if (searchForm.Found()) {
     report->AdapterIndex = searchForm.ModbusConnection1()->DeviceId();
     FT_PortInfo info;

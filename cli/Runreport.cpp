@@ -66,14 +66,16 @@ QJsonObject ReportFields(const RunReport& r) {
   QJsonObject device;
   device.insert(QStringLiteral("port"), r.Port);
   device.insert(QStringLiteral("adapter_index"), r.AdapterIndex);
-  if (r.Wire.HaveIdentification) {
-    QJsonObject words;
-    for (size_t i = 0; i < kIdentificationKeys.size(); ++i)
-      words.insert(QLatin1String(kIdentificationKeys[i]), r.Wire.Identification[i]);
-    device.insert(QStringLiteral("identification"), words);
-  } else {
+  // The board the search found; a run that found another one when it read
+  // the identification again names that one beside it.
+  if (r.BoardIdentity)
+    device.insert(QStringLiteral("identification"), IdentificationJson(*r.BoardIdentity));
+  else if (r.Wire.HaveIdentification)
+    device.insert(QStringLiteral("identification"), IdentificationJson(r.Wire.Identification));
+  else
     device.insert(QStringLiteral("identification"), QJsonValue::Null);
-  }
+  device.insert(QStringLiteral("changed_identification"),
+                r.ChangedIdentity ? QJsonValue(IdentificationJson(*r.ChangedIdentity)) : QJsonValue::Null);
   QJsonObject texts;
   for (size_t i = 0; i < r.Texts.size(); ++i) {
     QString key = QLatin1String(kIdentificationCaptions[i]);

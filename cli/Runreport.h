@@ -37,6 +37,10 @@ struct RunReport {
   QString Port;
   int AdapterIndex = -1;
   std::array<QString, 7> Texts;  // identification objects 0-6
+  // The board the connection was for, and the other board's words where the
+  // run found them when it read the identification again.
+  std::optional<std::array<uint16_t, 16>> BoardIdentity;
+  std::optional<std::array<uint16_t, 16>> ChangedIdentity;
   // The demo's check of the simulated device's memories against the file.
   std::optional<bool> MemoriesMatch;
   // What the check of the whole file found at the start of the write run.

@@ -16,6 +16,12 @@ struct TDeviceFaults {
   int HangUpAfterPages = 0;  // close the line after this many programmed pages
   int ResetAfterPages = 0;   // reset (go silent, boot flag 0) after this many pages
   int ResetSilenceMs = 0;    // how long a reset keeps the device silent
+  // Once, right after the device has answered a read of this holding
+  // register, its board is swapped for the next one (silent for
+  // SwapSilenceMs): a swap at a known point of the host's run, e.g. 4161,
+  // the last read of the handshake. -1: never.
+  int SwapAfterReadOf = -1;
+  int SwapSilenceMs = 0;
 
   // Device: what the bootloader reports.
   bool FailFlashWrite = false;  // page programs into flash fail (result register set)

@@ -27,6 +27,14 @@ bool LineMismatch(const TSimLine& device, const TLineSettings& host) {
   return host.BaudRate != device.BaudRate || host.DataBits != device.DataBits || host.Parity != device.Parity;
 }
 
+// A read of holding registers (function 3) whose range holds `reg`.
+bool ReadsRegister(const std::vector<uint8_t>& frame, int reg) {
+  if (frame.size() < 8 || frame[1] != 0x03) return false;
+  const int start = (frame[2] << 8) | frame[3];
+  const int count = (frame[4] << 8) | frame[5];
+  return start <= reg && reg < start + count;
+}
+
 }  // namespace
 
 TDeviceSimulator::TDeviceSimulator(const TDeviceConfig& config, const TDeviceFaults& faults)
@@ -127,9 +135,35 @@ void TDeviceSimulator::WithModel(const std::function<void(TDeviceModel&)>& actio
 void TDeviceSimulator::Swap(const std::array<uint16_t, 16>& nextIdentification, std::chrono::milliseconds silence) {
   {
     std::lock_guard<std::mutex> lock(FMutex);
-    FPastBoards.push_back({FModel.Config().Identification[kSerialNoWord], FModel.Counters()});
-    FModel.NewBoard(nextIdentification);
-    FSilentUntil = Clock::now() + silence;
+    SwapLocked(nextIdentification, silence);
+  }
+  Trace('!', nullptr, 0, "swap");
+  FChanged.notify_all();
+}
+
+void TDeviceSimulator::SwapLocked(const std::array<uint16_t, 16>& nextIdentification,
+                                  std::chrono::milliseconds silence) {
+  FPastBoards.push_back({FModel.Config().Identification[kSerialNoWord], FModel.Counters()});
+  FModel.NewBoard(nextIdentification);
+  FSilentUntil = Clock::now() + silence;
+}
+
+std::array<uint16_t, 16> TDeviceSimulator::NextIdentificationLocked() const {
+  std::array<uint16_t, 16> next = FModel.Config().Identification;
+  next[kSerialNoWord] = static_cast<uint16_t>(next[kSerialNoWord] + FSerialStep);
+  return next;
+}
+
+std::array<uint16_t, 16> TDeviceSimulator::NextIdentification() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return NextIdentificationLocked();
+}
+
+void TDeviceSimulator::SwapToNext(std::chrono::milliseconds silence) {
+  {
+    // One look at the present board, so that two swaps at once never bring the same next one.
+    std::lock_guard<std::mutex> lock(FMutex);
+    SwapLocked(NextIdentificationLocked(), silence);
   }
   Trace('!', nullptr, 0, "swap");
   FChanged.notify_all();
@@ -342,6 +376,11 @@ void TDeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::tim
       ++FModel.MutableCounters().FramesOut;
     }
     FChanged.notify_all();
+  }
+  if (written && faults.SwapAfterReadOf >= 0 && !FSwappedAfterRead && ReadsRegister(frame, faults.SwapAfterReadOf)) {
+    // The answer is the old board's; whatever the host sends next meets the swap.
+    FSwappedAfterRead = true;
+    SwapToNext(milliseconds(std::max(faults.SwapSilenceMs, 0)));
   }
   if (outcome.PageProgrammed && config.LineTiming) *busyUntil = Clock::now() + Us(config.PageProgramMs * 1000.0);
   if (outcome.FlashErased && config.EraseMs > 0)

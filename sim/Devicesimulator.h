@@ -65,6 +65,11 @@ class TDeviceSimulator {
   // answers with the next board's identification words, erased memories and
   // fresh counters. The boards served so far stay listed in Boards().
   void Swap(const std::array<uint16_t, 16>& nextIdentification, std::chrono::milliseconds silence);
+  // The same with the next board of this device: its SerialNo `step` above
+  // the present board's (SetSerialStep, 1 unless set before Start).
+  void SwapToNext(std::chrono::milliseconds silence);
+  std::array<uint16_t, 16> NextIdentification() const;
+  void SetSerialStep(uint16_t step) { FSerialStep = step; }  // before Start
   // True while a swap keeps the device silent.
   bool Swapping() const;
   struct TBoardRecord {
@@ -82,6 +87,9 @@ class TDeviceSimulator {
   using Clock = std::chrono::steady_clock;
 
   void Run();
+  // Under FMutex.
+  void SwapLocked(const std::array<uint16_t, 16>& nextIdentification, std::chrono::milliseconds silence);
+  std::array<uint16_t, 16> NextIdentificationLocked() const;
   void WatchExclusion();
   void NoteLineActivity();
   void HandleFrame(const std::vector<uint8_t>& frame, Clock::time_point firstByte, Clock::time_point* busyUntil);
@@ -112,6 +120,8 @@ class TDeviceSimulator {
   uint64_t FRequestsSeen = 0;
   uint64_t FRepliesMade = 0;
   Clock::time_point FSilentUntil{};  // a swap in progress
+  uint16_t FSerialStep = 1;
+  bool FSwappedAfterRead = false;  // the SwapAfterReadOf fault has swapped once
   std::vector<TBoardRecord> FPastBoards;
 
   std::mutex FStopMutex;

@@ -35,7 +35,7 @@ std::string DeviceStateJson(const TDeviceCounters& c, const std::vector<TDeviceS
   for (size_t i = 0; i < boards.size(); ++i) {
     const TDeviceCounters& b = boards[i].Counters;
     o << (i ? ",\n    " : "\n    ") << "{\"serial_no\": " << boards[i].SerialNo
-      << ", \"pages_programmed\": " << b.PagesProgrammed << ", \"pages_verified\": " << b.PagesVerified
+      << ", \"frames_out\": " << b.FramesOut << ", \"pages_programmed\": " << b.PagesProgrammed << ", \"pages_verified\": " << b.PagesVerified
       << ", \"application_started\": " << (b.ApplicationStarted ? "true" : "false") << "}";
   }
   o << (boards.empty() ? "]\n}\n" : "\n  ]\n}\n");

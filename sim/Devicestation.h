@@ -39,5 +39,4 @@ class TDeviceStation {
  private:
   std::vector<TDeviceSetup> FSetups;
   std::vector<std::unique_ptr<TDeviceSimulator>> FDevices;
-  std::vector<uint16_t> FSerials;  // of the board each device serves now
 };

@@ -83,6 +83,11 @@ void AddBoardOptions(CLI::App& app, TBoardOptions& o) {
   app.add_option("--hang-up-after-pages", faults.HangUpAfterPages, "Close the line after N programmed pages")
       ->check(CLI::NonNegativeNumber)
       ->group(flt);
+  app.add_option("--swap-after-read", faults.SwapAfterReadOf,
+                 "Once, right after answering a read of this holding register (4161: the end of the handshake), "
+                 "swap the board for the next one, silent for --swap-silence")
+      ->check(CLI::Range(0, 65535))
+      ->group(flt);
   app.add_option("--reset-after-pages", faults.ResetAfterPages, "Reset while programming page N")
       ->check(CLI::NonNegativeNumber)
       ->group(flt);

@@ -107,5 +107,6 @@ bool MakeDeviceSetups(const TDevsimOptions& o, TBoardOptions& board, std::vector
     }
     (*setups)[i] = device.Setup;
   }
+  for (TDeviceSetup& setup : *setups) setup.Faults.SwapSilenceMs = static_cast<int>(o.SwapSilence * 1000.0);
   return true;
 }

@@ -53,7 +53,11 @@ void TMainForm::ModbusClient1HoldingRegistersRead(TComponent*, const TTransactio
       FDeviceInfo[static_cast<size_t>(a - R::IdentificationBlock)] = v;
     } else if (a == R::IdentificationLast) {
       FDeviceInfo[R::IdentificationLength - 1] = v;
-      EvaluateIdentification();
+      // The run's own read is the only one out while it identifies the board.
+      if (FPhase == TRunPhase::Identify)
+        IdentityAnswered();
+      else
+        EvaluateIdentification();
     } else if (a >= R::BootStatusBlock && a < R::BootStatusBlock + R::BootStatusLength) {
       FBootStatus[static_cast<size_t>(a - R::BootStatusBlock)] = v;
     } else if (a == R::BootloaderVersionRegister) {
@@ -77,6 +81,8 @@ void TMainForm::EvaluateIdentification() {
   if (FState != csConnecting) return;
   if (CheckDevice() != cdAccepted) return;
   FState = csConnected;
+  // Without a search (a connection made otherwise), the board accepted here.
+  if (!FBoardIdentity) FBoardIdentity = FDeviceInfo;
   FModbusClient1->ReadDeviceIdentification(2, 0, nullptr);
   FModbusClient1->ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength, nullptr);
   FModbusClient1->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);

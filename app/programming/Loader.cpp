@@ -204,7 +204,10 @@ void TMainForm::ShowProfileProblems() {
 void TMainForm::ConnectDevice() {
   if (!FPortSearchForm || FPortSearchForm->IsVisible()) return;
   WhileModal([this] { FPortSearchForm->ShowModal(); });
+  FBoardIdentity.reset();
   if (FPortSearchForm->FFound) {
+    // The connection is for the board the search found, whatever answers later.
+    FBoardIdentity = FPortSearchForm->DeviceInfo();
     FModbusConnection1->SetDeviceId(FPortSearchForm->ModbusConnection1()->DeviceId());
     // A failing Open leaves before the state changes.
     FModbusConnection1->Open();

@@ -210,6 +210,15 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   // 2 flash verify, 3 EEPROM verify); reset with the progress.
   TStepResult StepResult(int step) const;
   const std::array<uint16_t, 16>& DeviceInfo() const { return FDeviceInfo; }
+  // The board a connection is for: the identification the port search found
+  // it by. A run reads the identification again before its first page (and
+  // before an erase) and after its last step; another board's words there end
+  // the run with BoardChanged, since what was written went to a board nobody
+  // checked, and what passed was not this board.
+  const std::optional<std::array<uint16_t, 16>>& BoardIdentity() const { return FBoardIdentity; }
+  // The words read again that differ from BoardIdentity: the run ended with
+  // BoardChanged. Nothing otherwise, and from the start of the next run.
+  const std::optional<std::array<uint16_t, 16>>& ChangedIdentity() const { return FChangedIdentity; }
   const std::array<uint16_t, 4>& BootStatus() const { return FBootStatus; }
   uint16_t BootloaderVersion() const { return FBootloaderVersion; }
   // Pages sent in each step of the last run (0 flash write, 1 EEPROM write,
@@ -268,6 +277,13 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   bool TakeSerialNumber();
   // The station's hook before the first page (SetBeforeFirstPage): false ends the run.
   bool RecordBegun();
+  // The identification read again (Identitycheck.cpp): before the first
+  // page, or after the last step; its answer goes on with the run, or ends it.
+  enum class TIdentityCheck { BeforeFirstPage, AfterLastStep };
+  void ReadIdentityAgain(TIdentityCheck when);
+  void IdentityAnswered();
+  // After the identification before the first page: the number, then the first step.
+  void BeginFirstStep();
   // Write's refresh of the device data; the bootloader check then starts a
   // run of `mode`.
   void RequestRun(TProgramMode mode);
@@ -382,6 +398,9 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   int FComboBox1ItemIndex = 247;
 
   std::array<uint16_t, 16> FDeviceInfo{};
+  std::optional<std::array<uint16_t, 16>> FBoardIdentity;
+  std::optional<std::array<uint16_t, 16>> FChangedIdentity;
+  TIdentityCheck FIdentityCheck = TIdentityCheck::BeforeFirstPage;
   std::array<uint16_t, 4> FBootStatus{};
   uint16_t FBootloaderVersion = 0;
   std::array<QString, 7> FIdentificationTexts;

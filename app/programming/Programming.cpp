@@ -109,6 +109,7 @@ void TMainForm::StartRun(TProgramMode mode) {
   FStepResults.fill(TStepResult::NotRun);
   FPollPacing = {};
   FRunClock.start();
+  FChangedIdentity.reset();
   FFlashErased = false;
   FEraseAcknowledged = false;
   FEraseSent = false;
@@ -123,13 +124,16 @@ void TMainForm::StartRun(TProgramMode mode) {
              TRunEndView::Restore, TMsgIcon::Error);
     return;
   }
-  if (mode != pmWrite) {
-    StartStep(0, mode);
-    return;
-  }
-  CheckWholeFile([this, mode] {
-    if (TakeSerialNumber() && RecordBegun()) StartStep(0, mode);
-  });
+  // After the question about the file: the board may have been changed while it was open.
+  if (mode != pmWrite)
+    ReadIdentityAgain(TIdentityCheck::BeforeFirstPage);
+  else
+    CheckWholeFile([this] { ReadIdentityAgain(TIdentityCheck::BeforeFirstPage); });
+}
+
+void TMainForm::BeginFirstStep() {
+  if (FRunMode == pmWrite && !(TakeSerialNumber() && RecordBegun())) return;
+  StartStep(0, FRunMode);
 }
 
 bool TMainForm::RecordBegun() {
@@ -503,7 +507,8 @@ void TMainForm::StepDone(bool success) {
         FEepromVerifyOk = success;
         FStep = 0;
         FMode = pmIdle;
-        ReportResult();
+        // The report then names the board that was verified.
+        ReadIdentityAgain(TIdentityCheck::AfterLastStep);
       }
       break;
     default: break;

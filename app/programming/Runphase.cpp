@@ -17,6 +17,7 @@ const QString kFileMenu = QStringLiteral("File1");
 bool TMainForm::RunUnderWay() const {
   switch (FPhase) {
     case TRunPhase::Step:
+    case TRunPhase::Identify:
     case TRunPhase::Erase:
     case TRunPhase::EraseWait:
     case TRunPhase::Transfer:

@@ -432,6 +432,11 @@ void TStationBay::Fill(TUnitRecord* r) const {
     r->HaveIdentification = true;
     r->Identification = m.DeviceInfo();
   }
+  if (m.ChangedIdentity() && m.BoardIdentity()) {
+    // The record is the found board's; the other one is named beside it.
+    r->Identification = *m.BoardIdentity();
+    r->ChangedIdentification = m.ChangedIdentity();
+  }
   for (int i = 0; i < 7; ++i) r->Texts[static_cast<size_t>(i)] = m.IdentificationText(i);
   for (int i = 0; i < 4; ++i) {
     r->Results[static_cast<size_t>(i)] = StepResultText(m.StepResult(i));

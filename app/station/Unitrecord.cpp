@@ -32,14 +32,8 @@ void InsertBoard(const TUnitRecord& r, QJsonObject* into) {
   o.insert(QStringLiteral("start"), IsoUtc(r.Start));
   o.insert(QStringLiteral("port"), r.Port);
   o.insert(QStringLiteral("adapter_serial"), r.AdapterSerial);
-  if (r.HaveIdentification) {
-    QJsonObject words;
-    for (size_t i = 0; i < kIdentificationKeys.size(); ++i)
-      words.insert(QLatin1String(kIdentificationKeys[i]), r.Identification[i]);
-    o.insert(QStringLiteral("identification"), words);
-  } else {
-    o.insert(QStringLiteral("identification"), QJsonValue::Null);
-  }
+  o.insert(QStringLiteral("identification"),
+           r.HaveIdentification ? QJsonValue(IdentificationJson(r.Identification)) : QJsonValue::Null);
   QJsonObject texts;
   for (size_t i = 0; i < kTextKeys.size(); ++i) texts.insert(QLatin1String(kTextKeys[i]), r.Texts[i]);
   o.insert(QStringLiteral("texts"), texts);
@@ -95,8 +89,16 @@ QJsonObject UnitRecordJson(const TUnitRecord& r) {
   o.insert(QStringLiteral("message_id"), r.MessageId.isEmpty() ? QJsonValue::Null : QJsonValue(r.MessageId));
   o.insert(QStringLiteral("written_before"),
            r.WrittenBefore.isEmpty() ? QJsonValue::Null : QJsonValue(r.WrittenBefore));
+  o.insert(QStringLiteral("changed_identification"),
+           r.ChangedIdentification ? QJsonValue(IdentificationJson(*r.ChangedIdentification)) : QJsonValue::Null);
   // A path's bytes that are not UTF-8 are written quoted: the log stays valid JSON.
   return JsonTexts(o);
+}
+
+QJsonObject IdentificationJson(const std::array<uint16_t, 16>& words) {
+  QJsonObject o;
+  for (size_t i = 0; i < kIdentificationKeys.size(); ++i) o.insert(QLatin1String(kIdentificationKeys[i]), words[i]);
+  return o;
 }
 
 TSerialRecord MakeSerialRecord(uint64_t number, const TSerialPlacement& placement, const std::string& source) {

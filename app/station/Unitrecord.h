@@ -51,7 +51,10 @@ struct TUnitRecord {
   QString Port;
   QString AdapterSerial;  // USB serial number of the adapter, empty where it has none
   bool HaveIdentification = false;
-  std::array<uint16_t, 16> Identification{};  // the identification block
+  std::array<uint16_t, 16> Identification{};  // the identification block of the board the search found
+  // The run found another board when it read the identification again
+  // (board_changed): that board's words.
+  std::optional<std::array<uint16_t, 16>> ChangedIdentification;
   std::array<QString, 7> Texts;               // identification objects 0-6
   int BootloaderVersion = -1;                 // -1 when it was not read
   TFirmwareFile Firmware;
@@ -75,6 +78,8 @@ struct TUnitRecord {
 QString NewRecordId();
 
 QJsonObject UnitRecordJson(const TUnitRecord& record);
+// The sixteen words by their names ("VendorId": ...), as every report writes them.
+QJsonObject IdentificationJson(const std::array<uint16_t, 16>& words);
 QJsonObject SerialRecordJson(const TSerialRecord& serial);
 // One line of the unit log: compact JSON and a newline.
 QByteArray UnitLogLine(const TUnitRecord& record);

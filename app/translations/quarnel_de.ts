@@ -360,6 +360,22 @@ Leser: %2</translation>
         <source>...(%1 bytes in all)</source>
         <translation>...(insgesamt %1 Bytes)</translation>
     </message>
+    <message>
+        <source>The board found: %1</source>
+        <translation>Die gefundene Platine: %1</translation>
+    </message>
+    <message>
+        <source>The board now: %1</source>
+        <translation>Die Platine jetzt: %1</translation>
+    </message>
+    <message>
+        <source>The run&apos;s pages went to whichever board answered: neither board is known to hold the file.</source>
+        <translation>Die Seiten des Laufs gingen an die Platine, die gerade antwortete: von keiner der beiden Platinen ist bekannt, dass sie die Datei enthält.</translation>
+    </message>
+    <message>
+        <source>Nothing was written.</source>
+        <translation>Es wurde nichts geschrieben.</translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>
@@ -817,6 +833,10 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source>Process in progress. Do you really want to close connection?</source>
         <translation>Vorgang läuft. Möchten Sie die Verbindung wirklich trennen?</translation>
+    </message>
+    <message>
+        <source>the board was changed during the run</source>
+        <translation>die Platine wurde während des Laufs gewechselt</translation>
     </message>
 </context>
 <context>

@@ -17,7 +17,9 @@ std::optional<ExitStatus> StatusOfMessage(TMessageId id) {
     case TMessageId::UnknownError:
     case TMessageId::OutOfDate:
     case TMessageId::NotABootloader:
-    case TMessageId::VersionNotSupported: return ExitStatus::Refused;
+    case TMessageId::VersionNotSupported:
+    // The board is not the one the profile accepted: no run of it was asked for.
+    case TMessageId::BoardChanged: return ExitStatus::Refused;
     // Ended by the outcome that follows them in the same handler.
     case TMessageId::PageTooLarge:
     case TMessageId::NothingWritten:
@@ -54,7 +56,9 @@ const char* ExitStatusTable() {
          "     format, bad record), or some of its data would not be written (outside\n"
          "     the device's memories, or after its end record) without --allow-unwritten\n"
          "  3  no matching device found, or the device or its bootloader was refused\n"
-         "     before anything was written (also a section larger than the tool transfers)\n"
+         "     before anything was written (also a section larger than the tool transfers),\n"
+         "     or the board was changed during the run (its identification read again\n"
+         "     before the first page or after the last step differs)\n"
          "  4  the device stopped answering or the line failed during the run\n"
          "     (\"Device not respond\", \"Data transfer error\"), or the time limit ended it\n"
          "  5  the device answered a request with a Modbus exception (\"Exception code : ...\")\n"

@@ -49,6 +49,7 @@ const char* RunPhaseName(TRunPhase phase) {
     case TRunPhase::Idle: return "Idle";
     case TRunPhase::Requested: return "Requested";
     case TRunPhase::Step: return "Step";
+    case TRunPhase::Identify: return "Identify";
     case TRunPhase::Erase: return "Erase";
     case TRunPhase::EraseWait: return "EraseWait";
     case TRunPhase::Transfer: return "Transfer";

@@ -24,8 +24,14 @@ enum TProgramMode { pmIdle, pmWrite, pmVerify };
 //             connection goes, or the front end halts the run
 //   Step      a step begins: the result registers are cleared, the section loaded
 //             -> Transfer: a page to send; -> Result: no page left;
-//             -> Step (the next step) or Report: the section is skipped ("SKIP");
-//             -> Erase: the flash write step of a run that erases first
+//             -> Step (the next step) or Identify: the section is skipped ("SKIP");
+//             -> Erase: the flash write step of a run that erases first;
+//             -> Identify: the run is about to send its first page
+//   Identify  the board's identification is read again, before the first page
+//             and after the last step: a board swapped since it was accepted
+//             must not be written, nor recorded as the one accepted
+//             -> Step: the same board, the first step begins; -> Report: the
+//             same board after the last step; -> Ended: another board
 //   Erase     the erase-all command awaits its acknowledgement (also in a run
 //             that only erases, started from Idle or Ended)
 //             -> EraseWait: acknowledged
@@ -44,7 +50,7 @@ enum TProgramMode { pmIdle, pmWrite, pmVerify };
 //   Poll      after command 2, the result register is polled (the answer paces the pages)
 //             -> Transfer: the next page; -> Result: no page left
 //   Result    the step's result (the result registers) is read
-//             -> Step: the next step; -> Report: the last step
+//             -> Step: the next step; -> Identify: the last step
 //   Report    the final report and its question are shown
 //             -> Ended
 //   Ended     the run is over, by its report or cut short by AbortRun from
@@ -54,7 +60,21 @@ enum TProgramMode { pmIdle, pmWrite, pmVerify };
 // Write pressed or Verify started again while the success question is open
 // moves Report on to Requested or Step; the run whose report it was still
 // ends (RunEnded) when the question is answered.
-enum class TRunPhase { Idle, Requested, Step, Erase, EraseWait, Transfer, Command, Pace, Poll, Result, Report, Ended };
+enum class TRunPhase {
+  Idle,
+  Requested,
+  Step,
+  Identify,
+  Erase,
+  EraseWait,
+  Transfer,
+  Command,
+  Pace,
+  Poll,
+  Result,
+  Report,
+  Ended
+};
 
 struct TRunPhaseMove {
   TRunPhase From;
@@ -67,8 +87,11 @@ inline constexpr TRunPhaseMove kRunPhaseMoves[] = {
     {TRunPhase::Idle, TRunPhase::Requested},     {TRunPhase::Idle, TRunPhase::Step},
     {TRunPhase::Requested, TRunPhase::Step},     {TRunPhase::Requested, TRunPhase::Ended},
     {TRunPhase::Step, TRunPhase::Transfer},      {TRunPhase::Step, TRunPhase::Result},
-    {TRunPhase::Step, TRunPhase::Step},          {TRunPhase::Step, TRunPhase::Report},
+    {TRunPhase::Step, TRunPhase::Step},
     {TRunPhase::Step, TRunPhase::Erase},         {TRunPhase::Step, TRunPhase::Ended},
+    {TRunPhase::Step, TRunPhase::Identify},      {TRunPhase::Identify, TRunPhase::Step},
+    {TRunPhase::Identify, TRunPhase::Report},    {TRunPhase::Identify, TRunPhase::Ended},
+    {TRunPhase::Result, TRunPhase::Identify},
     {TRunPhase::Erase, TRunPhase::EraseWait},    {TRunPhase::Erase, TRunPhase::Ended},
     {TRunPhase::EraseWait, TRunPhase::Transfer}, {TRunPhase::EraseWait, TRunPhase::Result},
     {TRunPhase::EraseWait, TRunPhase::Step},     {TRunPhase::EraseWait, TRunPhase::Ended},
@@ -78,7 +101,7 @@ inline constexpr TRunPhaseMove kRunPhaseMoves[] = {
     {TRunPhase::Command, TRunPhase::Ended},      {TRunPhase::Pace, TRunPhase::Poll},
     {TRunPhase::Pace, TRunPhase::Ended},         {TRunPhase::Poll, TRunPhase::Transfer},
     {TRunPhase::Poll, TRunPhase::Result},        {TRunPhase::Poll, TRunPhase::Ended},
-    {TRunPhase::Result, TRunPhase::Step},        {TRunPhase::Result, TRunPhase::Report},
+    {TRunPhase::Result, TRunPhase::Step},
     {TRunPhase::Result, TRunPhase::Ended},       {TRunPhase::Report, TRunPhase::Ended},
     {TRunPhase::Report, TRunPhase::Requested},   {TRunPhase::Report, TRunPhase::Step},
     {TRunPhase::Ended, TRunPhase::Requested},    {TRunPhase::Ended, TRunPhase::Step},
@@ -122,6 +145,7 @@ enum class TRunOutcome {
   SerialOutside,      // the board's number would lie outside both sections' windows (--serial)
   NoSerialNumber,     // no number could be taken for the board (the list is used up, the state unwritable)
   NotRecorded,        // the board's record could not be begun in the log, so nothing was written
+  BoardChanged,       // the identification read before the first page or after the last step is another board's
 };
 
 // How a run ended in a few words, for the main window's title until the

@@ -125,6 +125,26 @@ QString MismatchDetails(const QString& port, const TIdentificationWords& device,
   return lines.join(QLatin1Char('\n'));
 }
 
+QString BoardChangedDetails(const QString& port, const TIdentificationWords& found, const TIdentificationWords& now,
+                            bool written) {
+  const auto& names = TDeviceInfo::FieldNames();
+  const auto words = [&](const TIdentificationWords& w) {
+    QStringList parts;
+    for (size_t i = 0; i < TDeviceInfo::kWordCount; ++i)
+      parts << QStringLiteral("%1 %2").arg(QLatin1String(names[i]), Hex4(w[i]));
+    return parts.join(QStringLiteral(", "));
+  };
+  QStringList lines;
+  lines << QCoreApplication::translate("Details", "Port: %1").arg(port);
+  lines << QCoreApplication::translate("Details", "The board found: %1").arg(words(found));
+  lines << QCoreApplication::translate("Details", "The board now: %1").arg(words(now));
+  lines << (written ? QCoreApplication::translate(
+                          "Details", "The run's pages went to whichever board answered: neither board is known to "
+                                     "hold the file.")
+                    : QCoreApplication::translate("Details", "Nothing was written."));
+  return lines.join(QLatin1Char('\n'));
+}
+
 QString ReaderRefusalText(const TReaderRefusal& r, const QString& path) {
   QString where;
   switch (r.At) {

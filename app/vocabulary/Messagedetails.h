@@ -33,6 +33,12 @@ QString TransactionDetails(const QString& port, const QString& request, const TT
 QString MismatchDetails(const QString& port, const TIdentificationWords& device, const TIdentificationWords& profile,
                         uint16_t mask);
 
+// A board whose identification read again differs from the one the search
+// found: the port, both boards' sixteen words, and whether anything had been
+// written (`written`: the pages of the run went to whichever board answered).
+QString BoardChangedDetails(const QString& port, const TIdentificationWords& found, const TIdentificationWords& now,
+                            bool written);
+
 // Where a reader stopped and why, as the command line says it: "error -11
 // at line 3 of FILE (reason)"; ELF gives the file offset, raw binary the file.
 struct TReaderRefusal {

@@ -22,6 +22,7 @@ QString MessageIdKey(TMessageId id) {
     case TMessageId::OutOfDate: return QStringLiteral("out_of_date");
     case TMessageId::NotABootloader: return QStringLiteral("not_a_bootloader");
     case TMessageId::VersionNotSupported: return QStringLiteral("version_not_supported");
+    case TMessageId::BoardChanged: return QStringLiteral("board_changed");
     case TMessageId::ProfileProblems: return QStringLiteral("profile_problems");
     case TMessageId::StationProfileRefused: return QStringLiteral("station_profile_refused");
     case TMessageId::StartUpdateQuestion: return QStringLiteral("start_update_question");

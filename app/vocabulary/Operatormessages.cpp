@@ -46,6 +46,8 @@ QString MessageText(TMessageId id) {
       return QCoreApplication::translate("Messages", "Current application in the device is not a bootloader.");
     case TMessageId::VersionNotSupported:
       return QCoreApplication::translate("Messages", "The current quarnel version not supported this device");
+    case TMessageId::BoardChanged:
+      return QCoreApplication::translate("Messages", "the board was changed during the run");
     case TMessageId::ProfileProblems:
       return QCoreApplication::translate(
           "Messages",

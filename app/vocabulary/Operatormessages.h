@@ -30,6 +30,7 @@ enum class TMessageId {
   OutOfDate,              // Date0 or Date1 differ, as the port search words it
   NotABootloader,         // the boot flag register is not 1 when a run is asked for
   VersionNotSupported,    // the bootloader's protocol version is above the highest known
+  BoardChanged,           // the identification read again differs from the accepted board's
   // Device profile.
   ProfileProblems,        // the main window at start: the profile's mistakes, each of which lets devices through
   StationProfileRefused,  // the station window: no start on a profile with problems, or on none

@@ -33,7 +33,7 @@ using E = ExitStatus;
 
 // Scripts branch on the exit classes and logs are read by the keys: both stay
 // as they are. One row per outcome, in the enum's order.
-constexpr std::array<TOutcomeMeaning, 17> kMeanings = {{
+constexpr std::array<TOutcomeMeaning, 18> kMeanings = {{
     {O::Succeeded, E::Ok, "succeeded", {}},
     {O::StepFailed, E::StepFailed, "step_failed", Shown(TMessageId::WriteFailed), Shown(TMessageId::VerifyFailed)},
     // Nothing written is no success, though no step failed.
@@ -65,6 +65,8 @@ constexpr std::array<TOutcomeMeaning, 17> kMeanings = {{
     {O::SerialOutside, E::Usage, "serial_outside_memory", Own("the serial number lies outside the device's memories")},
     {O::NoSerialNumber, E::Refused, "no_serial_number", Own("no serial number could be taken for the board")},
     {O::NotRecorded, E::ReportUnwritable, "not_recorded", Own("the board's record could not be begun in the log")},
+    // Whatever was written went to a board the profile never accepted.
+    {O::BoardChanged, E::Refused, "board_changed", Shown(TMessageId::BoardChanged)},
 }};
 
 constexpr bool InEnumOrder() {
@@ -73,7 +75,7 @@ constexpr bool InEnumOrder() {
   return true;
 }
 static_assert(InEnumOrder(), "one row per outcome, in the order of TRunOutcome");
-static_assert(static_cast<size_t>(O::NotRecorded) + 1 == kMeanings.size(), "every outcome has its row");
+static_assert(static_cast<size_t>(O::BoardChanged) + 1 == kMeanings.size(), "every outcome has its row");
 
 const TOutcomeMeaning& MeaningOf(TRunOutcome outcome) {
   const auto i = static_cast<size_t>(outcome);

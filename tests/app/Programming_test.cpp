@@ -205,6 +205,8 @@ TEST_F(ProgrammingTest, OnePageRunFollowsTheRequestOrderAndSkipsTheEmptyEeprom) 
   ASSERT_NE(start, tokens.end());
   std::vector<std::string> run(start + 1, tokens.end());
   const std::vector<std::string> expected = {
+      // the board's identification once more before the first page
+      "R4112x16",
       // flash write: clear the result, the page in two file records, command, poll, result
       "W4165x2", "F", "F", "C2s0p2", "R4165x1", "R4165x2",
       // EEPROM write: nothing in the file, the result is cleared all the same
@@ -213,6 +215,8 @@ TEST_F(ProgrammingTest, OnePageRunFollowsTheRequestOrderAndSkipsTheEmptyEeprom) 
       "W4165x2", "F", "F", "C4s0p2", "R4165x2",
       // EEPROM verify
       "W4165x2",
+      // and after the last step
+      "R4112x16",
       // start the application
       "W14x1"};
   EXPECT_EQ(run, expected);

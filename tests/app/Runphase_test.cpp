@@ -130,6 +130,9 @@ const std::vector<PhaseCase>& Cases() {
       {.Name = "FullRun",
        .Moves = {{P::Idle, P::Requested},
                  {P::Requested, P::Step},
+                 // The board's identification before the first page and after the last step.
+                 {P::Step, P::Identify},
+                 {P::Identify, P::Step},
                  {P::Step, P::Transfer},
                  {P::Transfer, P::Command},
                  {P::Command, P::Poll},
@@ -138,10 +141,11 @@ const std::vector<PhaseCase>& Cases() {
                  {P::Result, P::Step},
                  {P::Command, P::Transfer},
                  {P::Command, P::Result},
-                 {P::Result, P::Report},
+                 {P::Result, P::Identify},
+                 {P::Identify, P::Report},
                  {P::Report, P::Ended}}},
-      // The EEPROM steps are skipped: the next step, then the report, start from a skipped step.
-      {.Name = "FlashOnly", .Content = TContent::FlashOnly, .Moves = {{P::Step, P::Step}, {P::Step, P::Report}}},
+      // The EEPROM steps are skipped: the next step, then the last identification, start from a skipped step.
+      {.Name = "FlashOnly", .Content = TContent::FlashOnly, .Moves = {{P::Step, P::Step}, {P::Step, P::Identify}}},
       {.Name = "ErasedFirst",
        .EraseFirst = true,
        .Moves = {{P::Step, P::Erase}, {P::Erase, P::EraseWait}, {P::EraseWait, P::Transfer}}},
@@ -165,6 +169,7 @@ const std::vector<PhaseCase>& Cases() {
       {.Name = "SectionTooLarge", .Faults = PagesTooLarge(), .Moves = {{P::Step, P::Ended}}},
       // The time limit while Write's reads are out: the front end hears the run end.
       {.Name = "HaltedRequested", .HaltAt = P::Requested, .Moves = {{P::Requested, P::Ended}}},
+      {.Name = "HaltedIdentify", .HaltAt = P::Identify, .Moves = {{P::Identify, P::Ended}}},
       {.Name = "HaltedTransfer", .HaltAt = P::Transfer, .Moves = {{P::Transfer, P::Ended}}},
       {.Name = "HaltedCommand", .HaltAt = P::Command, .Moves = {{P::Command, P::Ended}}},
       {.Name = "HaltedPoll", .HaltAt = P::Poll, .Moves = {{P::Poll, P::Ended}}},

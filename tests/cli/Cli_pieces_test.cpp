@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(WindowMessages, MessageStatus,
                                            MessageCase{TMessageId::OutOfDate, ExitStatus::Refused},
                                            MessageCase{TMessageId::NotABootloader, ExitStatus::Refused},
                                            MessageCase{TMessageId::VersionNotSupported, ExitStatus::Refused},
+                                           MessageCase{TMessageId::BoardChanged, ExitStatus::Refused},
                                            MessageCase{TMessageId::WriteFailed, ExitStatus::StepFailed},
                                            MessageCase{TMessageId::VerifyFailed, ExitStatus::StepFailed},
                                            // The outcome that follows at once decides.
