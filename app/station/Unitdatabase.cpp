@@ -17,6 +17,8 @@
 #include "Unitdatabasewriter.h"
 #include "Unitrows.h"
 
+#include "Runoutcome.h"
+
 namespace {
 
 using UnitRows::IsPostgresUrl;
@@ -146,34 +148,26 @@ TPassLookup TUnitDatabase::FindPass(const TBoardKey& key) {
     // first. Without the index the look-up still answers, only slower.
     FIndexed = true;
     QSqlQuery(db).exec(QStringLiteral("CREATE INDEX IF NOT EXISTS units_serial_no ON units (serial_no)"));
+    QSqlQuery(db).exec(QStringLiteral("CREATE INDEX IF NOT EXISTS units_outcome ON units (outcome)"));
   }
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  // The columns narrow the rows; the record's JSON decides, by the rule the
-  // JSON-lines log is read with.
-  if (!q.prepare(QStringLiteral("SELECT record FROM units WHERE serial_no = ? AND vendor_id = ? AND model = ? AND "
-                                "firmware_sha256 = ? AND outcome = 'succeeded' ORDER BY id")))
+  // The columns narrow the rows to those that can name the board: its
+  // SerialNo's (of any kind, which the rule needs), and the runs that found
+  // another board in their board's place. The records' JSON decides, in the
+  // order they were written, by the rule the JSON-lines log is read with.
+  if (!q.prepare(QStringLiteral("SELECT id, record FROM units WHERE serial_no = ? UNION "
+                                "SELECT id, record FROM units WHERE outcome = ? ORDER BY id")))
     return fail(q.lastError().text());
   q.addBindValue(static_cast<int>(key.SerialNo));
-  q.addBindValue(static_cast<int>(key.VendorId));
-  q.addBindValue(static_cast<int>(key.Model));
-  q.addBindValue(key.FirmwareSha256);
+  q.addBindValue(OutcomeKey(TRunOutcome::BoardChanged));
   if (!q.exec()) return fail(q.lastError().text());
-  while (q.next()) {
-    const QJsonObject record = QJsonDocument::fromJson(q.value(0).toString().toUtf8()).object();
-    if (IsPassOf(record, key)) {
-      found.PassStart = record.value(QStringLiteral("start")).toString();
-      return found;
-    }
-  }
+  TPassedBoards history;
+  while (q.next()) history.Add(QJsonDocument::fromJson(q.value(1).toString().toUtf8()).object());
   // The records the writer has not committed yet are the station's latest.
   if (FWriter)
-    for (const QJsonObject& record : FWriter->Waiting())
-      if (IsPassOf(record, key)) {
-        found.PassStart = record.value(QStringLiteral("start")).toString();
-        break;
-      }
-  return found;
+    for (const QJsonObject& record : FWriter->Waiting()) history.Add(record);
+  return history.Find(key);
 }
 
 bool SummariseUnitDatabase(const QString& target, TUnitLogSummary* s, QString* error) {

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "Pathtext.h"
 #include "Quotedtext.h"
@@ -49,22 +50,39 @@ bool IsPassOf(const QJsonObject& record, const TBoardKey& key) {
 }
 
 void TPassedBoards::Add(const QJsonObject& record) {
-  const QJsonObject id = record.value(QStringLiteral("identification")).toObject();
-  const std::optional<uint16_t> vendor = Word(id, kVendorIdWord), model = Word(id, kModelWord),
-                                serialNo = Word(id, kSerialNoWord);
-  if (!vendor || !model || !serialNo) return;
-  TBoardKey key{*vendor, *model, *serialNo,
-                record.value(QStringLiteral("firmware")).toObject().value(QStringLiteral("sha256")).toString()};
-  if (!IsPassOf(record, key)) return;
-  FPasses.emplace(TKey{key.VendorId, key.Model, key.SerialNo, key.FirmwareSha256},
-                  record.value(QStringLiteral("start")).toString());
+  const bool leftAlone = record.value(QStringLiteral("outcome")).toString() == kAlreadyWrittenOutcome;
+  const QString sha256 = record.value(QStringLiteral("firmware")).toObject().value(QStringLiteral("sha256")).toString();
+  for (const char* field : {"identification", "changed_identification"}) {
+    const QJsonObject id = record.value(QLatin1String(field)).toObject();
+    const std::optional<uint16_t> vendor = Word(id, kVendorIdWord), model = Word(id, kModelWord),
+                                  serialNo = Word(id, kSerialNoWord);
+    if (!vendor || !model || !serialNo) continue;
+    FKinds[*serialNo].insert({*vendor, *model});
+    if (leftAlone) continue;
+    // The board that answered in the found one's place got whatever the run sent: never a pass.
+    const bool pass = field == std::string_view("identification") &&
+                      IsPassOf(record, TBoardKey{*vendor, *model, *serialNo, sha256});
+    FLatest[TBoard{*vendor, *model, *serialNo}] = {pass, sha256, record.value(QStringLiteral("start")).toString()};
+  }
 }
 
 TPassLookup TPassedBoards::Find(const TBoardKey& key) const {
   TPassLookup found;
-  const auto it = FPasses.find(TKey{key.VendorId, key.Model, key.SerialNo, key.FirmwareSha256});
-  if (it != FPasses.end() && !key.FirmwareSha256.isEmpty()) found.PassStart = it->second;
+  if (key.FirmwareSha256.isEmpty() || key.SerialNo == 0 || key.SerialNo == 0xFFFF) return found;
+  const auto kinds = FKinds.find(key.SerialNo);
+  if (kinds != FKinds.end() && (kinds->second.size() > 1 || *kinds->second.begin() != std::pair(key.VendorId, key.Model)))
+    return found;
+  const auto it = FLatest.find(TBoard{key.VendorId, key.Model, key.SerialNo});
+  if (it != FLatest.end() && it->second.Passed && it->second.Sha256 == key.FirmwareSha256)
+    found.PassStart = it->second.Start;
   return found;
+}
+
+int TPassedBoards::Count() const {
+  int passed = 0;
+  for (const auto& [board, latest] : FLatest)
+    if (latest.Passed) ++passed;
+  return passed;
 }
 
 bool ReadPassedBoards(const QString& path, TPassedBoards* into, QString* error) {

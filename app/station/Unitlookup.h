@@ -1,9 +1,14 @@
 #pragma once
-// Whether a board already passed with this firmware (station --skip-passed):
-// a board is known by its identification words VendorId, Model and SerialNo,
-// the firmware by its digest, and a pass is a record whose outcome is
-// "succeeded". The rule is read from the records' JSON, so the JSON-lines
-// log and the database tables answer alike.
+// Whether a board holds this firmware by the log (station --skip-passed): a
+// board is known by its identification words VendorId, Model and SerialNo,
+// the firmware by its digest, and only the board's latest record decides: a
+// record whose outcome is "succeeded" for this firmware. Any later record of
+// the board (another firmware, a failed run, a run that found another board
+// in its place) has written it since. A SerialNo of 0 or 0xFFFF, or one the
+// log holds for a board of another kind too (another VendorId or Model),
+// singles no board out, and such a board is never taken as written. The rule
+// is read from the records' JSON, so the JSON-lines log and the database
+// tables answer alike.
 
 #include <QJsonObject>
 #include <QString>
@@ -11,7 +16,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
+#include <utility>
 
 #include "Unitrecord.h"
 
@@ -37,18 +44,29 @@ struct TPassLookup {
   bool Failed() const { return !Error.isEmpty(); }
 };
 
-// The passes of a JSON-lines log, read once as the station opens it and
-// kept up to date with the records it writes (the file is the station's own).
+// What a log's records say of its boards, taken in the order the log holds
+// them: a JSON-lines log read once as the station opens it and kept up to
+// date with the records it writes (the file is the station's own), or a
+// database's rows of one SerialNo.
 class TPassedBoards {
  public:
-  // Takes the record if it is a pass.
+  // Takes what the record says of the boards it names: the board found, and
+  // the one that answered in its place (changed_identification). A record of
+  // a board left alone (already_written) wrote nothing.
   void Add(const QJsonObject& record);
   TPassLookup Find(const TBoardKey& key) const;
-  int Count() const { return static_cast<int>(FPasses.size()); }
+  // The boards whose latest record is a pass.
+  int Count() const;
 
  private:
-  using TKey = std::tuple<uint16_t, uint16_t, uint16_t, QString>;
-  std::map<TKey, QString> FPasses;  // -> the first pass's start
+  using TBoard = std::tuple<uint16_t, uint16_t, uint16_t>;  // VendorId, Model, SerialNo
+  struct TLatest {
+    bool Passed = false;
+    QString Sha256;  // of the pass
+    QString Start;
+  };
+  std::map<TBoard, TLatest> FLatest;
+  std::map<uint16_t, std::set<std::pair<uint16_t, uint16_t>>> FKinds;  // SerialNo -> (VendorId, Model) recorded
 };
 
 // Reads the passes of the JSON-lines log `path` (a missing file has none);

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "Unitdatabase.h"
 
@@ -72,6 +74,61 @@ INSTANTIATE_TEST_SUITE_P(
                       // A record of a board left alone is no write of its own.
                       LookupCase{"AlreadyWritten", [](TUnitRecord& r) { r.Outcome = kAlreadyWrittenOutcome; }, false}),
     [](const ::testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.Name); });
+
+// A board's records in the order of the log: only the latest decides, and a
+// SerialNo that singles out no board is never taken as written.
+struct HistoryCase {
+  const char* Name;
+  std::vector<std::function<void(TUnitRecord&)>> Records;  // each changes a pass of Key()'s board
+  bool Written;
+  uint16_t SerialNo = 1234;  // the board looked up
+};
+
+void PrintTo(const HistoryCase& c, std::ostream* os) { *os << c.Name; }
+
+class LatestRecord : public ::testing::TestWithParam<HistoryCase> {};
+
+TEST_P(LatestRecord, Decides) {
+  TPassedBoards passes;
+  for (const auto& change : GetParam().Records) {
+    TUnitRecord r = Pass();
+    r.Identification[6] = GetParam().SerialNo;
+    change(r);
+    passes.Add(UnitRecordJson(r));
+  }
+  TBoardKey key = Key();
+  key.SerialNo = GetParam().SerialNo;
+  EXPECT_EQ(passes.Find(key).PassStart.has_value(), GetParam().Written);
+}
+
+const auto kSame = [](TUnitRecord&) {};
+const auto kOtherFirmware = [](TUnitRecord& r) { r.Firmware.Sha256 = QStringLiteral("cd").repeated(32); };
+const auto kFailed = [](TUnitRecord& r) {
+  r.Outcome = QStringLiteral("step_failed");
+  r.ExitStatus = 1;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Histories, LatestRecord,
+    ::testing::Values(
+        HistoryCase{"PassThenOtherFirmware", {kSame, kOtherFirmware}, false},
+        HistoryCase{"OtherFirmwareThenPass", {kOtherFirmware, kSame}, true},
+        HistoryCase{"PassThenFailure", {kSame, kFailed}, false},
+        HistoryCase{"PassThenLeftAlone", {kSame, [](TUnitRecord& r) { r.Outcome = kAlreadyWrittenOutcome; }}, true},
+        // Another board answered in this one's place during a later run: it got that run's pages.
+        HistoryCase{"PassThenWrittenInAnotherBoardsRun",
+                    {kSame,
+                     [](TUnitRecord& r) {
+                       r.Outcome = QStringLiteral("board_changed");
+                       r.ExitStatus = 3;
+                       r.ChangedIdentification = r.Identification;
+                       r.Identification[6] = 1233;  // the board found
+                     }},
+                    false},
+        HistoryCase{"SameSerialNoOfAnotherModel", {kSame, [](TUnitRecord& r) { r.Identification[3] = 9; }}, false},
+        HistoryCase{"SerialNoFFFF", {kSame}, false, 0xFFFF},
+        HistoryCase{"SerialNo0", {kSame}, false, 0}),
+    [](const ::testing::TestParamInfo<HistoryCase>& info) { return std::string(info.param.Name); });
 
 TEST(PassLookup, AKeyWithoutADigestFindsNothing) {
   TPassedBoards passes;

@@ -24,6 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from postgres_server import PostgresServer, free_port, missing_reason  # noqa: E402
 from quarnel_e2e import RUN_LIMIT_S, Failure, check, json_report, run_cases  # noqa: E402
+from skippassed_e2e import check_latest_record_decides  # noqa: E402
 from station_e2e import EVENT_LIMIT_S, Context, Station, result  # noqa: E402
 
 SKIPPED = 77
@@ -350,6 +351,15 @@ def case_postgres_skip_passed(ctx):
     check(res.returncode == 6 and "cannot open the log" in res.stderr and "permission denied" in res.stderr,
           "a role that may only insert rows is refused: exit 6", res)
     check_no_password([res.stdout, res.stderr], "the look-up's refusal")
+
+
+def case_postgres_latest_record_decides(ctx):
+    """--skip-passed against the shared database takes a board as written only by its latest row, as the file logs
+    do: each case's boards in a database of their own."""
+    def log_of(name):
+        ctx.pg.create_database(name, ROLE)
+        return ctx.pg.url(name, ROLE, PASSWORD)
+    check_latest_record_decides(ctx, log_of)
 
 
 CASES = {name[len("case_"):]: fn for name, fn in sorted(globals().items()) if name.startswith("case_")}

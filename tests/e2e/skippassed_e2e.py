@@ -118,6 +118,65 @@ def case_failed_record_is_no_pass(ctx):
         check(programmed == [0, PAGES_PER_BOARD], "%s: pages programmed per device: %s" % (log_name, programmed))
 
 
+# Boards put through more than once before a station with --skip-passed and firmware A, one board each: (name, the
+# runs before it as (firmware, the device's options for that run), the options of that board in every run, whether
+# the station with --skip-passed leaves the board as written). Each run's board starts with the memories the run
+# before left, as the same board in the fixture again.
+LATEST_RECORD_CASES = [
+    ("passed_with_a", [("a", ())], (), True),
+    ("passed_with_b_then_a", [("b", ()), ("a", ())], (), True),
+    ("passed_with_a_then_b", [("a", ()), ("b", ())], (), False),
+    # B's run ends after its first page: the board holds a page of B among A's.
+    ("passed_with_a_then_b_failed_after_a_page", [("a", ()), ("b", ("--hang-up-after-pages", "1"))], (), False),
+    # SerialNo words that single out no board.
+    ("serial_no_ffff", [("a", ())], ("--ident", "SerialNo=0xFFFF"), False),
+    ("serial_no_0", [("a", ())], ("--ident", "SerialNo=0"), False),
+    # The same SerialNo on a board of another kind (the profile compares only the vendor).
+    ("serial_no_of_another_kind", [("a", ()), ("a", ("--ident", "Model=9"))], (), False),
+]
+
+
+def check_latest_record_decides(ctx, log_of):
+    """Only a board's latest record decides whether --skip-passed leaves it alone, and a board its SerialNo cannot
+    single out is written again; log_of(name) gives each case's log (a file, or a database URL)."""
+    other = firmware_b(ctx)
+    for name, runs, board, left_alone in LATEST_RECORD_CASES:
+        log = log_of(name)
+        flash = None
+        for n, (which, options) in enumerate(runs):
+            load = ("--load-flash", flash) if flash else ()
+            st = Station(ctx, 1, *board, *options, *load, link="%s-%d" % (name, n))
+            args = ctx.station_args([st.port(0)], "--log", log)
+            args[args.index(ctx.hex)] = ctx.hex if which == "a" else other
+            subprocess.run(args, cwd=ctx.workdir, capture_output=True, text=True, timeout=RUN_LIMIT_S)
+            (held, _, _), = st.stop()
+            flash = os.path.join(ctx.workdir, "%s-%d.flash" % (name, n))
+            with open(flash, "wb") as f:
+                f.write(held)
+        st = Station(ctx, 1, *board, "--load-flash", flash, link=name + "-again")
+        res, report = station(ctx, st, log, "--skip-passed")
+        (held, _, state), = st.stop()
+        rec = report["boards"][0] if report["boards"] else None
+        if left_alone:
+            check(res.returncode == 0 and rec and rec["outcome"] == "already_written"
+                  and state["pages_programmed"] == 0, "%s: the board is left alone: %s" % (name, rec), res)
+        else:
+            check(res.returncode == 0 and rec and rec["outcome"] == "succeeded"
+                  and state["pages_programmed"] == PAGES_PER_BOARD and held == ctx.flash,
+                  "%s: the board is written again and holds the file: %s %s" % (name, rec, state), res)
+
+
+def firmware_b(ctx):
+    """Another firmware on the same four flash pages."""
+    recs = [record(0, addr, [(addr * 7 + i + 1) & 0xFF for i in range(16)]) for addr in range(0, 4 * 256, 16)]
+    return ctx.write("b.hex", "\n".join(recs + [":00000001FF"]) + "\n")
+
+
+def case_latest_record_decides(ctx):
+    for log_name in LOG_KINDS:
+        check_latest_record_decides(ctx, lambda name: os.path.join(ctx.workdir, name + "-" + log_name))
+
+
 def case_usage(ctx):
     """--skip-passed without a log to look boards up in is refused before any port is opened; so is a log that
     cannot be read back (a pipe)."""
@@ -135,6 +194,7 @@ CASES = {
     "passed_boards_are_left_alone": case_passed_boards_are_left_alone,
     "other_firmware_is_written": case_other_firmware_is_written,
     "failed_record_is_no_pass": case_failed_record_is_no_pass,
+    "latest_record_decides": case_latest_record_decides,
     "usage": case_usage,
 }
 

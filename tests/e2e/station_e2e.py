@@ -271,6 +271,52 @@ def case_loop_three_swaps(ctx):
           "the JSON account: %s" % out[-500:])
 
 
+# Where the board is swapped, by the read the device answers just before: (name, register, pages the first board
+# gets, whether the run wrote anything). 4161 ends the handshake, before the first page; 4165 is first read by the
+# poll after the first page, so the other pages go to the next board and only the check after the last step sees it.
+SWAP_POINTS = [("after_the_handshake", 4161, 0, False), ("after_the_first_page", 4165, 1, True)]
+BOARD_CHANGED = "the board was changed during the run"
+
+
+def case_board_swapped_during_the_run(ctx):
+    """A board swapped for another during its run, within the link's retries, is never recorded as the board
+    found: station and flash end it as board_changed with exit class 3, the record and the report name both
+    boards, and a swap before the first page leaves both boards unwritten."""
+    for name, register, first_pages, written in SWAP_POINTS:
+        swap = ("--swap-after-read", str(register), "--swap-silence", "0.5")
+        log = os.path.join(ctx.workdir, name + ".jsonl")
+        st = Station(ctx, 1, *swap, link=name + "-station")
+        res = ctx.run([st.port(0)], "--log", log, "--json")
+        (_, _, state), = st.stop()
+        report = json_report(result(res))
+        with open(log) as f:
+            logged = [json.loads(line) for line in f if line.strip()]
+        check(len(logged) == 1 and logged[0] == report["boards"][0], "%s: one record, in the log and the report"
+              % name, res)
+        rec = logged[0]
+        check(rec["outcome"] == "board_changed" and rec["exit_status"] == 3 and rec["message"] == BOARD_CHANGED
+              and rec["message_id"] == "board_changed", "%s: the record says the board changed: %s" % (name, rec))
+        check(serial(rec) == 1234 and rec["changed_identification"]["SerialNo"] == 1235,
+              "%s: both boards are in the record: %s" % (name, rec))
+        check(res.returncode == 3 and report["totals"]["passed"] == 0, "%s: the station exits 3" % name, res)
+        boards = {b["serial_no"]: b for b in state["boards"]}
+        check(boards[1234]["pages_programmed"] == first_pages and written == (boards[1235]["pages_programmed"] > 0),
+              "%s: what each board holds: %s" % (name, state["boards"]))
+        check(written or boards[1235]["pages_programmed"] == 0, "%s: the next board is not written" % name)
+
+        st = Station(ctx, 1, *swap, link=name + "-flash")
+        res = run_cli(ctx.cli, ["--port", st.port(0), "--json", "flash", ctx.hex], ctx.workdir)
+        (_, _, state), = st.stop()
+        report = json_report(res)
+        device = report["device"]
+        check(res.status == 3 and report["message"] == BOARD_CHANGED and BOARD_CHANGED in res.stderr,
+              "%s: flash exits 3, saying why" % name, res)
+        check(device["identification"]["SerialNo"] == 1234 and device["changed_identification"]["SerialNo"] == 1235,
+              "%s: flash's report names both boards: %s" % (name, device))
+        check(state["boards"][0]["pages_programmed"] == first_pages, "%s: flash: the first board holds %d pages: %s"
+              % (name, first_pages, state["boards"]))
+
+
 def case_adapter_added(ctx):
     """A listed port that comes into existence while the station runs joins it and is flashed; when it goes, the
     station says so and goes on."""
@@ -682,6 +728,7 @@ CASES = {
     "four_devices": case_four_devices,
     "loop_three_swaps": case_loop_three_swaps,
     "adapter_added": case_adapter_added,
+    "board_swapped_during_the_run": case_board_swapped_during_the_run,
     "log_on_full_disk": case_log_on_full_disk,
     "json_report": case_json_report,
     "signal_without_loop": case_signal_without_loop,
