@@ -353,7 +353,12 @@ void TStationBay::SearchFinished(bool found) {
   const bool silentLongEnough =
       FSilentSince && FProbeStartMs - *FSilentSince >= static_cast<qint64>(FSettings.SettleSeconds * 1000.0);
   FSilentSince.reset();
-  const bool newBoard = !FBoardPresent || silentLongEnough;
+  // A silence too short for the settling time is no proof of a swap, but other
+  // words are: the search's retries can bridge a quick swap's whole silence.
+  const std::array<uint16_t, 16> identity = FSearch->DeviceInfo();
+  const bool otherBoard = FLastIdentity && *FLastIdentity != identity;
+  FLastIdentity = identity;
+  const bool newBoard = !FBoardPresent || silentLongEnough || otherBoard;
   if (!newBoard || (FDisplay.Boards > 0 && !FSettings.Loop)) {
     // The same board, still in the fixture (or silent too briefly, as in a reset).
     ScheduleProbe(kProbeIntervalMs);

@@ -3,11 +3,15 @@
 // a port search restricted to this adapter (identification and profile
 // check) and a main window's logic (handshake, steps, results), both with
 // views of its own that answer as the command line's flash does. It tells a
-// new board from one that stays in the fixture by the silence in between.
+// new board from one that stays in the fixture by its identification (a board
+// that answers with other words than the last one is another board, however
+// short the silence), and by the silence in between.
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -114,6 +118,10 @@ class TStationBay : public QObject {
   bool FBoardPresent = false;          // a board has been seen and not gone for the settling time
   std::optional<qint64> FSilentSince;  // ms on FClock: first unanswered probe since the last answer
   bool FAnsweredOnce = false;          // anything at all answered here
+  // The words the last probe was answered with. A board that took a found
+  // one's place during its run (board_changed) differs from them, and so is
+  // written as a new board at the next probe.
+  std::optional<std::array<uint16_t, 16>> FLastIdentity;
   int FProbes = 0;
   QElapsedTimer FClock;
   qint64 FProbeStartMs = 0;

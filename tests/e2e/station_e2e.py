@@ -317,6 +317,49 @@ def case_board_swapped_during_the_run(ctx):
               % (name, first_pages, state["boards"]))
 
 
+def named(rec):
+    """The SerialNo words a record names: the board found, and the one that answered in its place."""
+    changed = rec.get("changed_identification")
+    return {serial(rec)} | ({changed["SerialNo"]} if changed else set())
+
+
+# Swaps a board's silence does not show, in --loop: (name, the devices' options, the board whose record the case
+# waits for). Every six seconds with a silence the search's retries can bridge; and once, right after the
+# handshake, so that the run finds the next board when it reads the identification again and no probe sees a
+# silence before that board answers.
+QUICK_SWAPS = [("every_six_seconds", ("--swap-every", "6", "--swap-silence", "1"), 1236),
+               ("after_the_handshake", ("--swap-after-read", "4161", "--swap-silence", "0.5"), 1235)]
+
+
+def case_loop_quick_swaps(ctx):
+    """Boards swapped with no silence the station sees are each a new board by their words: every board that
+    answered is written, or recorded with why not, and none is written twice."""
+    for name, options, awaited in QUICK_SWAPS:
+        st = Station(ctx, 1, *options, link=name)
+        ctx.log = os.path.join(ctx.workdir, name + ".jsonl")
+        proc = ctx.start([st.port(0)], "--loop", "--settle", "0.3", "--log", ctx.log)
+        ctx.wait_for_log(lambda lines: any(serial(rec) == awaited for rec in lines),
+                         "%s: a record of board %d" % (name, awaited), proc)
+        end_by_signal(proc, signal.SIGINT)
+        (_, _, state), = st.stop()
+        lines = ctx.log_lines()
+        serials = [serial(rec) for rec in lines]
+        check(len(serials) == len(set(serials)), "%s: no board is started twice: %s" % (name, serials))
+        recorded = set().union(*(named(rec) for rec in lines))
+        # The board in the fixture at the end may have had no probe yet.
+        for board in state["boards"][:-1]:
+            check(board["frames_out"] == 0 or board["serial_no"] in recorded,
+                  "%s: board %s answered and has a record: %s" % (name, board["serial_no"], lines))
+        boards = {b["serial_no"]: b for b in state["boards"]}
+        for rec in lines:
+            if rec["outcome"] == "succeeded":
+                check(boards[serial(rec)]["pages_programmed"] == PAGES_PER_BOARD,
+                      "%s: board %s, logged as written, was written once: %s" % (name, serial(rec), state["boards"]))
+        check(any(rec["outcome"] == "succeeded" and serial(rec) == awaited for rec in lines),
+              "%s: board %d is written: %s" % (name, awaited, lines))
+        check_written_once(ctx, [(None, None, state)])
+
+
 def case_adapter_added(ctx):
     """A listed port that comes into existence while the station runs joins it and is flashed; when it goes, the
     station says so and goes on."""
@@ -727,6 +770,7 @@ def profile_mistake_case(setup, said, flash_warns=True):
 CASES = {
     "four_devices": case_four_devices,
     "loop_three_swaps": case_loop_three_swaps,
+    "loop_quick_swaps": case_loop_quick_swaps,
     "adapter_added": case_adapter_added,
     "board_swapped_during_the_run": case_board_swapped_during_the_run,
     "log_on_full_disk": case_log_on_full_disk,
