@@ -289,8 +289,7 @@ def case_board_swapped_during_the_run(ctx):
         res = ctx.run([st.port(0)], "--log", log, "--json")
         (_, _, state), = st.stop()
         report = json_report(result(res))
-        with open(log) as f:
-            logged = [json.loads(line) for line in f if line.strip()]
+        logged = ctx.log_lines(log)
         check(len(logged) == 1 and logged[0] == report["boards"][0], "%s: one record, in the log and the report"
               % name, res)
         rec = logged[0]
