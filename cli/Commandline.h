@@ -16,6 +16,7 @@ struct CommandLine {
   FlashOptions Flash;
   InspectOptions Inspect;
   DemoOptions Demo;
+  PackageOptions Package;
   StationOptions Station;
   SerialOptions Serial;
   // As given, until the checks have read them.

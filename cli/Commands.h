@@ -52,6 +52,7 @@ CliCommand ListCommand();
 CliCommand InspectCommand();
 CliCommand DemoCommand();
 CliCommand StationCommand();
+CliCommand PackageCommand();
 
 int RunFlashCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out);
 // The hidden Verify: the two verify steps of FIRMWARE against the device, nothing written.
@@ -62,6 +63,8 @@ int RunStartCommand(const CommonOptions& common, const FlashOptions& flash, CliO
 int RunEraseCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out);
 int RunListCommand(const CommonOptions& common, CliOutput& out);
 int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect, CliOutput& out);
+int RunPackageCommand(const CommonOptions& common, const FlashOptions& flash, const PackageOptions& package,
+                      CliOutput& out);
 int RunDemoCommand(const CommonOptions& common, const DemoOptions& demo, CliOutput& out);
 int RunStationSummary(const StationOptions& station, CliOutput& out);
 int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, const StationOptions& station,

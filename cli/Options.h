@@ -24,6 +24,8 @@ struct CommonOptions {
   // How long a device found by the search may stay "Connecting..." (it
   // answers, but its bootloader does not run) before the run gives up.
   double ConnectTimeoutSeconds = 30;
+  // --trusted-key: public keys whose release packages may be written, beside the trusted-keys folder's.
+  std::vector<std::string> TrustedKeys;
 };
 
 // How the firmware file is read: with the reader its first bytes show, unless
@@ -66,6 +68,17 @@ struct InspectOptions {
   bool HaveEeprom = false;
   SectionGeometry Flash;
   SectionGeometry Eeprom;
+};
+
+// quarnel-cli package create | verify | inspect.
+struct PackageOptions {
+  std::string Action;    // "create", "verify", "inspect"
+  std::string Firmware;  // create: the firmware file; verify, inspect: the package
+  std::string Profile;
+  std::string Version;
+  std::string Key;
+  std::string Notes;
+  std::string Output;
 };
 
 struct DemoOptions {

@@ -27,6 +27,12 @@ void AddProgramOptions(CLI::App& program, CommandLine& line) {
                   "(Telnet, RFC 2217) or tcp://HOST:PORT (raw bytes); the adapter list is exactly these ports, "
                   "the network ones after the local ones, as with QUARNEL_PORTS")
       ->type_name("PATH");
+  program
+      .add_option("--trusted-key", line.Common.TrustedKeys,
+                  "flash, verify, station, package: a public key (PEM) whose release packages are trusted "
+                  "(repeatable), beside the *.pem files of /etc/quarnel/trusted-keys (QUARNEL_TRUSTED_KEYS names "
+                  "another folder)")
+      ->type_name("PUBLIC.pem");
   program.add_option("--config", line.Common.Config, "The device profile (default ./setup.ini)")->type_name("FILE");
   program.add_flag("--simulator", line.Common.Simulator, "Add the built-in simulated device to the adapter list");
   program.add_flag("--no-line-timing", line.NoLineTiming, "The built-in simulated device answers at once (faster)");

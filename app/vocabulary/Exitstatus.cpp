@@ -64,6 +64,10 @@ const char* ExitStatusTable() {
          "  5  the device answered a request with a Modbus exception (\"Exception code : ...\")\n"
          "  6  the run succeeded, but its --json report could not be written to stdout\n"
          "     (station: or a board's line could not be added to the unit log)\n"
+         "  7  a release package (.qpkg) was refused before any port was touched: not a\n"
+         "     whole package, a manifest this tool cannot read, a signature by no trusted\n"
+         "     key, or firmware that is not the manifest's (station --require-signed: a\n"
+         "     plain firmware file); nothing was written\n"
          // Continuation lines stand under the text they continue, or the
          // manual page's generator takes them for a paragraph of their own.
          "  130, 143  ended by SIGINT (Ctrl-C) or SIGTERM: the request on the line was\n"

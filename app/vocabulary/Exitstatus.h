@@ -18,6 +18,7 @@ enum class ExitStatus : int {
   NoAnswer = 4,          // the device stopped answering or the line failed during the run
   DeviceException = 5,   // the device answered a request with a Modbus exception
   ReportUnwritable = 6,  // the run succeeded but its --json report could not be written
+  PackageRefused = 7,    // a release package failed a check (container, manifest, signature, firmware): nothing written
 };
 
 constexpr int ToInt(ExitStatus s) { return static_cast<int>(s); }

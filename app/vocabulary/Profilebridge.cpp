@@ -18,6 +18,11 @@ TProfileReading& Reading() {
   return reading;
 }
 
+std::optional<TProduct>& ReleaseProduct() {
+  static std::optional<TProduct> product;
+  return product;
+}
+
 }  // namespace
 
 void ReadProfile(const QString& path) {
@@ -41,8 +46,12 @@ void SetProfileFirmwareFile(const QString& path) { DeviceProfile().FirmwareFile 
 uint16_t CompareWithProfile(const TIdentificationWords& words) {
   TDeviceInfo device;
   for (size_t i = 0; i < TDeviceInfo::kWordCount; ++i) device[i] = words[i];
-  return CompareDeviceInfo(device, DeviceProfile().SupportedDevice);
+  const uint16_t profile = CompareDeviceInfo(device, DeviceProfile().SupportedDevice);
+  const std::optional<TProduct>& release = ReleaseProduct();
+  return release ? static_cast<uint16_t>(profile | CompareWithProduct(device, *release)) : profile;
 }
+
+void SetReleaseProduct(const std::optional<TProduct>& product) { ReleaseProduct() = product; }
 
 TIdentificationWords ProfileWords() {
   TIdentificationWords words{};

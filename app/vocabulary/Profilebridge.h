@@ -8,8 +8,10 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "Deviceinfo.h"
+#include "Product.h"
 
 using TIdentificationWords = std::array<uint16_t, 16>;
 
@@ -19,7 +21,11 @@ QString ProfileDeviceName();
 QString ProfileFirmwareFile();
 // Makes `path` the profile's firmware file (the command line's file wins over the profile's).
 void SetProfileFirmwareFile(const QString& path);
+// The device against the profile and, while a release package is being
+// written, against the package's product as well: the bits of both.
 uint16_t CompareWithProfile(const TIdentificationWords& words);
+// The product of the release package being written (nothing: no package).
+void SetReleaseProduct(const std::optional<TProduct>& product);
 // The profile's sixteen "Supported device" words (0: not compared).
 TIdentificationWords ProfileWords();
 
