@@ -25,8 +25,9 @@ const std::vector<CommonOptionUse>& CommonOptionUses() {
       {"--allow-unwritten", {"flash", "station"}, true},
       {"--timeout", kSessionCommands},
       {"--connect-timeout", kSessionCommands},
-      {"--format", {"flash", "verify", "inspect", "station"}, true},
-      {"--address", {"flash", "verify", "inspect", "station"}, true},
+      {"--format", {"flash", "verify", "inspect", "station", "package"}, true},
+      {"--address", {"flash", "verify", "inspect", "station", "package"}, true},
+      {"--trusted-key", {"flash", "verify", "station", "package"}},
       {"--settle", {"station"}, true},
   };
   return uses;

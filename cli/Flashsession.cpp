@@ -13,9 +13,11 @@
 #include "Interruption.h"
 #include "Linkdrain.h"
 #include "Modbusconnection.h"
+#include "Packagefirmware.h"
 #include "Pathtext.h"
 #include "Portdiagnosis.h"
 #include "Profilebridge.h"
+#include "Quotedtext.h"
 #include "Runcontroller.h"
 #include "Runoutcome.h"
 #include "Serialoptions.h"
@@ -446,17 +448,40 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
   // The file is checked before any port is touched: a bad file costs the
   // operator nothing on the line.
   const bool readsFile = action == SessionAction::Write || action == SessionAction::Verify;
-  const QString hexFile = readsFile ? PathText(AbsolutePathBytes(flash.HexFile)) : QString();
+  QString hexFile = readsFile ? PathText(AbsolutePathBytes(flash.HexFile)) : QString();
+  // A release package is checked whole before anything else; its firmware
+  // then goes the way of a plain file, from the package's private folder,
+  // and a device must match the package's product as well as the profile.
+  PackageFirmware package;
+  FlashOptions fromPackage = flash;
+  const bool isPackage = readsFile && IsPackageFile(hexFile, flash.Format);
+  if (isPackage) {
+    package = OpenPackageFirmware(hexFile, common, true);
+    if (!package.Warning.isEmpty()) out.Warning(package.Warning);
+    if (out.Report()) out.Report()->Merge({{QStringLiteral("package"), package.Json(hexFile)}});
+    if (package.Failed) {
+      out.Error(package.Error);
+      return done(ExitStatus::PackageRefused, package.Error);
+    }
+    out.Info(QStringLiteral("package %1: %2 version %3, signed by %4")
+                 .arg(QuotedText(hexFile), QuotedText(PathText(package.Opened.Manifest.FirmwareName)),
+                      QuotedText(QString::fromStdString(package.Opened.Manifest.Version)), package.Signer()));
+    fromPackage.HexFile = PathBytes(package.FirmwarePath);
+    fromPackage.Format = package.Format;
+    hexFile = package.FirmwarePath;
+  }
+  SetReleaseProduct(isPackage ? std::optional<TProduct>(package.Opened.Manifest.Product) : std::nullopt);
+  const FlashOptions& used = isPackage ? fromPackage : flash;
   TFileContents contents;
   if (readsFile) contents.Load(PathBytes(hexFile));
-  const FirmwareFileCheck file = readsFile ? CheckFirmwareFile(contents, hexFile, flash.Format) : FirmwareFileCheck{};
+  const FirmwareFileCheck file = readsFile ? CheckFirmwareFile(contents, hexFile, used.Format) : FirmwareFileCheck{};
   if (file.Failed != FirmwareFileCheck::Failure::None) {
     out.Error(file.Error);
     // The report's message in the window's words where the window has them,
     // its reason as stderr says it.
     return done(ExitStatus::Usage, WindowText(file), file.Error);
   }
-  if (const QString overData = SerialOverDataError(flash, contents, file.Choice.Reader, hexFile); !overData.isEmpty()) {
+  if (const QString overData = SerialOverDataError(used, contents, file.Choice.Reader, hexFile); !overData.isEmpty()) {
     out.Error(overData);
     return done(ExitStatus::Usage, overData);
   }
@@ -466,7 +491,7 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
         QStringLiteral("no adapter in the list: plug in the FTDI adapter, or name its port with --port "
                        "(or QUARNEL_PORTS), or add the simulated device with --simulator"));
 
-  Session s(action, common, flash, out, report, hexFile);
+  Session s(action, common, used, out, report, hexFile);
   SetUpForms(s, file, hooks);
   WatchSearch(s);
   WatchRun(s);
@@ -486,5 +511,6 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
   RunGuarded(&s.MainView, [&s] { s.MainForm.FormDestroy(); });
   s.Wire.DetachAll();
   s.Forms.reset();
+  SetReleaseProduct(std::nullopt);
   return done(status, s.Run.Reason(), detail);
 }

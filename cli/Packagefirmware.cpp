@@ -1,6 +1,7 @@
 #include "Packagefirmware.h"
 
 #include <QFile>
+#include <QLatin1String>
 
 #include "Filecontents.h"
 #include "Pathtext.h"
@@ -21,11 +22,8 @@ TImageReader ReaderOfManifest(const TManifest& m) {
 }  // namespace
 
 bool IsPackageFile(const QString& path, const FirmwareFormat& format) {
-  if (format.Forced) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray start = file.read(4);
-  return LooksLikePackage(std::string_view(start.constData(), static_cast<std::size_t>(start.size())));
+  // Told by the name alone: nothing is opened before the file's one reading.
+  return !format.Forced && path.endsWith(QLatin1String(kPackageSuffix), Qt::CaseInsensitive);
 }
 
 QString PackageFirmware::Signer() const {

@@ -33,8 +33,11 @@ struct PackageFirmware {
   QJsonObject Json(const QString& packagePath) const;
 };
 
-// Whether `path` is to be read as a release package: its first bytes are a
-// zip file's and --format forced no reader.
+// The name a release package's file ends in.
+inline constexpr const char* kPackageSuffix = ".qpkg";
+
+// Whether `path` is to be read as a release package: its name ends in
+// .qpkg (in any letter case) and --format forced no reader.
 bool IsPackageFile(const QString& path, const FirmwareFormat& format);
 
 // Opens the package at `path`. `requireTrust`: a signature by no trusted

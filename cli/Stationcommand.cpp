@@ -17,6 +17,7 @@
 #include "Firmwarecheck.h"
 #include "Interruption.h"
 #include "Linkdrain.h"
+#include "Packagefirmware.h"
 #include "Pathtext.h"
 #include "Profilebridge.h"
 #include "Quotedtext.h"
@@ -54,14 +55,43 @@ QJsonObject StationFields(const TStation& station) {
   return o;
 }
 
+// A package refused, or a plain file where only packages may go.
+int RefusePackage(CliOutput& out, const QString& error) {
+  out.Error(error);
+  if (out.Report()) {
+    out.Report()->SetMessage(error);
+    out.Report()->SetReason(error);
+  }
+  return ToInt(ExitStatus::PackageRefused);
+}
+
 }  // namespace
 
 int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, const StationOptions& options,
                       CliOutput& out) {
-  const QString hexFile = PathText(AbsolutePathBytes(options.HexFile));
+  const QString givenFile = PathText(AbsolutePathBytes(options.HexFile));
+  // A release package is checked whole before the first board; its firmware
+  // is then written as a plain file is, and every board must match its product.
+  const bool isPackage = IsPackageFile(givenFile, options.Format);
+  if (options.RequireSigned && !isPackage)
+    return RefusePackage(out, QStringLiteral("--require-signed: %1 is a plain firmware file, not a signed release "
+                                             "package (.qpkg): nothing is written")
+                                  .arg(QuotedText(givenFile)));
+  PackageFirmware package;
+  FirmwareFormat format = options.Format;
+  QString hexFile = givenFile;
+  if (isPackage) {
+    package = OpenPackageFirmware(givenFile, common, true);
+    if (!package.Warning.isEmpty()) out.Warning(package.Warning);
+    if (out.Report()) out.Report()->Merge({{QStringLiteral("package"), package.Json(givenFile)}});
+    if (package.Failed) return RefusePackage(out, package.Error);
+    hexFile = package.FirmwarePath;
+    format = package.Format;
+  }
+  SetReleaseProduct(isPackage ? std::optional<TProduct>(package.Opened.Manifest.Product) : std::nullopt);
   TFileContents contents;
   contents.Load(PathBytes(hexFile));
-  const FirmwareFileCheck file = CheckFirmwareFile(contents, hexFile, options.Format);
+  const FirmwareFileCheck file = CheckFirmwareFile(contents, hexFile, format);
   if (file.Failed != FirmwareFileCheck::Failure::None) {
     out.Error(file.Error);
     if (out.Report()) {
@@ -84,6 +114,12 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   settings.HexFile = hexFile;
   settings.Reader = file.Choice.Reader;
   settings.Firmware = DescribeFirmwareFile(hexFile);
+  if (isPackage) {
+    // The records name the package and its release; the digest stays the firmware's own.
+    settings.Firmware.Path = givenFile;
+    settings.Firmware.Package = TReleaseRecord{QString::fromStdString(package.Opened.Manifest.Version),
+                                               package.Signer()};
+  }
   settings.Loop = options.Loop;
   settings.SettleSeconds = options.SettleSeconds;
   settings.RunApplication = flash.RunApplication;
@@ -247,6 +283,10 @@ CliCommand StationCommand() {
                   "Start although the device profile has problems, compares no identification word or there "
                   "is none: every device that answers may be written (without it the station refuses such a "
                   "profile, exit 2)");
+    cmd->add_flag("--require-signed", station.RequireSigned,
+                  "Write only a release package (.qpkg) whose signature a trusted key made (--trusted-key, "
+                  "/etc/quarnel/trusted-keys): a plain firmware file, or a package that fails a check, is refused "
+                  "before the first board, exit 7");
     return cmd;
   };
   c.Complete = [](CommandLine& line) -> std::string {
@@ -261,7 +301,9 @@ CliCommand StationCommand() {
     const bool run = line.Station.SummaryFile.empty();
     CommandNeeds needs;
     needs.Profile = run;
-    needs.StationProfile = run;
+    // A release package names its product itself: the profile is then compared as well where there is one.
+    needs.StationProfile =
+        run && !IsPackageFile(PathText(AbsolutePathBytes(line.Station.HexFile)), line.Station.Format);
     needs.Serial = run;
     needs.FirmwareOptions = run;
     return needs;

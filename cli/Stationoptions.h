@@ -18,4 +18,5 @@ struct StationOptions {
   bool AllowUnwritten = false;  // --allow-unwritten
   bool AnyDevice = false;       // --any-device
   bool SkipPassed = false;      // --skip-passed: leave a board that passed with this firmware, by the log
+  bool RequireSigned = false;   // --require-signed: a release package with a trusted signature, nothing else
 };

@@ -15,8 +15,6 @@ const char* PackageCheckName(TPackageCheck check) {
   return "none";
 }
 
-bool LooksLikePackage(std::string_view start) { return start.substr(0, 4) == std::string_view("PK\x03\x04", 4); }
-
 TOpenedPackage OpenPackage(const std::string& path, const std::vector<TPublicKey>& trusted, bool requireTrust) {
   TOpenedPackage p;
   auto fail = [&p](TPackageCheck check, const std::string& error) {
@@ -43,21 +41,20 @@ TOpenedPackage OpenPackage(const std::string& path, const std::vector<TPublicKey
       p.Signer = &key;
       break;
     }
-  if (!ReadManifest(p.Entries.Manifest, &p.Manifest, &error)) {
-    if (p.Signed || requireTrust || trusted.empty()) return fail(TPackageCheck::Manifest, "manifest.json: " + error);
-    return fail(TPackageCheck::Signature, "the signature over manifest.json is by no trusted key, or the manifest "
-                                          "was changed after it was signed");
-  }
-  p.ManifestRead = true;
+  // A signature no trusted key made ends a check that needs one, whatever the manifest holds.
+  p.ManifestRead = ReadManifest(p.Entries.Manifest, &p.Manifest, &error);
   if (!p.Signed && requireTrust) {
     if (trusted.empty())
       return fail(TPackageCheck::Signature,
                   "no key is trusted: give the release key with --trusted-key PUBLIC.pem, or put it in the "
                   "trusted-keys folder");
     return fail(TPackageCheck::Signature,
-                "the signature over manifest.json is by no trusted key (the manifest names signer " +
-                    p.Manifest.SignerFingerprint + "), or the manifest was changed after it was signed");
+                "the signature over manifest.json is by no trusted key" +
+                    (p.ManifestRead ? " (the manifest names signer " + p.Manifest.SignerFingerprint + ")"
+                                    : std::string()) +
+                    ", or the manifest was changed after it was signed");
   }
+  if (!p.ManifestRead) return fail(TPackageCheck::Manifest, "manifest.json: " + error);
   if (p.Signed && p.Signer->Fingerprint != p.Manifest.SignerFingerprint)
     return fail(TPackageCheck::Manifest, "the manifest names signer " + p.Manifest.SignerFingerprint +
                                              ", but the key that signed it is " + p.Signer->Fingerprint);

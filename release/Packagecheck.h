@@ -38,6 +38,3 @@ struct TOpenedPackage {
 // (inspect) the signature is still checked against `trusted`, but a
 // signature no trusted key made does not end the reading.
 TOpenedPackage OpenPackage(const std::string& path, const std::vector<TPublicKey>& trusted, bool requireTrust);
-
-// Whether the bytes start as a zip file does.
-bool LooksLikePackage(std::string_view start);

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   libcli11-dev
+  libssl-dev libzip-dev nlohmann-json3-dev openssl  # release packages: Ed25519 signatures, the zip, the manifest
   srecord binutils
   binutils-powerpc-linux-gnu  # links test firmware as ELF of either byte order and class
   mbpoll libmodbus-dev

@@ -44,6 +44,10 @@ void InsertBoard(const TUnitRecord& r, QJsonObject* into) {
   firmware.insert(QStringLiteral("size"), r.Firmware.Size >= 0 ? QJsonValue(r.Firmware.Size) : QJsonValue::Null);
   firmware.insert(QStringLiteral("sha256"),
                   r.Firmware.Sha256.isEmpty() ? QJsonValue::Null : QJsonValue(r.Firmware.Sha256));
+  firmware.insert(QStringLiteral("package"),
+                  r.Firmware.Package ? QJsonValue(QJsonObject{{QStringLiteral("version"), r.Firmware.Package->Version},
+                                                              {QStringLiteral("signer"), r.Firmware.Package->Signer}})
+                                     : QJsonValue::Null);
   o.insert(QStringLiteral("firmware"), firmware);
   o.insert(QStringLiteral("serial"), r.Serial ? QJsonValue(SerialRecordJson(*r.Serial)) : QJsonValue::Null);
 }

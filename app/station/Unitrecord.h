@@ -18,10 +18,17 @@
 
 #include "Serialstamp.h"
 
+// The release a package carried: its version and the fingerprint of the key that signed it.
+struct TReleaseRecord {
+  QString Version;
+  QString Signer;  // SHA-256 of the signer's public key, lower-case hex
+};
+
 struct TFirmwareFile {
-  QString Path;  // absolute
+  QString Path;  // absolute; the package's, for firmware from a release package
   qint64 Size = -1;
-  QString Sha256;  // lower-case hex; empty when the file could not be read
+  QString Sha256;  // lower-case hex, of the firmware itself; empty when the file could not be read
+  std::optional<TReleaseRecord> Package;  // none for a plain firmware file
 };
 
 // The firmware file's size and digest, read once for every record of a station.

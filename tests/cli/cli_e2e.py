@@ -602,7 +602,7 @@ def case_format_choice(ctx):
                         (["--format", "bin", "inspect", ctx.hex], "--format bin needs --address"),
                         (["--address", "0x100", "inspect", ctx.hex], "--address places a raw binary"),
                         (["--format", "bin", "--address", "0x1g", "inspect", ctx.hex], "--address '0x1g' is not"),
-                        (["--format", "elf", "list"], "--format applies only to flash, verify, inspect and station")):
+                        (["--format", "elf", "list"], "--format applies only to flash, verify, inspect, station and package")):
         res = run_cli(ctx.cli, args, ctx.workdir)
         check(res.status == 2 and ("error: " + error) in res.stderr, "%s is a usage error" % " ".join(args), res)
 
@@ -638,7 +638,7 @@ def case_usage(ctx):
                         (["list", "--fast"], "--fast applies only to flash, verify, start, erase and station"),
                         (["--fast", "inspect", absent], "--fast applies only to flash, verify, start, erase and station"),
                         (["demo", "--run"], "--run applies only to flash and station"),
-                        (["--format", "srec", "start"], "--format applies only to flash, verify, inspect and station")):
+                        (["--format", "srec", "start"], "--format applies only to flash, verify, inspect, station and package")):
         res = run_cli(ctx.cli, args, ctx.workdir)
         check(res.status == 2 and ("error: " + error) in res.stderr, "%s is a usage error" % " ".join(args), res)
     # --settle is refused with one reason, before or after station.
@@ -1501,8 +1501,9 @@ def case_interrupted_list(ctx):
 
 SOURCE_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir))
 PROGRAMS = ("quarnel-cli", "quarnel-devsim")
-# The database logs' query programs, whose examples run where they are installed.
-QUERIES = ("sqlite3", "psql")
+# The database logs' query programs, and the tools the release packages' keys are made with, whose examples run
+# where they are installed.
+QUERIES = ("sqlite3", "psql", "openssl", "chmod")
 # Paths of the examples that stand for the reader's own machine: the adapter,
 # and links in /tmp that parallel test runs would share.
 # The README's serial device servers stand for the reader's own: the examples run on the local terminal, so that
