@@ -177,7 +177,7 @@ void SetUpForms(Session& s, const FirmwareFileCheck& file, const FlashSessionHoo
   if (flash.Serial && flash.TakeSerial)
     mainForm.SetSerialNumbering(TSerialNumbering{
         *flash.Serial, [&flash, &out](QString* reason) -> std::optional<uint64_t> {
-          const std::optional<TSerialNumber> n = flash.TakeSerial(reason);
+          const std::optional<TSerialNumber> n = flash.TakeSerial(reason, {});
           if (n) {
             out.Info(QStringLiteral("serial number %1 (%2)").arg(n->Value).arg(QString::fromStdString(n->Source)));
             if (out.Report())

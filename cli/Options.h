@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Imagereader.h"
-#include "Serialsource.h"
+#include "Serialnumbering.h"
 #include "Serialstamp.h"
 
 struct CommonOptions {
@@ -48,7 +48,7 @@ struct FlashOptions {
   // --serial: a number of its own for every board, from the source that
   // --serial-counter or --serial-list names.
   std::optional<TSerialPlacement> Serial;
-  std::function<std::optional<TSerialNumber>(QString* reason)> TakeSerial;
+  TTakeSerial TakeSerial;
   bool SerialOverData = false;  // --serial-over-data: the number may go over the file's own data
 };
 

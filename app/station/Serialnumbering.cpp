@@ -64,9 +64,17 @@ int PrepareSerialNumbering(const TSerialRequest& o, TPreparedSerial* prepared, s
   }
   if (!SerialFits(largest, placement)) return doesNotFit(largest, source->Path());
   prepared->Placement = placement;
-  prepared->Take = [source](QString* why) -> std::optional<TSerialNumber> {
+  prepared->Take = [source](QString* why, const TRecordNumber& record) -> std::optional<TSerialNumber> {
     std::string text;
-    std::optional<TSerialNumber> n = source->Take(&text);
+    TSerialSource::TBeforeSpent beforeSpent;
+    if (record)
+      beforeSpent = [&record](const TSerialNumber& n, std::string* error) {
+        QString reason;
+        if (record(n, &reason)) return true;
+        *error = reason.toStdString();
+        return false;
+      };
+    std::optional<TSerialNumber> n = source->Take(&text, nullptr, beforeSpent);
     if (!n && why) *why = QString::fromStdString(text);
     return n;
   };

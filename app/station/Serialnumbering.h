@@ -30,11 +30,18 @@ struct TSerialRequest {
   bool Any() const { return Placement || Counter || List || Start || Step || OverData; }
 };
 
+// Records a board's number in its log while the source still holds it
+// (TSerialSource::Take's beforeSpent); false with the reason, and the number
+// is not spent.
+using TRecordNumber = std::function<bool(const TSerialNumber&, QString* reason)>;
+// Takes a board's number; `record`, when set, is called before it is spent.
+using TTakeSerial = std::function<std::optional<TSerialNumber>(QString* reason, const TRecordNumber& record)>;
+
 // Where the numbers go and the source they are taken from, shared by every
 // board (and adapter) of the run.
 struct TPreparedSerial {
   std::optional<TSerialPlacement> Placement;
-  std::function<std::optional<TSerialNumber>(QString* reason)> Take;
+  TTakeSerial Take;
 };
 
 // 0 when ready (or nothing was asked: `prepared` left empty); otherwise the

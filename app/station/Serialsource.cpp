@@ -227,7 +227,7 @@ std::optional<uint64_t> TSerialSource::Peek(std::string* error, bool* exhausted,
   return state->Values[state->Counter.Next].Value;
 }
 
-std::optional<TSerialNumber> TSerialSource::Take(std::string* error, bool* exhausted) {
+std::optional<TSerialNumber> TSerialSource::Take(std::string* error, bool* exhausted, const TBeforeSpent& beforeSpent) {
   if (exhausted) *exhausted = false;
   const std::optional<TSourceFiles> files = FilesOf(FKind, FPath, error);
   if (!files) return std::nullopt;
@@ -237,19 +237,24 @@ std::optional<TSerialNumber> TSerialSource::Take(std::string* error, bool* exhau
     return std::nullopt;
   }
   std::optional<TSourceState> state = ReadState(FKind, FPath, *files, lock, error, exhausted);
+  if (!state) return std::nullopt;
+  TCounterState& counter = state->Counter;
+  const bool list = FKind == TKind::List;
+  const TSerialNumber taken =
+      list ? TSerialNumber{state->Values[counter.Next].Value,
+                           "list " + FPath + " line " + std::to_string(state->Values[counter.Next].Line)}
+           : TSerialNumber{counter.Next, "counter " + FPath};
+  if (beforeSpent && !beforeSpent(taken, error)) return std::nullopt;
   // Marked before the first number is spent: a state lost later is then
   // refused, not made anew.
-  if (!state || !lock.MarkInUse(error)) return std::nullopt;
-  TCounterState& counter = state->Counter;
-  if (FKind == TKind::Counter) {
-    const TSerialNumber taken{counter.Next, "counter " + FPath};
+  if (!lock.MarkInUse(error)) return std::nullopt;
+  if (!list) {
     // Past the largest number the counter stays there: the next Take says so.
     counter.Next = counter.Step > kLargestNumber - counter.Next ? kLargestNumber + 1 : counter.Next + counter.Step;
     if (!ReplaceSourceFile(files->Main, CounterText(counter), error)) return std::nullopt;
     return taken;
   }
-  const TListValue v = state->Values[counter.Next];
-  state->Given.push_back(v.Value);
+  state->Given.push_back(taken.Value);
   if (!ReplaceSourceFile(files->State, ListStateText(state->Given), error)) return std::nullopt;
-  return TSerialNumber{v.Value, "list " + FPath + " line " + std::to_string(v.Line)};
+  return taken;
 }

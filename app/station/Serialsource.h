@@ -11,6 +11,7 @@
 // afterwards.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,8 +33,14 @@ class TSerialSource {
   bool OpenList(const std::string& path, std::string* error, bool* exhausted = nullptr);
 
   // Takes the next number; nothing when none is left (`exhausted`) or the
-  // state cannot be written, with the reason.
-  std::optional<TSerialNumber> Take(std::string* error, bool* exhausted = nullptr);
+  // state cannot be written, with the reason. `beforeSpent`, when given, is
+  // called with the number under the lock before the state is written: the
+  // caller records the number there, so that a process killed at any moment
+  // leaves no number spent without its record. When it fails (false with
+  // the reason) the number is not spent.
+  using TBeforeSpent = std::function<bool(const TSerialNumber&, std::string* error)>;
+  std::optional<TSerialNumber> Take(std::string* error, bool* exhausted = nullptr,
+                                    const TBeforeSpent& beforeSpent = {});
   const std::string& Path() const { return FPath; }
   TKind Kind() const { return FKind; }
   // What the source would give next, read under the lock; nothing with the

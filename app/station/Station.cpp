@@ -49,8 +49,8 @@ TStation::TStation(const TStationSettings& settings, IStationView* view, QObject
     : QObject(parent), FSettings(settings), FView(view) {
   if (FSettings.TakeSerial) {
     // A board without a number stops the station: the boards after it would get none either.
-    FSettings.TakeSerial = [this, take = FSettings.TakeSerial](QString* reason) {
-      std::optional<TSerialNumber> n = take(reason);
+    FSettings.TakeSerial = [this, take = FSettings.TakeSerial](QString* reason, const TRecordNumber& record) {
+      std::optional<TSerialNumber> n = take(reason, record);
       if (!n && FSerialError.isEmpty()) {
         FSerialError = *reason;
         // The boards under way finish with the numbers they have.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <algorithm>
+#include <utility>
 
 #include "Errorboundary.h"
 #include "Exitstatus.h"
@@ -172,7 +173,16 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
     const TSerialPlacement placement = *settings.Serial;
     FMain->SetSerialNumbering(TSerialNumbering{
         placement, [this, placement](QString* reason) -> std::optional<uint64_t> {
-          const std::optional<TSerialNumber> n = FSettings.TakeSerial ? FSettings.TakeSerial(reason) : std::nullopt;
+          // The record is begun with the number while the source still holds
+          // it: killed at any moment after, the number is in the log.
+          const TRecordNumber begin = [this, placement](const TSerialNumber& n, QString* why) {
+            FRecord.Serial = MakeSerialRecord(n.Value, placement, n.Source);
+            FRecordBegunWithNumber = BeginRecord(why);
+            return FRecordBegunWithNumber;
+          };
+          FRecordBegunWithNumber = false;
+          const std::optional<TSerialNumber> n =
+              FSettings.TakeSerial ? FSettings.TakeSerial(reason, begin) : std::nullopt;
           if (!n) return std::nullopt;
           FRecord.Serial = MakeSerialRecord(n->Value, placement, n->Source);
           FDisplay.SerialNumber = n->Value;
@@ -184,10 +194,8 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
   // read and the number go into the log, so that a board written is never
   // without its record.
   FMain->SetBeforeFirstPage([this](QString* reason) {
-    if (!FSettings.BeginRecord || !FBoardOpen) return true;
-    Fill(&FRecord);
-    FRecord.BootloaderVersion = FMain->BootloaderVersion();
-    return FSettings.BeginRecord(FRecord, reason);
+    if (std::exchange(FRecordBegunWithNumber, false)) return true;
+    return BeginRecord(reason);
   });
   FAttempts = std::make_unique<TAttemptCounter>();
   FMain->ModbusConnection1()->RegisterClient(FAttempts.get());
@@ -428,6 +436,13 @@ void TStationBay::BeginBoard() {
   FDisplay.Page = FDisplay.Pages = 0;
   FDisplay.Results = {"---", "---", "---", "---"};
   FDisplay.Verdict = TBayVerdict::None;
+}
+
+bool TStationBay::BeginRecord(QString* reason) {
+  if (!FSettings.BeginRecord || !FBoardOpen) return true;
+  Fill(&FRecord);
+  FRecord.BootloaderVersion = FMain->BootloaderVersion();
+  return FSettings.BeginRecord(FRecord, reason);
 }
 
 void TStationBay::Fill(TUnitRecord* r) const {

@@ -93,6 +93,9 @@ class TStationBay : public QObject {
   void AfterBoard();
   void SetState(const QString& state);
   void Fill(TUnitRecord* record) const;
+  // Begins the board's record in the log: what the handshake read and the
+  // number taken. False with the reason, and the board is not written.
+  bool BeginRecord(QString* reason);
 
   int FId;
   QString FPort;
@@ -129,6 +132,7 @@ class TStationBay : public QObject {
 
   // The board in progress.
   bool FBoardOpen = false;
+  bool FRecordBegunWithNumber = false;  // the board's record was begun as its number was taken
   TUnitRecord FRecord;
   QElapsedTimer FBoardClock;
   bool FRunStarted = false;

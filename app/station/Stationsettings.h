@@ -10,7 +10,7 @@
 #include "Formstate.h"
 #include "Imagereader.h"
 #include "Operatormessages.h"
-#include "Serialsource.h"
+#include "Serialnumbering.h"
 #include "Serialstamp.h"
 #include "Stationoutcome.h"
 #include "Unitlookup.h"
@@ -33,7 +33,7 @@ struct TStationSettings {
   // come from: the station's source, shared by its adapters.
   std::optional<TSerialPlacement> Serial;
   QString StationName;  // names the station in a database log's rows (--station-name; the host name)
-  std::function<std::optional<TSerialNumber>(QString* reason)> TakeSerial;
+  TTakeSerial TakeSerial;
   // A board that already passed with this firmware, by the log, is left as
   // it is (--skip-passed): looked up once the port search has read its
   // identification, before anything is written or a number taken. The

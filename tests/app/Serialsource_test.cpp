@@ -124,6 +124,44 @@ TEST_F(SerialSourceTest, ListIsUsedInOrderOnceAndEnds) {
   EXPECT_TRUE(exhausted);
 }
 
+// The caller records a number before it is spent: the record sees the very
+// number Take returns while the file still holds the old state, and a record
+// that fails leaves the number unspent, for the next board.
+TEST_F(SerialSourceTest, ANumberIsRecordedBeforeItIsSpentAndARefusedRecordSpendsNone) {
+  for (const bool list : {false, true}) {
+    SCOPED_TRACE(list ? "list" : "counter");
+    const std::string path = Path(list ? "numbers" : "counter");
+    const std::string stateFile = list ? path + ".state" : path;
+    TSerialSource s;
+    std::string error;
+    if (list) {
+      Write(path, "7\n8\n");
+      ASSERT_TRUE(s.OpenList(path, &error)) << error;
+    } else {
+      ASSERT_TRUE(s.OpenCounter(path, 7, 1, &error)) << error;
+    }
+    const std::string before = Exists(stateFile) ? Read(stateFile) : std::string();
+    const std::optional<TSerialNumber> refused = s.Take(&error, nullptr, [](const TSerialNumber&, std::string* why) {
+      *why = "the log cannot be written";
+      return false;
+    });
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(error, "the log cannot be written");
+    std::optional<uint64_t> recorded;
+    std::string stateWhenRecorded;
+    const std::optional<TSerialNumber> taken = s.Take(&error, nullptr, [&](const TSerialNumber& n, std::string*) {
+      recorded = n.Value;
+      stateWhenRecorded = Exists(stateFile) ? Read(stateFile) : std::string();
+      return true;
+    });
+    ASSERT_TRUE(taken) << error;
+    EXPECT_EQ(taken->Value, 7u);
+    EXPECT_EQ(recorded, 7u);
+    EXPECT_EQ(stateWhenRecorded, before);
+    EXPECT_EQ(s.Take(&error)->Value, 8u);
+  }
+}
+
 TEST_F(SerialSourceTest, ListWithABadLineIsRefusedWithItsLine) {
   for (const char* text : {"1\nthree\n", "1\n-2\n", "1\n99999999999999999999999\n", "1\n0x\n"}) {
     const std::string path = Path("list");
