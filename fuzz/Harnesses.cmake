@@ -12,3 +12,6 @@ quarnel_add_fuzzer(client-reply SOURCES client/Fuzzclientreply.cpp LIBS quarnel_
 # the harness defines every adapter call, so none of quarnel_adapter is linked.
 quarnel_add_fuzzer(link-burst SOURCES link/Fuzzlinkburst.cpp LIBS quarnel_link)
 quarnel_add_fuzzer(filecheck SOURCES filecheck/Fuzzfilecheck.cpp LIBS quarnel_image)
+# The release package's manifest reader and its zip reader (libzip).
+quarnel_add_fuzzer(manifest SOURCES release/Fuzzmanifest.cpp LIBS quarnel_release)
+quarnel_add_fuzzer(package SOURCES release/Fuzzpackage.cpp LIBS quarnel_release)

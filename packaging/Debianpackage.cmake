@@ -33,7 +33,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quarnel.example.org")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's SQL drivers are plugins too: SQLite for station --log FILE.sqlite,
 # PostgreSQL for a shared database.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, libssl3, libzip4")
 # The windows ask for Tahoma and Arial: fonts-wine and fonts-liberation2
 # stand in for them with the same metrics. Our translations are built into
 # the program; Qt's own (standard buttons, file dialog) come from
