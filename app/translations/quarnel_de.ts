@@ -1523,11 +1523,11 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     </message>
     <message>
         <source>A board is being written. Stop it and close?</source>
-        <translation>Eine Platine wird geschrieben. Sie stoppen und schließen?</translation>
+        <translation>Eine Platine wird geschrieben. Anhalten und schließen?</translation>
     </message>
     <message>
         <source>%1 boards are being written. Stop them and close?</source>
-        <translation>%1 Platinen werden geschrieben. Sie stoppen und schließen?</translation>
+        <translation>%1 Platinen werden geschrieben. Alle anhalten und schließen?</translation>
     </message>
     <message>
         <source>&amp;Stop and close</source>
