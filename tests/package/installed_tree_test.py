@@ -48,7 +48,7 @@ def expected_files(app_id):
     files += [f"usr/share/applications/{app_id}.desktop", f"usr/share/metainfo/{app_id}.metainfo.xml",
               f"usr/share/icons/hicolor/scalable/apps/{app_id}.svg",
               "usr/lib/udev/rules.d/70-quarnel.rules", "usr/share/mime/packages/quarnel.xml",
-              "usr/share/quarnel/report.schema.json"]
+              "usr/share/quarnel/report.schema.json", "usr/share/quarnel/manifest.schema.json"]
     files += [f"usr/share/bash-completion/completions/{p}" for p in programs]
     files += [f"usr/share/icons/hicolor/{n}x{n}/apps/{app_id}.png" for n in (16, 24, 32, 48, 64, 128, 256)]
     return files
@@ -88,8 +88,11 @@ def check_listing(deb, app_id):
     paths = {line.split()[-1].removeprefix("./") for line in listing.splitlines() if line.strip()}
     for path in expected_files(app_id):
         check(path in paths, f"the package holds {path}")
-    outside = sorted(p for p in paths if p and not p.startswith("usr/"))
-    check(not outside, "everything is under /usr", " ".join(outside))
+    # The one thing outside /usr: the folder of trusted release keys, empty, for the machine's administrator.
+    trusted_keys = {"etc/", "etc/quarnel/", "etc/quarnel/trusted-keys/"}
+    check(trusted_keys <= paths, "the package creates /etc/quarnel/trusted-keys/")
+    outside = sorted(p for p in paths if p and not p.startswith("usr/") and p not in trusted_keys)
+    check(not outside, "everything else is under /usr", " ".join(outside))
 
 
 def check_programs(root, empty):
