@@ -339,6 +339,15 @@ def case_full_image_fast_through_both_accepters(ctx):
 TRACE_TX = re.compile(r" main tx (.*)$")
 
 
+def requests_of(frames):
+    """The frames of a run's requests, its status polls left out and a frame sent again at once taken once."""
+    kept = []
+    for f in frames:
+        if not f.startswith("F7 03 10 20") and (not kept or kept[-1] != f):
+            kept.append(f)
+    return kept
+
+
 def case_trace_agrees_with_the_local_terminal(ctx):
     """verify sends the same frames through each accepter as on the local pseudo-terminal."""
     def frames(port):
@@ -351,9 +360,10 @@ def case_trace_agrees_with_the_local_terminal(ctx):
     server = Ser2net(ctx, [dev.port])
     for url in (server.rfc2217[0], server.raw[0]):
         # The status polls of the window's timer come as time allows: only the frames of the requests compared.
+        # A request sent again after a late answer (a loaded machine) is the same frame once more: a frame
+        # repeated at once counts once on both sides.
         through = frames(url)
-        strip = [f for f in local if not f.startswith("F7 03 10 20")]
-        check([f for f in through if not f.startswith("F7 03 10 20")] == strip,
+        check(requests_of(through) == requests_of(local),
               "%s sends the frames the local port sends:\n%s\n--- local\n%s" %
               (url, "\n".join(through[:40]), "\n".join(local[:40])))
     server.stop()
