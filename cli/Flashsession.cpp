@@ -154,6 +154,7 @@ struct Session {
   bool Pressed = false;  // the command's button
   bool TimedOut = false;
   int Interrupted = 0;
+  bool RunBegun = false;  // the steps had begun: a device lost from then on leaves an account
   // The results as the steps ended: after "Write successful." and --run the
   // window resets itself before it closes, and its labels read "---" again.
   std::optional<std::array<TStepResult, 4>> EndedResults;
@@ -298,6 +299,7 @@ void WatchRun(Session& s) {
       run.Finish(ExitStatus::NoAnswer, QStringLiteral("the device did not acknowledge \"Goto app.\""));
   });
 
+  QObject::connect(&mainForm, &TMainForm::RunStarted, &run, [&s] { s.RunBegun = true; });
   QObject::connect(&mainForm, &TMainForm::RunEnded, &run, [&s, action, &mainForm, &run](TRunOutcome outcome) {
     s.EndedErased = mainForm.FlashErased();
     s.EndedOutcome = outcome;
@@ -355,7 +357,8 @@ void WatchLimits(Session& s) {
 }
 
 // The drain phase, once the loop has ended: the links finish what they hold.
-// An interrupted or timed-out session's account of what it leaves behind, as
+// An interrupted or timed-out session's account of what it leaves behind, or that
+// of a run whose device was lost, as
 // stderr said it; empty otherwise.
 QString Drain(Session& s) {
   if (s.Interrupted || s.TimedOut) {
@@ -372,6 +375,15 @@ QString Drain(Session& s) {
   // As the window, which stays open: the requests already queued (the
   // result clears of steps that had nothing to send, say) reach the device.
   WaitForIdleLinks(s.Links, true, kSettleLimitMs);
+  // A device lost in the middle of the run (the cable out, the server gone)
+  // leaves what an interrupted run leaves, and the operator is told the same.
+  if (s.RunBegun && s.Run.Status() == ExitStatus::NoAnswer &&
+      (s.Action == SessionAction::Write || s.Action == SessionAction::Verify)) {
+    const QString detail =
+        EndedRunAccount(s.Run.Reason(), s.Action, s.MainForm, s.SearchForm.Found(), s.Wire.Figures(), *s.Report);
+    s.Out.Error(detail);
+    return detail;
+  }
   return {};
 }
 

@@ -65,6 +65,25 @@ def check_no_answer(res):
     check(res.lines()[-4:] != ALL_OK, "no success is claimed", res)
 
 
+def check_lost_device_account(res, programmed):
+    """A --json run whose device was lost in the flash write: stderr and the report's reason say what was written,
+    in the words of an interrupted run, and the pages counted written are the device's acknowledged ones, all of
+    which the device holds (the one on its way when it went may be there too)."""
+    report = json_report(res, 4)
+    written = report["wire"]["pages_acknowledged"]["flash_write"]
+    account = "%s: 0 of 4 steps finished, %d %s written, 0 verified" % (
+        report["message"], written, "page" if written == 1 else "pages")
+    check(report["message"] in NO_ANSWER_MESSAGES, "the report's message is the window's", res)
+    check(account in res.stderr, "stderr says what was written: %r" % account, res)
+    # A page the device took is on it, and the old firmware may be gone.
+    left = "The device is left in its bootloader; the next run writes it again"
+    check((left in res.stderr) == (written > 0), "and what it leaves, once a page was written", res)
+    check(report["reason"].startswith(account) and (left in report["reason"]) == (written > 0),
+          "the report's reason is the same account", res)
+    check(programmed in (written, written + 1),
+          "the account's %d pages written agree with the %d the device programmed" % (written, programmed), res)
+
+
 def check_step_failed(res):
     check(res.status == 1, "a failed step exits 1", res)
     check(any(line.endswith(": FALSE") for line in res.lines()), "the failed step shows FALSE", res)
@@ -124,10 +143,11 @@ def check_message_names_the_step(res):
 def case_cable_pulled_after_a_page(ctx):
     for pages in (1, 3):
         dev = ctx.device("--hang-up-after-pages", str(pages))
-        res = ctx.flash_run(dev.port, "--trace")
+        res = ctx.flash_run(dev.port, "--trace", "--json")
         dev.stop()
         check_no_answer(res)
         check_message_names_the_step(res)
+        check_lost_device_account(res, dev.state["pages_programmed"])
 
 
 def case_cable_pulled_in_a_page_transfer(ctx):

@@ -24,8 +24,9 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from quarnel_e2e import (DEVSIM_START_LIMIT_S, EEPROM_PAGE, EEPROM_PAGES, FLASH_PAGE, FLASH_PAGES,  # noqa: E402
-                         Context as BaseContext, Failure, Result, check, firmware_records, image, run_cases, run_cli)
-from faults_e2e import check_no_answer  # noqa: E402
+                         Context as BaseContext, Failure, Result, check, firmware_records, image, json_report, run_cases,
+                         run_cli)
+from faults_e2e import check_lost_device_account, check_no_answer  # noqa: E402
 from station_e2e import Station  # noqa: E402
 
 ALL_OK = ["Flash write : OK", "Eeprom write : OK", "Flash verify : OK", "Eeprom verify : OK"]
@@ -429,18 +430,21 @@ def case_replies_in_late_pieces_pass(ctx):
 # ------------------------------------------------------------------ cases: faults
 
 def case_server_drops_in_a_page(ctx):
-    """The connection closes in the middle of the flash write: no answer, never an OK."""
-    for scheme in ("rfc2217", "tcp"):
+    """The connection closes in the middle of the flash write: no answer, never an OK, and the account of what
+    the device took before."""
+    # Past the handshake: in the middle of a page transfer, before the first page is written and after some.
+    for scheme, drop in (("rfc2217", 2), ("tcp", 2), ("rfc2217", 8), ("tcp", 8)):
         dev, server = ctx.served()
-        # Past the handshake and the first pages: in the middle of a page transfer.
-        relay = Relay(server.rfc2217[0] if scheme == "rfc2217" else server.raw[0], drop_in_transfer=2)
+        relay = Relay(server.rfc2217[0] if scheme == "rfc2217" else server.raw[0], drop_in_transfer=drop)
         ctx.closers.append(relay)
-        res = ctx.flash_run(relay.url(scheme))
+        res = ctx.flash_run(relay.url(scheme), "--json")
         relay.close()
         server.stop()
         dev.stop()
         check(relay.dropped.is_set(), "%s: the relay dropped the connection" % scheme, res)
+        print("  %s, dropped in page transfer %d: %s" % (scheme, drop, json_report(res, 4)["reason"]))
         check_no_answer(res)
+        check_lost_device_account(res, dev.state["pages_programmed"])
 
 
 def case_escape_byte_undoubled_fails_honestly(ctx):
