@@ -126,7 +126,10 @@ int32_t TModbusThreadRead::ReceiveReply(int start, TModbusTransaction& t) {
       std::lock_guard lock(d.AdapterMutex);
       status = FT_Read(d.Handle, chunk, static_cast<uint32_t>(ask ? ask : sizeof chunk), &n);
     }
-    if (status != FT_OK) return rrAdapterFailed;
+    if (status != FT_OK) {
+      t.Info.AdapterStatus = static_cast<uint32_t>(status);
+      return rrAdapterFailed;
+    }
     // A chunk that would not fit is dropped whole; the reply is then judged
     // on what it holds (normally a bad frame).
     if (n == 0 || pos + static_cast<int>(n) > kMaxReplyLength) break;

@@ -21,6 +21,9 @@ struct TTransactionInfo {
   uint16_t Attempts = 0;
   TTransactionStatus Status = tsNoReply;
   uint8_t ExceptionCode = 0;
+  // The adapter's status of the last read that failed (FT_STATUS; 0 while
+  // the reads work): what a silence was, a port gone or a server that closed.
+  uint32_t AdapterStatus = 0;
 };
 
 // A plain record copied by value; copies share the two buffers. Only the

@@ -376,6 +376,10 @@ Leser: %2</translation>
         <source>Nothing was written.</source>
         <translation>Es wurde nichts geschrieben.</translation>
     </message>
+    <message>
+        <source>none (the server closed the connection)</source>
+        <translation>keine (der Server hat die Verbindung geschlossen)</translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>

@@ -31,7 +31,10 @@ QString Answer(const TTransactionInfo& info) {
   // Read only for failed requests; "answered" stands for a success.
   switch (info.Status) {
     case tsOk: return QCoreApplication::translate("Details", "answered");
-    case tsNoReply: return QCoreApplication::translate("Details", "none (no reply within the time-out)");
+    case tsNoReply:
+      if (info.AdapterStatus == FT_CONNECTION_CLOSED)
+        return QCoreApplication::translate("Details", "none (the server closed the connection)");
+      return QCoreApplication::translate("Details", "none (no reply within the time-out)");
     case tsBadFrame:
       return QCoreApplication::translate("Details", "a bad frame (wrong CRC, or the answer to another request)");
     case tsException:

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "Ftd2xx.h"
+
 namespace {
 
 struct RequestCase {
@@ -61,6 +63,7 @@ struct AnswerCase {
   TTransactionStatus Status;
   uint8_t Exception;
   const char* Answer;
+  uint32_t AdapterStatus = 0;  // of the last failed read
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.Name; }
@@ -74,6 +77,7 @@ TEST_P(TransactionDetailsTest, SaysPortRequestAttemptsAndAnswer) {
   info.Attempts = 10;
   info.Status = c.Status;
   info.ExceptionCode = c.Exception;
+  info.AdapterStatus = c.AdapterStatus;
   EXPECT_EQ(
       TransactionDetails("/dev/ttyUSB0", "Read Holding Registers (function 3), register 4165", info, 10).toStdString(),
       std::string("Port: /dev/ttyUSB0\nRequest: Read Holding Registers (function 3), register 4165\n"
@@ -83,6 +87,9 @@ TEST_P(TransactionDetailsTest, SaysPortRequestAttemptsAndAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, TransactionDetailsTest,
                          ::testing::Values(AnswerCase{"NoReply", tsNoReply, 0, "none (no reply within the time-out)"},
+                                           AnswerCase{"ServerClosed", tsNoReply, 0,
+                                                      "none (the server closed the connection)",
+                                                      FT_CONNECTION_CLOSED},
                                            AnswerCase{"BadFrame", tsBadFrame, 0,
                                                       "a bad frame (wrong CRC, or the answer to another request)"},
                                            AnswerCase{"Exception", tsException, 2,

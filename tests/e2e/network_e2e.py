@@ -444,6 +444,8 @@ def case_server_drops_in_a_page(ctx):
         check(relay.dropped.is_set(), "%s: the relay dropped the connection" % scheme, res)
         print("  %s, dropped in page transfer %d: %s" % (scheme, drop, json_report(res, 4)["reason"]))
         check_no_answer(res)
+        check("Answer: none (the server closed the connection)" in res.stderr,
+              "%s: the message's details say the server closed the connection" % scheme, res)
         check_lost_device_account(res, dev.state["pages_programmed"])
 
 
