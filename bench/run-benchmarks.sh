@@ -9,6 +9,9 @@
 #      quarnel-devsim), one run per case: it exits 1 when --fast misses its goal
 #   4. station time for 1, 2, 4 and 8 boards against one single flash, boards
 #      per hour and peak resident size (bench/station/station_bench.py)
+#   5. through a serial device server (ser2net's RFC 2217 accepter on loopback):
+#      the full image's flash time against its strict bound and the server's
+#      round trip per transaction, and a station of 4 network bays against one
 # Options: --quick (fewer runs and transactions, for a first look), --runs N.
 set -euo pipefail
 
@@ -46,3 +49,13 @@ echo
 echo "== 4. Station: 1, 2, 4 and 8 boards against one =="
 python3 "$root/bench/station/station_bench.py" --cli "$bin/quarnel-cli" --devsim "$bin/quarnel-devsim" \
   --runs "$runs" --page-ms 4 $([ "$runs" -eq 1 ] && echo "--pages 16") 2>/dev/null
+echo
+echo "== 5. Through a serial device server (ser2net, RFC 2217 on 127.0.0.1) =="
+if command -v ser2net >/dev/null; then
+  python3 "$root/bench/flash/flash_bench.py" --cli "$bin/quarnel-cli" --devsim "$bin/quarnel-devsim" \
+    --runs 1 --images full --page-ms 2 --ports local,rfc2217 2>/dev/null || true
+  python3 "$root/bench/station/station_bench.py" --cli "$bin/quarnel-cli" --devsim "$bin/quarnel-devsim" \
+    --runs "$runs" --boards 1,4 --logs "" --page-ms 4 --ports rfc2217 $([ "$runs" -eq 1 ] && echo "--pages 16") 2>/dev/null
+else
+  echo "not measured: ser2net is missing (scripts/install-deps.sh installs it)"
+fi

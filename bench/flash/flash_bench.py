@@ -26,10 +26,19 @@ a stated page programming time) and reports, over several runs:
                the 50 ms pause and a second look
 
 and the ratios elapsed / lower bound and elapsed / floor. Peak resident size
-of quarnel-cli comes from the kernel's rusage of the finished process. Usage:
+of quarnel-cli comes from the kernel's rusage of the finished process.
+
+With --ports local,rfc2217 every case runs a second time through ser2net, a
+serial device server, in front of the same simulated device: quarnel-cli takes
+rfc2217://127.0.0.1:PORT, ser2net's RFC 2217 accepter on a loopback port, and
+sets the line through it. For those runs a second table gives the round trip
+the server adds per transaction, measured on the device's side of the server:
+the median silence from the end of a reply to the next request the device
+receives, through the server less the same on the local pseudo-terminal; and
+the goal elapsed / (strict bound + attempts x that round trip). Usage:
 
   flash_bench.py --cli PATH --devsim PATH [--gui PATH] [--runs N] [--page-ms MS] [--modes default,fast]
-                 [--models drop,keep] [--images full,small]
+                 [--models drop,keep] [--images full,small] [--ports local,rfc2217]
 """
 
 import argparse
@@ -42,6 +51,10 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+import ser2net_server  # noqa: E402
 
 BAUD = 57600
 BITS_PER_CHAR = 11  # start, 8 data, 2 stop
@@ -68,6 +81,10 @@ RUN_LIMIT_S = 900
 # a large share of its 20 pages: there only the time counts.
 IMAGES = {"full": (FLASH_PAGES, EEPROM_PAGES, 1.10, 0.05), "small": (16, 4, 1.15, None)}
 POLL_REQUEST_BYTES = 8  # the read of the result register after a page command
+# Through a serial device server --fast must stay within this of the strict
+# bound plus the server's round trip on every transaction.
+NETWORK_GOAL = 1.05
+IDLE_GAP_S = 0.5  # a silence longer than any attempt: the window's status timer, not a transaction
 
 
 def hex_record(kind, address, data):
@@ -179,7 +196,13 @@ def analyse(trace_path, state, page_ms, keeps_requests):
     # status timer before it accepts the device, not the link's doing.
     idle_s = sum(b["time"] - a["time"] - floor_of_attempt(a) / 1000.0
                  for a, b in zip(attempts, attempts[1:]) if b["time"] - a["time"] > 0.5)
+    # The device's side of every turn: from the end of its reply to the next
+    # request it receives (the host's turn, plus the server's round trip when
+    # there is one).
+    turns = [b[0] - a[0] for a, b in zip(events, events[1:])
+             if a[1] == ">" and b[1] == "<" and b[0] - a[0] < IDLE_GAP_S]
     return {
+        "turn_s": statistics.median(turns) if turns else 0.0,
         "attempts": len(attempts),
         "retries": sum(1 for a in attempts if a["attempt"] > 1),
         "ignored_busy": sum(1 for a in attempts if a["busy"]),
@@ -236,7 +259,10 @@ def stop_devsim(proc, err):
 def one_run(args, workdir, hexfiles, case, tag):
     dev, port, trace, state_path, err = start_devsim(args.devsim, workdir, case["page_ms"], tag,
                                                      case["model"] == "keep")
+    server = None
     try:
+        if case["port"] == "rfc2217":
+            server, (port,) = ser2net_server.start(workdir, [port], tag)
         cli = [args.cli, "--port", port, "--config", os.path.join(workdir, "setup.ini"), "--quiet"]
         if case["mode"] == "fast":
             cli.append("--fast")
@@ -247,6 +273,8 @@ def one_run(args, workdir, hexfiles, case, tag):
         elapsed = time.monotonic() - started
         output = proc.stdout.read().decode(errors="replace")
     finally:
+        if server is not None:
+            ser2net_server.stop(server)
         stop_devsim(dev, err)
     with open(state_path) as f:
         state = json.load(f)
@@ -259,7 +287,8 @@ def one_run(args, workdir, hexfiles, case, tag):
 
 
 def case_name(case):
-    return "%s/%s/%s/%gms" % (case["image"], case["mode"], case["model"], case["page_ms"])
+    name = "%s/%s/%s/%gms" % (case["image"], case["mode"], case["model"], case["page_ms"])
+    return name if case["port"] == "local" else name + "/" + case["port"]
 
 
 def gui_rest_rss(gui, workdir, seconds):
@@ -275,6 +304,37 @@ def gui_rest_rss(gui, workdir, seconds):
 
 def spread(values):
     return statistics.median(values), min(values), max(values)
+
+
+def report_network(cases, network, results):
+    """The table of the runs through the server against the same case on the local terminal."""
+    print()
+    print("Through a serial device server: ser2net's RFC 2217 accepter on 127.0.0.1 in front of the same device")
+    print("turn: median silence on the device's side from the end of a reply to the next request it receives;")
+    print("rtt: the server's round trip per transaction, turn through the server less turn on the local terminal;")
+    print("el/(strict+rtt): elapsed / (strict bound + attempts x rtt); extra/att: (elapsed less the local run's) /")
+    print("attempts; goal of --fast: el/(strict+rtt) <= %.2f" % NETWORK_GOAL)
+    print("%-5s %-7s %-5s %6s %-7s %9s %9s %9s %8s %8s %9s %9s %8s %15s %5s" %
+          ("image", "mode", "model", "pg ms", "port", "elapsed s", "strict s", "el/strict", "turn ms", "rtt ms",
+           "extra/att", "local s", "attempts", "el/(strict+rtt)", "goal"))
+    all_met = True
+    for case in network:
+        rs = results[case_name(case)]
+        local = results[case_name(dict(case, port="local"))]
+        med = lambda key, runs=rs: statistics.median(r[key] for r in runs)
+        rtt_s = med("turn_s") - med("turn_s", local)
+        extra_s = (med("elapsed_s") - med("elapsed_s", local)) / med("attempts")
+        ratio = statistics.median(r["elapsed_s"] / (r["strict_s"] + r["attempts"] * rtt_s) for r in rs)
+        goal = "-"
+        if case["mode"] == "fast":
+            met = ratio <= NETWORK_GOAL
+            all_met = all_met and met
+            goal = "met" if met else "MISSED"
+        print("%-5s %-7s %-5s %6g %-7s %9.2f %9.2f %9.3f %8.2f %8.2f %9.2f %9.2f %8d %15.3f %5s" %
+              (case["image"], case["mode"], case["model"], case["page_ms"], case["port"], med("elapsed_s"),
+               med("strict_s"), med("elapsed_s") / med("strict_s"), med("turn_s") * 1000, rtt_s * 1000,
+               extra_s * 1000, med("elapsed_s", local), med("attempts"), ratio, goal))
+    return all_met
 
 
 def main():
@@ -293,6 +353,9 @@ def main():
     parser.add_argument("--images", default="full,small",
                         help="comma list of: full (every page of 64 KiB flash and 1 KiB EEPROM), small (16 flash "
                              "pages and 4 EEPROM pages)")
+    parser.add_argument("--ports", default="local",
+                        help="comma list of: local (quarnel-cli on the simulator's pseudo-terminal), rfc2217 "
+                             "(through ser2net's RFC 2217 accepter on 127.0.0.1 in front of it)")
     parser.add_argument("--keep", help="keep the traces in this directory")
     args = parser.parse_args()
     # The runs happen in a scratch directory: paths given relative to here must still work.
@@ -306,12 +369,17 @@ def main():
     except ValueError:
         parser.error("--page-ms takes numbers")
     images = [i for i in args.images.split(",") if i]
+    ports = [p for p in args.ports.split(",") if p]
     if (any(m not in ("default", "fast") for m in modes) or any(m not in ("drop", "keep") for m in models)
-            or any(i not in IMAGES for i in images) or not images or not page_times or args.runs < 1):
-        parser.error("modes are 'default' and 'fast', models 'drop' and 'keep', images 'full' and 'small'; "
-                     "runs at least 1")
-    cases = [{"image": image, "page_ms": t, "model": model, "mode": mode}
+            or any(i not in IMAGES for i in images) or not images or not page_times or args.runs < 1
+            or any(p not in ("local", "rfc2217") for p in ports) or not ports):
+        parser.error("modes are 'default' and 'fast', models 'drop' and 'keep', images 'full' and 'small', "
+                     "ports 'local' and 'rfc2217'; runs at least 1")
+    if "rfc2217" in ports and "local" not in ports:
+        ports.insert(0, "local")  # the round trip the server adds is measured against the local run
+    cases = [{"image": image, "page_ms": t, "model": model, "mode": mode, "port": "local"}
              for image in images for t in page_times for model in models for mode in modes]
+    network = [dict(c, port=p) for p in ports if p != "local" for c in cases]
 
     workdir = args.keep or tempfile.mkdtemp(prefix="quarnel-bench-flash-")
     os.makedirs(workdir, exist_ok=True)
@@ -322,9 +390,9 @@ def main():
         hexfiles[image] = os.path.join(workdir, "image-%s.hex" % image)
         write_image(hexfiles[image], *IMAGES[image][:2])
 
-    results = {case_name(c): [] for c in cases}
+    results = {case_name(c): [] for c in cases + network}
     for run in range(args.runs):
-        for case in cases:  # interleaved, so that a slow spell of the machine hits every case
+        for case in cases + network:  # interleaved, so that a slow spell of the machine hits every case
             name = case_name(case)
             r = one_run(args, workdir, hexfiles, case, "%s-%d" % (name.replace("/", "-"), run + 1))
             results[name].append(r)
@@ -366,6 +434,8 @@ def main():
               (case["image"], case["mode"], case["model"], case["page_ms"], med("elapsed_s"), med("lower_s"),
                med("strict_s"), ratio, strict_ratio, floor_ratio, med("attempts"), med("retries"), med("pages"),
                med("lost_polls"), lost_share * 100, goal))
+    if network:
+        all_met = report_network(cases, network, results) and all_met
     rss = [r["rss_kib"] / 1024.0 for rs in results.values() for r in rs]
     print("peak RSS of quarnel-cli: %.1f MiB (largest of all runs)" % max(rss))
     for image in images:

@@ -14,7 +14,10 @@ and reports the wall time of each quarnel-cli process (median, min, max over
 the runs), station N / single (the goal: 8 boards in at most 1.10 x the time
 of one, since the lines are independent), boards per hour of the station and
 the peak resident size of quarnel-cli (the kernel's rusage of the ended
-process). Every board must succeed; a failed run stops the benchmark.
+process). Every board must succeed; a failed run stops the benchmark. With
+--ports rfc2217 every board (the single one too) is reached through ser2net,
+a serial device server, in front of its terminal: its RFC 2217 accepter on a
+loopback port; the goal there is 4 bays in at most 1.02 x the time of one.
 
 Then the unit log's cost: a station of 8 boards with --log as a JSON-lines
 file, an SQLite database and a PostgreSQL database (a server of the
@@ -25,7 +28,7 @@ wall time / 8) and the boards' own mean time, and the database logs' extra
 cost against the JSON-lines file (the goal: at most 2 %). Usage:
 
   station_bench.py --cli PATH --devsim PATH [--runs N] [--boards 1,2,4,8] [--pages N] [--page-ms MS]
-                   [--logs jsonl,sqlite,postgresql]
+                   [--logs jsonl,sqlite,postgresql] [--ports local|rfc2217]
 """
 
 import argparse
@@ -41,9 +44,12 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "tests", "support"))
 from postgres_server import PostgresServer, missing_reason  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+import ser2net_server  # noqa: E402
 
 LOG_BOARDS = 8
 LOG_GOAL = 0.02  # a database log costs at most 2 % of a board's time
+NETWORK_BAYS, NETWORK_GOAL = 4, 1.02  # bays behind one serial device server against one
 FLASH_PAGE, FLASH_PAGES = 256, 256
 EEPROM_START, EEPROM_PAGE, EEPROM_PAGES = 0x810000, 32, 32
 PROFILE = "[Device]\nDevice name=Bench board\n\n[Supported device]\nVendorId=0x5154\n"
@@ -71,7 +77,9 @@ def write_image(path, pages):
         f.write("\n".join(lines) + "\n")
 
 
-def start_devices(devsim, count, page_ms, workdir):
+def start_devices(devsim, count, page_ms, workdir, through="local"):
+    """quarnel-devsim with `count` boards, and ser2net in front of them when `through` is rfc2217:
+    (simulator, server or None, the ports the tool takes)."""
     args = [devsim, "--count", str(count), "--page-program-ms", str(page_ms), "--turnaround-ms", "1",
             "--link", os.path.join(workdir, "bay")]
     proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -79,7 +87,21 @@ def start_devices(devsim, count, page_ms, workdir):
     if not all(p.startswith("/") for p in ports):
         proc.kill()
         raise SystemExit("quarnel-devsim printed %r" % ports)
-    return proc, [os.path.join(workdir, "bay%d" % i) for i in range(count)]
+    if through == "local":
+        return proc, None, [os.path.join(workdir, "bay%d" % i) for i in range(count)]
+    try:
+        server, urls = ser2net_server.start(workdir, ports, "%d" % count)
+    except RuntimeError:
+        stop_devices(proc, None)
+        raise
+    return proc, server, urls
+
+
+def stop_devices(dev, server):
+    if server is not None:
+        ser2net_server.stop(server)
+    dev.send_signal(signal.SIGTERM)
+    dev.wait()
 
 
 def timed(args, cwd):
@@ -92,28 +114,26 @@ def timed(args, cwd):
     return time.monotonic() - start, usage.ru_maxrss, proc.returncode, out
 
 
-def run_single(cli, devsim, page_ms, workdir, hexfile):
-    dev, ports = start_devices(devsim, 1, page_ms, workdir)
+def run_single(cli, devsim, page_ms, workdir, hexfile, through="local"):
+    dev, server, ports = start_devices(devsim, 1, page_ms, workdir, through)
     try:
         secs, rss, rc, out = timed([cli, "--port", ports[0], "--json", "flash", hexfile], workdir)
     finally:
-        dev.send_signal(signal.SIGTERM)
-        dev.wait()
+        stop_devices(dev, server)
     if rc != 0:
         raise SystemExit("single flash failed (exit %d): %s" % (rc, out[-2000:]))
     return secs, rss
 
 
-def run_station(cli, devsim, count, page_ms, workdir, hexfile, options=()):
-    dev, ports = start_devices(devsim, count, page_ms, workdir)
+def run_station(cli, devsim, count, page_ms, workdir, hexfile, options=(), through="local"):
+    dev, server, ports = start_devices(devsim, count, page_ms, workdir, through)
     args = [cli]
     for p in ports:
         args += ["--port", p]
     try:
         secs, rss, rc, out = timed(args + ["--json", "station", hexfile, *options], workdir)
     finally:
-        dev.send_signal(signal.SIGTERM)
-        dev.wait()
+        stop_devices(dev, server)
     report = json.loads(out) if out.strip() else {}
     if rc != 0 or report.get("totals", {}).get("passed") != count:
         raise SystemExit("station of %d failed (exit %d): %s" % (count, rc, out[-2000:]))
@@ -193,6 +213,9 @@ def main():
     parser.add_argument("--logs", default="jsonl,sqlite,postgresql",
                         help="kinds of unit log to compare on %d boards, the first the reference; empty for none"
                         % LOG_BOARDS)
+    parser.add_argument("--ports", default="local", choices=("local", "rfc2217"),
+                        help="the bays' ports: local (the simulator's terminals) or rfc2217 (through ser2net's "
+                             "RFC 2217 accepters on 127.0.0.1 in front of them)")
     args = parser.parse_args()
     args.cli, args.devsim = os.path.abspath(args.cli), os.path.abspath(args.devsim)
     counts = [int(n) for n in args.boards.split(",") if n]
@@ -206,6 +229,8 @@ def main():
               "page programming %g ms; %d run(s), %d core(s)" % (min(args.pages, FLASH_PAGES), FLASH_PAGE,
                                                                    EEPROM_PAGES, EEPROM_PAGE, args.page_ms, args.runs,
                                                                    os.cpu_count()))
+        if args.ports == "rfc2217":
+            print("every board through ser2net's RFC 2217 accepter on 127.0.0.1")
         if counts:
             bench_sizes(args, counts, workdir, hexfile)
         if kinds:
@@ -220,11 +245,11 @@ def bench_sizes(args, counts, workdir, hexfile):
     station_rss = {n: [] for n in counts}
     slowest_board = {n: [] for n in counts}
     for _ in range(args.runs):
-        s, r = run_single(args.cli, args.devsim, args.page_ms, workdir, hexfile)
+        s, r = run_single(args.cli, args.devsim, args.page_ms, workdir, hexfile, args.ports)
         single.append(s)
         single_rss.append(r)
         for n in counts:
-            s, r, b, _ = run_station(args.cli, args.devsim, n, args.page_ms, workdir, hexfile)
+            s, r, b, _ = run_station(args.cli, args.devsim, n, args.page_ms, workdir, hexfile, through=args.ports)
             station[n].append(s)
             station_rss[n].append(r)
             slowest_board[n].append(b)
@@ -242,6 +267,10 @@ def bench_sizes(args, counts, workdir, hexfile):
     if 8 in station:
         ratio = statistics.median(station[8]) / ref
         print("goal: 8 boards <= 1.10 x one: %.3f, %s" % (ratio, "met" if ratio <= 1.10 else "NOT met"))
+    if args.ports == "rfc2217" and NETWORK_BAYS in station:
+        ratio = statistics.median(station[NETWORK_BAYS]) / ref
+        print("goal: %d network bays <= %.2f x one: %.3f, %s" % (NETWORK_BAYS, NETWORK_GOAL, ratio,
+                                                                 "met" if ratio <= NETWORK_GOAL else "NOT met"))
 
 if __name__ == "__main__":
     sys.exit(main())
