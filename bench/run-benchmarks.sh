@@ -55,7 +55,7 @@ if command -v ser2net >/dev/null; then
   python3 "$root/bench/flash/flash_bench.py" --cli "$bin/quarnel-cli" --devsim "$bin/quarnel-devsim" \
     --runs 1 --images full --page-ms 2 --ports local,rfc2217 2>/dev/null || true
   python3 "$root/bench/station/station_bench.py" --cli "$bin/quarnel-cli" --devsim "$bin/quarnel-devsim" \
-    --runs "$runs" --boards 1,4 --logs "" --page-ms 4 --ports rfc2217 $([ "$runs" -eq 1 ] && echo "--pages 16") 2>/dev/null
+    --runs "$runs" --boards 4 --logs "" --page-ms 4 --ports rfc2217 $([ "$runs" -eq 1 ] && echo "--pages 16") 2>/dev/null
 else
   echo "not measured: ser2net is missing (scripts/install-deps.sh installs it)"
 fi

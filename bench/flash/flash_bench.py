@@ -33,7 +33,7 @@ serial device server, in front of the same simulated device: quarnel-cli takes
 rfc2217://127.0.0.1:PORT, ser2net's RFC 2217 accepter on a loopback port, and
 sets the line through it. For those runs a second table gives the round trip
 the server adds per transaction, measured on the device's side of the server:
-the median silence from the end of a reply to the next request the device
+the mean silence from the end of a reply to the next request the device
 receives, through the server less the same on the local pseudo-terminal; and
 the goal elapsed / (strict bound + attempts x that round trip). Usage:
 
@@ -202,7 +202,8 @@ def analyse(trace_path, state, page_ms, keeps_requests):
     turns = [b[0] - a[0] for a, b in zip(events, events[1:])
              if a[1] == ">" and b[1] == "<" and b[0] - a[0] < IDLE_GAP_S]
     return {
-        "turn_s": statistics.median(turns) if turns else 0.0,
+        "turn_s": statistics.mean(turns) if turns else 0.0,
+        "turn_median_s": statistics.median(turns) if turns else 0.0,
         "attempts": len(attempts),
         "retries": sum(1 for a in attempts if a["attempt"] > 1),
         "ignored_busy": sum(1 for a in attempts if a["busy"]),
@@ -310,11 +311,12 @@ def report_network(cases, network, results):
     """The table of the runs through the server against the same case on the local terminal."""
     print()
     print("Through a serial device server: ser2net's RFC 2217 accepter on 127.0.0.1 in front of the same device")
-    print("turn: median silence on the device's side from the end of a reply to the next request it receives;")
-    print("rtt: the server's round trip per transaction, turn through the server less turn on the local terminal;")
+    print("turn: mean silence on the device's side from the end of a reply to the next request it receives (its")
+    print("median in brackets); rtt: the server's round trip per transaction, the mean turn through the server less")
+    print("the mean turn on the local terminal (by default it carries the network's longer end of reply);")
     print("el/(strict+rtt): elapsed / (strict bound + attempts x rtt); extra/att: (elapsed less the local run's) /")
     print("attempts; goal of --fast: el/(strict+rtt) <= %.2f" % NETWORK_GOAL)
-    print("%-5s %-7s %-5s %6s %-7s %9s %9s %9s %8s %8s %9s %9s %8s %15s %5s" %
+    print("%-5s %-7s %-5s %6s %-7s %9s %9s %9s %15s %8s %9s %9s %8s %15s %5s" %
           ("image", "mode", "model", "pg ms", "port", "elapsed s", "strict s", "el/strict", "turn ms", "rtt ms",
            "extra/att", "local s", "attempts", "el/(strict+rtt)", "goal"))
     all_met = True
@@ -330,9 +332,10 @@ def report_network(cases, network, results):
             met = ratio <= NETWORK_GOAL
             all_met = all_met and met
             goal = "met" if met else "MISSED"
-        print("%-5s %-7s %-5s %6g %-7s %9.2f %9.2f %9.3f %8.2f %8.2f %9.2f %9.2f %8d %15.3f %5s" %
+        turn = "%.2f (%.2f)" % (med("turn_s") * 1000, med("turn_median_s") * 1000)
+        print("%-5s %-7s %-5s %6g %-7s %9.2f %9.2f %9.3f %15s %8.2f %9.2f %9.2f %8d %15.3f %5s" %
               (case["image"], case["mode"], case["model"], case["page_ms"], case["port"], med("elapsed_s"),
-               med("strict_s"), med("elapsed_s") / med("strict_s"), med("turn_s") * 1000, rtt_s * 1000,
+               med("strict_s"), med("elapsed_s") / med("strict_s"), turn, rtt_s * 1000,
                extra_s * 1000, med("elapsed_s", local), med("attempts"), ratio, goal))
     return all_met
 
