@@ -35,7 +35,8 @@ sets the line through it. For those runs a second table gives the round trip
 the server adds per transaction, measured on the device's side of the server:
 the mean silence from the end of a reply to the next request the device
 receives, through the server less the same on the local pseudo-terminal; and
-the goal elapsed / (strict bound + attempts x that round trip). Usage:
+the goal of --fast, elapsed / (strict bound + attempts x that round trip)
+at most 1.05. Usage:
 
   flash_bench.py --cli PATH --devsim PATH [--gui PATH] [--runs N] [--page-ms MS] [--modes default,fast]
                  [--models drop,keep] [--images full,small] [--ports local,rfc2217]
