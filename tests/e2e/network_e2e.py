@@ -358,16 +358,19 @@ def case_trace_agrees_with_the_local_terminal(ctx):
     dev = ctx.device()
     check(ctx.flash_run(dev.port).status == 0, "the local flash succeeds")
     local = frames(dev.port)
-    server = Ser2net(ctx, [dev.port])
-    for url in (server.rfc2217[0], server.raw[0]):
+    for scheme in ("rfc2217", "tcp"):
+        # A server of its own for each accepter: one accepter's connection still closing holds the terminal,
+        # and the other's first requests then go unanswered.
+        server = Ser2net(ctx, [dev.port])
+        url = server.rfc2217[0] if scheme == "rfc2217" else server.raw[0]
         # The status polls of the window's timer come as time allows: only the frames of the requests compared.
         # A request sent again after a late answer (a loaded machine) is the same frame once more: a frame
         # repeated at once counts once on both sides.
         through = frames(url)
+        server.stop()
         check(requests_of(through) == requests_of(local),
               "%s sends the frames the local port sends:\n%s\n--- local\n%s" %
               (url, "\n".join(through[:40]), "\n".join(local[:40])))
-    server.stop()
     dev.stop()
 
 
