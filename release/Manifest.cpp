@@ -114,7 +114,9 @@ bool ReadManifest(std::string_view text, TManifest* manifest, std::string* error
     uint64_t value = 0, mask = 0;
     if (!r.Number(item.value(), "value", 0xFFFF, &value) || !r.Number(item.value(), "mask", 0xFFFF, &mask))
       return r.Fail("\"product\": \"" + item.key() + "\": " + *error);
-    m.Product.Values[index] = static_cast<uint16_t>(value);
+    // Only the bits under the mask are compared with the board, so only they
+    // are kept: a word with mask 0 is no condition and is not written again.
+    m.Product.Values[index] = static_cast<uint16_t>(value & mask);
     m.Product.Masks[index] = static_cast<uint16_t>(mask);
   }
 
