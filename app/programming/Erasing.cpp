@@ -13,7 +13,7 @@ void TMainForm::EraseRun() {
     FMode = pmIdle;
     FStep = 0;
     FPagesSent.fill(0);
-    FStepResults.fill(TStepResult::NotRun);
+    FStepResults.Reset();
     FFlashErased = false;
     FEraseAcknowledged = false;
     FEraseSent = false;

@@ -68,7 +68,7 @@ void TMainForm::ModbusClient1HoldingRegistersRead(TComponent*, const TTransactio
       // completes after the run ended starts nothing.
       if (FPhase != TRunPhase::Result) continue;
       ShowStepResult(v == 0 ? TStepResult::Passed : TStepResult::Failed);
-      StepDone(v == 0);
+      StepDone();
     } else if (a > R::FlashDescriptorBlock && a < R::FlashDescriptorBlock + R::DescriptorLength - 1) {
       StoreDescriptorWord(FFlashSection, a - R::FlashDescriptorBlock, v);
     } else if (a > R::EepromDescriptorBlock && a < R::EepromDescriptorBlock + R::DescriptorLength - 1) {

@@ -159,11 +159,6 @@ int TMainForm::PagesToSend(int step) const {
   return FPagesToSend[static_cast<size_t>(step)];
 }
 
-TStepResult TMainForm::StepResult(int step) const {
-  if (step < 0 || step >= static_cast<int>(FStepResults.size())) return TStepResult::NotRun;
-  return FStepResults[static_cast<size_t>(step)];
-}
-
 QString TMainForm::IdentificationText(int objectId) const {
   if (objectId < 0 || objectId >= static_cast<int>(FIdentificationTexts.size())) return {};
   return FIdentificationTexts[static_cast<size_t>(objectId)];
@@ -348,14 +343,14 @@ void TMainForm::About1Click() {
 }
 
 void TMainForm::ResetProgress(bool bars) {
-  FStepResults.fill(TStepResult::NotRun);
+  FStepResults.Reset();
   if (FView) {
     if (bars)
       for (int i = 1; i <= 4; ++i) FView->SetProgressPosition(QStringLiteral("ProgressBar%1").arg(i), 0);
     for (int i = 14; i <= 17; ++i)
       FView->SetCaption(QStringLiteral("Label%1").arg(i), StepResultCaption(TStepResult::NotRun));
   }
-  for (int step = 0; step < 4; ++step) emit StepResultShown(step, TStepResult::NotRun);
+  for (int step = 0; step < kRunSteps; ++step) emit StepResultShown(step, TStepResult::NotRun);
 }
 
 void TMainForm::ClrForm() {

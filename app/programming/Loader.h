@@ -32,6 +32,7 @@
 #include "Pollpacing.h"
 #include "Searchowner.h"
 #include "Serialstamp.h"
+#include "Stepresults.h"
 #include "View.h"
 
 class QTimer;
@@ -124,7 +125,9 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   int LoadSection(int index, const TFileContents& contents);
   void SendNextPage();
   void SendPageCommand(uint16_t command, uint16_t trailer);
-  void StepDone(bool success);
+  // The step's result has been shown (and recorded): the next step, or the
+  // identification read again after the last one.
+  void StepDone();
   void ReportResult();
   // Ends the run where it stands, for a front end whose time limit has
   // passed: no handler sends anything more for it (the completions still on
@@ -197,7 +200,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   // A verify run (the hidden Verify's) judged by its two verify steps alone,
   // without the question that follows a successful write: the command line's
   // verify. Off in the window, whose hidden Verify reports the four results
-  // together, and so "Write failed. Please try again." on a fresh start.
+  // of its own run together, and so "Write failed. Please try again.": a
+  // verify run writes nothing.
   void SetVerifyRunJudgedAlone(bool alone) { FVerifyRunJudgedAlone = alone; }
   // The first poll goes out as the link opens, and the status timer's
   // one-second rhythm counts from it; by default the first poll waits for
@@ -206,9 +210,9 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   TProgramMode Mode() const { return FMode; }
   TRunPhase Phase() const { return FPhase; }
   int Step() const { return FStep; }
-  // What each step's result label shows (0 flash write, 1 EEPROM write,
-  // 2 flash verify, 3 EEPROM verify); reset with the progress.
-  TStepResult StepResult(int step) const;
+  // What each step's result label shows, by the step's number (TRunStep);
+  // reset with the progress and at the start of every run.
+  TStepResult StepResult(int step) const { return FStepResults.Of(step); }
   const std::array<uint16_t, 16>& DeviceInfo() const { return FDeviceInfo; }
   // The board a connection is for: the identification the port search found
   // it by. A run reads the identification again before its first page (and
@@ -221,8 +225,7 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   const std::optional<std::array<uint16_t, 16>>& ChangedIdentity() const { return FChangedIdentity; }
   const std::array<uint16_t, 4>& BootStatus() const { return FBootStatus; }
   uint16_t BootloaderVersion() const { return FBootloaderVersion; }
-  // Pages sent in each step of the last run (0 flash write, 1 EEPROM write,
-  // 2 flash verify, 3 EEPROM verify).
+  // Pages sent in each step of the last run, by the step's number (TRunStep).
   int PagesSent(int step) const;
   // The pages each step of the last run would send, counted as it started
   // (0 before, and for a step with nothing to send).
@@ -237,9 +240,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   // A step's bar opens (the section's `pageCount` page indexes); the bar
   // stands at `pageIndex`, the page now sent or the section's end once none
   // is left; the step's result label shows `result` ("---" for all four
-  // when the progress is reset). Steps: 0 flash write, 1 EEPROM write,
-  // 2 flash verify, 3 EEPROM verify. The headless views follow the run by
-  // these; only the windows go by the controls' names.
+  // when the progress is reset). `step` is a TRunStep's number. The headless
+  // views follow the run by these; only the windows go by the controls' names.
   void StepStarted(int step, int pageCount);
   void PageDone(int step, int pageIndex);
   void StepResultShown(int step, TStepResult result);
@@ -268,7 +270,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   // The link closes and Connect comes back; the window's results stay.
   void CloseLinkKeepingView();
   // Programming helpers.
-  int StepNumber(int index, TProgramMode mode) const;
+  // The step the run is in: its section (FStep) in its mode.
+  TRunStep CurrentStep() const { return RunStep(FStep, FMode); }
   // Whether a step of `mode` sends blank pages too (the verify steps under VerifyAll).
   bool EveryPage(TProgramMode mode) const;
   void ShowStepResult(TStepResult result);
@@ -419,14 +422,14 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   bool FPollAtOnce = false;
   TRunPhase FPhase = TRunPhase::Idle;
   TPollPacing FPollPacing;
-  std::array<int, 4> FPagesSent{};
-  std::array<int, 4> FPagesToSend{};
+  std::array<int, kRunSteps> FPagesSent{};
+  std::array<int, kRunSteps> FPagesToSend{};
   QElapsedTimer FRunClock;  // from the run's first step to its report
   // A write run's file as its first step read it: a digest of the whole file
   // (empty until that step); nothing in a verify run, which checks no file.
   std::optional<QByteArray> FRunFileDigest;
   std::optional<TFileCheck> FFileCheck;
-  std::array<TStepResult, 4> FStepResults{};
+  TStepResults FStepResults;
   bool FEraseFirst = false;
   bool FVerifyAll = false;
   bool FFlashErased = false;
@@ -437,9 +440,5 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   TAfterErase FAfterErase = TAfterErase::EndRun;
   bool FEraseStepNoData = false;  // the flash write step that waits for the erase has nothing to send
   QElapsedTimer FEraseClock;      // from the erase command's acknowledgement
-  bool FFlashWriteOk = false;
-  bool FEepromWriteOk = false;
-  bool FFlashVerifyOk = false;
-  bool FEepromVerifyOk = false;
   std::unique_ptr<uint8_t[]> PageBuffer;
 };

@@ -34,13 +34,11 @@ struct TStepControls {
   const char* ResultLabel;
 };
 
-// By step number: 0 flash write, 1 EEPROM write, 2 flash verify, 3 EEPROM verify.
-constexpr TStepControls kStepControls[4] = {
+// By the step's number (TRunStep).
+constexpr TStepControls kStepControls[kRunSteps] = {
     {"ProgressBar1", "Label14"}, {"ProgressBar2", "Label15"}, {"ProgressBar3", "Label16"}, {"ProgressBar4", "Label17"}};
 
 }  // namespace
-
-int TMainForm::StepNumber(int index, TProgramMode mode) const { return (mode == pmVerify ? 2 : 0) + index; }
 
 bool TMainForm::EveryPage(TProgramMode mode) const { return FVerifyAll && mode == pmVerify; }
 
@@ -106,7 +104,8 @@ void TMainForm::StartRun(TProgramMode mode) {
   MoveRunPhase(TRunPhase::Step);
   FPagesSent.fill(0);
   FPagesToSend.fill(0);
-  FStepResults.fill(TStepResult::NotRun);
+  // The run is judged by its own steps: no result of an earlier run stays.
+  FStepResults.Reset();
   FPollPacing = {};
   FRunClock.start();
   FChangedIdentity.reset();
@@ -185,11 +184,11 @@ bool TMainForm::SameFileAsTheRun(const std::optional<QByteArray>& digest) {
 }
 
 void TMainForm::ShowStepResult(TStepResult result) {
-  const int step = StepNumber(FStep, FMode);
-  FStepResults[static_cast<size_t>(step)] = result;
+  const TRunStep step = CurrentStep();
+  FStepResults.Set(step, result);
   if (FCurrentResultLabel.isEmpty()) return;  // no step has begun
   if (FView) FView->SetCaption(FCurrentResultLabel, StepResultCaption(result));
-  emit StepResultShown(step, result);
+  emit StepResultShown(StepIndex(step), result);
 }
 
 void TMainForm::Open1Click() {
@@ -289,7 +288,7 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
 }
 
 void TMainForm::BeginStepPages(int index, TProgramMode mode, bool noData) {
-  const int step = StepNumber(index, mode);
+  const int step = StepIndex(RunStep(index, mode));
   // Counted before the bar opens, by the transfer's own page choice.
   FPagesToSend[static_cast<size_t>(step)] = noData ? 0 : FCurrentSection->CountPagesToSend(EveryPage(mode));
   if (FView) FView->SetEnabled(kButtonWrite, false);
@@ -301,7 +300,7 @@ void TMainForm::BeginStepPages(int index, TProgramMode mode, bool noData) {
 
   if (noData) {
     ShowStepResult(TStepResult::Skipped);
-    StepDone(true);
+    StepDone();
   } else {
     SendNextPage();
   }
@@ -364,11 +363,10 @@ void TMainForm::SendNextPage() {
                TRunEndView::ResetAndRestore);
       return;
     }
-    const int step = StepNumber(FStep, FMode);
-    ++FPagesSent[static_cast<size_t>(step)];
+    ++FPagesSent[static_cast<size_t>(StepIndex(CurrentStep()))];
   }
   if (FView && !FCurrentBar.isEmpty()) FView->SetProgressPosition(FCurrentBar, s->PageIndex);
-  emit PageDone(StepNumber(FStep, FMode), s->PageIndex);
+  emit PageDone(StepIndex(CurrentStep()), s->PageIndex);
   if (s->IsFinished()) {
     MoveRunPhase(TRunPhase::Result);
     if (FModbusClient1->ReadHoldingRegisters(R::ResultRegister, 2, nullptr) < 0)
@@ -484,15 +482,14 @@ void TMainForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TTransac
   }
 }
 
-void TMainForm::StepDone(bool success) {
+void TMainForm::StepDone() {
+  // A failed step does not stop the run: the report judges the steps together.
   switch (FMode) {
     case pmWrite:
       if (FStep == 0) {
-        FFlashWriteOk = success;
         FStep = 1;
         StartStep(1, pmWrite);
       } else {
-        FEepromWriteOk = success;
         FStep = 0;
         FMode = pmVerify;
         StartStep(0, pmVerify);
@@ -500,11 +497,9 @@ void TMainForm::StepDone(bool success) {
       break;
     case pmVerify:
       if (FStep == 0) {
-        FFlashVerifyOk = success;
         FStep = 1;
         StartStep(1, pmVerify);
       } else {
-        FEepromVerifyOk = success;
         FStep = 0;
         FMode = pmIdle;
         // The report then names the board that was verified.
@@ -531,13 +526,12 @@ void TMainForm::ReportResult() {
   const bool wasUnderWay = RunUnderWay();
   if (wasUnderWay) MoveRunPhase(TRunPhase::Report);
   SetFileMenuAndWrite(true);
-  const bool allOk = FFlashWriteOk && FEepromWriteOk && FFlashVerifyOk && FEepromVerifyOk;
   TRunOutcome outcome = TRunOutcome::Succeeded;
   if (!anyPageSent) {
     // Nothing reached the device, which is no success.
     outcome = TRunOutcome::NothingWritten;
     Message(TMessageId::NothingWritten, TMsgIcon::Error);
-  } else if (!allOk) {
+  } else if (!FStepResults.AllSucceeded()) {
     outcome = TRunOutcome::StepFailed;
     Message(TMessageId::WriteFailed, TMsgIcon::Error);
   } else {
@@ -559,13 +553,12 @@ void TMainForm::ReportVerifyResult(bool anyPageSent) {
   const bool wasUnderWay = RunUnderWay();
   if (wasUnderWay) MoveRunPhase(TRunPhase::Report);
   SetFileMenuAndWrite(true);
-  // The write results are those of an earlier run, or none: they say
-  // nothing about what the device holds now.
+  // A verify run wrote nothing: it is judged by its two verify steps.
   TRunOutcome outcome = TRunOutcome::Succeeded;
   if (!anyPageSent) {
     outcome = TRunOutcome::NothingWritten;
     Message(TMessageId::NothingVerified, TMsgIcon::Error);
-  } else if (!(FFlashVerifyOk && FEepromVerifyOk)) {
+  } else if (!FStepResults.VerifySucceeded()) {
     outcome = TRunOutcome::StepFailed;
     Message(TMessageId::VerifyFailed, TMsgIcon::Error);
   }

@@ -153,6 +153,17 @@ enum class TRunOutcome {
 // when the operator ended it (a disconnect, a close, No to writing the rest).
 QString RunEndText(TRunOutcome outcome);
 
+// The four steps of a run, in the order a write run takes them; a verify
+// run takes the last two. Their numbers index the views' bars, result labels
+// and the reports' lists of results.
+enum class TRunStep : int { FlashWrite, EepromWrite, FlashVerify, EepromVerify };
+inline constexpr int kRunSteps = 4;
+// The step of section `index` (0 flash, 1 EEPROM) in a run of `mode`.
+constexpr TRunStep RunStep(int index, TProgramMode mode) {
+  return static_cast<TRunStep>((mode == pmVerify ? 2 : 0) + index);
+}
+constexpr int StepIndex(TRunStep step) { return static_cast<int>(step); }
+
 // What a step's result label shows: "---" before the step, "SKIP" when the
 // file holds nothing for its section, "OK" or "FALSE" from the device.
 enum class TStepResult { NotRun, Skipped, Passed, Failed };

@@ -212,6 +212,40 @@ TEST_F(RunInViewTest, TheReportWaitsForTheDisconnectQuestionAndAYesAfterTheRunKe
   windows->Main().close();
 }
 
+// The hidden Verify after a write that succeeded: its two verify steps pass,
+// but the run wrote nothing, so it reports as a Verify on a fresh start does,
+// with only its own steps' results in view, not with the earlier write's.
+TEST_F(RunInViewTest, AVerifyAfterAWriteIsJudgedByItsOwnStepsOnly) {
+  ASSERT_NO_FATAL_FAILURE(MakeWindows());
+  const QString success = Said(TMessageId::RunApplicationQuestion);
+  const QString failed = Said(TMessageId::WriteFailed);
+  MessageBoxAnswerer answerer([&](const ShownBox& box) {
+    if (box.Text == success) return QMessageBox::No;  // the window stays, connected
+    return YesOrOk(box);
+  });
+  std::vector<TRunOutcome> ended;
+  QObject::connect(&Form(), &TMainForm::RunEnded, [&](TRunOutcome outcome) { ended.push_back(outcome); });
+  TakeTheFoundBoard();
+  windows->Show();
+  ASSERT_TRUE(WaitFor([&] { return ended.size() == 1 && VisibleBoxes() == 0; }, kRunDeadlineMs))
+      << "the write never ended";
+  ASSERT_EQ(ended[0], TRunOutcome::Succeeded);
+
+  Ui().Button4->click();
+  ASSERT_TRUE(WaitFor([&] { return ended.size() == 2 && VisibleBoxes() == 0; }, kRunDeadlineMs))
+      << "the verify never ended";
+  EXPECT_EQ(ended[1], TRunOutcome::StepFailed);
+  QStringList reports;
+  for (const ShownBox& box : answerer.Shown())
+    if (box.Text == success || box.Text == failed) reports << box.Text;
+  EXPECT_EQ(reports, QStringList({success, failed}));
+  for (int step = 0; step < kRunSteps; ++step) {
+    const bool verifyStep = step >= StepIndex(TRunStep::FlashVerify);
+    EXPECT_EQ(Form().StepResult(step), verifyStep ? TStepResult::Passed : TStepResult::NotRun) << step;
+  }
+  windows->Main().close();
+}
+
 // Every way of closing the main window during a write does what its close
 // box does: the run ends at a transaction's end, then the link closes and
 // the window goes, without a question.
