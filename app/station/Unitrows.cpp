@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <vector>
 
+#include "Databaseschema.h"
 #include "Unitdatabase.h"
 #include "Unitrecord.h"
 
@@ -156,12 +157,13 @@ bool IsPostgresUrl(const QString& target) {
   return target.startsWith(QLatin1String("postgresql://")) || target.startsWith(QLatin1String("postgres://"));
 }
 
-bool Connect(const QString& name, const QString& target, bool* postgres, QString* error) {
+bool Connect(const QString& name, const QString& target, bool* postgres, QString* error, const QString& what) {
   *postgres = IsPostgresUrl(target);
+  const QString opening = what.isEmpty() ? QStringLiteral("the log %1").arg(Shown(target)) : what;
   const QString driver = *postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
   if (!QSqlDatabase::isDriverAvailable(driver)) {
-    *error = QStringLiteral("cannot open the log %1: Qt's %2 driver is not installed (%3)")
-                 .arg(Shown(target), driver,
+    *error = QStringLiteral("cannot open %1: Qt's %2 driver is not installed (%3)")
+                 .arg(opening, driver,
                       *postgres ? QStringLiteral("libqt6sql6-psql") : QStringLiteral("libqt6sql6-sqlite"));
     return false;
   }
@@ -169,7 +171,7 @@ bool Connect(const QString& name, const QString& target, bool* postgres, QString
   if (*postgres) {
     const QUrl url(target);
     if (const QString problem = PostgresUrlProblem(target); !problem.isEmpty()) {
-      *error = QStringLiteral("cannot open the log %1: %2").arg(Shown(target), problem);
+      *error = QStringLiteral("cannot open %1: %2").arg(opening, problem);
       return false;
     }
     db.setHostName(url.host());
@@ -195,7 +197,17 @@ bool Connect(const QString& name, const QString& target, bool* postgres, QString
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs));
   }
   if (!db.open()) {
-    *error = QStringLiteral("cannot open the log %1: %2").arg(Shown(target), db.lastError().text());
+    *error = QStringLiteral("cannot open %1: %2")
+                 .arg(opening, DatabaseProblemText(
+                                   QCoreApplication::translate("UnitLog", "connecting"), db.lastError().text(),
+                                   *postgres ? QCoreApplication::translate(
+                                                   "UnitLog",
+                                                   "check that the server runs and is reached at that host and "
+                                                   "port, that the database and the role exist, and the password "
+                                                   "(~/.pgpass, PGPASSWORD)")
+                                             : QCoreApplication::translate(
+                                                   "UnitLog", "check that the file's folder exists and may be "
+                                                              "written")));
     return false;
   }
   return true;
@@ -215,9 +227,17 @@ bool PrepareTable(QSqlDatabase& db, bool postgres, const QString& station, QStri
       return false;
     }
   }
-  if (!TableExists(&q, postgres) && !q.exec(CreateTableSql(postgres))) {
-    *error = q.lastError().text();
-    return false;
+  if (!TableExists(&q, postgres)) {
+    QString why;
+    if (!MakeSharedTables(db, postgres, {CreateTableSql(postgres)}, &why)) {
+      *error = DatabaseProblemText(
+          QCoreApplication::translate("UnitLog", "making its table units"), why,
+          postgres ? QCoreApplication::translate("UnitLog",
+                                                 "check that the role may create tables in the database, or have "
+                                                 "the database's owner start the first station")
+                   : QCoreApplication::translate("UnitLog", "check that the file's folder exists and may be written"));
+      return false;
+    }
   }
   // A board's row, written and updated as a board's are, then taken back:
   // a missing column, a constraint of another table's shape, a missing right
@@ -243,8 +263,12 @@ bool PrepareTable(QSqlDatabase& db, bool postgres, const QString& station, QStri
   values.push_back(row);
   if (!Exec(w, UpdateSql(), values, &why)) return refused(why);
   db.rollback();
-  // A board's end finds its row by these; without the index it still does, only slower.
-  QSqlQuery(db).exec(QStringLiteral("CREATE INDEX IF NOT EXISTS units_start_time ON units (start_time)"));
+  // A board's end finds its row by these; without the index (a role that
+  // may not add one) it still does, only slower. Under the lock as the table
+  // is: two stations adding it at once would race as they do for the table.
+  QString ignored;
+  MakeSharedTables(db, postgres, {QStringLiteral("CREATE INDEX IF NOT EXISTS units_start_time ON units (start_time)")},
+                   &ignored);
   return true;
 }
 

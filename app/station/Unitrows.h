@@ -23,8 +23,9 @@ bool IsPostgresUrl(const QString& target);
 constexpr int kLockWaitMs = 2000;
 
 // Opens the connection `name` to `target` (in the calling thread, which
-// alone may use it); false with the reason.
-bool Connect(const QString& name, const QString& target, bool* postgres, QString* error);
+// alone may use it); false with the reason, which begins "cannot open" and
+// `what` ("the log URL" when empty).
+bool Connect(const QString& name, const QString& target, bool* postgres, QString* error, const QString& what = {});
 
 // Makes the table when it is missing (in WAL mode with full synchronous
 // writes, for SQLite) and writes a row to it that is rolled back; false with

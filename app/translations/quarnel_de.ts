@@ -1600,5 +1600,29 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <source>its table units cannot take a board&apos;s record: %1</source>
         <translation>seine Tabelle units nimmt keinen Platinendatensatz an: %1</translation>
     </message>
+    <message>
+        <source>%1 failed</source>
+        <translation>%1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>connecting</source>
+        <translation>Verbindungsaufbau</translation>
+    </message>
+    <message>
+        <source>check that the server runs and is reached at that host and port, that the database and the role exist, and the password (~/.pgpass, PGPASSWORD)</source>
+        <translation>prüfen Sie, ob der Server läuft und unter diesem Host und Port erreichbar ist, ob die Datenbank und die Rolle existieren, und das Passwort (~/.pgpass, PGPASSWORD)</translation>
+    </message>
+    <message>
+        <source>check that the file&apos;s folder exists and may be written</source>
+        <translation>prüfen Sie, ob der Ordner der Datei existiert und beschrieben werden darf</translation>
+    </message>
+    <message>
+        <source>making its table units</source>
+        <translation>Anlegen seiner Tabelle units</translation>
+    </message>
+    <message>
+        <source>check that the role may create tables in the database, or have the database&apos;s owner start the first station</source>
+        <translation>prüfen Sie, ob die Rolle in der Datenbank Tabellen anlegen darf, oder lassen Sie den Eigentümer der Datenbank die erste Station starten</translation>
+    </message>
 </context>
 </TS>
