@@ -225,8 +225,9 @@ void WatchSearch(Session& s) {
   QObject::connect(&s.Acceptance, &QTimer::timeout, &s.Run, [&s, &out, &mainForm] {
     if (mainForm.GetState() != csConnecting) return;
     const QString reason = QStringLiteral(
-                               "the device answers but its bootloader does not run (register 4129 is "
-                               "not 1) after %1 s; start the device in its bootloader and try again")
+                               "the device answers but its bootloader does not run (register %1 is "
+                               "not 1) after %2 s; start the device in its bootloader and try again")
+                               .arg(DeviceRegisters::BootFlagRegister)
                                .arg(s.Common.ConnectTimeoutSeconds);
     out.Error(reason);
     s.Run.Finish(ExitStatus::Refused, reason);
@@ -281,7 +282,7 @@ void WatchRun(Session& s) {
           else if (action == SessionAction::EraseAll)
             mainForm.EraseRun();  // the erase step flash --erase takes, as a run of its own
           else
-            mainForm.Button12Click();
+            mainForm.StartApplicationClick();
         });
       });
     });

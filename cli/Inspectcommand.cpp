@@ -29,11 +29,12 @@ namespace {
 namespace R = DeviceRegisters;
 
 SectionGeometry FromDescriptor(const std::vector<uint16_t>& d) {
+  namespace W = R::DescriptorWord;
   SectionGeometry g;
-  g.StartAddress = static_cast<uint32_t>(d[2]) << 16 | d[1];
-  g.Kind = d[7];
-  g.PageSize = d[9];
-  g.PageCount = d[11];
+  g.StartAddress = static_cast<uint32_t>(d[W::StartHigh]) << 16 | d[W::StartLow];
+  g.Kind = d[W::Kind];
+  g.PageSize = d[W::PageSize];
+  g.PageCount = d[W::PageCount];
   return g;
 }
 

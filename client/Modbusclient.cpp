@@ -54,7 +54,7 @@ void TCustomModbusClient::DoneTransaction(TModbusTransaction transaction) {
     const TModbusTransaction* Value;
     ~Restore() { Slot = Value; }
   } restore{FInDispatch, interrupted};
-  CheckReciveFrame(transaction);
+  DecodeReply(transaction);
 }
 
 int32_t TCustomModbusClient::GetNextUniqueID() {

@@ -89,7 +89,7 @@ class TCustomModbusClient : public TComponent, public TModbusTransactionSink {
 
   // The link offers every completed transaction here.
   void DoneTransaction(TModbusTransaction transaction) override;
-  void CheckReciveFrame(TModbusTransaction transaction);
+  void DecodeReply(TModbusTransaction transaction);
   // The transaction whose completion this client is dispatching (its events
   // run inside DoneTransaction), or null outside one: a handler that reports
   // a failure can say which request it was. Valid only during the event.

@@ -22,7 +22,7 @@ void Raise(const Event& event, Args&&... args) {
 
 }  // namespace
 
-void TCustomModbusClient::CheckReciveFrame(TModbusTransaction t) {
+void TCustomModbusClient::DecodeReply(TModbusTransaction t) {
   if (t.Info.Status == tsOk) {
     if (t.Reply == nullptr || t.ReplyLength < 3) {
       // The link never passes such a frame as good; nothing to look at.

@@ -293,7 +293,7 @@ void TModbusConnection::DoReadComplete() {
   ProcessRemoteTransaction(record);
 }
 
-void TModbusConnection::CheckReciveFrame(TModbusTransaction* transaction) {
+void TModbusConnection::CheckReplyFrame(TModbusTransaction* transaction) {
   if (transaction) CheckFrame(*transaction);
 }
 

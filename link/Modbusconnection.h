@@ -176,7 +176,7 @@ class TModbusConnection : public TComponent {
   void WindowMethod(TMessage& message);
   void DoReadComplete();
 
-  static void CheckReciveFrame(TModbusTransaction* transaction);
+  static void CheckReplyFrame(TModbusTransaction* transaction);
   static int32_t GetNextUniqueID();
 
   // Worker side: the oldest pending transaction (lrOk, lrClosed, lrQueueEmpty),

@@ -109,8 +109,8 @@ void QtWindows::BindMainWindow() {
     void (TMainForm::*Handler)();
   } buttons[] = {
       {ui.Button1, &TMainForm::Button1Click},   {ui.ButtonWrite, &TMainForm::ButtonWriteClick},
-      {ui.Button4, &TMainForm::Button4Click},   {ui.Button11, &TMainForm::Button11Click},
-      {ui.Button12, &TMainForm::Button12Click},
+      {ui.Button4, &TMainForm::VerifyClick},   {ui.Button11, &TMainForm::EraseAllClick},
+      {ui.Button12, &TMainForm::StartApplicationClick},
   };
   for (const auto& b : buttons) {
     auto handler = b.Handler;
@@ -123,7 +123,7 @@ void QtWindows::BindMainWindow() {
   connect(ui.Quit1, &QAction::triggered, FMainWindow.get(), &QWidget::close);
   connect(ui.About1, &QAction::triggered, this, Guarded([form] { form->About1Click(); }));
   connect(ui.ComboBox1, &QComboBox::currentIndexChanged, this,
-          [form](int index) { RunGuarded([form, index] { form->ComboBox1Change(index); }); });
+          [form](int index) { RunGuarded([form, index] { form->ServerAddressChange(index); }); });
   connect(FMainWindow.get(), &MainWindow::Closing, this, Guarded([form] { form->FormClose(); }));
 
   // The application counts as activated when its main window first shows,

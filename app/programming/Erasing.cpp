@@ -30,7 +30,7 @@ void TMainForm::StartErase(TAfterErase then) {
   emit EraseStarted();
   FEraseSent = true;
   const uint16_t value = R::EraseAllCommand;
-  if (FModbusClient1->WriteMultipleRegisters(R::EraseAllRegister, &value, 1, nullptr) < 0)
+  if (FDeviceClient->WriteMultipleRegisters(R::EraseAllRegister, &value, 1, nullptr) < 0)
     AbortRun(TRunOutcome::CommandFailed, TMessageId::DeviceNotRespond, TRunEndView::Restore);
 }
 
@@ -50,7 +50,7 @@ void TMainForm::EraseAcknowledged(const TTransactionInfo& Info) {
 }
 
 void TMainForm::SendErasePoll() {
-  if (FModbusClientExt1->ReadHoldingRegisters(R::ResultRegister, 1, nullptr) < 0)
+  if (FPollClient->ReadHoldingRegisters(R::ResultRegister, 1, nullptr) < 0)
     AbortRun(TRunOutcome::CommandFailed, TMessageId::DeviceNotRespond, TRunEndView::Restore);
 }
 
@@ -65,7 +65,7 @@ void TMainForm::EraseAnswered(const TTransactionInfo& Info) {
         SendErasePoll();
         return;
       }
-      ReadFailed(Info, FModbusClientExt1);
+      ReadFailed(Info, FPollClient);
       return;
   }
   // The value is not examined: the answer says the device is back.

@@ -1,5 +1,5 @@
 // Device identification and bootloader handshake of the main window: the
-// register dispatch of ModbusClient1, the acceptance of the device, the
+// register dispatch of the device client, the acceptance of the device, the
 // bootloader check before a run, and the two direct commands.
 
 #include "Devicetext.h"
@@ -24,23 +24,24 @@ void TMainForm::ReadFailed(const TTransactionInfo& Info, const TCustomModbusClie
 }
 
 void TMainForm::StoreDescriptorWord(TMemSection* section, int offset, uint16_t value) {
+  namespace W = R::DescriptorWord;
   switch (offset) {
-    case 1: section->StartAddress = (section->StartAddress & 0xFFFF0000u) | value; break;
-    case 2: section->StartAddress = (section->StartAddress & 0x0000FFFFu) | (uint32_t{value} << 16); break;
-    case 4: section->AuxAddress = (section->AuxAddress & 0xFFFF0000u) | value; break;
-    case 5: section->AuxAddress = (section->AuxAddress & 0x0000FFFFu) | (uint32_t{value} << 16); break;
-    case 7: section->Kind = static_cast<int16_t>(value); break;
-    case 8: section->AuxValue = value; break;
-    case 9: section->PageSize = value; break;
-    case 11: section->PageCount = value; break;
+    case W::StartLow: section->StartAddress = (section->StartAddress & 0xFFFF0000u) | value; break;
+    case W::StartHigh: section->StartAddress = (section->StartAddress & 0x0000FFFFu) | (uint32_t{value} << 16); break;
+    case W::AuxLow: section->AuxAddress = (section->AuxAddress & 0xFFFF0000u) | value; break;
+    case W::AuxHigh: section->AuxAddress = (section->AuxAddress & 0x0000FFFFu) | (uint32_t{value} << 16); break;
+    case W::Kind: section->Kind = static_cast<int16_t>(value); break;
+    case W::AuxValue: section->AuxValue = value; break;
+    case W::PageSize: section->PageSize = value; break;
+    case W::PageCount: section->PageCount = value; break;
     default: break;
   }
 }
 
-void TMainForm::ModbusClient1HoldingRegistersRead(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
+void TMainForm::DeviceRegistersRead(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
                                                   uint16_t RegCount, const TRegValues& RegValues) {
   if (Info.Status != tsOk) {
-    ReadFailed(Info, FModbusClient1);
+    ReadFailed(Info, FDeviceClient);
     return;
   }
   const int count = std::min<int>(RegCount, static_cast<int>(RegValues.size()));
@@ -83,9 +84,9 @@ void TMainForm::EvaluateIdentification() {
   FState = csConnected;
   // Without a search (a connection made otherwise), the board accepted here.
   if (!FBoardIdentity) FBoardIdentity = FDeviceInfo;
-  FModbusClient1->ReadDeviceIdentification(2, 0, nullptr);
-  FModbusClient1->ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength, nullptr);
-  FModbusClient1->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
+  FDeviceClient->ReadDeviceIdentification(2, 0, nullptr);
+  FDeviceClient->ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength, nullptr);
+  FDeviceClient->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
   UpdateStatus();
   const QString firmware = ProfileFirmwareFile();
   if (!firmware.isEmpty() && PathIsFile(firmware)) {
@@ -107,7 +108,7 @@ int TMainForm::CheckDevice() {
   if (mask == 0) {
     // A matching device that is not in its bootloader is examined again on
     // every poll, without a message.
-    return FBootStatus[1] == 1 ? cdAccepted : cdNotInBootloader;
+    return FBootStatus[R::BootFlagWord] == 1 ? cdAccepted : cdNotInBootloader;
   }
   const TMismatchReply& reply = MismatchReply(mask);
   // The state changes before the box opens.
@@ -127,7 +128,7 @@ void TMainForm::CheckBootloader() {
     return;
   }
   std::optional<TMessageId> refusal;
-  if (FBootStatus[1] != 1)
+  if (FBootStatus[R::BootFlagWord] != 1)
     refusal = TMessageId::NotABootloader;
   else if (FBootloaderVersion > R::HighestBootloaderVersion)
     refusal = TMessageId::VersionNotSupported;
@@ -139,7 +140,7 @@ void TMainForm::CheckBootloader() {
   StartRun(FRequestedMode);
 }
 
-void TMainForm::ModbusClient1ReadDeviceIdentification(TComponent*, const TTransactionInfo& Info,
+void TMainForm::DeviceIdentificationRead(TComponent*, const TTransactionInfo& Info,
                                                       const TDeviceIdObjectList& ObjectList, TObjectResponseInfo&) {
   if (Info.Status == tsOk) {
     for (const TDeviceIdObject* object : ObjectList) {
@@ -153,16 +154,16 @@ void TMainForm::ModbusClient1ReadDeviceIdentification(TComponent*, const TTransa
 }
 
 void TMainForm::WriteRegister(uint16_t reg, uint16_t value) {
-  FModbusClient1->WriteMultipleRegisters(reg, &value, 1, nullptr);
+  FDeviceClient->WriteMultipleRegisters(reg, &value, 1, nullptr);
 }
 
-void TMainForm::Button12Click() {
+void TMainForm::StartApplicationClick() {
   Guard([&] {
     if (GetState() == csConnected) WriteRegister(R::RunApplicationRegister, 1);
   });
 }
 
-void TMainForm::Button11Click() {
+void TMainForm::EraseAllClick() {
   Guard([&] {
     if (GetState() == csConnected) WriteRegister(R::EraseAllRegister, R::EraseAllCommand);
   });

@@ -14,7 +14,7 @@ namespace R = DeviceRegisters;
 void TMainForm::ReadIdentityAgain(TIdentityCheck when) {
   FIdentityCheck = when;
   MoveRunPhase(TRunPhase::Identify);
-  if (FModbusClient1->ReadHoldingRegisters(R::IdentificationBlock, R::IdentificationLength, nullptr) < 0)
+  if (FDeviceClient->ReadHoldingRegisters(R::IdentificationBlock, R::IdentificationLength, nullptr) < 0)
     AbortRun(TRunOutcome::CommandFailed, std::nullopt, TRunEndView::Restore);
 }
 

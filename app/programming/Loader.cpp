@@ -30,33 +30,33 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
   PageBuffer = std::make_unique<uint8_t[]>(kPageBufferSize);
 
   FModbusConnection1 = NewDeviceLink(this, "ModbusConnection1", 10);
-  FModbusClient1 = NewDeviceClient(this, "ModbusClient1", FModbusConnection1);
-  FModbusClient1->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
+  FDeviceClient = NewDeviceClient(this, "DeviceClient", FModbusConnection1);
+  FDeviceClient->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
                                                   const TRegValues& v) {
-    Guard([&] { ModbusClient1HoldingRegistersRead(s, i, r, n, v); });
+    Guard([&] { DeviceRegistersRead(s, i, r, n, v); });
   };
-  FModbusClient1->OnMultipleRegistersWrite = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
+  FDeviceClient->OnMultipleRegistersWrite = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
                                                     const TRegValues& v) {
-    Guard([&] { ModbusClient1MultipleRegistersWrite(s, i, r, n, v); });
+    Guard([&] { DeviceRegistersWritten(s, i, r, n, v); });
   };
-  FModbusClient1->OnReadDeviceIdentification = [this](TComponent* s, const TTransactionInfo& i,
+  FDeviceClient->OnReadDeviceIdentification = [this](TComponent* s, const TTransactionInfo& i,
                                                       const TDeviceIdObjectList& l, TObjectResponseInfo& r) {
-    Guard([&] { ModbusClient1ReadDeviceIdentification(s, i, l, r); });
+    Guard([&] { DeviceIdentificationRead(s, i, l, r); });
   };
-  FModbusClient1->OnTranslateExceptionCode = [this](TComponent* s, uint8_t code, const std::string& text) {
-    Guard([&] { ModbusClient2TranslateExceptionCode(s, code, text); });
+  FDeviceClient->OnTranslateExceptionCode = [this](TComponent* s, uint8_t code, const std::string& text) {
+    Guard([&] { ShowExceptionReply(s, code, text); });
   };
-  FModbusClient1->OnFileWriteDone = [this](TComponent* s, const TTransactionInfo& i, int32_t id, uint8_t* buffer,
+  FDeviceClient->OnFileWriteDone = [this](TComponent* s, const TTransactionInfo& i, int32_t id, uint8_t* buffer,
                                            int32_t size, int32_t file, int32_t reg) {
     // The buffer is ours from here on, whatever the handler does.
     std::unique_ptr<uint8_t[]> owned(buffer);
-    Guard([&] { ModbusClient1FileWriteDone(s, i, id, owned.release(), size, file, reg); });
+    Guard([&] { PageTransferDone(s, i, id, owned.release(), size, file, reg); });
   };
 
-  FModbusClientExt1 = NewDeviceClient(this, "ModbusClientExt1", FModbusConnection1);
-  FModbusClientExt1->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
+  FPollClient = NewDeviceClient(this, "PollClient", FModbusConnection1);
+  FPollClient->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
                                                      const TRegValues& v) {
-    Guard([&] { ModbusClientExt1HoldingRegistersRead(s, i, r, n, v); });
+    Guard([&] { PollAnswered(s, i, r, n, v); });
   };
 
   FFlashSection = new TMemSection();
@@ -66,9 +66,9 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
   FSections[0] = FFlashSection;
   FSections[1] = FEepromSection;
 
-  FTimer2 = new QTimer(this);
-  FTimer2->setInterval(kTimerIntervalMs);
-  connect(FTimer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+  FStatusTimer = new QTimer(this);
+  FStatusTimer->setInterval(kTimerIntervalMs);
+  connect(FStatusTimer, &QTimer::timeout, this, [this] { StatusTimerTick(); });
   FTimerClose = new QTimer(this);
   FTimerClose->setInterval(kTimerIntervalMs);
   connect(FTimerClose, &QTimer::timeout, this, [this] { TimerCloseTimer(); });
@@ -84,11 +84,11 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
   });
 
   TComponent::LoadOwned(this);
-  FTimer2->start();
+  FStatusTimer->start();
 }
 
 TMainForm::~TMainForm() {
-  FTimer2->stop();
+  FStatusTimer->stop();
   FTimerClose->stop();
   FPollTimer->stop();
   // The clients and the link go with the component base; the sections are ours.
@@ -168,9 +168,9 @@ void TMainForm::FormCreate() {
   Guard([&] {
     QStringList items;
     for (int i = 0; i <= 247; ++i) items << QString::asprintf("0x%02X", i);
-    FComboBox1ItemIndex = 247;
-    if (FView) FView->SetItems(QStringLiteral("ComboBox1"), items, FComboBox1ItemIndex);
-    FModbusClient1->SetServerAddress(static_cast<uint8_t>(FComboBox1ItemIndex));
+    FServerAddress = 247;
+    if (FView) FView->SetItems(QStringLiteral("ComboBox1"), items, FServerAddress);
+    FDeviceClient->SetServerAddress(static_cast<uint8_t>(FServerAddress));
     ReadProfile(FProfilePath);
   });
 }
@@ -209,7 +209,7 @@ void TMainForm::ConnectDevice() {
     FState = csConnecting;
     if (FView) FView->SetCaption(kButton1, QCoreApplication::translate("MainWindow", "Disconnect"));
     if (FPollAtOnce) {
-      FTimer2->start();  // the next tick a second after this poll
+      FStatusTimer->start();  // the next tick a second after this poll
       UpdateStatus();
     }
   }
@@ -263,11 +263,11 @@ void TMainForm::Button1Click() {
     // The operator sees the disconnect at once, and reads it for a whole
     // tick before the next one shows "Disconnected".
     ShowState();
-    FTimer2->start();
+    FStatusTimer->start();
   });
 }
 
-void TMainForm::Timer2Timer() {
+void TMainForm::StatusTimerTick() {
   Guard([&] { UpdateStatus(); });
 }
 
@@ -276,8 +276,8 @@ void TMainForm::UpdateStatus() {
   if (FState == csAbortByUser && FPrevState == csAbortByUser) FState = csDisconnected;
   const TConnectionState s = FState == csAbortByUser ? csDisconnected : FState;
   if (FModbusConnection1->Connected() && FState != csConnected) {
-    FModbusClient1->ReadHoldingRegisters(DeviceRegisters::BootStatusBlock, DeviceRegisters::BootStatusLength, nullptr);
-    FModbusClient1->ReadHoldingRegisters(DeviceRegisters::IdentificationBlock, DeviceRegisters::IdentificationLength,
+    FDeviceClient->ReadHoldingRegisters(DeviceRegisters::BootStatusBlock, DeviceRegisters::BootStatusLength, nullptr);
+    FDeviceClient->ReadHoldingRegisters(DeviceRegisters::IdentificationBlock, DeviceRegisters::IdentificationLength,
                                          nullptr);
   }
   ShowState();
@@ -314,7 +314,7 @@ void TMainForm::FormClose() {
     // that waits opens after it.
     FWaitingBoxes.clear();
     FReportBusy = false;  // a "Device not respond" that waited is not shown any more
-    FTimer2->stop();
+    FStatusTimer->stop();
     FTimerClose->stop();
   });
 }
@@ -328,11 +328,11 @@ void TMainForm::TimerCloseTimer() {
 
 void TMainForm::FormDestroy() {}
 
-void TMainForm::ComboBox1Change(int index) {
+void TMainForm::ServerAddressChange(int index) {
   Guard([&] {
     if (index < 0 || index > 247) return;
-    FComboBox1ItemIndex = index;
-    FModbusClient1->SetServerAddress(static_cast<uint8_t>(index));
+    FServerAddress = index;
+    FDeviceClient->SetServerAddress(static_cast<uint8_t>(index));
   });
 }
 
@@ -371,11 +371,11 @@ std::optional<TFormMessage> TMainForm::TransactionErrorMessage(const TTransactio
       // Shown even while another such message is open.
       return FormMessage(TMessageId::ExceptionCode)
           .With(ExceptionText(Info.ExceptionCode))
-          .WithDetails(FailureDetails(Info, FModbusClient1));
+          .WithDetails(FailureDetails(Info, FDeviceClient));
     case tsNoReply:
     case tsBadFrame:
       if (FReportBusy) return std::nullopt;
-      return FormMessage(TMessageId::DeviceNotRespond).WithDetails(FailureDetails(Info, FModbusClient1));
+      return FormMessage(TMessageId::DeviceNotRespond).WithDetails(FailureDetails(Info, FDeviceClient));
   }
   return std::nullopt;
 }
@@ -388,7 +388,7 @@ void TMainForm::ReportTransactionError(const TTransactionInfo& Info) {
   AskThen(*message, TMsgIcon::None, mbOK, mbOK, [this](TModalResult) { FReportBusy = false; });
 }
 
-void TMainForm::ModbusClient2TranslateExceptionCode(TComponent* Sender, uint8_t ExceptionCode,
+void TMainForm::ShowExceptionReply(TComponent* Sender, uint8_t ExceptionCode,
                                                     const std::string& Description) {
   // Raised while the client looks at the reply, before the request's own event.
   const auto* client = dynamic_cast<const TCustomModbusClient*>(Sender);

@@ -83,23 +83,23 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void ApplicationEvents1Activate();
   void Button1Click();
   void ButtonWriteClick();
-  void Button4Click();  // hidden "Verify"
+  void VerifyClick();  // hidden "Verify"
   // The hidden Verify's run after Write's refresh of the device data and its
   // bootloader check (the command line's verify): a run that must not verify
   // with geometry it has not read, nor against a device that runs no
   // bootloader.
   void RequestVerifyRun();
-  void Button11Click();  // hidden "EraseAll"
-  void Button12Click();  // hidden "Goto app."
+  void EraseAllClick();  // hidden "EraseAll"
+  void StartApplicationClick();  // hidden "Goto app."
   void Open1Click();
   // Chooses `path` as the HEX file, as the Open dialog does: the front ends'
   // other ways in (a file named at start, dropped, or recently used).
   void ChooseHexFile(const QString& path);
   void About1Click();
-  void ComboBox1Change(int index);
+  void ServerAddressChange(int index);
   void FormClose();
   void FormDestroy();
-  void Timer2Timer();
+  void StatusTimerTick();
   void TimerCloseTimer();
 
   // Operations of the window.
@@ -161,23 +161,23 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   bool VerifyAll() const { return FVerifyAll; }
 
   // Client events.
-  void ModbusClient1HoldingRegistersRead(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
+  void DeviceRegistersRead(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
                                          uint16_t RegCount, const TRegValues& RegValues);
-  void ModbusClient1MultipleRegistersWrite(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
+  void DeviceRegistersWritten(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
                                            uint16_t RegCount, const TRegValues& RegValues);
-  void ModbusClient1ReadDeviceIdentification(TComponent* Sender, const TTransactionInfo& Info,
+  void DeviceIdentificationRead(TComponent* Sender, const TTransactionInfo& Info,
                                              const TDeviceIdObjectList& ObjectList, TObjectResponseInfo& ResponseInfo);
-  void ModbusClient2TranslateExceptionCode(TComponent* Sender, uint8_t ExceptionCode, const std::string& Description);
-  void ModbusClient1FileWriteDone(TComponent* Sender, const TTransactionInfo& Info, int32_t TransactionId,
+  void ShowExceptionReply(TComponent* Sender, uint8_t ExceptionCode, const std::string& Description);
+  void PageTransferDone(TComponent* Sender, const TTransactionInfo& Info, int32_t TransactionId,
                                   uint8_t* Buffer, int32_t Size, int32_t FileNo, int32_t RegIndex);
-  void ModbusClientExt1HoldingRegistersRead(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
+  void PollAnswered(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
                                             uint16_t RegCount, const TRegValues& RegValues);
 
   // Components and state, for the front ends and tests.
   TModbusConnection* ModbusConnection1() const { return FModbusConnection1; }
-  TModbusClientExt* ModbusClient1() const { return FModbusClient1; }
-  TModbusClientExt* ModbusClientExt1() const { return FModbusClientExt1; }
-  QTimer* Timer2() const { return FTimer2; }
+  TModbusClientExt* DeviceClient() const { return FDeviceClient; }
+  TModbusClientExt* PollClient() const { return FPollClient; }
+  QTimer* StatusTimer() const { return FStatusTimer; }
   TMemSection* FlashSection() const { return FFlashSection; }
   TMemSection* EepromSection() const { return FEepromSection; }
   TMemSection* Section(int slot) const;
@@ -333,8 +333,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   bool SameFileAsTheRun(const std::optional<QByteArray>& digest);
   // The message ReportTransactionError shows for `Info`, if any.
   std::optional<TFormMessage> TransactionErrorMessage(const TTransactionInfo& Info) const;
-  // Writes the status text of FState and applies its side effect, when it
-  // is not the one shown (UpdateStatus's step 3).
+  // Writes the status text of FState and applies its side effect (Write
+  // enabled or not), when it is not the one shown; UpdateStatus ends with it.
   void ShowState();
   // What the success question tells behind its text.
   QString RunSummary() const;
@@ -374,9 +374,9 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   QString FProfilePath;
 
   TModbusConnection* FModbusConnection1 = nullptr;  // owned as components
-  TModbusClientExt* FModbusClient1 = nullptr;
-  TModbusClientExt* FModbusClientExt1 = nullptr;
-  QTimer* FTimer2 = nullptr;  // children of this object
+  TModbusClientExt* FDeviceClient = nullptr;
+  TModbusClientExt* FPollClient = nullptr;
+  QTimer* FStatusTimer = nullptr;  // children of this object
   QTimer* FTimerClose = nullptr;
   QTimer* FPollTimer = nullptr;  // single shot: the end of the Pace phase
 
@@ -398,7 +398,7 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   std::optional<TSerialNumbering> FSerialNumbering;
   std::function<bool(QString* reason)> FBeforeFirstPage;
   std::optional<uint64_t> FSerialNumber;
-  int FComboBox1ItemIndex = 247;
+  int FServerAddress = 247;
 
   std::array<uint16_t, 16> FDeviceInfo{};
   std::optional<std::array<uint16_t, 16>> FBoardIdentity;

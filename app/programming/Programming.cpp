@@ -1,9 +1,8 @@
 // The programming procedure of the main window: four steps (flash write,
-
-#include <QCoreApplication>
 // EEPROM write, flash verify, EEPROM verify), each a chain of completions
 // page by page, and the final report.
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
@@ -75,8 +74,8 @@ bool TMainForm::DescriptorsHeldBack(TProgramMode mode) {
     FDescriptorReread = true;
     if (FPhase != TRunPhase::Requested) MoveRunPhase(TRunPhase::Requested);
     FRequestedMode = mode;
-    FModbusClient1->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
-    FModbusClient1->ReadHoldingRegisters(R::BootloaderVersionRegister, 1, nullptr);
+    FDeviceClient->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
+    FDeviceClient->ReadHoldingRegisters(R::BootloaderVersionRegister, 1, nullptr);
     return true;
   }
   FDescriptorReread = false;
@@ -223,17 +222,17 @@ void TMainForm::RequestRun(TProgramMode mode) {
     MoveRunPhase(TRunPhase::Requested);
     FRequestedMode = mode;
     if (FView) FView->SetEnabled(kButtonWrite, false);
-    FModbusClient1->ReadDeviceIdentification(2, 0, nullptr);
-    FModbusClient1->ReadHoldingRegisters(R::BootStatusBlock, R::BootStatusLength, nullptr);
-    FModbusClient1->ReadHoldingRegisters(R::IdentificationBlock, R::IdentificationLength, nullptr);
-    FModbusClient1->ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength, nullptr);
-    FModbusClient1->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
-    FModbusClient1->ReadHoldingRegisters(R::BootloaderVersionRegister, 1, nullptr);
+    FDeviceClient->ReadDeviceIdentification(2, 0, nullptr);
+    FDeviceClient->ReadHoldingRegisters(R::BootStatusBlock, R::BootStatusLength, nullptr);
+    FDeviceClient->ReadHoldingRegisters(R::IdentificationBlock, R::IdentificationLength, nullptr);
+    FDeviceClient->ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength, nullptr);
+    FDeviceClient->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
+    FDeviceClient->ReadHoldingRegisters(R::BootloaderVersionRegister, 1, nullptr);
   }
   ResetProgress();
 }
 
-void TMainForm::Button4Click() {
+void TMainForm::VerifyClick() {
   Guard([&] {
     // As Write: a press while a run or Write's reads are under way starts nothing.
     if (FPhase == TRunPhase::Requested || RunUnderWay()) return;
@@ -249,7 +248,7 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
   }
   MoveRunPhase(TRunPhase::Step);
   const uint16_t cleared[2] = {0, 0};
-  FModbusClient1->WriteMultipleRegisters(R::ResultRegister, cleared, 2, nullptr);
+  FDeviceClient->WriteMultipleRegisters(R::ResultRegister, cleared, 2, nullptr);
   if (index > 1) return;
 
   // The HEX file is read afresh at every step, once: a write run's steps
@@ -348,7 +347,7 @@ void TMainForm::SendNextPage() {
       return;
     }
     MoveRunPhase(TRunPhase::Transfer);
-    const int32_t id = FModbusClient1->SendFile(0, 0, PageBuffer.get(), s->PageSize, nullptr);
+    const int32_t id = FDeviceClient->SendFile(0, 0, PageBuffer.get(), s->PageSize, nullptr);
     if (id < 0) {
       // Refused before anything went out: no completion will come.
       AbortRun(TRunOutcome::TransferFailed,
@@ -369,12 +368,12 @@ void TMainForm::SendNextPage() {
   emit PageDone(StepIndex(CurrentStep()), s->PageIndex);
   if (s->IsFinished()) {
     MoveRunPhase(TRunPhase::Result);
-    if (FModbusClient1->ReadHoldingRegisters(R::ResultRegister, 2, nullptr) < 0)
+    if (FDeviceClient->ReadHoldingRegisters(R::ResultRegister, 2, nullptr) < 0)
       AbortRun(TRunOutcome::CommandFailed, std::nullopt, TRunEndView::Restore);
   }
 }
 
-void TMainForm::ModbusClient1FileWriteDone(TComponent*, const TTransactionInfo& Info, int32_t, uint8_t* Buffer, int32_t,
+void TMainForm::PageTransferDone(TComponent*, const TTransactionInfo& Info, int32_t, uint8_t* Buffer, int32_t,
                                            int32_t, int32_t) {
   std::unique_ptr<uint8_t[]> released(Buffer);
   if (FView) FView->SetCaption(QStringLiteral("LabRetries"), QString::number(Info.Attempts));
@@ -387,7 +386,7 @@ void TMainForm::ModbusClient1FileWriteDone(TComponent*, const TTransactionInfo& 
     return;
   }
   AbortRun(TRunOutcome::TransferFailed,
-           FormMessage(TMessageId::DataTransferError).WithDetails(FailureDetails(Info, FModbusClient1)),
+           FormMessage(TMessageId::DataTransferError).WithDetails(FailureDetails(Info, FDeviceClient)),
            TRunEndView::ResetView);
 }
 
@@ -398,7 +397,7 @@ void TMainForm::SendPageCommand(uint16_t command, uint16_t trailer) {
       command, static_cast<uint16_t>(s->SectionNumber), s->PageIndex, 0, 0, 0, trailer};
   ++s->PageIndex;
   MoveRunPhase(TRunPhase::Command);
-  const int32_t id = FModbusClient1->WriteMultipleRegisters(R::PageCommandBlock, values, R::PageCommandLength, nullptr);
+  const int32_t id = FDeviceClient->WriteMultipleRegisters(R::PageCommandBlock, values, R::PageCommandLength, nullptr);
   if (id < 0)
     AbortRun(TRunOutcome::CommandFailed,
              FormMessage(TMessageId::DeviceNotRespond)
@@ -425,11 +424,11 @@ void TMainForm::PollAfterPageCommand() {
 
 void TMainForm::SendPoll() {
   MoveRunPhase(TRunPhase::Poll);
-  if (FModbusClientExt1->ReadHoldingRegisters(R::ResultRegister, 1, nullptr) < 0)
+  if (FPollClient->ReadHoldingRegisters(R::ResultRegister, 1, nullptr) < 0)
     AbortRun(TRunOutcome::CommandFailed, std::nullopt, TRunEndView::Restore);
 }
 
-void TMainForm::ModbusClient1MultipleRegistersWrite(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
+void TMainForm::DeviceRegistersWritten(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
                                                     uint16_t RegCount, const TRegValues& RegValues) {
   if (FView) FView->SetCaption(QStringLiteral("LabFalse"), QString::number(Info.Status));
   if (FPhase == TRunPhase::Erase && StartReg == R::EraseAllRegister) {
@@ -463,7 +462,7 @@ void TMainForm::ModbusClient1MultipleRegistersWrite(TComponent*, const TTransact
     emit DirectCommandDone(StartReg, Info.Status == tsOk);
 }
 
-void TMainForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
+void TMainForm::PollAnswered(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
                                                      uint16_t RegCount, const TRegValues&) {
   if (FView) FView->SetCaption(QStringLiteral("LabErrRetries"), QString::number(Info.Attempts));
   if (FPhase == TRunPhase::EraseWait) {
@@ -472,7 +471,7 @@ void TMainForm::ModbusClientExt1HoldingRegistersRead(TComponent*, const TTransac
     return;
   }
   if (Info.Status != tsOk) {
-    ReadFailed(Info, FModbusClientExt1);
+    ReadFailed(Info, FPollClient);
     return;
   }
   // The value is not examined: the answer only paces the transfer.

@@ -219,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckFrame(t);
       }
     }
-    TModbusConnection::CheckReciveFrame(&t);
+    TModbusConnection::CheckReplyFrame(&t);
   }
   ReadByTheLengthRule(request, stream);
   worker.reset();

@@ -302,7 +302,7 @@ TEST(ReplyDispatch, HandlerSeesItsOwnCopyAndTheCallersFieldsUntouched) {
   client.OnHoldingRegistersRead = [&](TComponent*, const TTransactionInfo& info, uint16_t, uint16_t,
                                       const TRegValues&) { seen = info; };
   const TModbusTransaction before = done.t;
-  client.CheckReciveFrame(done.t);
+  client.DecodeReply(done.t);
   EXPECT_EQ(seen.Status, tsException);
   EXPECT_EQ(seen.ExceptionCode, 2);
   EXPECT_EQ(seen.UserData, &token);

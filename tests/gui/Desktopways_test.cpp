@@ -335,7 +335,7 @@ TEST_F(DesktopWaysTest, QuitClosesTheWindowAsItsCloseBoxDoes) {
   ASSERT_TRUE(WaitFor([&] { return cancel.Done() && !windows->PortSearch().isVisible(); }));
   Ui().Quit1->trigger();
   EXPECT_FALSE(windows->Main().isVisible());
-  EXPECT_FALSE(windows->Forms().MainForm->Timer2()->isActive()) << "closing ran as with the close box";
+  EXPECT_FALSE(windows->Forms().MainForm->StatusTimer()->isActive()) << "closing ran as with the close box";
 }
 
 TEST_F(DesktopWaysTest, TabGoesFromConnectToWriteAndBack) {

@@ -71,7 +71,7 @@ TEST_P(FrameCheck, StatusFromLengthAndCrc) {
   t.Reply = buffer.empty() ? nullptr : buffer.data();
   t.ReplyLength = static_cast<uint16_t>(buffer.size());
   t.Info.Status = tsException;  // whatever was there is replaced
-  TModbusConnection::CheckReciveFrame(&t);
+  TModbusConnection::CheckReplyFrame(&t);
   EXPECT_EQ(t.Info.Status, c.expected);
 }
 

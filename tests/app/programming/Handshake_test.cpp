@@ -155,15 +155,15 @@ TEST_F(HandshakeTest, GotoAppAndEraseAllWriteTheirRegistersOnlyWhenConnected) {
   StartDevice();
   WriteSetup("");
   CreateForms();
-  Main().Button12Click();  // not connected: nothing
-  Main().Button11Click();
+  Main().StartApplicationClick();  // not connected: nothing
+  Main().EraseAllClick();
   ConnectAndWaitAccepted();
   ASSERT_TRUE(
       WaitUntil([&] { return !MainView.Caption("Label1").isEmpty() && Main().EepromSection()->PageCount == 8; }));
   RunEventsFor(200);
   ClearRequests();
-  Main().Button11Click();
-  Main().Button12Click();
+  Main().EraseAllClick();
+  Main().StartApplicationClick();
   ASSERT_TRUE(WaitUntil([&] { return Device->Counters().ApplicationStarted; }));
   const auto tokens = RequestTokens();
   EXPECT_EQ(tokens, (std::vector<std::string>{"W20558x1", "W14x1"}));
@@ -179,13 +179,13 @@ TEST_F(HandshakeTest, DirectCommandsReportTheirAcknowledgement) {
   QObject::connect(&Main(), &TMainForm::DirectCommandDone,
                    [&](uint16_t reg, bool acknowledged) { done.emplace_back(reg, acknowledged); });
   ConnectAndWaitAccepted();
-  Main().Button11Click();
-  Main().Button12Click();
+  Main().EraseAllClick();
+  Main().StartApplicationClick();
   ASSERT_TRUE(WaitUntil([&] { return done.size() == 2; }));
   EXPECT_EQ(done, (std::vector<std::pair<uint16_t, bool>>{{20558, true}, {14, true}}));
   // A device that has gone: the window's message, and the command is not acknowledged.
   Device.reset();
-  Main().Button12Click();
+  Main().StartApplicationClick();
   ASSERT_TRUE(WaitUntil([&] { return done.size() == 3; }, 60000));
   EXPECT_EQ(done.back(), (std::pair<uint16_t, bool>{14, false}));
   EXPECT_TRUE(MainView.HasMessage("Device not respond"));
@@ -212,7 +212,7 @@ TEST_P(PollAtOnceTest, FirstPollAsTheLinkOpens) {
   Main().ConnectDevice();
   ASSERT_EQ(Main().GetState(), csConnecting);
   TModbusConnection* link = Main().ModbusConnection1();
-  EXPECT_EQ(link->CountPendingTransactions(Main().ModbusClient1()) > 0 || link->TransactionInFlight(),
+  EXPECT_EQ(link->CountPendingTransactions(Main().DeviceClient()) > 0 || link->TransactionInFlight(),
             GetParam().PolledAsTheLinkOpens);
   ASSERT_TRUE(WaitUntil([&] { return Main().GetState() == csConnected; }));
 }
@@ -229,10 +229,10 @@ TEST_F(HandshakeTest, AddressComboSetsTheServerAddressOfTheFirstClient) {
   ASSERT_EQ(MainView.Items["ComboBox1"].size(), 248);
   EXPECT_EQ(MainView.Items["ComboBox1"].front(), "0x00");
   EXPECT_EQ(MainView.Items["ComboBox1"].back(), "0xF7");
-  EXPECT_EQ(Main().ModbusClient1()->ServerAddress(), 247);
-  Main().ComboBox1Change(16);
-  EXPECT_EQ(Main().ModbusClient1()->ServerAddress(), 16);
-  EXPECT_EQ(Main().ModbusClientExt1()->ServerAddress(), 247);
+  EXPECT_EQ(Main().DeviceClient()->ServerAddress(), 247);
+  Main().ServerAddressChange(16);
+  EXPECT_EQ(Main().DeviceClient()->ServerAddress(), 16);
+  EXPECT_EQ(Main().PollClient()->ServerAddress(), 247);
 }
 
 }  // namespace

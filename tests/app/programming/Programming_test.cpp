@@ -291,7 +291,7 @@ TEST_F(ProgrammingTest, VerifyOnlyRunOnAFreshStartReportsWriteFailed) {
   MainView.DialogResult = hex;
   ConnectAndWaitAccepted();
   ASSERT_TRUE(WaitUntil([&] { return Main().FlashSection()->PageCount == 16; }));
-  Main().Button4Click();
+  Main().VerifyClick();
   ASSERT_TRUE(WaitRunEnded());
   EXPECT_EQ(Outcomes.back(), TRunOutcome::StepFailed);
   EXPECT_EQ(MainView.Caption("Label16"), "FALSE");  // the device holds nothing of the file yet
@@ -427,7 +427,7 @@ TEST_F(ProgrammingTest, UnansweredPageCommandEndsTheRunCleanly) {
   // Once the first page has been transferred, its page command goes to an
   // address nobody answers (the hidden address selector).
   MainView.OnCaption = [this](const QString& control, const QString&) {
-    if (control == "LabRetries") Main().ComboBox1Change(5);
+    if (control == "LabRetries") Main().ServerAddressChange(5);
   };
   ConnectAndWaitAccepted();
   ASSERT_TRUE(WaitRunEnded(120000));

@@ -108,7 +108,7 @@ TEST_F(RunIntegrityTest, TheHiddenVerifyRunChecksNoFile) {
   QObject::connect(&Main(), &TMainForm::StepStarted, [&](int step, int) {
     if (step == 2) WriteHexFile("firmware.hex", {{0x0000, Pattern(16, 9)}});
   });
-  Main().Button4Click();
+  Main().VerifyClick();
   ASSERT_TRUE(WaitRunEnded());
   EXPECT_NE(Outcomes.back(), TRunOutcome::FileChanged);
   EXPECT_FALSE(MainView.HasMessage(TMessageId::FileChanged));

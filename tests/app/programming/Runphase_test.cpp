@@ -92,7 +92,7 @@ TEST_P(RunPhaseTest, MakesTheMovesOfItsRun) {
       if (c.DuringQuestion == TDuringQuestion::PressWrite)
         Main().ButtonWriteClick();
       else
-        Main().Button4Click();
+        Main().VerifyClick();
     }
     return answer(m);
   };
@@ -118,7 +118,7 @@ TEST_P(RunPhaseTest, MakesTheMovesOfItsRun) {
   if (c.AgainAfterTheEnd) {
     Main().ButtonWriteClick();
     ASSERT_TRUE(WaitRunEnded());
-    Main().Button4Click();
+    Main().VerifyClick();
     ASSERT_TRUE(WaitRunEnded());
   }
   for (const TMove& m : c.Moves)
