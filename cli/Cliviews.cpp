@@ -71,7 +71,15 @@ TModalResult CliMainView::MessageBox(const TFormMessage& message, const QString&
   if (message.Id == TMessageId::ErrorDisplay && icon == TMsgIcon::Error && FErrorDisplayed.isEmpty())
     FErrorDisplayed = text.trimmed();
   if (auto status = StatusOfMessage(message.Id)) {
-    FRun.Finish(*status, text.trimmed());
+    // The run's end, when it follows in the same handler, decides the status
+    // and keeps these words as its reason; a message no run's end follows
+    // (a refusal at acceptance, a device lost while connecting) ends the
+    // session by its own class.
+    FRun.Note(*status, text.trimmed());
+    RunController* run = &FRun;
+    QTimer::singleShot(0, run, [run] {
+      if (!run->Finished()) run->Finish(*run->Status(), run->Reason());
+    });
   } else if (icon == TMsgIcon::Error) {
     // An error box that does not end the run by itself: an error the logic
     // raised and showed with its error display (a port that failed to open,

@@ -301,7 +301,8 @@ void WatchRun(Session& s) {
   });
 
   QObject::connect(&mainForm, &TMainForm::RunStarted, &run, [&s] { s.RunBegun = true; });
-  QObject::connect(&mainForm, &TMainForm::RunEnded, &run, [&s, action, &mainForm, &run](TRunOutcome outcome) {
+  QObject::connect(&mainForm, &TMainForm::RunEnded, &run, [&s, action, &mainForm, &run](const TRunEnd& end) {
+    const TRunOutcome outcome = end.Outcome;
     s.EndedErased = mainForm.FlashErased();
     s.EndedOutcome = outcome;
     s.EndedResults.emplace();
@@ -309,7 +310,7 @@ void WatchRun(Session& s) {
       (*s.EndedResults)[static_cast<size_t>(i)] = mainForm.StepResult(i);
       s.EndedPages[static_cast<size_t>(i)] = mainForm.PagesSent(i);
     }
-    const ExitStatus status = StatusOfOutcome(outcome);
+    const ExitStatus status = StatusOfEnd(end);
     const QString reason = status == ExitStatus::Ok ? QString() : OutcomeReason(outcome, KindOf(action));
     if (outcome == TRunOutcome::Succeeded && s.Flash.RunApplication) {
       // The application is started and the window closes a second later;
@@ -317,7 +318,7 @@ void WatchRun(Session& s) {
       run.Note(status, reason);
       return;
     }
-    run.Finish(status, reason);
+    run.FinishRun(status, reason);
   });
 }
 

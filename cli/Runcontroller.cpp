@@ -18,3 +18,11 @@ void RunController::Finish(ExitStatus status, const QString& reason) {
   // a completion, say) finishes its work before the loops unwind.
   QTimer::singleShot(0, QCoreApplication::instance(), [code] { QCoreApplication::exit(code); });
 }
+
+void RunController::FinishRun(ExitStatus status, const QString& reason) {
+  if (FFinished) return;
+  const QString why = FStatus && status != ExitStatus::Ok ? FReason : reason;
+  FStatus = status;
+  FReason = why;
+  Finish(status, why);
+}

@@ -19,6 +19,10 @@ class RunController : public QObject {
   void Finish(ExitStatus status, const QString& reason = {});
   // Remembers a cause without ending the run yet (it wins over later ones).
   void Note(ExitStatus status, const QString& reason);
+  // Ends the run as the logic's run ended: `status` is that end's own
+  // (StatusOfEnd) and wins over a cause only noted on the way, whose words
+  // stay the reason. A run already finished keeps its status.
+  void FinishRun(ExitStatus status, const QString& reason);
 
   bool Finished() const { return FFinished; }
   std::optional<ExitStatus> Status() const { return FStatus; }

@@ -193,8 +193,8 @@ void QtWindows::BindFileChoice() {
     FRunEnd.clear();
     ShowTitle();
   });
-  connect(form, &TMainForm::RunEnded, this, [this](TRunOutcome outcome) {
-    FRunEnd = RunEndText(outcome);
+  connect(form, &TMainForm::RunEnded, this, [this](const TRunEnd& end) {
+    FRunEnd = RunEndText(end.Outcome);
     ShowTitle();
   });
   FMainWindow->SetRecentFiles(FRecentFiles.Files());

@@ -396,6 +396,8 @@ void TMainForm::ShowExceptionReply(TComponent* Sender, uint8_t ExceptionCode,
   if (client && client->TransactionInDispatch()) info = client->TransactionInDispatch()->Info;
   info.Status = tsException;
   info.ExceptionCode = ExceptionCode;
+  // The request's own event ends the run next, by the step it belonged to.
+  if (RunUnderWay() || FPhase == TRunPhase::Requested) FRunRefusedByException = true;
   Message(FormMessage(TMessageId::ExceptionCode)
               .With(ExceptionText(Description))
               .WithDetails(FailureDetails(info, client)));

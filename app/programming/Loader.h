@@ -245,7 +245,7 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void StepStarted(int step, int pageCount);
   void PageDone(int step, int pageIndex);
   void StepResultShown(int step, TStepResult result);
-  void RunEnded(TRunOutcome outcome);
+  void RunEnded(const TRunEnd& end);
   // The run's phase moved; for tests and tracing.
   void RunPhaseMoved(TRunPhase from, TRunPhase to);
   // The device answered a direct command ("Goto app." or "EraseAll", by the
@@ -383,6 +383,9 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   TConnectionState FState = csDisconnected;
   TConnectionState FPrevState = csConnecting;  // so the first tick writes "Disconnected"
   bool FFirstActivation = true;
+  // The device refused a request of the run under way (or of Write's reads
+  // for one) with a Modbus exception: its end says so (TRunEnd).
+  bool FRunRefusedByException = false;
   bool FReportBusy = false;
   struct TWaitingBox {
     TFormMessage Message;

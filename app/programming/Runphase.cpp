@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QtGlobal>
 #include <cassert>
+#include <utility>
 
 #include "Loader.h"
 
@@ -49,7 +50,8 @@ void TMainForm::MoveRunPhase(TRunPhase to) {
 
 void TMainForm::EndRun(TRunOutcome outcome) {
   if (FPhase == TRunPhase::Report) MoveRunPhase(TRunPhase::Ended);
-  emit RunEnded(outcome);
+  const TRunEnd end{outcome, std::exchange(FRunRefusedByException, false)};
+  emit RunEnded(end);
 }
 
 void TMainForm::AbortRun(TRunOutcome outcome, const std::optional<TFormMessage>& message, TRunEndView view,

@@ -245,7 +245,7 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
     FDisplay.Results[static_cast<size_t>(step & 3)] = StepResultCaption(result);
     emit Changed(FId);
   });
-  connect(FMain.get(), &TMainForm::RunEnded, this, [this](TRunOutcome outcome) { RunEnded(outcome); });
+  connect(FMain.get(), &TMainForm::RunEnded, this, [this](const TRunEnd& end) { RunEnded(end); });
 }
 
 TStationBay::~TStationBay() {
@@ -515,11 +515,12 @@ void TStationBay::MainMessage(const TFormMessage& message) {
   });
 }
 
-void TStationBay::RunEnded(TRunOutcome outcome) {
+void TStationBay::RunEnded(const TRunEnd& end) {
   if (!FBoardOpen) return;
+  const TRunOutcome outcome = end.Outcome;
   // A run the station's stop closed ends as the stop says.
   const bool stopped = FStopping && outcome == TRunOutcome::Disconnected;
-  const TBoardOutcome board = stopped ? TBoardOutcome(FStop.Outcome) : TBoardOutcome(outcome);
+  const TBoardOutcome board = stopped ? TBoardOutcome(FStop.Outcome) : TBoardOutcome(end);
   QString message, id;
   if (FLastMessage) {
     message = FLastMessage->Text.trimmed();

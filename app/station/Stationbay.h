@@ -86,7 +86,7 @@ class TStationBay : public QObject {
   // when it is done with (already written, or the log could not be read).
   bool LeftAsWritten();
   void FinishBoard(const TBoardOutcome& outcome, ExitStatus exit, const QString& message, const QString& messageId);
-  void RunEnded(TRunOutcome outcome);
+  void RunEnded(const TRunEnd& end);
   void MainMessage(const TFormMessage& message);
   void MainClosed();
   void CloseLink();

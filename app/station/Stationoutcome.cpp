@@ -44,13 +44,13 @@ const TEndMeaning& MeaningOf(TStationEnd end) {
 }  // namespace
 
 QString BoardOutcomeKey(const TBoardOutcome& outcome) {
-  if (const auto* run = std::get_if<TRunOutcome>(&outcome)) return OutcomeKey(*run);
+  if (const auto* run = std::get_if<TRunEnd>(&outcome)) return OutcomeKey(run->Outcome);
   return QString::fromLatin1(MeaningOf(std::get<TStationEnd>(outcome)).Key);
 }
 
 ExitStatus BoardExitStatus(const TBoardOutcome& outcome, std::optional<TMessageId> message) {
+  if (const auto* run = std::get_if<TRunEnd>(&outcome)) return StatusOfEnd(*run);
   if (message)
     if (const std::optional<ExitStatus> s = StatusOfMessage(*message)) return *s;
-  if (const auto* run = std::get_if<TRunOutcome>(&outcome)) return StatusOfOutcome(*run);
   return MeaningOf(std::get<TStationEnd>(outcome)).Exit;
 }

@@ -23,11 +23,13 @@ enum class TStationEnd {
   AlreadyWritten,   // it passed with this firmware before, by the log (--skip-passed): left alone
 };
 
-using TBoardOutcome = std::variant<TRunOutcome, TStationEnd>;
+using TBoardOutcome = std::variant<TRunEnd, TStationEnd>;
 
 // The word of the board's record: the run's key, or the station's own.
 QString BoardOutcomeKey(const TBoardOutcome& outcome);
 
-// The exit class of the board's record. `message` is the window's message
-// that ended the board, where one did: its class comes first.
+// The exit class of the board's record: a run's end decides alone, as on
+// the command line (StatusOfEnd). For an end of the station's own, `message`
+// is the window's message that ended the board, where one did: its class
+// comes first.
 ExitStatus BoardExitStatus(const TBoardOutcome& outcome, std::optional<TMessageId> message = std::nullopt);

@@ -23,9 +23,11 @@ enum class ExitStatus : int {
 
 constexpr int ToInt(ExitStatus s) { return static_cast<int>(s); }
 
-// The status a message of the main window ends the run with, or nothing when
-// the message does not end a run by itself (questions, notes, and messages
-// the run's outcome follows at once).
+// The status a message of the main window ends a session with when no run's
+// end follows it (a refusal at acceptance, a device lost while connecting),
+// or nothing when the message does not end one by itself (questions, notes,
+// and messages the run's outcome follows at once). A run's own end decides
+// its status alone (StatusOfEnd, Runoutcome.h).
 std::optional<ExitStatus> StatusOfMessage(TMessageId id);
 
 // The status a run ends with once its --json report has been written, or

@@ -148,6 +148,16 @@ enum class TRunOutcome {
   BoardChanged,       // the identification read before the first page or after the last step is another board's
 };
 
+// What ended a run, as RunEnded carries it: the outcome, and whether the
+// device refused one of the run's requests with a Modbus exception (which
+// ends the run at whatever step it stood). Every front end derives the exit
+// class from this alone (StatusOfEnd), so the same end gives the same class
+// on the command line and in a station's log.
+struct TRunEnd {
+  TRunOutcome Outcome = TRunOutcome::Succeeded;
+  bool DeviceException = false;
+};
+
 // How a run ended in a few words, for the main window's title until the
 // next run or file: "Write successful", "Write failed", or "Write stopped"
 // when the operator ended it (a disconnect, a close, No to writing the rest).

@@ -19,9 +19,20 @@ struct TReason {
 constexpr TReason Own(const char* text) { return {text, std::nullopt}; }
 constexpr TReason Shown(TMessageId id) { return {nullptr, id}; }
 
+// The exit class of an outcome: one for every end, or, for an end by a
+// failed request, the class of how it failed: silence or a broken answer
+// (the outcome's own), or a Modbus exception.
+struct TExitClass {
+  ExitStatus Plain;
+  ExitStatus ByException;
+};
+
+constexpr TExitClass Always(ExitStatus s) { return {s, s}; }
+constexpr TExitClass ByRequest(ExitStatus s) { return {s, ExitStatus::DeviceException}; }
+
 struct TOutcomeMeaning {
   TRunOutcome Outcome;
-  ExitStatus Exit;
+  TExitClass Exit;
   const char* Key;
   TReason Reason;
   TReason VerifyReason = {};  // in a verify run, where it reads otherwise
@@ -34,39 +45,43 @@ using E = ExitStatus;
 // Scripts branch on the exit classes and logs are read by the keys: both stay
 // as they are. One row per outcome, in the enum's order.
 constexpr std::array<TOutcomeMeaning, 18> kMeanings = {{
-    {O::Succeeded, E::Ok, "succeeded", {}},
-    {O::StepFailed, E::StepFailed, "step_failed", Shown(TMessageId::WriteFailed), Shown(TMessageId::VerifyFailed)},
+    {O::Succeeded, Always(E::Ok), "succeeded", {}},
+    {O::StepFailed, Always(E::StepFailed), "step_failed", Shown(TMessageId::WriteFailed),
+     Shown(TMessageId::VerifyFailed)},
     // Nothing written is no success, though no step failed.
-    {O::NothingWritten, E::StepFailed, "nothing_written",
+    {O::NothingWritten, Always(E::StepFailed), "nothing_written",
      Own("the firmware file holds no byte for the device's sections"),
      Own("the file holds no byte for the device's sections; nothing was verified")},
-    {O::FileChanged, E::StepFailed, "file_changed", Own("the firmware file changed during the run")},
-    {O::SectionTooLarge, E::Refused, "section_too_large", Own("a section the device reports is too large to transfer")},
-    {O::FileUnusable, E::Usage, "file_unusable", Own("the firmware file cannot be used")},
-    {O::PageRefused, E::StepFailed, "page_refused", Own("a page does not fit the transfer buffer")},
-    {O::TransferFailed, E::NoAnswer, "transfer_failed", Shown(TMessageId::DataTransferError)},
+    {O::FileChanged, Always(E::StepFailed), "file_changed", Own("the firmware file changed during the run")},
+    {O::SectionTooLarge, Always(E::Refused), "section_too_large",
+     Own("a section the device reports is too large to transfer")},
+    {O::FileUnusable, Always(E::Usage), "file_unusable", Own("the firmware file cannot be used")},
+    {O::PageRefused, Always(E::StepFailed), "page_refused", Own("a page does not fit the transfer buffer")},
+    {O::TransferFailed, ByRequest(E::NoAnswer), "transfer_failed", Shown(TMessageId::DataTransferError)},
     {O::CommandFailed,
-     E::NoAnswer,
+     ByRequest(E::NoAnswer),
      "command_failed",
      Own("a page command or the result read failed"),
      {},
      Own("the device did not acknowledge \"EraseAll\"")},
     {O::DeviceLost,
-     E::NoAnswer,
+     ByRequest(E::NoAnswer),
      "device_lost",
      Shown(TMessageId::DeviceNotRespond),
      {},
      Own("the device did not answer again after \"EraseAll\" (Device not respond)")},
-    {O::BootloaderRefused, E::Refused, "bootloader_refused", Own("the bootloader refused the run")},
-    {O::Disconnected, E::NoAnswer, "disconnected", Own("the connection was closed during the run")},
-    {O::TimedOut, E::NoAnswer, "timed_out", Own("the run did not end within its time limit")},
-    {O::UnwrittenData, E::Usage, "unwritten_data",
+    {O::BootloaderRefused, Always(E::Refused), "bootloader_refused", Own("the bootloader refused the run")},
+    {O::Disconnected, Always(E::NoAnswer), "disconnected", Own("the connection was closed during the run")},
+    {O::TimedOut, Always(E::NoAnswer), "timed_out", Own("the run did not end within its time limit")},
+    {O::UnwrittenData, Always(E::Usage), "unwritten_data",
      Own("some of the firmware file's data cannot be written (--allow-unwritten writes the rest)")},
-    {O::SerialOutside, E::Usage, "serial_outside_memory", Own("the serial number lies outside the device's memories")},
-    {O::NoSerialNumber, E::Refused, "no_serial_number", Own("no serial number could be taken for the board")},
-    {O::NotRecorded, E::ReportUnwritable, "not_recorded", Own("the board's record could not be begun in the log")},
+    {O::SerialOutside, Always(E::Usage), "serial_outside_memory",
+     Own("the serial number lies outside the device's memories")},
+    {O::NoSerialNumber, Always(E::Refused), "no_serial_number", Own("no serial number could be taken for the board")},
+    {O::NotRecorded, Always(E::ReportUnwritable), "not_recorded",
+     Own("the board's record could not be begun in the log")},
     // Whatever was written went to a board the profile never accepted.
-    {O::BoardChanged, E::Refused, "board_changed", Shown(TMessageId::BoardChanged)},
+    {O::BoardChanged, Always(E::Refused), "board_changed", Shown(TMessageId::BoardChanged)},
 }};
 
 constexpr bool InEnumOrder() {
@@ -85,7 +100,10 @@ const TOutcomeMeaning& MeaningOf(TRunOutcome outcome) {
 
 }  // namespace
 
-ExitStatus StatusOfOutcome(TRunOutcome outcome) { return MeaningOf(outcome).Exit; }
+ExitStatus StatusOfEnd(const TRunEnd& end) {
+  const TExitClass& exit = MeaningOf(end.Outcome).Exit;
+  return end.DeviceException ? exit.ByException : exit.Plain;
+}
 
 QString OutcomeKey(TRunOutcome outcome) { return QString::fromLatin1(MeaningOf(outcome).Key); }
 

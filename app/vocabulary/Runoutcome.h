@@ -13,8 +13,10 @@
 // was written) or in a run that only erases (its command and its wait).
 enum class TRunKind { Write, Verify, Erase };
 
-// The status of a run the main window's logic ended with `outcome`.
-ExitStatus StatusOfOutcome(TRunOutcome outcome);
+// The status of a run that ended as `end` says: the one decision for every
+// run, on the command line as in a station's log. A message shown on the way
+// gives a status only to an end that is no run's (StatusOfMessage).
+ExitStatus StatusOfEnd(const TRunEnd& end);
 
 // "succeeded", "step_failed", ...: the outcome in reports and unit logs.
 QString OutcomeKey(TRunOutcome outcome);

@@ -136,7 +136,8 @@ void AppFixture::CreateForms() {
     if (m.Id == TMessageId::UnwrittenDataQuestion) return UnwrittenDataAnswer;
     return m.Buttons == mbOK ? TModalResult::mrOk : TModalResult::mrNo;
   };
-  QObject::connect(Forms->MainForm.get(), &TMainForm::RunEnded, [this](TRunOutcome o) { Outcomes.push_back(o); });
+  QObject::connect(Forms->MainForm.get(), &TMainForm::RunEnded,
+                   [this](const TRunEnd& e) { Outcomes.push_back(e.Outcome); });
   QObject::connect(Forms->MainForm.get(), &TMainForm::RunPhaseMoved, [this](TRunPhase from, TRunPhase to) {
     PhaseMoves.push_back({from, to});
   });

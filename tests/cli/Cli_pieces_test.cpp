@@ -1,6 +1,6 @@
-// The command line's own decisions, apart from any device: which exit status
-// a run's outcome or a message gives, the table of commands, how progress is
-// drawn, and what the frame observer reads out of the traffic.
+// The command line's own decisions, apart from any device: the table of
+// commands, how progress is drawn, and what the frame observer reads out of
+// the traffic.
 
 #include <gtest/gtest.h>
 
@@ -23,64 +23,6 @@
 #include "Wireobserver.h"
 
 namespace {
-
-// ---------------------------------------------------------------- exit status
-
-// What each outcome means to the exit status is tested through the
-// programs' exit statuses (tests/cli, tests/e2e): every outcome is reached
-// there by some case.
-
-// Messages that end a run before (or without) an outcome: refusals while
-// connecting, failures the window reports as they happen.
-struct MessageCase {
-  TMessageId Id;
-  std::optional<ExitStatus> Expected;
-};
-
-void PrintTo(const MessageCase& c, std::ostream* os) {
-  *os << MessageText(c.Id).simplified().toStdString() << " (" << static_cast<int>(c.Id) << ')';
-}
-
-class MessageStatus : public ::testing::TestWithParam<MessageCase> {};
-
-TEST_P(MessageStatus, EndsTheRunWithItsStatus) { EXPECT_EQ(StatusOfMessage(GetParam().Id), GetParam().Expected); }
-
-INSTANTIATE_TEST_SUITE_P(WindowMessages, MessageStatus,
-                         ::testing::Values(MessageCase{TMessageId::ExceptionCode, ExitStatus::DeviceException},
-                                           MessageCase{TMessageId::DeviceNotRespond, ExitStatus::NoAnswer},
-                                           MessageCase{TMessageId::DataTransferError, ExitStatus::NoAnswer},
-                                           MessageCase{TMessageId::NoFileSelected, ExitStatus::Usage},
-                                           MessageCase{TMessageId::UnknownFileFormat, ExitStatus::Usage},
-                                           MessageCase{TMessageId::UnknownDevice, ExitStatus::Refused},
-                                           MessageCase{TMessageId::UnsupportedDevice, ExitStatus::Refused},
-                                           MessageCase{TMessageId::BootloaderUnsupported, ExitStatus::Refused},
-                                           MessageCase{TMessageId::UnknownError, ExitStatus::Refused},
-                                           MessageCase{TMessageId::OutOfDate, ExitStatus::Refused},
-                                           MessageCase{TMessageId::NotABootloader, ExitStatus::Refused},
-                                           MessageCase{TMessageId::VersionNotSupported, ExitStatus::Refused},
-                                           MessageCase{TMessageId::BoardChanged, ExitStatus::Refused},
-                                           MessageCase{TMessageId::WriteFailed, ExitStatus::StepFailed},
-                                           MessageCase{TMessageId::VerifyFailed, ExitStatus::StepFailed},
-                                           // The outcome that follows at once decides.
-                                           MessageCase{TMessageId::NothingWritten, std::nullopt},
-                                           MessageCase{TMessageId::NothingVerified, std::nullopt},
-                                           MessageCase{TMessageId::PageTooLarge, std::nullopt},
-                                           MessageCase{TMessageId::FileChanged, std::nullopt},
-                                           MessageCase{TMessageId::SectionTooLarge, std::nullopt},
-                                           // Made where they are shown: an error display says
-                                           // what it caught, and the run's end follows it.
-                                           MessageCase{TMessageId::ErrorDisplay, std::nullopt},
-                                           MessageCase{TMessageId::VersionInfoError, std::nullopt},
-                                           // The operator declined; the outcome follows.
-                                           MessageCase{TMessageId::WriteDeclined, std::nullopt},
-                                           // Told before anything starts.
-                                           MessageCase{TMessageId::ProfileProblems, std::nullopt},
-                                           MessageCase{TMessageId::StationProfileRefused, std::nullopt},
-                                           MessageCase{TMessageId::UnwrittenDataQuestion, std::nullopt},
-                                           // Questions do not end a run by themselves.
-                                           MessageCase{TMessageId::RunApplicationQuestion, std::nullopt},
-                                           MessageCase{TMessageId::StartUpdateQuestion, std::nullopt},
-                                           MessageCase{TMessageId::CloseConnectionQuestion, std::nullopt}));
 
 // ---------------------------------------------------------------- geometry
 

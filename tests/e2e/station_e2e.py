@@ -666,6 +666,37 @@ def case_time_limit_without_loop(ctx):
           "the report says the time limit ended the station: %s" % res.stdout)
 
 
+# Runs a Modbus exception ends, at different steps: (name, the device's faults, options of both commands).
+EXCEPTION_ENDS = [
+    ("the erase refused", ["--refuse-erase"], ["--erase"]),
+    # The device resets while programming a page and comes back outside its bootloader: the link's repeat of the
+    # page command meets a device that refuses it. The silence lies well inside the link's ten attempts.
+    ("a page command refused", ["--reset-after-pages", "2", "--reset-silence", "400"], []),
+]
+
+
+def case_same_class_as_flash(ctx):
+    """A run a Modbus exception ends gives the board's record the class flash exits with, 5, whatever step the
+    refused request belonged to; the record keeps its outcome word and the window's message."""
+    for i, (name, faults, options) in enumerate(EXCEPTION_ENDS):
+        st = Station(ctx, 1, *faults)
+        flash = subprocess.run([ctx.cli, "--port", st.port(0), "--quiet", "--timeout", "240", *options, "flash",
+                                ctx.hex], cwd=ctx.workdir, capture_output=True, text=True, timeout=RUN_LIMIT_S)
+        st.stop()
+        check(flash.returncode == 5, "%s: flash exits 5 (%s)\n%s" % (name, flash.returncode, flash.stderr[-4000:]))
+        log = os.path.join(ctx.workdir, "exception-%d.jsonl" % i)
+        st = Station(ctx, 1, *faults)
+        res = ctx.run([st.port(0)], *options, "--log", log)
+        st.stop()
+        lines = ctx.log_lines(log)
+        check(len(lines) == 1, "%s: one record: %s" % (name, lines))
+        rec = lines[0]
+        check(rec["exit_status"] == 5 and rec["outcome"] == "command_failed" and
+              rec["message"].startswith("Exception code : SLAVE DEVICE FAILURE"),
+              "%s: the record has the class of a device exception: %s" % (name, rec))
+        check(res.returncode == 5, "%s: the station exits 5 (%s)\n%s" % (name, res.returncode, res.stderr[-4000:]))
+
+
 def case_usage(ctx):
     """Bad input is refused before any port is touched."""
     res = subprocess.run([ctx.cli, "station", os.path.join(ctx.workdir, "missing.hex")], cwd=ctx.workdir,
@@ -780,6 +811,7 @@ CASES = {
     "run_application_once": case_run_application_once,
     "srec_firmware": case_srec_firmware,
     "time_limit_without_loop": case_time_limit_without_loop,
+    "same_class_as_flash": case_same_class_as_flash,
     "unwritten_data": case_unwritten_data,
     "usage": case_usage,
 }

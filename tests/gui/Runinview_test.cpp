@@ -113,7 +113,7 @@ TEST_P(FailedRunTest, StaysInTheTitleAndItsBarsKeepThePagesReached) {
     if (to == row.Phase && ++entered == 2) failingDevice->UpdateFaults([](TDeviceFaults& f) { f.NeverAnswer = true; });
   });
   std::optional<TRunOutcome> ended;
-  QObject::connect(&Form(), &TMainForm::RunEnded, [&](TRunOutcome outcome) { ended = outcome; });
+  QObject::connect(&Form(), &TMainForm::RunEnded, [&](const TRunEnd& end) { ended = end.Outcome; });
   MessageBoxAnswerer answerer(YesOrOk);
   TakeTheFoundBoard();
   windows->Show();
@@ -184,7 +184,7 @@ TEST_F(RunInViewTest, TheReportWaitsForTheDisconnectQuestionAndAYesAfterTheRunKe
   QList<TConnectionState> states;
   QObject::connect(&Form(), &TMainForm::StateChanged, [&](TConnectionState state) { states << state; });
   std::optional<TRunOutcome> ended;
-  QObject::connect(&Form(), &TMainForm::RunEnded, [&](TRunOutcome outcome) { ended = outcome; });
+  QObject::connect(&Form(), &TMainForm::RunEnded, [&](const TRunEnd& end) { ended = end.Outcome; });
   TakeTheFoundBoard();
   windows->Show();
 
@@ -270,7 +270,7 @@ TEST_P(CloseDuringAWriteTest, EndsTheRunAtATransactionsEndAndCloses) {
     pendingAtClose = link->CountPendingTransactions(nullptr);
   };
   std::optional<TRunOutcome> ended;
-  QObject::connect(&Form(), &TMainForm::RunEnded, [&](TRunOutcome outcome) { ended = outcome; });
+  QObject::connect(&Form(), &TMainForm::RunEnded, [&](const TRunEnd& end) { ended = end.Outcome; });
   // The operator closes the window as the second flash page goes out.
   bool closing = false;
   QObject::connect(&Form(), &TMainForm::PageDone, [&](int step, int page) {
