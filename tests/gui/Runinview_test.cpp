@@ -224,7 +224,7 @@ TEST_F(RunInViewTest, AVerifyAfterAWriteIsJudgedByItsOwnStepsOnly) {
     return YesOrOk(box);
   });
   std::vector<TRunOutcome> ended;
-  QObject::connect(&Form(), &TMainForm::RunEnded, [&](TRunOutcome outcome) { ended.push_back(outcome); });
+  QObject::connect(&Form(), &TMainForm::RunEnded, [&](const TRunEnd& end) { ended.push_back(end.Outcome); });
   TakeTheFoundBoard();
   windows->Show();
   ASSERT_TRUE(WaitFor([&] { return ended.size() == 1 && VisibleBoxes() == 0; }, kRunDeadlineMs))
