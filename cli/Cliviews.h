@@ -40,13 +40,13 @@ class CliMainView : public IFormView {
 
   // The steps, their pages and results come as the form announces them
   // (StepStarted, PageDone), not by the window's control names.
-  void SetCaption(const QString&, const QString&) override {}
-  void SetEnabled(const QString&, bool) override {}
-  void SetProgressRange(const QString&, int, int) override {}
-  void SetProgressPosition(const QString&, int) override {}
+  void SetCaption(TControl, const QString&) override {}
+  void SetEnabled(TControl, bool) override {}
+  void SetProgressRange(TControl, int, int) override {}
+  void SetProgressPosition(TControl, int) override {}
   void SetStatusText(int panel, const QString& text) override;
   void SetCursor(TCursor) override {}
-  void SetActiveControl(const QString&) override {}
+  void SetActiveControl(TControl) override {}
   TModalResult MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon, unsigned buttons,
                           TMsgButton defaultButton) override;
   std::optional<QString> ExecuteOpenDialog(const QString& fileName, const QString& filter) override;
@@ -81,13 +81,13 @@ class CliPortSearchView : public IFormView {
 
   // What the search ends with, the session reads of the form itself
   // (Verdict, Advice), not by its labels' names.
-  void SetCaption(const QString&, const QString&) override {}
-  void SetEnabled(const QString&, bool) override {}
-  void SetProgressRange(const QString&, int, int) override {}
-  void SetProgressPosition(const QString&, int) override {}
+  void SetCaption(TControl, const QString&) override {}
+  void SetEnabled(TControl, bool) override {}
+  void SetProgressRange(TControl, int, int) override {}
+  void SetProgressPosition(TControl, int) override {}
   void SetStatusText(int, const QString&) override {}
   void SetCursor(TCursor) override {}
-  void SetActiveControl(const QString&) override {}
+  void SetActiveControl(TControl) override {}
   TModalResult MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon, unsigned buttons,
                           TMsgButton defaultButton) override;
   std::optional<QString> ExecuteOpenDialog(const QString&, const QString&) override { return std::nullopt; }

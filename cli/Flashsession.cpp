@@ -21,6 +21,7 @@
 #include "Runcontroller.h"
 #include "Runoutcome.h"
 #include "Serialoptions.h"
+#include "Timelimit.h"
 #include "Unitrecord.h"
 #include "Unwrittentext.h"
 #include "Wireobserver.h"
@@ -221,7 +222,7 @@ void WatchSearch(Session& s) {
   // A device that answers but keeps reporting that its bootloader does not
   // run leaves the window in "Connecting..." without a message.
   s.Acceptance.setSingleShot(true);
-  s.Acceptance.setInterval(static_cast<int>(std::min(s.Common.ConnectTimeoutSeconds * 1000.0, 2.0e9)));
+  s.Acceptance.setInterval(TimeLimitMilliseconds(s.Common.ConnectTimeoutSeconds));
   QObject::connect(&s.Acceptance, &QTimer::timeout, &s.Run, [&s, &out, &mainForm] {
     if (mainForm.GetState() != csConnecting) return;
     const QString reason = QStringLiteral(
@@ -343,7 +344,7 @@ void WatchLimits(Session& s) {
     DropQueuedRequests(s.Links);
     RunGuarded(&s.MainView, [&s] { s.MainForm.HaltRun(TRunOutcome::TimedOut); });
   });
-  s.Deadline.start(static_cast<int>(std::min(s.Common.TimeoutSeconds * 1000.0, 2.0e9)));
+  s.Deadline.start(TimeLimitMilliseconds(s.Common.TimeoutSeconds));
 
   // The first SIGINT or SIGTERM: nothing new goes out, what waits is dropped,
   // and the run ends once the transaction on the line has.

@@ -24,6 +24,7 @@
 #include "Serialoptions.h"
 #include "Station.h"
 #include "Stationdisplay.h"
+#include "Timelimit.h"
 #include "Unitdatabase.h"
 
 namespace {
@@ -180,7 +181,7 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
       endRuns(TimeLimitStop(
           QStringLiteral("the run was ended by the time limit (--timeout %1 s)").arg(common.TimeoutSeconds)));
     });
-    deadline.start(static_cast<int>(std::min(common.TimeoutSeconds * 1000.0, 2.0e9)));
+    deadline.start(TimeLimitMilliseconds(common.TimeoutSeconds));
   }
   QTimer::singleShot(0, &station, [&] {
     // A listed port that is not there is said at once, before the adapters'

@@ -45,6 +45,7 @@
 #include "Programoptions.h"
 #include "Progressdisplay.h"
 #include "Qtmessagewindow.h"
+#include "Timelimit.h"
 #include "Unknownoption.h"
 
 namespace {
@@ -63,7 +64,7 @@ int RunCommand(const CliCommand& command, const CommandLine& line, CommandReport
   // --port names the adapter list over QUARNEL_PORTS.
   if (!common.Ports.empty()) FT_SetPortPaths(common.Ports);
   // A network port's host has as long to answer as a found device has to be accepted.
-  FT_SetConnectTimeout(static_cast<uint32_t>(std::min(common.ConnectTimeoutSeconds * 1000.0, 2.0e9)));
+  FT_SetConnectTimeout(static_cast<uint32_t>(TimeLimitMilliseconds(common.ConnectTimeoutSeconds)));
 
   QCoreApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("quarnel-cli"));

@@ -47,6 +47,11 @@ enum TExceptionCode : uint8_t {
 constexpr size_t kMaxFrameLength = 256;
 constexpr size_t kCrcLength = 2;
 constexpr size_t kExceptionReplyLength = 5;
+// The most registers one read of holding registers asks for: the reply's
+// 250 data bytes, with address, function, byte count and CRC, fill all but
+// one byte of the longest frame.
+constexpr uint16_t kMaxReadRegisters = 125;
+static_assert(3 + 2 * kMaxReadRegisters + kCrcLength <= kMaxFrameLength, "the longest read's reply fits a frame");
 
 // The silence that ends a frame: 3.5 characters of 11 bits, and a fixed
 // 1750 us above 19200 bit/s, where the character time would be too short for

@@ -22,12 +22,12 @@ TAboutForm::~TAboutForm() = default;
 
 void TAboutForm::SetView(IFormView* view) {
   FView = view;
-  if (FView) Guard([&] { FView->SetCaption(QStringLiteral("Label1"), FWebAddress); });
+  if (FView) Guard([&] { FView->SetCaption(TControl::AboutWebAddress, FWebAddress); });
 }
 
 void TAboutForm::SetWebAddress(const QString& address) {
   FWebAddress = address;
-  if (FView) Guard([&] { FView->SetCaption(QStringLiteral("Label1"), FWebAddress); });
+  if (FView) Guard([&] { FView->SetCaption(TControl::AboutWebAddress, FWebAddress); });
 }
 
 bool TAboutForm::Guard(const std::function<void()>& action) { return RunGuarded(FView, action); }
@@ -48,10 +48,10 @@ void TAboutForm::FormActivate() {
   Guard([&] {
     std::unique_ptr<VersionInfo> info = LoadVersionInfo();
     FLabel2 = GetVersionString(*info, QStringLiteral("ProductName"));
-    if (FView) FView->SetCaption(QStringLiteral("Label2"), FLabel2);
+    if (FView) FView->SetCaption(TControl::AboutProduct, FLabel2);
     FLabel4 = QCoreApplication::translate("About", "Version ");
     FLabel4 += GetVersionString(*info, QStringLiteral("FileVersion"));
-    if (FView) FView->SetCaption(QStringLiteral("Label4"), FLabel4);
+    if (FView) FView->SetCaption(TControl::AboutVersion, FLabel4);
   });
 }
 

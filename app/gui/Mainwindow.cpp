@@ -67,24 +67,24 @@ void NameForScreenReaders(Ui::MainForm& ui) {
       {ui.ProgressBar2, QT_TRANSLATE_NOOP("MainWindow", "Eeprom write progress")},
       {ui.ProgressBar3, QT_TRANSLATE_NOOP("MainWindow", "Flash verify progress")},
       {ui.ProgressBar4, QT_TRANSLATE_NOOP("MainWindow", "Eeprom verify progress")},
-      {ui.Label14, QT_TRANSLATE_NOOP("MainWindow", "Flash write result")},
-      {ui.Label15, QT_TRANSLATE_NOOP("MainWindow", "Eeprom write result")},
-      {ui.Label16, QT_TRANSLATE_NOOP("MainWindow", "Flash verify result")},
-      {ui.Label17, QT_TRANSLATE_NOOP("MainWindow", "Eeprom verify result")},
+      {ui.ResultFlashWrite, QT_TRANSLATE_NOOP("MainWindow", "Flash write result")},
+      {ui.ResultEepromWrite, QT_TRANSLATE_NOOP("MainWindow", "Eeprom write result")},
+      {ui.ResultFlashVerify, QT_TRANSLATE_NOOP("MainWindow", "Flash verify result")},
+      {ui.ResultEepromVerify, QT_TRANSLATE_NOOP("MainWindow", "Eeprom verify result")},
   };
   for (const auto& n : names) n.Widget->setAccessibleName(MainWindow::tr(n.Name));
   // Each caption labels its value for assistive tools.
   const struct {
     QLabel* Caption;
     QWidget* Value;
-  } buddies[] = {{ui.v, ui.Label1},
-                 {ui.PP, ui.Label2},
+  } buddies[] = {{ui.CaptionVendorName, ui.Label1},
+                 {ui.CaptionProductCode, ui.Label2},
                  {ui.Label8, ui.Label3},
                  {ui.Label9, ui.Label4},
                  {ui.Pro, ui.Label5},
                  {ui.Label10, ui.Label6},
                  {ui.Label11, ui.Label7},
-                 {ui.W, ui.ProgressBar1},
+                 {ui.CaptionFlashWrite, ui.ProgressBar1},
                  {ui.Label21, ui.ProgressBar2},
                  {ui.Label22, ui.ProgressBar3},
                  {ui.Label23, ui.ProgressBar4}};

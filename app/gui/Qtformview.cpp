@@ -55,22 +55,21 @@ QtFormView::QtFormView(QWidget* window) : FWindow(window) {}
 
 QString QtFormView::StatusPanelName(int panel) { return QStringLiteral("StatusPanel%1").arg(panel); }
 
-QObject* QtFormView::Find(const QString& control) {
+QObject* QtFormView::Find(TControl control) { return FindNamed(ControlObjectName(control)); }
+
+QObject* QtFormView::FindNamed(const QString& name) {
   if (!FWindow) return nullptr;
-  if (control == FWindow->objectName()) return FWindow;
-  if (QObject* found = FWindow->findChild<QObject*>(control)) return found;
-  if (!FUnknownControls.contains(control)) {
-    FUnknownControls.insert(control);
-    qWarning("Window %s has no control named %s", qPrintable(FWindow->objectName()), qPrintable(control));
+  if (QObject* found = FWindow->findChild<QObject*>(name)) return found;
+  if (!FUnknownControls.contains(name)) {
+    FUnknownControls.insert(name);
+    qWarning("Window %s has no control named %s", qPrintable(FWindow->objectName()), qPrintable(name));
   }
   return nullptr;
 }
 
-void QtFormView::SetCaption(const QString& control, const QString& text) {
+void QtFormView::SetCaption(TControl control, const QString& text) {
   QObject* target = Find(control);
-  if (target == FWindow) {
-    FWindow->setWindowTitle(text);
-  } else if (auto* label = qobject_cast<QLabel*>(target)) {
+  if (auto* label = qobject_cast<QLabel*>(target)) {
     label->setText(text);
   } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
     button->setText(text);
@@ -83,7 +82,7 @@ void QtFormView::SetCaption(const QString& control, const QString& text) {
   }
 }
 
-void QtFormView::SetEnabled(const QString& control, bool enabled) {
+void QtFormView::SetEnabled(TControl control, bool enabled) {
   QObject* target = Find(control);
   if (auto* menu = qobject_cast<QMenu*>(target)) {
     // A disabled menu must also refuse to open from the menu bar.
@@ -106,7 +105,7 @@ void ShowPagesAsText(QProgressBar* progress, bool pages) {
 
 }  // namespace
 
-void QtFormView::SetProgressRange(const QString& bar, int minimum, int maximum) {
+void QtFormView::SetProgressRange(TControl bar, int minimum, int maximum) {
   auto* progress = qobject_cast<QProgressBar*>(Find(bar));
   if (!progress) return;
   if (maximum <= minimum) {
@@ -123,7 +122,7 @@ void QtFormView::SetProgressRange(const QString& bar, int minimum, int maximum) 
   ShowPagesAsText(progress, true);
 }
 
-void QtFormView::SetProgressPosition(const QString& bar, int position) {
+void QtFormView::SetProgressPosition(TControl bar, int position) {
   auto* progress = qobject_cast<QProgressBar*>(Find(bar));
   if (!progress) return;
   progress->setValue(position);
@@ -131,7 +130,7 @@ void QtFormView::SetProgressPosition(const QString& bar, int position) {
 }
 
 void QtFormView::SetStatusText(int panel, const QString& text) {
-  auto* label = qobject_cast<QLabel*>(Find(StatusPanelName(panel)));
+  auto* label = qobject_cast<QLabel*>(FindNamed(StatusPanelName(panel)));
   if (!label) return;
   label->setToolTip(text);
   // The file panel cuts a long path at its width as laid out, now and after.
@@ -149,7 +148,7 @@ void QtFormView::SetCursor(TCursor cursor) {
     FWindow->unsetCursor();
 }
 
-void QtFormView::SetActiveControl(const QString& control) {
+void QtFormView::SetActiveControl(TControl control) {
   if (auto* widget = qobject_cast<QWidget*>(Find(control))) {
     widget->setFocus(Qt::OtherFocusReason);
     // A default push button also answers Enter, as the active button does.
@@ -202,7 +201,7 @@ void QtFormView::Close() {
 
 bool QtFormView::IsVisible() const { return FWindow && FWindow->isVisible(); }
 
-void QtFormView::SetItems(const QString& control, const QStringList& items, int itemIndex) {
+void QtFormView::SetItems(TControl control, const QStringList& items, int itemIndex) {
   auto* combo = qobject_cast<QComboBox*>(Find(control));
   if (!combo) return;
   // Filling the list is not the operator's choice: no change handler runs.

@@ -17,11 +17,6 @@ namespace R = DeviceRegisters;
 
 namespace {
 
-const QString kButton1 = QStringLiteral("Button1");
-const QString kLabel2 = QStringLiteral("Label2");
-const QString kLabel3 = QStringLiteral("Label3");
-// The details area under the not-found texts.
-const QString kDetails = QStringLiteral("Details");
 constexpr int32_t kCountdownSeconds = 5;
 
 }  // namespace
@@ -68,8 +63,8 @@ void TPortSearchForm::FormActivate() {
     // search under way goes on alone.
     if (FSearching) return;
     if (FView) {
-      FView->SetCaption(kLabel2, QString());
-      FView->SetCaption(kLabel3, QString());
+      FView->SetCaption(TControl::SearchVerdict, QString());
+      FView->SetCaption(TControl::SearchAdvice, QString());
     }
     FFound = false;
     Button1Click();
@@ -97,9 +92,9 @@ void TPortSearchForm::Button1Click() {
     }
     if (FSearching) return;
     if (FView) {
-      FView->SetCaption(kLabel2, QStringLiteral("..."));
-      FView->SetCaption(kLabel3, QCoreApplication::translate("PortSearch", "Searching"));
-      FView->SetEnabled(kButton1, false);
+      FView->SetCaption(TControl::SearchVerdict, QStringLiteral("..."));
+      FView->SetCaption(TControl::SearchAdvice, QCoreApplication::translate("PortSearch", "Searching"));
+      FView->SetEnabled(TControl::SearchButton, false);
     }
     StartSearch();
   });
@@ -120,7 +115,7 @@ void TPortSearchForm::StartSearch() {
   FAdapterIndex = 0;
   FFound = false;
   FJournal.clear();
-  if (FView) FView->SetCaption(kDetails, QString());
+  if (FView) FView->SetCaption(TControl::SearchDetails, QString());
   FAdapterCount = FModbusConnection1->CountConnectedDevices();
   if (FOnlyAdapter >= 0) {
     FAdapterIndex = FOnlyAdapter;
@@ -223,12 +218,12 @@ void TPortSearchForm::ShowFound() {
   FVerdict = QCoreApplication::translate("PortSearch", "The %1 is connected. ").arg(name);
   FAdvice.clear();
   if (FView) {
-    FView->SetEnabled(kButton1, true);
-    FView->SetCaption(kLabel2, FVerdict);
-    FView->SetCaption(kLabel3, FAdvice);
-    FView->SetCaption(kButton1, QCoreApplication::translate("PortSearch", "OK"));
+    FView->SetEnabled(TControl::SearchButton, true);
+    FView->SetCaption(TControl::SearchVerdict, FVerdict);
+    FView->SetCaption(TControl::SearchAdvice, FAdvice);
+    FView->SetCaption(TControl::SearchButton, QCoreApplication::translate("PortSearch", "OK"));
     FView->SetCursor(TCursor::crDefault);
-    FView->SetActiveControl(kButton1);
+    FView->SetActiveControl(TControl::SearchButton);
   }
   FCountdown = kCountdownSeconds;
   FTimer1->start();
@@ -240,7 +235,7 @@ void TPortSearchForm::Timer1Timer() {
     --FCountdown;
     if (FView)
       FView->SetCaption(
-          kLabel3,
+          TControl::SearchAdvice,
           QCoreApplication::translate("PortSearch", "Window will automatically close after %1 [s]").arg(FCountdown));
     if (FCountdown <= 0) CloseWindow();
   });
@@ -256,13 +251,13 @@ void TPortSearchForm::ShowNotFound() {
   FVerdict = QCoreApplication::translate("PortSearch", "Unable to find the %1 ").arg(name);
   FAdvice = QCoreApplication::translate("PortSearch", "Please connect and powerup the %1 ").arg(name);
   if (FView) {
-    FView->SetEnabled(kButton1, true);
-    FView->SetCaption(kLabel2, FVerdict);
-    FView->SetCaption(kLabel3, FAdvice);
-    FView->SetCaption(kButton1, QCoreApplication::translate("PortSearch", "Retry"));
-    FView->SetCaption(kDetails, NotFoundDetails(FJournal));
+    FView->SetEnabled(TControl::SearchButton, true);
+    FView->SetCaption(TControl::SearchVerdict, FVerdict);
+    FView->SetCaption(TControl::SearchAdvice, FAdvice);
+    FView->SetCaption(TControl::SearchButton, QCoreApplication::translate("PortSearch", "Retry"));
+    FView->SetCaption(TControl::SearchDetails, NotFoundDetails(FJournal));
     FView->SetCursor(TCursor::crDefault);
-    FView->SetActiveControl(kButton1);
+    FView->SetActiveControl(TControl::SearchButton);
   }
   if (wasSearching) emit SearchFinished(false);
 }

@@ -147,7 +147,7 @@ void TMainForm::DeviceIdentificationRead(TComponent*, const TTransactionInfo& In
       if (!object || object->ObjectId > 6) continue;
       const QString text = object->Value ? DecodeDeviceText(QByteArrayView(object->Value, object->Length)) : QString();
       FIdentificationTexts[object->ObjectId] = text;
-      if (FView) FView->SetCaption(QStringLiteral("Label%1").arg(object->ObjectId + 1), text);
+      if (FView) FView->SetCaption(kIdentificationLabels[object->ObjectId], text);
     }
   }
   ReportTransactionError(Info);

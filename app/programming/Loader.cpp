@@ -16,9 +16,6 @@
 
 namespace {
 
-const QString kButton1 = QStringLiteral("Button1");
-const QString kButtonWrite = QStringLiteral("ButtonWrite");
-const QString kFileMenu = QStringLiteral("File1");
 constexpr int kTimerIntervalMs = 1000;
 // A safety net only: the link's own attempts bound the transaction on the line.
 constexpr int kCloseDrainLimitMs = 10000;
@@ -169,7 +166,7 @@ void TMainForm::FormCreate() {
     QStringList items;
     for (int i = 0; i <= 247; ++i) items << QString::asprintf("0x%02X", i);
     FServerAddress = 247;
-    if (FView) FView->SetItems(QStringLiteral("ComboBox1"), items, FServerAddress);
+    if (FView) FView->SetItems(TControl::ComboBox1, items, FServerAddress);
     FDeviceClient->SetServerAddress(static_cast<uint8_t>(FServerAddress));
     ReadProfile(FProfilePath);
   });
@@ -207,7 +204,7 @@ void TMainForm::ConnectDevice() {
     // A failing Open leaves before the state changes.
     FModbusConnection1->Open();
     FState = csConnecting;
-    if (FView) FView->SetCaption(kButton1, QCoreApplication::translate("MainWindow", "Disconnect"));
+    if (FView) FView->SetCaption(TControl::Button1, QCoreApplication::translate("MainWindow", "Disconnect"));
     if (FPollAtOnce) {
       FStatusTimer->start();  // the next tick a second after this poll
       UpdateStatus();
@@ -220,8 +217,8 @@ void TMainForm::DisconnectDevice() { CloseConnection(RunUnderWay() || FPhase == 
 void TMainForm::CloseLinkKeepingView() {
   FModbusConnection1->Close();
   // No device is connected from here on: Write must not wait for the next tick.
-  if (FView) FView->SetEnabled(kButtonWrite, false);
-  if (FView) FView->SetCaption(kButton1, QCoreApplication::translate("MainWindow", "Connect"));
+  if (FView) FView->SetEnabled(TControl::ButtonWrite, false);
+  if (FView) FView->SetCaption(TControl::Button1, QCoreApplication::translate("MainWindow", "Connect"));
 }
 
 void TMainForm::CloseConnection(bool keepBars) {
@@ -288,8 +285,8 @@ void TMainForm::ShowState() {
   if (FPrevState == FState) return;
   if (FView) {
     FView->SetStatusText(0, StatusText(FState));
-    if (FState == csDisconnected || FState == csAbortByUser) FView->SetEnabled(kButtonWrite, false);
-    if (FState == csConnected) FView->SetEnabled(kButtonWrite, true);
+    if (FState == csDisconnected || FState == csAbortByUser) FView->SetEnabled(TControl::ButtonWrite, false);
+    if (FState == csConnected) FView->SetEnabled(TControl::ButtonWrite, true);
   }
   FPrevState = FState;
   emit StateChanged(FState);
@@ -346,20 +343,20 @@ void TMainForm::ResetProgress(bool bars) {
   FStepResults.Reset();
   if (FView) {
     if (bars)
-      for (int i = 1; i <= 4; ++i) FView->SetProgressPosition(QStringLiteral("ProgressBar%1").arg(i), 0);
-    for (int i = 14; i <= 17; ++i)
-      FView->SetCaption(QStringLiteral("Label%1").arg(i), StepResultCaption(TStepResult::NotRun));
+      for (const TStepControls& step : kStepControls) FView->SetProgressPosition(step.Bar, 0);
+    for (const TStepControls& step : kStepControls)
+      FView->SetCaption(step.Result, StepResultCaption(TStepResult::NotRun));
   }
   for (int step = 0; step < kRunSteps; ++step) emit StepResultShown(step, TStepResult::NotRun);
 }
 
 void TMainForm::ClrForm() {
   if (!FView) return;
-  for (int i = 1; i <= 7; ++i) FView->SetCaption(QStringLiteral("Label%1").arg(i), QString());
+  for (TControl label : kIdentificationLabels) FView->SetCaption(label, QString());
 }
 
 void TMainForm::ResetView(bool bars) {
-  if (FView) FView->SetEnabled(kFileMenu, true);
+  if (FView) FView->SetEnabled(TControl::File1, true);
   ResetProgress(bars);
   ClrForm();
 }

@@ -415,8 +415,7 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   TMemSection* FEepromSection = nullptr;
   std::array<TMemSection*, kSectionSlots> FSections{};
   TMemSection* FCurrentSection = nullptr;
-  QString FCurrentBar;
-  QString FCurrentResultLabel;
+  std::optional<TStepControls> FCurrentStepControls;
   int FStep = 0;
   TProgramMode FMode = pmIdle;
   TProgramMode FRequestedMode = pmWrite;  // the run the bootloader check starts

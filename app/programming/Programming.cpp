@@ -22,20 +22,10 @@ namespace R = DeviceRegisters;
 
 namespace {
 
-const QString kButtonWrite = QStringLiteral("ButtonWrite");
-const QString kFileMenu = QStringLiteral("File1");
 constexpr uint16_t kCommandWrite = R::PageCommandWrite;
 constexpr uint16_t kCommandVerify = R::PageCommandVerify;
 static_assert(kPageBufferSize == TMemSection::kLargestPageSize, "the largest page a section may have fills the buffer");
-
-struct TStepControls {
-  const char* Bar;
-  const char* ResultLabel;
-};
-
-// By the step's number (TRunStep).
-constexpr TStepControls kStepControls[kRunSteps] = {
-    {"ProgressBar1", "Label14"}, {"ProgressBar2", "Label15"}, {"ProgressBar3", "Label16"}, {"ProgressBar4", "Label17"}};
+static_assert(kStepControls.size() == kRunSteps, "a bar and a result label for every step");
 
 }  // namespace
 
@@ -43,8 +33,8 @@ bool TMainForm::EveryPage(TProgramMode mode) const { return FVerifyAll && mode =
 
 void TMainForm::SetFileMenuAndWrite(bool enabled) {
   if (!FView) return;
-  FView->SetEnabled(kButtonWrite, enabled);
-  FView->SetEnabled(kFileMenu, enabled);
+  FView->SetEnabled(TControl::ButtonWrite, enabled);
+  FView->SetEnabled(TControl::File1, enabled);
 }
 
 const TMemSection* TMainForm::OversizedSection() const {
@@ -185,8 +175,8 @@ bool TMainForm::SameFileAsTheRun(const std::optional<QByteArray>& digest) {
 void TMainForm::ShowStepResult(TStepResult result) {
   const TRunStep step = CurrentStep();
   FStepResults.Set(step, result);
-  if (FCurrentResultLabel.isEmpty()) return;  // no step has begun
-  if (FView) FView->SetCaption(FCurrentResultLabel, StepResultCaption(result));
+  if (!FCurrentStepControls) return;  // no step has begun
+  if (FView) FView->SetCaption(FCurrentStepControls->Result, StepResultCaption(result));
   emit StepResultShown(StepIndex(step), result);
 }
 
@@ -221,7 +211,7 @@ void TMainForm::RequestRun(TProgramMode mode) {
   if (GetState() == csConnected) {
     MoveRunPhase(TRunPhase::Requested);
     FRequestedMode = mode;
-    if (FView) FView->SetEnabled(kButtonWrite, false);
+    if (FView) FView->SetEnabled(TControl::ButtonWrite, false);
     FDeviceClient->ReadDeviceIdentification(2, 0, nullptr);
     FDeviceClient->ReadHoldingRegisters(R::BootStatusBlock, R::BootStatusLength, nullptr);
     FDeviceClient->ReadHoldingRegisters(R::IdentificationBlock, R::IdentificationLength, nullptr);
@@ -290,11 +280,10 @@ void TMainForm::BeginStepPages(int index, TProgramMode mode, bool noData) {
   const int step = StepIndex(RunStep(index, mode));
   // Counted before the bar opens, by the transfer's own page choice.
   FPagesToSend[static_cast<size_t>(step)] = noData ? 0 : FCurrentSection->CountPagesToSend(EveryPage(mode));
-  if (FView) FView->SetEnabled(kButtonWrite, false);
-  if (FView) FView->SetEnabled(kFileMenu, false);
-  FCurrentResultLabel = QString::fromLatin1(kStepControls[step].ResultLabel);
-  FCurrentBar = QString::fromLatin1(kStepControls[step].Bar);
-  if (FView) FView->SetProgressRange(FCurrentBar, 0, FCurrentSection->PageCount);
+  if (FView) FView->SetEnabled(TControl::ButtonWrite, false);
+  if (FView) FView->SetEnabled(TControl::File1, false);
+  FCurrentStepControls = kStepControls[step];
+  if (FView) FView->SetProgressRange(FCurrentStepControls->Bar, 0, FCurrentSection->PageCount);
   emit StepStarted(step, FCurrentSection->PageCount);
 
   if (noData) {
@@ -364,7 +353,7 @@ void TMainForm::SendNextPage() {
     }
     ++FPagesSent[static_cast<size_t>(StepIndex(CurrentStep()))];
   }
-  if (FView && !FCurrentBar.isEmpty()) FView->SetProgressPosition(FCurrentBar, s->PageIndex);
+  if (FView && FCurrentStepControls) FView->SetProgressPosition(FCurrentStepControls->Bar, s->PageIndex);
   emit PageDone(StepIndex(CurrentStep()), s->PageIndex);
   if (s->IsFinished()) {
     MoveRunPhase(TRunPhase::Result);
@@ -376,7 +365,7 @@ void TMainForm::SendNextPage() {
 void TMainForm::PageTransferDone(TComponent*, const TTransactionInfo& Info, int32_t, uint8_t* Buffer, int32_t,
                                            int32_t, int32_t) {
   std::unique_ptr<uint8_t[]> released(Buffer);
-  if (FView) FView->SetCaption(QStringLiteral("LabRetries"), QString::number(Info.Attempts));
+  if (FView) FView->SetCaption(TControl::LabRetries, QString::number(Info.Attempts));
   if (Info.Status == tsOk) {
     if (FPhase != TRunPhase::Transfer) return;
     if (FMode == pmWrite)
@@ -392,7 +381,7 @@ void TMainForm::PageTransferDone(TComponent*, const TTransactionInfo& Info, int3
 
 void TMainForm::SendPageCommand(uint16_t command, uint16_t trailer) {
   TMemSection* s = FCurrentSection;
-  if (FView) FView->SetCaption(QStringLiteral("LabPage"), QString::number(s->PageIndex));
+  if (FView) FView->SetCaption(TControl::LabPage, QString::number(s->PageIndex));
   const uint16_t values[R::PageCommandLength] = {
       command, static_cast<uint16_t>(s->SectionNumber), s->PageIndex, 0, 0, 0, trailer};
   ++s->PageIndex;
@@ -430,7 +419,7 @@ void TMainForm::SendPoll() {
 
 void TMainForm::DeviceRegistersWritten(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
                                                     uint16_t RegCount, const TRegValues& RegValues) {
-  if (FView) FView->SetCaption(QStringLiteral("LabFalse"), QString::number(Info.Status));
+  if (FView) FView->SetCaption(TControl::LabStatus, QString::number(Info.Status));
   if (FPhase == TRunPhase::Erase && StartReg == R::EraseAllRegister) {
     EraseAcknowledged(Info);
     return;
@@ -464,7 +453,7 @@ void TMainForm::DeviceRegistersWritten(TComponent*, const TTransactionInfo& Info
 
 void TMainForm::PollAnswered(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
                                                      uint16_t RegCount, const TRegValues&) {
-  if (FView) FView->SetCaption(QStringLiteral("LabErrRetries"), QString::number(Info.Attempts));
+  if (FView) FView->SetCaption(TControl::LabErrRetries, QString::number(Info.Attempts));
   if (FPhase == TRunPhase::EraseWait) {
     // The only poll out while the device erases is the erase step's.
     EraseAnswered(Info);

@@ -9,12 +9,6 @@
 
 #include "Loader.h"
 
-namespace {
-
-const QString kFileMenu = QStringLiteral("File1");
-
-}  // namespace
-
 bool TMainForm::RunUnderWay() const {
   switch (FPhase) {
     case TRunPhase::Step:
@@ -66,14 +60,14 @@ void TMainForm::AbortRun(TRunOutcome outcome, const std::optional<TFormMessage>&
     case TRunEndView::Keep: break;
     case TRunEndView::Restore:
       SetFileMenuAndWrite(GetState() == csConnected);
-      if (FView) FView->SetEnabled(kFileMenu, true);
+      if (FView) FView->SetEnabled(TControl::File1, true);
       break;
     // A run cut short leaves its bars where it reached.
     case TRunEndView::ResetView: ResetView(!ending); break;
     case TRunEndView::ResetAndRestore:
       ResetView(!ending);
       SetFileMenuAndWrite(GetState() == csConnected);
-      if (FView) FView->SetEnabled(kFileMenu, true);
+      if (FView) FView->SetEnabled(TControl::File1, true);
       break;
     case TRunEndView::Disconnect: CloseConnection(ending); break;
   }

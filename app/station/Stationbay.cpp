@@ -15,6 +15,7 @@
 #include "Pathtext.h"
 #include "Portsearch.h"
 #include "Profilebridge.h"
+#include "Timelimit.h"
 #include "Transactionsink.h"
 #include "Unwrittentext.h"
 #include "View.h"
@@ -64,13 +65,13 @@ class TBaySearchView : public IFormView {
   }
   const std::optional<TFormMessage>& Mismatch() const { return FMismatch; }
 
-  void SetCaption(const QString&, const QString&) override {}
-  void SetEnabled(const QString&, bool) override {}
-  void SetProgressRange(const QString&, int, int) override {}
-  void SetProgressPosition(const QString&, int) override {}
+  void SetCaption(TControl, const QString&) override {}
+  void SetEnabled(TControl, bool) override {}
+  void SetProgressRange(TControl, int, int) override {}
+  void SetProgressPosition(TControl, int) override {}
   void SetStatusText(int, const QString&) override {}
   void SetCursor(TCursor) override {}
-  void SetActiveControl(const QString&) override {}
+  void SetActiveControl(TControl) override {}
   TModalResult MessageBox(const TFormMessage& message, const QString&, TMsgIcon icon, unsigned buttons,
                           TMsgButton defaultButton) override {
     if (icon == TMsgIcon::Warning) FMismatch = message;
@@ -101,15 +102,15 @@ class TBayMainView : public IFormView {
   void NewBoard() { FWritePressed = false; }
 
   // The steps, pages and results come from the form's announcements.
-  void SetCaption(const QString&, const QString&) override {}
-  void SetEnabled(const QString&, bool) override {}
-  void SetProgressRange(const QString&, int, int) override {}
-  void SetProgressPosition(const QString&, int) override {}
+  void SetCaption(TControl, const QString&) override {}
+  void SetEnabled(TControl, bool) override {}
+  void SetProgressRange(TControl, int, int) override {}
+  void SetProgressPosition(TControl, int) override {}
   void SetStatusText(int panel, const QString& text) override {
     if (panel == 0 && FBay.FPhase == TStationBay::TPhase::Running && !FBay.FRunStarted) FBay.SetState(text);
   }
   void SetCursor(TCursor) override {}
-  void SetActiveControl(const QString&) override {}
+  void SetActiveControl(TControl) override {}
   TModalResult MessageBox(const TFormMessage& message, const QString&, TMsgIcon, unsigned buttons,
                           TMsgButton defaultButton) override {
     const TModalResult answer = FAnswers.Answer(message.Id, buttons, defaultButton);
@@ -386,7 +387,7 @@ void TStationBay::SearchFinished(bool found) {
   }
   FPhase = TPhase::Running;
   SetState(QCoreApplication::translate("Station", "connecting"));
-  FConnectTimer.start(static_cast<int>(std::min(FSettings.ConnectTimeoutSeconds * 1000.0, 2.0e9)));
+  FConnectTimer.start(TimeLimitMilliseconds(FSettings.ConnectTimeoutSeconds));
   TMainForm* form = FMain.get();
   RunGuarded(
       FMainView.get(), [form] { form->ConnectDevice(); }, FMain->ModbusConnection1());

@@ -17,15 +17,6 @@
 #include "Unitdatabase.h"
 
 namespace {
-const QString kLabelFile = QStringLiteral("LabelFile");
-const QString kLabelStatus = QStringLiteral("LabelStatus");
-const QString kButtonStart = QStringLiteral("ButtonStart");
-const QString kButtonStop = QStringLiteral("ButtonStop");
-const QString kButtonFile = QStringLiteral("ButtonFile");
-const QString kSettingsPanel = QStringLiteral("SettingsPanel");
-const QString kActionStart = QStringLiteral("ActionStart");
-const QString kActionStop = QStringLiteral("ActionStop");
-const QString kActionOpen = QStringLiteral("ActionOpen");
 // A safety net only: each link's own time-outs and retries end its transaction.
 constexpr int kDrainLimitMs = 10000;
 
@@ -117,7 +108,7 @@ void TStationForm::FormCreate() {
   FProfileFindings = ::ProfileFindings(true);
   ShowWaitingBays();
   if (!FForm) return;
-  FForm->SetCaption(kLabelFile, FChoices.HexFile);
+  FForm->SetCaption(TControl::LabelFile, FChoices.HexFile);
   ShowProfileState();
   ShowCounts();
   ShowRunning(false);
@@ -163,7 +154,7 @@ void TStationForm::CheckAnyDeviceClick(bool checked) {
 
 void TStationForm::ShowProfileState() {
   if (!FForm) return;
-  FForm->SetCaption(kLabelStatus, ProfileAllowsStart() ? QCoreApplication::translate("Station", "Stopped")
+  FForm->SetCaption(TControl::LabelStatus, ProfileAllowsStart() ? QCoreApplication::translate("Station", "Stopped")
                                                        : QCoreApplication::translate(
                                                              "Station", "Stopped: the device profile %1 has problems")
                                                              .arg(QuotedText(ProfilePath())));
@@ -176,7 +167,7 @@ void TStationForm::ButtonFileClick() {
       QCoreApplication::translate("MainWindow", "Program files (*.hex)|*.hex|All files (*.*)|*.*"));
   if (!chosen) return;
   FChoices.HexFile = *chosen;
-  FForm->SetCaption(kLabelFile, *chosen);
+  FForm->SetCaption(TControl::LabelFile, *chosen);
 }
 
 void TStationForm::ButtonStartClick(const TStationChoices& choices) {
@@ -273,8 +264,8 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   FStation = std::move(station);
   connect(FStation.get(), &TStation::Ended, this, [this] { StationEnded(); });
   if (FForm) {
-    FForm->SetCaption(kLabelFile, hex);
-    FForm->SetCaption(kLabelStatus, FChoices.Loop ? QCoreApplication::translate("Station", "Running, board after board")
+    FForm->SetCaption(TControl::LabelFile, hex);
+    FForm->SetCaption(TControl::LabelStatus, FChoices.Loop ? QCoreApplication::translate("Station", "Running, board after board")
                                                   : QCoreApplication::translate("Station", "Running"));
   }
   ShowRunning(true);
@@ -320,14 +311,14 @@ void TStationForm::StationEnded() {
   if (!FForm || !FStation) return;
   // The log failed, or no number was left for the next board: the station stopped for it.
   const QString logError = FStation->LogError().isEmpty() ? FStation->SerialError() : FStation->LogError();
-  FForm->SetCaption(kLabelStatus, logError.isEmpty()
+  FForm->SetCaption(TControl::LabelStatus, logError.isEmpty()
                                       ? QCoreApplication::translate("Station", "Stopped")
                                       : QCoreApplication::translate("Station", "Stopped: %1").arg(logError));
   if (!logError.isEmpty()) {
     FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, logError), QString(), TMsgIcon::Error, mbOK, mbOK);
   } else if (const QString& spooled = FStation->SpoolNote(); !spooled.isEmpty()) {
     // Kept, not lost: the boards' verdicts stand, and the next start commits them.
-    FForm->SetCaption(kLabelStatus, QCoreApplication::translate("Station", "Stopped: %1").arg(spooled));
+    FForm->SetCaption(TControl::LabelStatus, QCoreApplication::translate("Station", "Stopped: %1").arg(spooled));
     FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, spooled), QString(), TMsgIcon::Warning, mbOK, mbOK);
   }
   emit Ended();
@@ -336,14 +327,14 @@ void TStationForm::StationEnded() {
 void TStationForm::ShowRunning(bool running) {
   if (!FForm) return;
   const bool startable = !running && ProfileAllowsStart();
-  FForm->SetEnabled(kButtonStart, startable);
-  FForm->SetEnabled(kActionStart, startable);
-  FForm->SetEnabled(kButtonFile, !running);
-  FForm->SetEnabled(kActionOpen, !running);
+  FForm->SetEnabled(TControl::ButtonStart, startable);
+  FForm->SetEnabled(TControl::ActionStart, startable);
+  FForm->SetEnabled(TControl::ButtonFile, !running);
+  FForm->SetEnabled(TControl::ActionOpen, !running);
   // What a run was started with holds till it ends.
-  FForm->SetEnabled(kSettingsPanel, !running);
-  FForm->SetEnabled(kButtonStop, running);
-  FForm->SetEnabled(kActionStop, running);
+  FForm->SetEnabled(TControl::SettingsPanel, !running);
+  FForm->SetEnabled(TControl::ButtonStop, running);
+  FForm->SetEnabled(TControl::ActionStop, running);
 }
 
 void TStationForm::ShowCounts() {
@@ -351,17 +342,17 @@ void TStationForm::ShowCounts() {
   // The large figures; a figure that needs a board ended reads "-" until then.
   const TUnitLogSummary& f = FFigures;
   const QString none = QStringLiteral("-");
-  FForm->SetCaption(QStringLiteral("FigureStarted"), QString::number(Started()));
-  FForm->SetCaption(QStringLiteral("FigurePassed"), QString::number(f.Passed));
-  FForm->SetCaption(QStringLiteral("FigureFailed"), QString::number(f.Failed));
-  FForm->SetCaption(QStringLiteral("FigureWritten"), QString::number(f.AlreadyWritten));
-  FForm->SetCaption(QStringLiteral("FigureYield"),
+  FForm->SetCaption(TControl::FigureStarted, QString::number(Started()));
+  FForm->SetCaption(TControl::FigurePassed, QString::number(f.Passed));
+  FForm->SetCaption(TControl::FigureFailed, QString::number(f.Failed));
+  FForm->SetCaption(TControl::FigureWritten, QString::number(f.AlreadyWritten));
+  FForm->SetCaption(TControl::FigureYield,
                     f.Boards ? QCoreApplication::translate("Station", "%1 %").arg(f.Yield() * 100.0, 0, 'f', 1) : none);
   // Whole boards: a tenth of a board per hour is no news on a line.
-  FForm->SetCaption(QStringLiteral("FigureRate"), f.BoardsPerHour() > 0
+  FForm->SetCaption(TControl::FigureRate, f.BoardsPerHour() > 0
                                                       ? QString::number(std::llround(f.BoardsPerHour()))
                                                       : none);
-  FForm->SetCaption(QStringLiteral("FigureMean"),
+  FForm->SetCaption(TControl::FigureMean,
                     f.Boards ? QCoreApplication::translate("Station", "%1 s").arg(f.MeanSeconds(), 0, 'f', 1) : none);
 }
 

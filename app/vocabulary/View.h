@@ -1,9 +1,9 @@
 #pragma once
 // What the application logic needs of a window: captions, enabled flags,
 // progress positions, status panels, message boxes with the operator's
-// answer, the file dialog, and modal showing. Controls are named as in the
-// window's form (Button1, ButtonWrite, Label14, ProgressBar1, ...), so the Qt
-// windows map names to widgets from their .ui files and tests record them.
+// answer, the file dialog, and modal showing. Controls are named by TControl
+// (Controls.h); the Qt windows find each one's widget in their .ui files by
+// its object name, and tests record them.
 // Views without widgets (the command line, a station's bays) follow a run by
 // what the main window's logic announces (its steps, pages and results, see
 // TMainForm's signals), not by these names.
@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "Controls.h"
 #include "Operatormessages.h"
 
 enum class TMsgIcon { None, Information, Warning, Error, Question };
@@ -28,15 +29,15 @@ class IFormView {
  public:
   virtual ~IFormView() = default;
 
-  virtual void SetCaption(const QString& control, const QString& text) = 0;
-  virtual void SetEnabled(const QString& control, bool enabled) = 0;
+  virtual void SetCaption(TControl control, const QString& text) = 0;
+  virtual void SetEnabled(TControl control, bool enabled) = 0;
   // Progress bars: range and position.
-  virtual void SetProgressRange(const QString& bar, int minimum, int maximum) = 0;
-  virtual void SetProgressPosition(const QString& bar, int position) = 0;
+  virtual void SetProgressRange(TControl bar, int minimum, int maximum) = 0;
+  virtual void SetProgressPosition(TControl bar, int position) = 0;
   // Status bar panel text (the main window has panels 0 and 1).
   virtual void SetStatusText(int panel, const QString& text) = 0;
   virtual void SetCursor(TCursor cursor) = 0;
-  virtual void SetActiveControl(const QString& control) = 0;
+  virtual void SetActiveControl(TControl control) = 0;
 
   // A modal message box showing `message.Text`; returns the button the
   // operator pressed. Views that answer for an operator (the command line,
@@ -58,7 +59,7 @@ class IFormView {
   virtual bool IsVisible() const = 0;
 
   // The items of a list control (ComboBox1) and its selected index.
-  virtual void SetItems(const QString& control, const QStringList& items, int itemIndex) {
+  virtual void SetItems(TControl control, const QStringList& items, int itemIndex) {
     (void)control;
     (void)items;
     (void)itemIndex;

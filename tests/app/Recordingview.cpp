@@ -11,19 +11,20 @@ TRecordingView::~TRecordingView() {
   if (FModalLoop) FModalLoop->quit();
 }
 
-void TRecordingView::SetCaption(const QString& control, const QString& text) {
-  Captions[control] = text;
-  CaptionHistory.emplace_back(control, text);
-  if (OnCaption) OnCaption(control, text);
+void TRecordingView::SetCaption(TControl control, const QString& text) {
+  const QString name = ControlObjectName(control);
+  Captions[name] = text;
+  CaptionHistory.emplace_back(name, text);
+  if (OnCaption) OnCaption(name, text);
 }
 
-void TRecordingView::SetEnabled(const QString& control, bool enabled) { Enabled[control] = enabled; }
+void TRecordingView::SetEnabled(TControl control, bool enabled) { Enabled[ControlObjectName(control)] = enabled; }
 
-void TRecordingView::SetProgressRange(const QString& bar, int minimum, int maximum) {
-  Ranges[bar] = {minimum, maximum};
+void TRecordingView::SetProgressRange(TControl bar, int minimum, int maximum) {
+  Ranges[ControlObjectName(bar)] = {minimum, maximum};
 }
 
-void TRecordingView::SetProgressPosition(const QString& bar, int position) { Positions[bar] = position; }
+void TRecordingView::SetProgressPosition(TControl bar, int position) { Positions[ControlObjectName(bar)] = position; }
 
 void TRecordingView::SetStatusText(int panel, const QString& text) {
   if (panel < 0 || panel > 1) return;
@@ -68,7 +69,9 @@ void TRecordingView::Close() {
   if (FModalLoop) FModalLoop->quit();
 }
 
-void TRecordingView::SetItems(const QString& control, const QStringList& items, int) { Items[control] = items; }
+void TRecordingView::SetItems(TControl control, const QStringList& items, int) {
+  Items[ControlObjectName(control)] = items;
+}
 
 bool TRecordingView::OpenUrl(const QString& url) {
   OpenedUrls.push_back(url);

@@ -1,7 +1,8 @@
 #pragma once
 // A window for tests: records everything the logic shows (captions, enabled
 // flags, progress, status panels, message boxes, file dialogs) and answers
-// message boxes and the file dialog as the test says.
+// message boxes and the file dialog as the test says. Controls are recorded
+// by their object names, as the window's .ui file has them.
 
 #include <QString>
 #include <functional>
@@ -28,20 +29,20 @@ class TRecordingView : public IFormView {
   TRecordingView();
   ~TRecordingView() override;
 
-  void SetCaption(const QString& control, const QString& text) override;
-  void SetEnabled(const QString& control, bool enabled) override;
-  void SetProgressRange(const QString& bar, int minimum, int maximum) override;
-  void SetProgressPosition(const QString& bar, int position) override;
+  void SetCaption(TControl control, const QString& text) override;
+  void SetEnabled(TControl control, bool enabled) override;
+  void SetProgressRange(TControl bar, int minimum, int maximum) override;
+  void SetProgressPosition(TControl bar, int position) override;
   void SetStatusText(int panel, const QString& text) override;
   void SetCursor(TCursor cursor) override { Cursor = cursor; }
-  void SetActiveControl(const QString& control) override { ActiveControl = control; }
+  void SetActiveControl(TControl control) override { ActiveControl = ControlObjectName(control); }
   TModalResult MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon, unsigned buttons,
                           TMsgButton defaultButton) override;
   std::optional<QString> ExecuteOpenDialog(const QString& fileName, const QString& filter) override;
   void ShowModal() override;
   void Close() override;
   bool IsVisible() const override { return Visible; }
-  void SetItems(const QString& control, const QStringList& items, int itemIndex) override;
+  void SetItems(TControl control, const QStringList& items, int itemIndex) override;
   bool OpenUrl(const QString& url) override;
 
   // What was shown.

@@ -122,7 +122,7 @@ TEST_F(DesktopTest, DoubleClickOnWriteGivesOneRun) {
   // instead, and stays connected after the report.
   MessageBoxAnswerer answerer([&](const ShownBox& box) {
     if (box.Text == QStringLiteral("Write successful. Would you like to run application ?")) {
-      for (QLabel* label : {ui.Label14, ui.Label15, ui.Label16, ui.Label17}) resultsAtReport << label->text();
+      for (QLabel* label : {ui.ResultFlashWrite, ui.ResultEepromWrite, ui.ResultFlashVerify, ui.ResultEepromVerify}) resultsAtReport << label->text();
       return QMessageBox::No;
     }
     return box.Buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok;
@@ -239,7 +239,7 @@ TEST_P(LookTest, TheWindowsReadOnTheirPalette) {
       });
   scenario.Then("the run's report is answered", [&] {
     return answerer.Saw(QStringLiteral("Write successful. Would you like to run application ?")) && !OpenBox() &&
-           ui.Label17->text() == QStringLiteral("OK");
+           ui.ResultEepromVerify->text() == QStringLiteral("OK");
   });
   scenario.Pause("the window is drawn", 300);
   scenario.Then(

@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Drops, DropTest, ::testing::ValuesIn(kDrops),
 
 TEST_F(DesktopWaysTest, NoFileIsTakenWhileTheFileMenuIsDisabled) {
   // A run disables the File menu: no way in may change the file under it.
-  windows->MainView().SetEnabled(QStringLiteral("File1"), false);
+  windows->MainView().SetEnabled(TControl::File1, false);
   EXPECT_FALSE(Drop(windows->Main(), {QUrl::fromLocalFile(MakeFile(QStringLiteral("board.hex")))}));
   windows->Forms().MainForm->ChooseHexFile(MakeFile(QStringLiteral("recent.hex")));
   windows->Forms().MainForm->SetHexFileName(QString());
@@ -375,10 +375,10 @@ const AccessibleRow kAccessibleNames[] = {
     {"ProgressBar2", "Eeprom write progress"},
     {"ProgressBar3", "Flash verify progress"},
     {"ProgressBar4", "Eeprom verify progress"},
-    {"Label14", "Flash write result"},
-    {"Label15", "Eeprom write result"},
-    {"Label16", "Flash verify result"},
-    {"Label17", "Eeprom verify result"},
+    {"ResultFlashWrite", "Flash write result"},
+    {"ResultEepromWrite", "Eeprom write result"},
+    {"ResultFlashVerify", "Flash verify result"},
+    {"ResultEepromVerify", "Eeprom verify result"},
     {"Label1", "Vendor name"},
     {"Label7", "Application"},
     {"StatusPanel0", "Connection state"},

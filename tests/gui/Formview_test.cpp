@@ -44,46 +44,40 @@ class FormViewTest : public ::testing::Test {
 };
 
 TEST_F(FormViewTest, CaptionsReachEveryKindOfControl) {
-  view.SetCaption("Button1", "Disconnect");
-  view.SetCaption("Label14", "OK");
-  view.SetCaption("Open1", "Open...");
-  view.SetCaption("File1", "Datei");
-  view.SetCaption("MainForm", "Quarnel - device");
-  view.SetCaption("LabPage", "12");  // hidden controls take captions too
+  view.SetCaption(TControl::Button1, "Disconnect");
+  view.SetCaption(TControl::ResultFlashWrite, "OK");
+  view.SetCaption(TControl::File1, "Datei");
+  view.SetCaption(TControl::LabPage, "12");  // hidden controls take captions too
   EXPECT_EQ(Control<QPushButton>("Button1")->text(), "Disconnect");
-  EXPECT_EQ(Control<QLabel>("Label14")->text(), "OK");
-  EXPECT_EQ(Control<QAction>("Open1")->text(), "Open...");
+  EXPECT_EQ(Control<QLabel>("ResultFlashWrite")->text(), "OK");
   EXPECT_EQ(Control<QMenu>("File1")->title(), "Datei");
-  EXPECT_EQ(window.windowTitle(), "Quarnel - device");
   EXPECT_EQ(Control<QLabel>("LabPage")->text(), "12");
   EXPECT_FALSE(Control<QLabel>("LabPage")->isVisible());
   EXPECT_TRUE(view.UnknownControls().isEmpty());
 }
 
 TEST_F(FormViewTest, EnabledFlagsIncludeTheFileMenu) {
-  view.SetEnabled("ButtonWrite", true);
+  view.SetEnabled(TControl::ButtonWrite, true);
   EXPECT_TRUE(Control<QPushButton>("ButtonWrite")->isEnabled());
-  view.SetEnabled("File1", false);
+  view.SetEnabled(TControl::File1, false);
   EXPECT_FALSE(Control<QMenu>("File1")->menuAction()->isEnabled());
-  view.SetEnabled("File1", true);
+  view.SetEnabled(TControl::File1, true);
   EXPECT_TRUE(Control<QMenu>("File1")->menuAction()->isEnabled());
-  view.SetEnabled("Open1", false);
-  EXPECT_FALSE(Control<QAction>("Open1")->isEnabled());
 }
 
 TEST_F(FormViewTest, ProgressStatusPanelsAndCursor) {
-  view.SetProgressRange("ProgressBar3", 0, 40);
-  view.SetProgressPosition("ProgressBar3", 17);
+  view.SetProgressRange(TControl::ProgressBar3, 0, 40);
+  view.SetProgressPosition(TControl::ProgressBar3, 17);
   EXPECT_EQ(Control<QProgressBar>("ProgressBar3")->maximum(), 40);
   EXPECT_EQ(Control<QProgressBar>("ProgressBar3")->value(), 17);
   // A section without pages: Qt draws a 0..0 range as its busy animation.
   auto* empty = Control<QProgressBar>("ProgressBar4");
-  view.SetProgressRange("ProgressBar4", 0, 0);
-  view.SetProgressPosition("ProgressBar4", 0);
+  view.SetProgressRange(TControl::ProgressBar4, 0, 0);
+  view.SetProgressPosition(TControl::ProgressBar4, 0);
   EXPECT_LT(empty->minimum(), empty->maximum()) << "a 0..0 range is shown busy";
   EXPECT_EQ(empty->value(), empty->minimum());
-  view.SetProgressRange("ProgressBar4", 0, 5);
-  view.SetProgressPosition("ProgressBar4", 5);
+  view.SetProgressRange(TControl::ProgressBar4, 0, 5);
+  view.SetProgressPosition(TControl::ProgressBar4, 5);
   EXPECT_EQ(empty->maximum(), 5);
   EXPECT_EQ(empty->value(), 5);
 
@@ -120,10 +114,10 @@ class BarTextTest : public FormViewTest, public ::testing::WithParamInterface<Ba
 TEST_P(BarTextTest, ShowsThePagesDone) {
   const BarTextRow& row = GetParam();
   // A step before left the bar full: what this one shows must be its own.
-  view.SetProgressRange("ProgressBar2", 0, 9);
-  view.SetProgressPosition("ProgressBar2", 9);
-  view.SetProgressRange("ProgressBar2", 0, row.Maximum);
-  view.SetProgressPosition("ProgressBar2", row.Position);
+  view.SetProgressRange(TControl::ProgressBar2, 0, 9);
+  view.SetProgressPosition(TControl::ProgressBar2, 9);
+  view.SetProgressRange(TControl::ProgressBar2, 0, row.Maximum);
+  view.SetProgressPosition(TControl::ProgressBar2, row.Position);
   auto* bar = Control<QProgressBar>("ProgressBar2");
   EXPECT_EQ(bar->isTextVisible(), row.Shown);
   if (row.Shown) {
@@ -142,10 +136,10 @@ INSTANTIATE_TEST_SUITE_P(Pages, BarTextTest, ::testing::ValuesIn(kBarTexts),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FormViewTest, ABarSetBackShowsNoFiguresOfTheRunBefore) {
-  view.SetProgressRange("ProgressBar1", 0, 40);
-  view.SetProgressPosition("ProgressBar1", 40);
+  view.SetProgressRange(TControl::ProgressBar1, 0, 40);
+  view.SetProgressPosition(TControl::ProgressBar1, 40);
   ASSERT_TRUE(Control<QProgressBar>("ProgressBar1")->isTextVisible());
-  view.SetProgressPosition("ProgressBar1", 0);  // the window's progress reset
+  view.SetProgressPosition(TControl::ProgressBar1, 0);  // the window's progress reset
   EXPECT_FALSE(Control<QProgressBar>("ProgressBar1")->isTextVisible());
 }
 
@@ -167,7 +161,7 @@ TEST_F(FormViewTest, FillingTheAddressListIsNotAChange) {
   QSignalSpy changes(combo, &QComboBox::currentIndexChanged);
   QStringList items;
   for (int i = 0; i < 248; ++i) items << QString::asprintf("0x%02X", i);
-  view.SetItems("ComboBox1", items, 247);
+  view.SetItems(TControl::ComboBox1, items, 247);
   EXPECT_EQ(combo->currentText(), "0xF7");
   EXPECT_EQ(combo->itemText(10), "0x0A");
   EXPECT_TRUE(changes.isEmpty());
@@ -175,20 +169,21 @@ TEST_F(FormViewTest, FillingTheAddressListIsNotAChange) {
   EXPECT_FALSE(changes.isEmpty());
 }
 
+// Controls of another window.
 TEST_F(FormViewTest, UnknownNamesAreNotedAndChangeNothing) {
-  view.SetCaption("NoSuchLabel", "x");
-  view.SetEnabled("NoSuchButton", false);
-  view.SetProgressPosition("Label14", 5);  // not a progress bar: nothing happens
+  view.SetCaption(TControl::FigureMean, "x");
+  view.SetEnabled(TControl::ActionStop, false);
+  view.SetProgressPosition(TControl::ResultFlashWrite, 5);  // not a progress bar: nothing happens
   view.SetStatusText(7, "x");
-  EXPECT_TRUE(view.UnknownControls().contains("NoSuchLabel"));
-  EXPECT_TRUE(view.UnknownControls().contains("NoSuchButton"));
+  EXPECT_TRUE(view.UnknownControls().contains("FigureMean"));
+  EXPECT_TRUE(view.UnknownControls().contains("ActionStop"));
   EXPECT_TRUE(view.UnknownControls().contains("StatusPanel7"));
-  EXPECT_EQ(Control<QLabel>("Label14")->text(), "---");
+  EXPECT_EQ(Control<QLabel>("ResultFlashWrite")->text(), "---");
 }
 
 TEST_F(FormViewTest, ActiveControlTakesFocus) {
   window.activateWindow();
-  view.SetActiveControl("Button1");
+  view.SetActiveControl(TControl::Button1);
   EXPECT_TRUE(WaitFor([this] { return Control<QPushButton>("Button1")->hasFocus(); }));
 }
 

@@ -131,7 +131,7 @@ TEST_F(GermanWindowsTest, MainWindowCaptionsAndMenus) {
   EXPECT_EQ(text("About1"), "Ü&ber...");
   EXPECT_EQ(text("Button1"), "Verbinden");
   EXPECT_EQ(text("ButtonWrite"), "Schreiben");
-  EXPECT_EQ(text("v"), "Herstellername :");
+  EXPECT_EQ(text("CaptionVendorName"), "Herstellername :");
   EXPECT_EQ(text("Label23"), "EEPROM prüfen :");
   EXPECT_EQ(window.findChild<QProgressBar*>("ProgressBar1")->accessibleName(), "Fortschritt Flash schreiben");
   // Shortcuts are the same keys in every language.
@@ -140,7 +140,7 @@ TEST_F(GermanWindowsTest, MainWindowCaptionsAndMenus) {
   auto* caption = window.findChild<QLabel*>("Label21");
   EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()));
   // The result words fit their narrow labels.
-  auto* result = window.findChild<QLabel*>("Label14");
+  auto* result = window.findChild<QLabel*>("ResultFlashWrite");
   for (TStepResult r : {TStepResult::Skipped, TStepResult::Passed, TStepResult::Failed})
     EXPECT_LE(result->fontMetrics().horizontalAdvance(StepResultCaption(r)), result->width())
         << StepResultCaption(r).toStdString();

@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "Aboutdialog.h"
+#include "Controls.h"
 #include "Layoutfonts.h"
 #include "Logo.h"
 #include "Mainwindow.h"
@@ -141,8 +142,8 @@ TEST_P(ControlTest, ExistsWithCaptionVisibilityAndPlace) {
 const ControlRow kMainControls[] = {
     {Win::Main, "Button1", "Connect", true, QRect(24, 71, 80, 20)},
     {Win::Main, "ButtonWrite", "Write", true, QRect(24, 200, 80, 20)},
-    {Win::Main, "v", "Vendor name :", true, QRect(170, 24, 70, 14), true},
-    {Win::Main, "PP", "Product code :", true, QRect(171, 47, 69, 14), true},
+    {Win::Main, "CaptionVendorName", "Vendor name :", true, QRect(170, 24, 70, 14), true},
+    {Win::Main, "CaptionProductCode", "Product code :", true, QRect(171, 47, 69, 14), true},
     {Win::Main, "Label8", "Revision :", true, QRect(194, 68, 46, 14), true},
     {Win::Main, "Label9", "URL :", true, QRect(213, 90, 27, 14), true},
     {Win::Main, "Pro", "Product name :", true, QRect(169, 111, 71, 14), true},
@@ -151,7 +152,7 @@ const ControlRow kMainControls[] = {
     {Win::Main, "Label1", "", true, QRect(247, 25, 280, 14)},
     {Win::Main, "Label4", "", true, QRect(247, 89, 280, 14)},
     {Win::Main, "Label7", "", true, QRect(247, 155, 280, 14)},
-    {Win::Main, "W", "Flash write :", true, QRect(182, 207, 58, 14), true},
+    {Win::Main, "CaptionFlashWrite", "Flash write :", true, QRect(182, 207, 58, 14), true},
     {Win::Main, "Label21", "Eeprom write :", true, QRect(171, 232, 69, 14), true},
     {Win::Main, "Label22", "Flash verify :", true, QRect(178, 259, 62, 14), true},
     {Win::Main, "Label23", "Eeprom verify :", true, QRect(167, 285, 73, 14), true},
@@ -159,10 +160,10 @@ const ControlRow kMainControls[] = {
     {Win::Main, "ProgressBar2", nullptr, true, QRect(247, 226, 234, 20)},
     {Win::Main, "ProgressBar3", nullptr, true, QRect(247, 252, 234, 20)},
     {Win::Main, "ProgressBar4", nullptr, true, QRect(247, 278, 234, 20)},
-    {Win::Main, "Label14", "---", true, QRect(487, 207, 44, 14)},
-    {Win::Main, "Label15", "---", true, QRect(487, 232, 44, 14)},
-    {Win::Main, "Label16", "---", true, QRect(487, 259, 44, 14)},
-    {Win::Main, "Label17", "---", true, QRect(487, 285, 44, 14)},
+    {Win::Main, "ResultFlashWrite", "---", true, QRect(487, 207, 44, 14)},
+    {Win::Main, "ResultEepromWrite", "---", true, QRect(487, 232, 44, 14)},
+    {Win::Main, "ResultFlashVerify", "---", true, QRect(487, 259, 44, 14)},
+    {Win::Main, "ResultEepromVerify", "---", true, QRect(487, 285, 44, 14)},
     {Win::Main, "StatusBar1", nullptr, true, std::nullopt},
     {Win::Main, "StatusPanel0", "", true, std::nullopt},
     {Win::Main, "StatusPanel1", "", true, std::nullopt},
@@ -181,7 +182,7 @@ const ControlRow kMainControls[] = {
     {Win::Main, "Panel1", nullptr, false, QRect(330, 8, 185, 155)},
     {Win::Main, "LabPage", "LabPage", false, std::nullopt},
     {Win::Main, "LabRetries", "FileWriteRetries", false, std::nullopt},
-    {Win::Main, "LabFalse", "LabFalse", false, std::nullopt},
+    {Win::Main, "LabStatus", "LabFalse", false, std::nullopt},
     {Win::Main, "LabErrRetries", "ErrorReadRetries", false, std::nullopt},
 };
 
@@ -203,6 +204,31 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, ControlTest, ::testing::ValuesIn(kMainContr
 INSTANTIATE_TEST_SUITE_P(Dialogs, ControlTest, ::testing::ValuesIn(kDialogControls), [](const auto& info) {
   return std::string(info.param.Window == Win::About ? "About_" : "PortSearch_") + info.param.Name;
 });
+
+// The controls the logic shows something in, window by window as Controls.h
+// lists them: each is a widget of its window under the name the view looks for.
+struct ControlSpan {
+  Win Window;
+  TControl First;
+  TControl Last;
+};
+
+const ControlSpan kLogicControls[] = {
+    {Win::Main, TControl::Button1, TControl::LabErrRetries},
+    {Win::PortSearch, TControl::SearchButton, TControl::SearchDetails},
+    {Win::About, TControl::AboutWebAddress, TControl::AboutVersion},
+};
+
+TEST(LogicControls, EachIsAWidgetOfItsWindow) {
+  for (const ControlSpan& span : kLogicControls) {
+    QWidget* window = Windows::Get().Of(span.Window);
+    for (int c = static_cast<int>(span.First); c <= static_cast<int>(span.Last); ++c) {
+      const QString name = ControlObjectName(static_cast<TControl>(c));
+      EXPECT_NE(window->findChild<QObject*>(name), nullptr)
+          << window->objectName().toStdString() << " has no " << name.toStdString();
+    }
+  }
+}
 
 TEST(WindowFrames, CaptionsSizesAndFixedBorders) {
   Windows& w = Windows::Get();
@@ -241,7 +267,7 @@ TEST(PortSearchDetails, FoldedUntilAskedForAndGoneWhenEmpty) {
   ASSERT_TRUE(WaitFor([&] { return dialog.isVisible(); }));
   Ui::PortSearchForm& ui = dialog.Form();
   EXPECT_FALSE(ui.DetailsButton->isVisible());
-  view.SetCaption(QStringLiteral("Details"), QStringLiteral("Profile: ./setup.ini\nAdapters found: none"));
+  view.SetCaption(TControl::SearchDetails, QStringLiteral("Profile: ./setup.ini\nAdapters found: none"));
   EXPECT_TRUE(ui.DetailsButton->isVisible());
   EXPECT_FALSE(ui.Details->isVisible());
   EXPECT_EQ(dialog.size(), QSize(390, 126));
@@ -259,7 +285,7 @@ TEST(PortSearchDetails, FoldedUntilAskedForAndGoneWhenEmpty) {
 
   // A new search clears them: the button goes, and the area folds with it.
   ui.DetailsButton->click();
-  view.SetCaption(QStringLiteral("Details"), QString());
+  view.SetCaption(TControl::SearchDetails, QString());
   EXPECT_FALSE(ui.DetailsButton->isVisible());
   ASSERT_TRUE(WaitFor([&] { return !ui.Details->isVisible(); }));
   EXPECT_EQ(dialog.size(), QSize(390, 126));

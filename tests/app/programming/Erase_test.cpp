@@ -84,7 +84,7 @@ TEST_F(EraseTest, ADeviceThatNeverAnswersAgainEndsTheRunBeforeAnyPage) {
   EXPECT_FALSE(MainView.HasMessage("Write successful. Would you like to run application ?"));
   EXPECT_EQ(Main().GetState(), csDisconnected);
   EXPECT_FALSE(Main().FlashErased());
-  EXPECT_EQ(MainView.Caption("Label14"), "---");
+  EXPECT_EQ(MainView.Caption("ResultFlashWrite"), "---");
   const std::vector<std::string> after = After(RequestTokens(), "W20558x1");
   EXPECT_TRUE(std::none_of(after.begin(), after.end(), IsPageTraffic)) << "a page went out after the erase";
   EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);

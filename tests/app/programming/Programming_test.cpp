@@ -46,7 +46,7 @@ TEST_F(ProgrammingTest, FullRunWritesBothSectionsReportsOkAndStartsTheApplicatio
 
   ASSERT_TRUE(WaitRunEnded());
   EXPECT_EQ(Outcomes.back(), TRunOutcome::Succeeded);
-  for (const char* label : {"Label14", "Label15", "Label16", "Label17"})
+  for (const char* label : {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"})
     EXPECT_EQ(MainView.Caption(label), "OK") << label;
   EXPECT_TRUE(MainView.HasMessage("Do you want to start update device?"));
   EXPECT_TRUE(MainView.HasMessage("Write successful. Would you like to run application ?"));
@@ -193,10 +193,10 @@ TEST_F(ProgrammingTest, OnePageRunFollowsTheRequestOrderAndSkipsTheEmptyEeprom) 
   CreateForms();
   ConnectAndWaitAccepted();
   ASSERT_TRUE(WaitRunEnded());
-  EXPECT_EQ(MainView.Caption("Label14"), "OK");
-  EXPECT_EQ(MainView.Caption("Label15"), "SKIP");
-  EXPECT_EQ(MainView.Caption("Label16"), "OK");
-  EXPECT_EQ(MainView.Caption("Label17"), "SKIP");
+  EXPECT_EQ(MainView.Caption("ResultFlashWrite"), "OK");
+  EXPECT_EQ(MainView.Caption("ResultEepromWrite"), "SKIP");
+  EXPECT_EQ(MainView.Caption("ResultFlashVerify"), "OK");
+  EXPECT_EQ(MainView.Caption("ResultEepromVerify"), "SKIP");
   ASSERT_TRUE(WaitUntil([&] { return MainView.Closes > 0; }));
 
   std::vector<std::string> tokens = RequestTokens();
@@ -243,7 +243,7 @@ TEST_P(NothingToSendTest, IsAFailureAndNothingIsOffered) {
   ConnectAndWaitAccepted();
   ASSERT_TRUE(WaitRunEnded());
   EXPECT_EQ(Outcomes.back(), TRunOutcome::NothingWritten);
-  for (const char* label : {"Label14", "Label15", "Label16", "Label17"})
+  for (const char* label : {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"})
     EXPECT_EQ(MainView.Caption(label), GetParam().Shown) << label;
   EXPECT_TRUE(MainView.HasMessage("The HEX file holds no data for this device. Nothing was written."));
   EXPECT_FALSE(MainView.HasMessage("Write successful. Would you like to run application ?"));
@@ -274,10 +274,10 @@ TEST_F(ProgrammingTest, FailedFlashResultMarksFalseAndTheRunGoesOn) {
   ConnectAndWaitAccepted();
   ASSERT_TRUE(WaitRunEnded());
   EXPECT_EQ(Outcomes.back(), TRunOutcome::StepFailed);
-  EXPECT_EQ(MainView.Caption("Label14"), "FALSE");
-  EXPECT_EQ(MainView.Caption("Label15"), "OK");
-  EXPECT_NE(MainView.Caption("Label16"), "---");  // the verify steps ran
-  EXPECT_NE(MainView.Caption("Label17"), "---");
+  EXPECT_EQ(MainView.Caption("ResultFlashWrite"), "FALSE");
+  EXPECT_EQ(MainView.Caption("ResultEepromWrite"), "OK");
+  EXPECT_NE(MainView.Caption("ResultFlashVerify"), "---");  // the verify steps ran
+  EXPECT_NE(MainView.Caption("ResultEepromVerify"), "---");
   EXPECT_TRUE(MainView.HasMessage("Write failed. Please try again."));
   EXPECT_FALSE(MainView.HasMessage("Write successful. Would you like to run application ?"));
   EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
@@ -294,7 +294,7 @@ TEST_F(ProgrammingTest, VerifyOnlyRunOnAFreshStartReportsWriteFailed) {
   Main().VerifyClick();
   ASSERT_TRUE(WaitRunEnded());
   EXPECT_EQ(Outcomes.back(), TRunOutcome::StepFailed);
-  EXPECT_EQ(MainView.Caption("Label16"), "FALSE");  // the device holds nothing of the file yet
+  EXPECT_EQ(MainView.Caption("ResultFlashVerify"), "FALSE");  // the device holds nothing of the file yet
   EXPECT_TRUE(MainView.HasMessage("Write failed. Please try again."));
 }
 
@@ -375,8 +375,8 @@ TEST_F(ProgrammingTest, VerifyJudgedAloneWithNothingForTheDeviceSaysNothingWasVe
   ASSERT_TRUE(WaitRunEnded());
   EXPECT_EQ(Outcomes.back(), TRunOutcome::NothingWritten);
   EXPECT_TRUE(MainView.HasMessage(TMessageId::NothingVerified));
-  EXPECT_EQ(MainView.Caption("Label16"), "SKIP");
-  EXPECT_EQ(MainView.Caption("Label17"), "SKIP");
+  EXPECT_EQ(MainView.Caption("ResultFlashVerify"), "SKIP");
+  EXPECT_EQ(MainView.Caption("ResultEepromVerify"), "SKIP");
 }
 
 struct FileProblemCase {
@@ -404,7 +404,7 @@ TEST_P(FileProblemTest, UnusableFileEndsTheRunBeforeTheStep) {
   ASSERT_TRUE(MainView.HasMessage(GetParam().Message));
   EXPECT_EQ(MainView.Messages.back().Details.toStdString(),
             ("File: " + hex + QString(GetParam().Detail).arg(hex)).toStdString());
-  EXPECT_EQ(MainView.Caption("Label14"), "---");
+  EXPECT_EQ(MainView.Caption("ResultFlashWrite"), "---");
   EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
   EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);
 }

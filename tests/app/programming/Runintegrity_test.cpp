@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const kResultLabels[] = {"Label14", "Label15", "Label16", "Label17"};
+const char* const kResultLabels[] = {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"};
 
 class RunIntegrityTest : public AppFixture {};
 
@@ -80,7 +80,7 @@ TEST_P(FileChangeTest, AWriteRunReadsOneFileOrStopsUnverified) {
     }
   EXPECT_FALSE(MainView.HasMessage(TMessageId::RunApplicationQuestion));
   EXPECT_FALSE(MainView.HasMessage(TMessageId::WriteFailed));
-  EXPECT_EQ(MainView.Caption("Label17"), "---") << "the run went on to the last verify";
+  EXPECT_EQ(MainView.Caption("ResultEepromVerify"), "---") << "the run went on to the last verify";
   EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
   EXPECT_TRUE(MainView.IsEnabled("File1"));
   EXPECT_EQ(Main().GetState(), csConnected);

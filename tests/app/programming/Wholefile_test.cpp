@@ -156,7 +156,7 @@ TEST_P(UnwrittenDataTest, NoWritesNothingAndLeavesWriteAndFileEnabled) {
   EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);
   const std::vector<uint8_t> flash = Device->Flash();
   EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](uint8_t b) { return b == 0xFF; }));
-  for (const char* label : {"Label14", "Label15", "Label16", "Label17"}) EXPECT_EQ(MainView.Caption(label), "---");
+  for (const char* label : {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"}) EXPECT_EQ(MainView.Caption(label), "---");
   EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
   EXPECT_TRUE(MainView.IsEnabled("File1"));
   EXPECT_FALSE(MainView.HasMessage("Write successful. Would you like to run application ?"));
@@ -171,7 +171,7 @@ TEST_P(UnwrittenDataTest, YesWritesTheRest) {
   EXPECT_TRUE(std::equal(want.begin(), want.end(), flash.begin()));
   EXPECT_TRUE(
       std::all_of(flash.begin() + static_cast<long>(want.size()), flash.end(), [](uint8_t b) { return b == 0xFF; }));
-  EXPECT_EQ(MainView.Caption("Label14"), "OK");
+  EXPECT_EQ(MainView.Caption("ResultFlashWrite"), "OK");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnwrittenDataTest, ::testing::ValuesIn(kFileCases),
