@@ -30,7 +30,16 @@ void TMainForm::StartErase(TAfterErase then) {
   emit EraseStarted();
   FEraseSent = true;
   const uint16_t value = R::EraseAllCommand;
-  if (FDeviceClient->WriteMultipleRegisters(R::EraseAllRegister, &value, 1, nullptr) < 0)
+  const auto acknowledged = [this](const TTransactionInfo& Info) {
+    if (FPhase == TRunPhase::Erase) {
+      EraseAcknowledged(Info);
+      return;
+    }
+    // The run ended while the command was on its way: a direct command's answer.
+    ReportTransactionError(Info);
+    emit DirectCommandDone(R::EraseAllRegister, Info.Status == tsOk);
+  };
+  if (WriteDevice(R::EraseAllRegister, &value, 1, acknowledged) < 0)
     AbortRun(TRunOutcome::CommandFailed, TMessageId::DeviceNotRespond, TRunEndView::Restore);
 }
 
@@ -50,7 +59,15 @@ void TMainForm::EraseAcknowledged(const TTransactionInfo& Info) {
 }
 
 void TMainForm::SendErasePoll() {
-  if (FPollClient->ReadHoldingRegisters(R::ResultRegister, 1, nullptr) < 0)
+  const auto answered = [this](const TTransactionInfo& Info, const TRegValues&, int) {
+    ShowPollAttempts(Info);
+    if (FPhase == TRunPhase::EraseWait) {
+      EraseAnswered(Info);
+      return;
+    }
+    if (Info.Status != tsOk) ReadFailed(Info, FPollClient);
+  };
+  if (FPollRequests->ReadRegisters(R::ResultRegister, 1, answered) < 0)
     AbortRun(TRunOutcome::CommandFailed, TMessageId::DeviceNotRespond, TRunEndView::Restore);
 }
 

@@ -1,6 +1,9 @@
 // Device identification and bootloader handshake of the main window: the
-// register dispatch of the device client, the acceptance of the device, the
-// bootloader check before a run, and the two direct commands.
+// device client's reads, each with the completion that stores its block and
+// acts on it, the acceptance of the device, the bootloader check before a
+// run, and the two direct commands.
+
+#include <algorithm>
 
 #include "Devicetext.h"
 #include "Loader.h"
@@ -38,44 +41,70 @@ void TMainForm::StoreDescriptorWord(TMemSection* section, int offset, uint16_t v
   }
 }
 
-void TMainForm::DeviceRegistersRead(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
-                                                  uint16_t RegCount, const TRegValues& RegValues) {
-  if (Info.Status != tsOk) {
-    ReadFailed(Info, FDeviceClient);
-    return;
-  }
-  const int count = std::min<int>(RegCount, static_cast<int>(RegValues.size()));
-  // In ascending order: what a register triggers runs before the registers
-  // after it are stored.
-  for (int i = 0; i < count; ++i) {
-    const int a = StartReg + i;
-    const uint16_t v = RegValues[static_cast<size_t>(i)];
-    if (a >= R::IdentificationBlock && a < R::IdentificationLast) {
-      FDeviceInfo[static_cast<size_t>(a - R::IdentificationBlock)] = v;
-    } else if (a == R::IdentificationLast) {
-      FDeviceInfo[R::IdentificationLength - 1] = v;
-      // The run's own read is the only one out while it identifies the board.
-      if (FPhase == TRunPhase::Identify)
-        IdentityAnswered();
-      else
-        EvaluateIdentification();
-    } else if (a >= R::BootStatusBlock && a < R::BootStatusBlock + R::BootStatusLength) {
-      FBootStatus[static_cast<size_t>(a - R::BootStatusBlock)] = v;
-    } else if (a == R::BootloaderVersionRegister) {
-      FBootloaderVersion = v;
-      CheckBootloader();
-    } else if (a == R::ResultRegister) {
-      // A result read belongs to the step that asked for it; one that
-      // completes after the run ended starts nothing.
-      if (FPhase != TRunPhase::Result) continue;
-      ShowStepResult(v == 0 ? TStepResult::Passed : TStepResult::Failed);
-      StepDone();
-    } else if (a > R::FlashDescriptorBlock && a < R::FlashDescriptorBlock + R::DescriptorLength - 1) {
-      StoreDescriptorWord(FFlashSection, a - R::FlashDescriptorBlock, v);
-    } else if (a > R::EepromDescriptorBlock && a < R::EepromDescriptorBlock + R::DescriptorLength - 1) {
-      StoreDescriptorWord(FEepromSection, a - R::EepromDescriptorBlock, v);
+int32_t TMainForm::ReadDevice(uint16_t start, uint16_t count, std::function<void(const TRegValues&)> answered) {
+  return FDeviceRequests->ReadRegisters(
+      start, count, [this, answered = std::move(answered)](const TTransactionInfo& Info, const TRegValues& values, int) {
+        if (Info.Status != tsOk) {
+          ReadFailed(Info, FDeviceClient);
+          return;
+        }
+        answered(values);
+      });
+}
+
+void TMainForm::ReadBootStatus() {
+  ReadDevice(R::BootStatusBlock, R::BootStatusLength,
+             [this](const TRegValues& v) { std::copy_n(v.begin(), FBootStatus.size(), FBootStatus.begin()); });
+}
+
+int32_t TMainForm::ReadIdentificationBlock(std::function<void()> then) {
+  return ReadDevice(R::IdentificationBlock, R::IdentificationLength,
+                    [this, then = std::move(then)](const TRegValues& v) {
+                      std::copy_n(v.begin(), FDeviceInfo.size(), FDeviceInfo.begin());
+                      then();
+                    });
+}
+
+void TMainForm::ReadDescriptor(TMemSection* section) {
+  const uint16_t block = section == FFlashSection ? R::FlashDescriptorBlock : R::EepromDescriptorBlock;
+  ReadDevice(block, R::DescriptorLength, [this, section](const TRegValues& v) {
+    // In ascending order, as the words stand in the block.
+    for (int offset = 0; offset < R::DescriptorLength; ++offset)
+      StoreDescriptorWord(section, offset, v[static_cast<size_t>(offset)]);
+  });
+}
+
+void TMainForm::ReadBootloaderVersion() {
+  ReadDevice(R::BootloaderVersionRegister, 1, [this](const TRegValues& v) {
+    FBootloaderVersion = v[0];
+    CheckBootloader();
+  });
+}
+
+void TMainForm::ReadIdentificationObjects() {
+  FDeviceRequests->ReadIdentification([this](const TTransactionInfo& Info, const TDeviceIdObjectList& ObjectList) {
+    if (Info.Status == tsOk) {
+      for (const TDeviceIdObject* object : ObjectList) {
+        if (!object || object->ObjectId > 6) continue;
+        const QString text =
+            object->Value ? DecodeDeviceText(QByteArrayView(object->Value, object->Length)) : QString();
+        FIdentificationTexts[object->ObjectId] = text;
+        if (FView) FView->SetCaption(kIdentificationLabels[object->ObjectId], text);
+      }
     }
-  }
+    ReportTransactionError(Info);
+  });
+}
+
+int32_t TMainForm::WriteDevice(uint16_t start, const uint16_t* values, uint16_t count,
+                               std::function<void(const TTransactionInfo&)> acknowledged) {
+  return FDeviceRequests->WriteRegisters(
+      start, values, count,
+      [this, acknowledged = std::move(acknowledged)](const TTransactionInfo& Info, const TRegValues&, int) {
+        // Every acknowledgement shows its status on the hidden panel.
+        if (FView) FView->SetCaption(TControl::LabStatus, QString::number(Info.Status));
+        acknowledged(Info);
+      });
 }
 
 void TMainForm::EvaluateIdentification() {
@@ -84,9 +113,9 @@ void TMainForm::EvaluateIdentification() {
   FState = csConnected;
   // Without a search (a connection made otherwise), the board accepted here.
   if (!FBoardIdentity) FBoardIdentity = FDeviceInfo;
-  FDeviceClient->ReadDeviceIdentification(2, 0, nullptr);
-  FDeviceClient->ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength, nullptr);
-  FDeviceClient->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
+  ReadIdentificationObjects();
+  ReadDescriptor(FFlashSection);
+  ReadDescriptor(FEepromSection);
   UpdateStatus();
   const QString firmware = ProfileFirmwareFile();
   if (!firmware.isEmpty() && PathIsFile(firmware)) {
@@ -140,21 +169,12 @@ void TMainForm::CheckBootloader() {
   StartRun(FRequestedMode);
 }
 
-void TMainForm::DeviceIdentificationRead(TComponent*, const TTransactionInfo& Info,
-                                                      const TDeviceIdObjectList& ObjectList, TObjectResponseInfo&) {
-  if (Info.Status == tsOk) {
-    for (const TDeviceIdObject* object : ObjectList) {
-      if (!object || object->ObjectId > 6) continue;
-      const QString text = object->Value ? DecodeDeviceText(QByteArrayView(object->Value, object->Length)) : QString();
-      FIdentificationTexts[object->ObjectId] = text;
-      if (FView) FView->SetCaption(kIdentificationLabels[object->ObjectId], text);
-    }
-  }
-  ReportTransactionError(Info);
-}
-
 void TMainForm::WriteRegister(uint16_t reg, uint16_t value) {
-  FDeviceClient->WriteMultipleRegisters(reg, &value, 1, nullptr);
+  // A direct command: the message of a failure is shown before the front ends hear of it.
+  WriteDevice(reg, &value, 1, [this, reg](const TTransactionInfo& Info) {
+    ReportTransactionError(Info);
+    emit DirectCommandDone(reg, Info.Status == tsOk);
+  });
 }
 
 void TMainForm::StartApplicationClick() {

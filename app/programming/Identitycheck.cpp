@@ -14,7 +14,14 @@ namespace R = DeviceRegisters;
 void TMainForm::ReadIdentityAgain(TIdentityCheck when) {
   FIdentityCheck = when;
   MoveRunPhase(TRunPhase::Identify);
-  if (FDeviceClient->ReadHoldingRegisters(R::IdentificationBlock, R::IdentificationLength, nullptr) < 0)
+  // The run's own read: its answer goes on with the run, unless the run has ended meanwhile.
+  const auto answered = [this] {
+    if (FPhase == TRunPhase::Identify)
+      IdentityAnswered();
+    else
+      EvaluateIdentification();
+  };
+  if (ReadIdentificationBlock(answered) < 0)
     AbortRun(TRunOutcome::CommandFailed, std::nullopt, TRunEndView::Restore);
 }
 

@@ -27,34 +27,17 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
   PageBuffer = std::make_unique<uint8_t[]>(kPageBufferSize);
 
   FModbusConnection1 = NewDeviceLink(this, "ModbusConnection1", 10);
+  // Every request of the two clients carries the completion that handles
+  // its answer (Devicerequests.h).
+  const auto guard = [this](const std::function<void()>& completion) { Guard(completion); };
   FDeviceClient = NewDeviceClient(this, "DeviceClient", FModbusConnection1);
-  FDeviceClient->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
-                                                  const TRegValues& v) {
-    Guard([&] { DeviceRegistersRead(s, i, r, n, v); });
-  };
-  FDeviceClient->OnMultipleRegistersWrite = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
-                                                    const TRegValues& v) {
-    Guard([&] { DeviceRegistersWritten(s, i, r, n, v); });
-  };
-  FDeviceClient->OnReadDeviceIdentification = [this](TComponent* s, const TTransactionInfo& i,
-                                                      const TDeviceIdObjectList& l, TObjectResponseInfo& r) {
-    Guard([&] { DeviceIdentificationRead(s, i, l, r); });
-  };
+  FDeviceRequests = std::make_unique<TDeviceRequests>(FDeviceClient, guard);
+  // Any exception reply of the device client, before its request's completion.
   FDeviceClient->OnTranslateExceptionCode = [this](TComponent* s, uint8_t code, const std::string& text) {
     Guard([&] { ShowExceptionReply(s, code, text); });
   };
-  FDeviceClient->OnFileWriteDone = [this](TComponent* s, const TTransactionInfo& i, int32_t id, uint8_t* buffer,
-                                           int32_t size, int32_t file, int32_t reg) {
-    // The buffer is ours from here on, whatever the handler does.
-    std::unique_ptr<uint8_t[]> owned(buffer);
-    Guard([&] { PageTransferDone(s, i, id, owned.release(), size, file, reg); });
-  };
-
   FPollClient = NewDeviceClient(this, "PollClient", FModbusConnection1);
-  FPollClient->OnHoldingRegistersRead = [this](TComponent* s, const TTransactionInfo& i, uint16_t r, uint16_t n,
-                                                     const TRegValues& v) {
-    Guard([&] { PollAnswered(s, i, r, n, v); });
-  };
+  FPollRequests = std::make_unique<TDeviceRequests>(FPollClient, guard);
 
   FFlashSection = new TMemSection();
   FFlashSection->SectionNumber = 0;
@@ -85,6 +68,10 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
 }
 
 TMainForm::~TMainForm() {
+  // The clients outlive these members (they go with the component base):
+  // no completion may reach them from here on.
+  FDeviceRequests.reset();
+  FPollRequests.reset();
   FStatusTimer->stop();
   FTimerClose->stop();
   FPollTimer->stop();
@@ -273,9 +260,9 @@ void TMainForm::UpdateStatus() {
   if (FState == csAbortByUser && FPrevState == csAbortByUser) FState = csDisconnected;
   const TConnectionState s = FState == csAbortByUser ? csDisconnected : FState;
   if (FModbusConnection1->Connected() && FState != csConnected) {
-    FDeviceClient->ReadHoldingRegisters(DeviceRegisters::BootStatusBlock, DeviceRegisters::BootStatusLength, nullptr);
-    FDeviceClient->ReadHoldingRegisters(DeviceRegisters::IdentificationBlock, DeviceRegisters::IdentificationLength,
-                                         nullptr);
+    // The flag first: the identification's answer decides on both.
+    ReadBootStatus();
+    ReadIdentificationBlock([this] { EvaluateIdentification(); });
   }
   ShowState();
   FState = s;

@@ -24,6 +24,7 @@
 
 #include "Component.h"
 #include "Deviceregisters.h"
+#include "Devicerequests.h"
 #include "Filecheck.h"
 #include "Formstate.h"
 #include "Imagereader.h"
@@ -125,6 +126,12 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   int LoadSection(int index, const TFileContents& contents);
   void SendNextPage();
   void SendPageCommand(uint16_t command, uint16_t trailer);
+  // The completions of the run's requests: a page's file records, its
+  // command, the poll after a write command, and the step's result.
+  void PageTransferDone(const TTransactionInfo& Info);
+  void PageCommandDone(uint16_t trailer, const TTransactionInfo& Info);
+  void PollAnswered(const TTransactionInfo& Info);
+  void StepResultRead(uint16_t result);
   // The step's result has been shown (and recorded): the next step, or the
   // identification read again after the last one.
   void StepDone();
@@ -160,18 +167,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void SetVerifyAll(bool all) { FVerifyAll = all; }
   bool VerifyAll() const { return FVerifyAll; }
 
-  // Client events.
-  void DeviceRegistersRead(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
-                                         uint16_t RegCount, const TRegValues& RegValues);
-  void DeviceRegistersWritten(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
-                                           uint16_t RegCount, const TRegValues& RegValues);
-  void DeviceIdentificationRead(TComponent* Sender, const TTransactionInfo& Info,
-                                             const TDeviceIdObjectList& ObjectList, TObjectResponseInfo& ResponseInfo);
+  // The exception reply of any request of the device client, before its completion.
   void ShowExceptionReply(TComponent* Sender, uint8_t ExceptionCode, const std::string& Description);
-  void PageTransferDone(TComponent* Sender, const TTransactionInfo& Info, int32_t TransactionId,
-                                  uint8_t* Buffer, int32_t Size, int32_t FileNo, int32_t RegIndex);
-  void PollAnswered(TComponent* Sender, const TTransactionInfo& Info, uint16_t StartReg,
-                                            uint16_t RegCount, const TRegValues& RegValues);
 
   // Components and state, for the front ends and tests.
   TModbusConnection* ModbusConnection1() const { return FModbusConnection1; }
@@ -264,6 +261,22 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   // The same for a request the client refused before it went out (`result`
   // is the request operation's negative result).
   QString RefusedRequestDetails(const QString& request, int32_t result) const;
+  // The device client's requests, each with its completion (Devicerequests.h).
+  // A read that fails is the device lost (ReadFailed); `answered` gets the
+  // registers of one that succeeded.
+  int32_t ReadDevice(uint16_t start, uint16_t count, std::function<void(const TRegValues&)> answered);
+  void ReadBootStatus();
+  // The identification block into FDeviceInfo, then `then`.
+  int32_t ReadIdentificationBlock(std::function<void()> then);
+  void ReadDescriptor(TMemSection* section);
+  // The version, read last of the handshake's reads: its answer starts the bootloader check.
+  void ReadBootloaderVersion();
+  // The identification objects 0-6, into their labels.
+  void ReadIdentificationObjects();
+  // Every acknowledgement shows its status on the hidden panel, then goes to `acknowledged`.
+  int32_t WriteDevice(uint16_t start, const uint16_t* values, uint16_t count,
+                      std::function<void(const TTransactionInfo&)> acknowledged);
+  // A direct command ("Goto app.", "EraseAll"): one register, its answer reported.
   void WriteRegister(uint16_t reg, uint16_t value);
   // DisconnectDevice, keeping the bars where the run that it ends reached.
   void CloseConnection(bool keepBars);
@@ -348,6 +361,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void SendErasePoll();
   void EraseAnswered(const TTransactionInfo& Info);
   void PollAfterPageCommand();
+  // "LabErrRetries": the attempts of the last poll.
+  void ShowPollAttempts(const TTransactionInfo& Info);
   void SendPoll();
   void SetFileMenuAndWrite(bool enabled);
   void ShowProfileProblems();
@@ -376,6 +391,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   TModbusConnection* FModbusConnection1 = nullptr;  // owned as components
   TModbusClientExt* FDeviceClient = nullptr;
   TModbusClientExt* FPollClient = nullptr;
+  std::unique_ptr<TDeviceRequests> FDeviceRequests;
+  std::unique_ptr<TDeviceRequests> FPollRequests;
   QTimer* FStatusTimer = nullptr;  // children of this object
   QTimer* FTimerClose = nullptr;
   QTimer* FPollTimer = nullptr;  // single shot: the end of the Pace phase

@@ -64,8 +64,8 @@ bool TMainForm::DescriptorsHeldBack(TProgramMode mode) {
     FDescriptorReread = true;
     if (FPhase != TRunPhase::Requested) MoveRunPhase(TRunPhase::Requested);
     FRequestedMode = mode;
-    FDeviceClient->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
-    FDeviceClient->ReadHoldingRegisters(R::BootloaderVersionRegister, 1, nullptr);
+    ReadDescriptor(FEepromSection);
+    ReadBootloaderVersion();
     return true;
   }
   FDescriptorReread = false;
@@ -212,12 +212,14 @@ void TMainForm::RequestRun(TProgramMode mode) {
     MoveRunPhase(TRunPhase::Requested);
     FRequestedMode = mode;
     if (FView) FView->SetEnabled(TControl::ButtonWrite, false);
-    FDeviceClient->ReadDeviceIdentification(2, 0, nullptr);
-    FDeviceClient->ReadHoldingRegisters(R::BootStatusBlock, R::BootStatusLength, nullptr);
-    FDeviceClient->ReadHoldingRegisters(R::IdentificationBlock, R::IdentificationLength, nullptr);
-    FDeviceClient->ReadHoldingRegisters(R::FlashDescriptorBlock, R::DescriptorLength, nullptr);
-    FDeviceClient->ReadHoldingRegisters(R::EepromDescriptorBlock, R::DescriptorLength, nullptr);
-    FDeviceClient->ReadHoldingRegisters(R::BootloaderVersionRegister, 1, nullptr);
+    // In this order: the version's answer, last, starts the bootloader check
+    // on everything read before it.
+    ReadIdentificationObjects();
+    ReadBootStatus();
+    ReadIdentificationBlock([this] { EvaluateIdentification(); });
+    ReadDescriptor(FFlashSection);
+    ReadDescriptor(FEepromSection);
+    ReadBootloaderVersion();
   }
   ResetProgress();
 }
@@ -238,7 +240,7 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
   }
   MoveRunPhase(TRunPhase::Step);
   const uint16_t cleared[2] = {0, 0};
-  FDeviceClient->WriteMultipleRegisters(R::ResultRegister, cleared, 2, nullptr);
+  WriteDevice(R::ResultRegister, cleared, 2, [this](const TTransactionInfo& Info) { ReportTransactionError(Info); });
   if (index > 1) return;
 
   // The HEX file is read afresh at every step, once: a write run's steps
@@ -336,7 +338,8 @@ void TMainForm::SendNextPage() {
       return;
     }
     MoveRunPhase(TRunPhase::Transfer);
-    const int32_t id = FDeviceClient->SendFile(0, 0, PageBuffer.get(), s->PageSize, nullptr);
+    const int32_t id =
+        FDeviceRequests->SendFile(PageBuffer.get(), s->PageSize, [this](const TTransactionInfo& Info) { PageTransferDone(Info); });
     if (id < 0) {
       // Refused before anything went out: no completion will come.
       AbortRun(TRunOutcome::TransferFailed,
@@ -357,14 +360,19 @@ void TMainForm::SendNextPage() {
   emit PageDone(StepIndex(CurrentStep()), s->PageIndex);
   if (s->IsFinished()) {
     MoveRunPhase(TRunPhase::Result);
-    if (FDeviceClient->ReadHoldingRegisters(R::ResultRegister, 2, nullptr) < 0)
+    if (ReadDevice(R::ResultRegister, 2, [this](const TRegValues& v) { StepResultRead(v[0]); }) < 0)
       AbortRun(TRunOutcome::CommandFailed, std::nullopt, TRunEndView::Restore);
   }
 }
 
-void TMainForm::PageTransferDone(TComponent*, const TTransactionInfo& Info, int32_t, uint8_t* Buffer, int32_t,
-                                           int32_t, int32_t) {
-  std::unique_ptr<uint8_t[]> released(Buffer);
+void TMainForm::StepResultRead(uint16_t result) {
+  // One that completes after the run ended starts nothing.
+  if (FPhase != TRunPhase::Result) return;
+  ShowStepResult(result == 0 ? TStepResult::Passed : TStepResult::Failed);
+  StepDone();
+}
+
+void TMainForm::PageTransferDone(const TTransactionInfo& Info) {
   if (FView) FView->SetCaption(TControl::LabRetries, QString::number(Info.Attempts));
   if (Info.Status == tsOk) {
     if (FPhase != TRunPhase::Transfer) return;
@@ -386,7 +394,8 @@ void TMainForm::SendPageCommand(uint16_t command, uint16_t trailer) {
       command, static_cast<uint16_t>(s->SectionNumber), s->PageIndex, 0, 0, 0, trailer};
   ++s->PageIndex;
   MoveRunPhase(TRunPhase::Command);
-  const int32_t id = FDeviceClient->WriteMultipleRegisters(R::PageCommandBlock, values, R::PageCommandLength, nullptr);
+  const int32_t id = WriteDevice(R::PageCommandBlock, values, R::PageCommandLength,
+                                 [this, trailer](const TTransactionInfo& Info) { PageCommandDone(trailer, Info); });
   if (id < 0)
     AbortRun(TRunOutcome::CommandFailed,
              FormMessage(TMessageId::DeviceNotRespond)
@@ -413,58 +422,41 @@ void TMainForm::PollAfterPageCommand() {
 
 void TMainForm::SendPoll() {
   MoveRunPhase(TRunPhase::Poll);
-  if (FPollClient->ReadHoldingRegisters(R::ResultRegister, 1, nullptr) < 0)
+  if (FPollRequests->ReadRegisters(R::ResultRegister, 1,
+                                   [this](const TTransactionInfo& Info, const TRegValues&, int) { PollAnswered(Info); }) <
+      0)
     AbortRun(TRunOutcome::CommandFailed, std::nullopt, TRunEndView::Restore);
 }
 
-void TMainForm::DeviceRegistersWritten(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
-                                                    uint16_t RegCount, const TRegValues& RegValues) {
-  if (FView) FView->SetCaption(TControl::LabStatus, QString::number(Info.Status));
-  if (FPhase == TRunPhase::Erase && StartReg == R::EraseAllRegister) {
-    EraseAcknowledged(Info);
-    return;
-  }
-  // Only the page command writes this block, and the link completes in
-  // order: in the Command phase its acknowledgement is the one awaited.
-  const bool pageCommand = FPhase == TRunPhase::Command && StartReg == R::PageCommandBlock;
-  if (pageCommand && Info.Status != tsOk) {
-    // A page command that failed ends the run; the window must not stay
-    // with Write disabled and nothing under way.
-    AbortRun(TRunOutcome::CommandFailed, TransactionErrorMessage(Info), TRunEndView::Restore);
-    return;
-  }
-  if (pageCommand) {
-    const int count = std::min<int>(RegCount, static_cast<int>(RegValues.size()));
-    for (int i = 0; i < count; ++i) {
-      if (StartReg + i != R::PageCommandTrailer) continue;
-      const uint16_t v = RegValues[static_cast<size_t>(i)];
-      if (v == kCommandWrite)
-        PollAfterPageCommand();
-      else if (v == kCommandVerify)
-        SendNextPage();
+void TMainForm::PageCommandDone(uint16_t trailer, const TTransactionInfo& Info) {
+  // In the Command phase this acknowledgement is the one the run awaits.
+  if (FPhase == TRunPhase::Command) {
+    if (Info.Status != tsOk) {
+      // A page command that failed ends the run; the window must not stay
+      // with Write disabled and nothing under way.
+      AbortRun(TRunOutcome::CommandFailed, TransactionErrorMessage(Info), TRunEndView::Restore);
+      return;
     }
+    if (trailer == kCommandWrite)
+      PollAfterPageCommand();
+    else if (trailer == kCommandVerify)
+      SendNextPage();
   }
   ReportTransactionError(Info);
-  // The direct commands write one register each; the message of a failure
-  // has been shown by now.
-  if (StartReg == R::RunApplicationRegister || StartReg == R::EraseAllRegister)
-    emit DirectCommandDone(StartReg, Info.Status == tsOk);
 }
 
-void TMainForm::PollAnswered(TComponent*, const TTransactionInfo& Info, uint16_t StartReg,
-                                                     uint16_t RegCount, const TRegValues&) {
+void TMainForm::ShowPollAttempts(const TTransactionInfo& Info) {
   if (FView) FView->SetCaption(TControl::LabErrRetries, QString::number(Info.Attempts));
-  if (FPhase == TRunPhase::EraseWait) {
-    // The only poll out while the device erases is the erase step's.
-    EraseAnswered(Info);
-    return;
-  }
+}
+
+void TMainForm::PollAnswered(const TTransactionInfo& Info) {
+  ShowPollAttempts(Info);
   if (Info.Status != tsOk) {
     ReadFailed(Info, FPollClient);
     return;
   }
   // The value is not examined: the answer only paces the transfer.
-  if (FPhase == TRunPhase::Poll && StartReg <= R::ResultRegister && R::ResultRegister < StartReg + RegCount) {
+  if (FPhase == TRunPhase::Poll) {
     if (FModbusConnection1->FastReplyEnd()) FPollPacing = NextPollPacing(FPollPacing, Info.Attempts <= 1);
     SendNextPage();
   }
