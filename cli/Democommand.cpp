@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "Flashsession.h"
 #include "Ftd2xx.h"
+#include "Helpformat.h"
 #include "Hexfile.h"
 #include "Memsection.h"
 
@@ -126,8 +127,12 @@ CliCommand DemoCommand() {
   CliCommand c;
   c.Register = [](CLI::App& program, CommandLine& line) {
     CLI::App* cmd = program.add_subcommand(
-        "demo", "Start the built-in simulated device, flash the example firmware into it and check its memories");
-    cmd->add_option("--firmware", line.Demo.HexFile, "HEX file to flash instead of examples/firmware.hex")
+        "demo",
+        Described("Flash the example firmware into a simulated device",
+                  "Start the built-in simulated device, flash the example firmware into it and check its memories"));
+    cmd->add_option(
+           "--firmware", line.Demo.HexFile,
+           Described("HEX file instead of examples/firmware.hex", "HEX file to flash instead of examples/firmware.hex"))
         ->type_name("FILE.hex");
     return cmd;
   };

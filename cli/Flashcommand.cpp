@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "Flashsession.h"
+#include "Helpformat.h"
 
 int RunFlashCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out) {
   RunReport report;
@@ -17,10 +18,12 @@ int RunFlashCommand(const CommonOptions& common, const FlashOptions& flash, CliO
 CliCommand FlashCommand() {
   CliCommand c;
   c.Register = [](CLI::App& program, CommandLine& line) {
-    CLI::App* cmd =
-        program.add_subcommand("flash", "Search the adapters, connect, write and verify the FIRMWARE file, report");
+    CLI::App* cmd = program.add_subcommand(
+        "flash", Described("Write and verify the FIRMWARE file in a device",
+                           "Search the adapters, connect, write and verify the FIRMWARE file, report"));
     cmd->add_option("FIRMWARE", line.Flash.HexFile,
-                    "The firmware file to write: Intel HEX, S-record, ELF or raw binary")
+                    Described("The firmware file to write",
+                              "The firmware file to write: Intel HEX, S-record, ELF or raw binary"))
         ->required()
         ->type_name("");
     return cmd;

@@ -15,6 +15,7 @@
 #include "Filecheck.h"
 #include "Filecontents.h"
 #include "Firmwarecheck.h"
+#include "Helpformat.h"
 #include "Interruption.h"
 #include "Mismatchreplies.h"
 #include "Pathtext.h"
@@ -240,16 +241,22 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
 CliCommand InspectCommand() {
   CliCommand c;
   c.Register = [](CLI::App& program, CommandLine& line) {
-    CLI::App* cmd = program.add_subcommand("inspect",
-                                           "Show what the FIRMWARE file holds for each section and which pages would "
-                                           "be sent; writes nothing");
-    cmd->add_option("FIRMWARE", line.Inspect.HexFile,
-                    "The firmware file to read: Intel HEX, S-record, ELF or raw binary")
+    CLI::App* cmd = program.add_subcommand(
+        "inspect", Described("Show the pages the FIRMWARE file would send",
+                             "Show what the FIRMWARE file holds for each section and which pages would "
+                             "be sent; writes nothing"));
+    cmd->add_option(
+           "FIRMWARE", line.Inspect.HexFile,
+           Described("The firmware file to read", "The firmware file to read: Intel HEX, S-record, ELF or raw binary"))
         ->required()
         ->type_name("");
-    cmd->add_option("--flash", line.FlashGeometry, "Flash section geometry instead of asking the device")
+    cmd->add_option("--flash", line.FlashGeometry,
+                    Described("Flash geometry instead of asking the device",
+                              "Flash section geometry instead of asking the device"))
         ->type_name("START:PAGESIZE:PAGECOUNT[:KIND]");
-    cmd->add_option("--eeprom", line.EepromGeometry, "EEPROM section geometry instead of asking the device")
+    cmd->add_option("--eeprom", line.EepromGeometry,
+                    Described("EEPROM geometry instead of asking the device",
+                              "EEPROM section geometry instead of asking the device"))
         ->type_name("START:PAGESIZE:PAGECOUNT[:KIND]");
     return cmd;
   };

@@ -9,6 +9,7 @@
 #include "Deviceregisters.h"
 #include "Devicetext.h"
 #include "Exitstatus.h"
+#include "Helpformat.h"
 #include "Interruption.h"
 #include "Mismatchreplies.h"
 #include "Pathtext.h"
@@ -142,7 +143,9 @@ int RunListCommand(const CommonOptions& common, CliOutput& out) {
 CliCommand ListCommand() {
   CliCommand c;
   c.Register = [](CLI::App& program, CommandLine&) {
-    return program.add_subcommand("list", "List the adapters and what answers on each: identification words and texts");
+    return program.add_subcommand(
+        "list", Described("List the adapters and what answers on each",
+                          "List the adapters and what answers on each: identification words and texts"));
   };
   c.Needs = [](const CommandLine&) {
     CommandNeeds needs;

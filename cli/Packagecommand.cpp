@@ -11,6 +11,7 @@
 #include "Digest.h"
 #include "Exitstatus.h"
 #include "Firmwarecheck.h"
+#include "Helpformat.h"
 #include "Packagefirmware.h"
 #include "Pathtext.h"
 #include "Profilecheck.h"
@@ -181,32 +182,46 @@ CliCommand PackageCommand() {
   CliCommand c;
   c.Register = [](CLI::App& program, CommandLine& line) {
     CLI::App* cmd = program.add_subcommand(
-        "package", "Make a signed release package (.qpkg) of a firmware file, or verify or inspect one");
+        "package", Described("Make, verify or inspect a release package",
+                             "Make a signed release package (.qpkg) of a firmware file, or verify or inspect one"));
     cmd->require_subcommand(1);
     PackageOptions& o = line.Package;
     CLI::App* create = cmd->add_subcommand(
-        "create", "Write FIRMWARE, its manifest and an Ed25519 signature over the manifest into a .qpkg");
-    create->add_option("FIRMWARE", o.Firmware, "The firmware file: Intel HEX, S-record, ELF or raw binary")
+        "create", Described("Write a signed release package of FIRMWARE",
+                            "Write FIRMWARE, its manifest and an Ed25519 signature over the manifest into a .qpkg"));
+    create
+        ->add_option(
+            "FIRMWARE", o.Firmware,
+            Described("The firmware file to package", "The firmware file: Intel HEX, S-record, ELF or raw binary"))
         ->required()
         ->type_name("");
-    create->add_option("--profile", o.Profile, "The setup.ini whose [Supported device] names the product")
+    create
+        ->add_option("--profile", o.Profile,
+                     Described("The setup.ini that names the product",
+                               "The setup.ini whose [Supported device] names the product"))
         ->required()
         ->type_name("FILE");
     create->add_option("--firmware-version", o.Version, "The firmware's release version")
         ->required()
         ->type_name("VERSION");
-    create->add_option("--key", o.Key, "The Ed25519 private key (PEM, mode 600) that signs the manifest")
+    create
+        ->add_option("--key", o.Key,
+                     Described("The Ed25519 private key that signs",
+                               "The Ed25519 private key (PEM, mode 600) that signs the manifest"))
         ->required()
         ->type_name("PRIVATE.pem");
     create->add_option("--notes", o.Notes, "Release notes kept in the manifest")->type_name("TEXT");
     create->add_option("-o,--output", o.Output, "The package file to write")->required()->type_name("FILE.qpkg");
     create->callback([&o] { o.Action = "create"; });
     CLI::App* verify = cmd->add_subcommand(
-        "verify", "Check the package's signature against the trusted keys, its manifest and its firmware");
+        "verify", Described("Check a package's signature and firmware",
+                            "Check the package's signature against the trusted keys, its manifest and its firmware"));
     verify->add_option("PACKAGE", o.Firmware, "The package file")->required()->type_name("");
     verify->callback([&o] { o.Action = "verify"; });
     CLI::App* inspect = cmd->add_subcommand(
-        "inspect", "Show the package's manifest, its signer's key fingerprint and what the firmware check says");
+        "inspect",
+        Described("Show a package's manifest, signer and firmware",
+                  "Show the package's manifest, its signer's key fingerprint and what the firmware check says"));
     inspect->add_option("PACKAGE", o.Firmware, "The package file")->required()->type_name("");
     inspect->callback([&o] { o.Action = "inspect"; });
     return cmd;

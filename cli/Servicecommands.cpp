@@ -8,6 +8,7 @@
 
 #include "Commands.h"
 #include "Flashsession.h"
+#include "Helpformat.h"
 
 namespace {
 
@@ -43,10 +44,13 @@ CliCommand VerifyCommand() {
   c.Register = [](CLI::App& program, CommandLine& line) {
     CLI::App* cmd = program.add_subcommand(
         "verify",
-        "Search the adapters, connect, and have the device verify the FIRMWARE file page by page (the two verify "
-        "steps alone); writes nothing");
+        Described(
+            "Have the device verify the FIRMWARE file",
+            "Search the adapters, connect, and have the device verify the FIRMWARE file page by page (the two verify "
+            "steps alone); writes nothing"));
     cmd->add_option("FIRMWARE", line.Flash.HexFile,
-                    "The firmware file to verify: Intel HEX, S-record, ELF or raw binary")
+                    Described("The firmware file to verify",
+                              "The firmware file to verify: Intel HEX, S-record, ELF or raw binary"))
         ->required()
         ->type_name("");
     return cmd;
@@ -59,7 +63,8 @@ CliCommand StartCommand() {
   CliCommand c;
   c.Register = [](CLI::App& program, CommandLine&) {
     return program.add_subcommand(
-        "start", "Search the adapters, connect, and have the device start its application (\"Goto app.\")");
+        "start", Described("Have the device start its application",
+                           "Search the adapters, connect, and have the device start its application (\"Goto app.\")"));
   };
   c.Run = [](const CommandLine& line, CliOutput& out) { return RunStartCommand(line.Common, line.Flash, out); };
   return c;
@@ -70,8 +75,10 @@ CliCommand EraseCommand() {
   c.Register = [](CLI::App& program, CommandLine&) {
     return program.add_subcommand(
         "erase",
-        "Search the adapters, connect, have the device erase its whole flash (\"EraseAll\") and wait until it "
-        "answers again");
+        Described(
+            "Have the device erase its whole flash",
+            "Search the adapters, connect, have the device erase its whole flash (\"EraseAll\") and wait until it "
+            "answers again"));
   };
   c.Run = [](const CommandLine& line, CliOutput& out) { return RunEraseCommand(line.Common, line.Flash, out); };
   return c;

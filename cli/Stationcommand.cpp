@@ -15,6 +15,7 @@
 #include "Commands.h"
 #include "Exitstatus.h"
 #include "Firmwarecheck.h"
+#include "Helpformat.h"
 #include "Interruption.h"
 #include "Linkdrain.h"
 #include "Packagefirmware.h"
@@ -260,34 +261,47 @@ CliCommand StationCommand() {
   c.Register = [](CLI::App& program, CommandLine& line) {
     StationOptions& station = line.Station;
     CLI::App* cmd = program.add_subcommand(
-        "station", "Flash the FIRMWARE file into the device on every adapter at once (board after board with --loop)");
-    cmd->add_option("FIRMWARE", station.HexFile, "The firmware file to write: Intel HEX, S-record, ELF or raw binary")
+        "station",
+        Described("Flash FIRMWARE into a board on every adapter",
+                  "Flash the FIRMWARE file into the device on every adapter at once (board after board with --loop)"));
+    cmd->add_option("FIRMWARE", station.HexFile,
+                    Described("The firmware file to write",
+                              "The firmware file to write: Intel HEX, S-record, ELF or raw binary"))
         ->type_name("");
     cmd->add_option("--summary", station.SummaryFile,
-                    "Print the counts per outcome, the yield and the mean time per board of a unit log")
+                    Described("Print the figures of a unit log FILE",
+                              "Print the counts per outcome, the yield and the mean time per board of a unit log"))
         ->type_name("FILE");
     cmd->add_flag("--loop", station.Loop,
-                  "Board after board: each adapter goes on with the next board once its board was away "
-                  "for the settling time; until SIGINT or SIGTERM");
-    cmd->add_option("--log", station.LogFile,
-                    "Append one JSON line per board started to FILE; a FILE ending in .sqlite or .db gets a row of "
-                    "its units table instead, and postgresql://user@host:port/dbname a row in that database's")
+                  Described("Board after board, until SIGINT or SIGTERM",
+                            "Board after board: each adapter goes on with the next board once its board was away "
+                            "for the settling time; until SIGINT or SIGTERM"));
+    cmd->add_option(
+           "--log", station.LogFile,
+           Described("Record every board in a unit log or database",
+                     "Append one JSON line per board started to FILE; a FILE ending in .sqlite or .db gets a row of "
+                     "its units table instead, and postgresql://user@host:port/dbname a row in that database's"))
         ->type_name("FILE");
     cmd->add_option("--station-name", station.StationName,
-                    "The station's name in a database log's rows (default: the host name)")
+                    Described("The station's name in a database log",
+                              "The station's name in a database log's rows (default: the host name)"))
         ->type_name("NAME");
     cmd->add_flag("--skip-passed", station.SkipPassed,
-                  "Look every board up in the --log by its VendorId, Model and SerialNo and leave one that "
-                  "already passed with this firmware as it is (\"already written\"): nothing is written, no "
-                  "number taken");
+                  Described("Leave boards the --log has as passed alone",
+                            "Look every board up in the --log by its VendorId, Model and SerialNo and leave one that "
+                            "already passed with this firmware as it is (\"already written\"): nothing is written, no "
+                            "number taken"));
     cmd->add_flag("--any-device", station.AnyDevice,
-                  "Start although the device profile has problems, compares no identification word or there "
-                  "is none: every device that answers may be written (without it the station refuses such a "
-                  "profile, exit 2)");
-    cmd->add_flag("--require-signed", station.RequireSigned,
+                  Described("Start although the profile has problems",
+                            "Start although the device profile has problems, compares no identification word or there "
+                            "is none: every device that answers may be written (without it the station refuses such a "
+                            "profile, exit 2)"));
+    cmd->add_flag(
+        "--require-signed", station.RequireSigned,
+        Described("Write only a release package a trusted key signed",
                   "Write only a release package (.qpkg) whose signature a trusted key made (--trusted-key, "
                   "/etc/quarnel/trusted-keys): a plain firmware file, or a package that fails a check, is refused "
-                  "before the first board, exit 7");
+                  "before the first board, exit 7"));
     return cmd;
   };
   c.Complete = [](CommandLine& line) -> std::string {

@@ -677,6 +677,47 @@ HELP_CASES = [
 ]
 
 
+# The widest help line a terminal shows without wrapping it.
+HELP_WIDTH = 80
+
+
+def help_commands(ctx, words=()):
+    """Every command's words under `words`, read from its own --help."""
+    res = run_cli(ctx.cli, [*words, "--help"], ctx.workdir)
+    listing = res.stdout.split("Subcommands:\n", 1)[1].split("\n\n", 1)[0] if "Subcommands:\n" in res.stdout else ""
+    found = []
+    for name in re.findall(r"^  (\S+)", listing, re.M):
+        found.append((*words, name))
+        found.extend(help_commands(ctx, (*words, name)))
+    return found
+
+
+def case_help_is_one_line_an_entry(ctx):
+    # --help is a table of contents: each option, positional and command one
+    # summary line (after its name, or under a name too long for the column);
+    # the long explanations are the manual page's.
+    for words in [()] + help_commands(ctx):
+        res = run_cli(ctx.cli, [*words, "--help"], ctx.workdir)
+        check(res.status == 0, "%s --help exits 0" % " ".join(words), res)
+        name = " ".join(words) or "quarnel-cli"
+        under_long_name = False  # the line before was a name too long for the column
+        for line in res.stdout.split("\nExit status:", 1)[0].splitlines():
+            if line.startswith("   "):
+                check(under_long_name, "%s --help: a second line under an entry: %r" % (name, line), res)
+                under_long_name = False
+            else:
+                under_long_name = line.startswith("  ") and not re.match(r"^  \S.*? {2,}\S", line)
+            if line.startswith("  "):
+                check(len(line) <= HELP_WIDTH, "%s --help: %r is wider than %d columns" % (name, line, HELP_WIDTH),
+                      res)
+    # The manual page is written from the help with QUARNEL_HELP=manual: there each
+    # entry is its long text, on one line too.
+    res = run_cli(ctx.cli, ["flash", "--help"], ctx.workdir, prefix=("env", "QUARNEL_HELP=manual"))
+    check(res.status == 0 and "the length its request implies is in with a good CRC" in res.stdout
+          and "nothing is written, exit status 2" in res.stdout,
+          "flash --help for the manual gives the long texts", res)
+
+
 # ------------------------------------------------------------------ the process's surroundings
 
 def closed_pipe():

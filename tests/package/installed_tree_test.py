@@ -138,6 +138,18 @@ def render_manual(page):
     return re.sub(r".\x08", "", shown.stdout).replace("\u2010", "-").replace("\u2212", "-")
 
 
+def manual_help(program, *words):
+    """The help that the manual page is written from: each entry's long text."""
+    done = run([program, *words, "--help"], env=dict(without_display(), QUARNEL_HELP="manual"))
+    check(done.returncode == 0, f"{program} {' '.join(words)} --help for the manual exits 0", done.stderr)
+    return done.stdout
+
+
+def flowing(text):
+    """A text as words, whatever lines, hyphenation or justification made of it."""
+    return re.sub(r"[\s\-]+", "", text)
+
+
 def option_names(text):
     return set(re.findall(r"(?<![\w-])--?[A-Za-z][\w-]*", text))
 
@@ -158,6 +170,12 @@ def check_manuals(root):
             check(f"quarnel-cli {command}" in page, f"the manual page of quarnel-cli has the command {command}")
             for option in sorted(option_names(run_help(cli, command))):
                 check(option in page, f"the manual page of quarnel-cli shows {command}'s option {option}")
+        # --help gives each option one line; the page keeps the long explanations.
+        for words in [()] + [(command,) for command in top.commands()]:
+            for entries in Help(manual_help(cli, *words)).sections.values():
+                for term, text in entries:
+                    check(flowing(text) in flowing(page),
+                          f"the manual page of quarnel-cli explains {' '.join(words + (term,))} in full", text)
         exits = top.sections.get("Exit status", [])
         check(exits, "quarnel-cli --help has an exit status table")
         for code, meaning in exits:
