@@ -1,89 +1,22 @@
 #include "Packagefirmware.h"
 
-#include <QFile>
-#include <QLatin1String>
-
-#include "Filecontents.h"
-#include "Pathtext.h"
 #include "Quotedtext.h"
 
-namespace {
-
-TImageReader ReaderOfManifest(const TManifest& m) {
-  TImageReader reader;
-  reader.Format = m.FirmwareFormat == "srec" ? ifSrec
-                  : m.FirmwareFormat == "elf" ? ifElf
-                  : m.FirmwareFormat == "bin" ? ifBin
-                                              : ifHex;
-  reader.Address = m.FirmwareAddress;
-  return reader;
-}
-
-}  // namespace
-
 bool IsPackageFile(const QString& path, const FirmwareFormat& format) {
-  // Told by the name alone: nothing is opened before the file's one reading.
-  return !format.Forced && path.endsWith(QLatin1String(kPackageSuffix), Qt::CaseInsensitive);
-}
-
-QString PackageFirmware::Signer() const {
-  return QString::fromStdString(Opened.Signer ? Opened.Signer->Fingerprint : Opened.Manifest.SignerFingerprint);
-}
-
-QJsonObject PackageFirmware::Json(const QString& packagePath) const {
-  QJsonObject o;
-  o.insert(QStringLiteral("file"), packagePath);
-  if (Opened.ManifestRead) {
-    const TManifest& m = Opened.Manifest;
-    o.insert(QStringLiteral("version"), QString::fromStdString(m.Version));
-    o.insert(QStringLiteral("firmware"), QString::fromStdString(m.FirmwareName));
-    o.insert(QStringLiteral("firmware_sha256"), QString::fromStdString(m.FirmwareSha256));
-    o.insert(QStringLiteral("signer"), Signer());
-  }
-  o.insert(QStringLiteral("trusted"), Opened.Signed);
-  if (Failed) o.insert(QStringLiteral("failed_check"), QLatin1String(PackageCheckName(FailedCheck)));
-  return o;
+  return !format.Forced && IsPackagePath(path);
 }
 
 PackageFirmware OpenPackageFirmware(const QString& path, const CommonOptions& common, bool requireTrust) {
   PackageFirmware p;
-  auto fail = [&p, &path](TPackageCheck check, const QString& why) {
-    p.Failed = true;
-    p.FailedCheck = check;
-    p.Error = QStringLiteral("%1: %2").arg(QuotedText(path), why);
-  };
-  std::string error;
-  std::vector<std::string> skipped;
-  if (!LoadTrustedKeys(common.TrustedKeys, TrustedKeysFolder(), &p.Trusted, &error, &skipped)) {
-    fail(TPackageCheck::Signature, QString::fromStdString(error));
-    return p;
-  }
-  QStringList skippedTexts;
-  for (const std::string& s : skipped) skippedTexts << QString::fromStdString(s);
-  if (!skippedTexts.isEmpty())
-    p.Warning = QStringLiteral("trusted-keys folder: skipped %1").arg(skippedTexts.join(QStringLiteral("; ")));
-  p.Opened = OpenPackage(PathBytes(path), p.Trusted, requireTrust);
-  if (p.Opened.Failed != TPackageCheck::None) {
-    fail(p.Opened.Failed, QString::fromStdString(p.Opened.Error));
-    return p;
-  }
-  // The firmware as a file of its own, where only this process can reach it.
-  p.Folder = std::make_unique<QTemporaryDir>();
-  const TManifest& m = p.Opened.Manifest;
-  p.FirmwarePath = p.Folder->isValid() ? p.Folder->filePath(PathText(m.FirmwareName)) : QString();
-  QFile out(p.FirmwarePath);
-  const std::string& bytes = p.Opened.Entries.Firmware;
-  if (p.FirmwarePath.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-      out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-      !out.flush()) {
-    fail(TPackageCheck::File, QStringLiteral("its firmware cannot be put in a temporary folder"));
-    return p;
-  }
-  out.close();
+  static_cast<TReleaseFirmware&>(p) = OpenReleaseFirmware(path, common.TrustedKeys, requireTrust);
+  if (p.Failed) return p;
   p.Format.Forced = true;
-  p.Format.Reader = ReaderOfManifest(m);
+  p.Format.Reader = p.Reader;
   p.FileCheck = CheckFirmwareFile(p.FirmwarePath, p.Format);
-  if (p.FileCheck.Failed != FirmwareFileCheck::Failure::None)
-    fail(TPackageCheck::Firmware, QStringLiteral("its firmware is refused: %1").arg(p.FileCheck.Error));
+  if (p.FileCheck.Failed != FirmwareFileCheck::Failure::None) {
+    p.Failed = true;
+    p.FailedCheck = TPackageCheck::Firmware;
+    p.Error = QStringLiteral("%1: its firmware is refused: %2").arg(QuotedText(path), p.FileCheck.Error);
+  }
   return p;
 }

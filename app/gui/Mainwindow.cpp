@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "Elidedlabel.h"
+#include "Releasefirmware.h"
 #include "Qtformview.h"
 #include "Windowframe.h"
 #include "ui_MainForm.h"
@@ -91,9 +92,11 @@ void NameForScreenReaders(Ui::MainForm& ui) {
   for (const auto& b : buddies) b.Caption->setBuddy(b.Value);
 }
 
-bool LooksLikeHex(const QString& path) {
+// A HEX file, or a release package (checked once it is chosen).
+bool LooksLikeFirmware(const QString& path) {
   const QFileInfo info(path);
   if (!info.isFile()) return false;
+  if (IsPackagePath(path)) return true;
   const QString suffix = info.suffix().toLower();
   if (suffix == QLatin1String("hex") || suffix == QLatin1String("ihx")) return true;
   // Intel HEX whatever its name: the first record's colon.
@@ -171,9 +174,11 @@ void MainWindow::SetRecentFiles(const QStringList& files) {
   menu->menuAction()->setEnabled(!files.isEmpty());
 }
 
-void MainWindow::ShowTitle(const QString& hexFile, const QString& state) {
+void MainWindow::ShowTitle(const QString& hexFile, const QString& state, const QString& release) {
   QStringList parts;
-  if (!hexFile.isEmpty()) parts << QFileInfo(hexFile).fileName();
+  if (!hexFile.isEmpty())
+    parts << (release.isEmpty() ? QFileInfo(hexFile).fileName()
+                                : QStringLiteral("%1 (%2)").arg(QFileInfo(hexFile).fileName(), release));
   if (!state.isEmpty()) parts << state;
   parts << QStringLiteral("Quarnel");
   setWindowTitle(parts.join(QStringLiteral(" \u2014 ")));
@@ -185,7 +190,7 @@ QString MainWindow::DroppableFile(const QMimeData* data) const {
   const QList<QUrl> urls = data->urls();
   if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
   const QString path = urls.front().toLocalFile();
-  return LooksLikeHex(path) ? QFileInfo(path).absoluteFilePath() : QString();
+  return LooksLikeFirmware(path) ? QFileInfo(path).absoluteFilePath() : QString();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

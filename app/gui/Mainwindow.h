@@ -24,13 +24,15 @@ class MainWindow : public QMainWindow {
   // File > Open Recent lists `files`, newest first; without files it is disabled.
   void SetRecentFiles(const QStringList& files);
   // The title: the chosen file's name, then the connection state, then the
-  // application ("firmware.hex — Connected — Quarnel"); parts that are empty are left out.
-  void ShowTitle(const QString& hexFile, const QString& state);
+  // application ("firmware.hex — Connected — Quarnel"); parts that are empty
+  // are left out. A release package's name is followed by `release`
+  // ("firmware.qpkg (version 1.2.0, signer 0123456789abcdef) — ...").
+  void ShowTitle(const QString& hexFile, const QString& state, const QString& release = QString());
 
  signals:
   // The window is closing; it closes whatever the handler does.
   void Closing();
-  // A HEX file was dropped on the window while the File menu was enabled.
+  // A HEX file or a release package was dropped on the window while the File menu was enabled.
   void FileDropped(const QString& path);
   void RecentFileChosen(const QString& path);
   void RecentFilesCleared();
@@ -41,7 +43,7 @@ class MainWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  // The file a drop carries, when it is one HEX file and a file may be chosen now.
+  // The file a drop carries, when it is one HEX file or package and a file may be chosen now.
   QString DroppableFile(const class QMimeData* data) const;
 
   std::unique_ptr<Ui::MainForm> FUi;

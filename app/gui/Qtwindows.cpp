@@ -81,8 +81,14 @@ bool QtWindows::StartWithFile(const QString& path, QString* error) {
     return false;
   }
   const QString absolute = file.absoluteFilePath();
+  // A release package that fails a check has said so in its box; the profile's file stays.
+  bool chosen = false;
+  RunGuarded([this, absolute, &chosen] { chosen = FForms->MainForm->ChooseHexFile(absolute); });
+  if (!chosen) {
+    if (error) *error = QStringLiteral("%1: the release package is refused").arg(path);
+    return false;
+  }
   SetProfileFirmwareFile(absolute);
-  RunGuarded([this, absolute] { FForms->MainForm->ChooseHexFile(absolute); });
   return true;
 }
 
@@ -217,5 +223,6 @@ void QtWindows::ChooseRecentFile(const QString& path) {
 }
 
 void QtWindows::ShowTitle() {
-  FMainWindow->ShowTitle(FForms->MainForm->HexFileName(), FRunEnd.isEmpty() ? FShownState : FRunEnd);
+  const TMainForm& form = *FForms->MainForm;
+  FMainWindow->ShowTitle(form.ChosenFileName(), FRunEnd.isEmpty() ? FShownState : FRunEnd, form.Release().Summary());
 }

@@ -28,6 +28,7 @@ class QtWindows : public QObject {
   // the profile's firmware file once a device is accepted. False, with the
   // reason in `error`, when it is not a file that can be read; the window
   // then says so in a warning box at its first activation, before the search.
+  // A release package that fails a check is refused at once, with its own box.
   bool StartWithFile(const QString& path, QString* error);
 
   TApplicationForms& Forms() { return *FForms; }

@@ -50,6 +50,7 @@ StationWindow::StationWindow(const TStationSettings& base, const TStationChoices
   FUi->CheckAllowUnwritten->setChecked(choices.AllowUnwritten);
   FUi->CheckAnyDevice->setChecked(choices.AnyDevice);
   FUi->CheckSkipPassed->setChecked(choices.SkipPassed);
+  FUi->CheckRequireSigned->setChecked(choices.RequireSigned);
   ShowLogAndSerialChoices(choices);
   connect(FUi->ButtonStart, &QPushButton::clicked, this, [this] { FLogic->ButtonStartClick(Choices()); });
   connect(FUi->ButtonStop, &QPushButton::clicked, this, [this] { FLogic->ButtonStopClick(); });
@@ -178,6 +179,7 @@ TStationChoices StationWindow::Choices() const {
   c.AllowUnwritten = FUi->CheckAllowUnwritten->isChecked();
   c.AnyDevice = FUi->CheckAnyDevice->isChecked();
   c.SkipPassed = FUi->CheckSkipPassed->isChecked();
+  c.RequireSigned = FUi->CheckRequireSigned->isChecked();
   c.LogKind = LogKindOf(c.LogFile);
   TStationSerialChoices& n = c.Serial;
   n.Source = static_cast<TSerialSourceKind>(FUi->ComboSerialSource->currentIndex());

@@ -119,9 +119,16 @@ void TMainForm::EvaluateIdentification() {
   UpdateStatus();
   const QString firmware = ProfileFirmwareFile();
   if (!firmware.isEmpty() && PathIsFile(firmware)) {
-    // The file panel of the status bar is not updated on this path.
-    FHexFileName = firmware;
-    emit HexFileChosen(FHexFileName);
+    if (!IsPackagePath(firmware)) {
+      // The file panel of the status bar is not updated on this path.
+      FHexFileName = firmware;
+      emit HexFileChosen(FHexFileName);
+    } else if (FRelease.Path() == firmware) {
+      emit HexFileChosen(firmware);
+    } else if (!ChoosePackage(firmware)) {
+      // Refused with its box (a package for another product, too): no question.
+      return;
+    }
     AskThen(FormMessage(TMessageId::StartUpdateQuestion), TMsgIcon::Question, mbYes | mbNo | mbCancel, mbYes,
             [this](TModalResult answer) {
               // Write looks at the connection as it is when the answer comes.

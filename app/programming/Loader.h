@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "Chosenrelease.h"
 #include "Component.h"
 #include "Deviceregisters.h"
 #include "Devicerequests.h"
@@ -94,8 +95,11 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void StartApplicationClick();  // hidden "Goto app."
   void Open1Click();
   // Chooses `path` as the HEX file, as the Open dialog does: the front ends'
-  // other ways in (a file named at start, dropped, or recently used).
-  void ChooseHexFile(const QString& path);
+  // other ways in (a file named at start, dropped, or recently used). A
+  // release package (.qpkg) is checked first (Packagechoice.cpp); one that
+  // fails a check is refused with a box, and the file chosen before stays.
+  // False when nothing was chosen.
+  bool ChooseHexFile(const QString& path);
   void About1Click();
   void ServerAddressChange(int index);
   void FormClose();
@@ -179,6 +183,10 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   TMemSection* EepromSection() const { return FEepromSection; }
   TMemSection* Section(int slot) const;
   QString HexFileName() const { return FHexFileName; }
+  // The file the operator chose: the release package, or the HEX file.
+  QString ChosenFileName() const { return FRelease.Chosen() ? FRelease.Path() : FHexFileName; }
+  // The chosen release package; its firmware is HexFileName().
+  const TChosenRelease& Release() const { return FRelease; }
   void SetHexFileName(const QString& name) { FHexFileName = name; }
   // The reader every step loads the file with: Intel HEX unless a front end
   // chose another (the command line reads S-records, ELF and raw binaries;
@@ -365,6 +373,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void ShowPollAttempts(const TTransactionInfo& Info);
   void SendPoll();
   void SetFileMenuAndWrite(bool enabled);
+  // Packagechoice.cpp: the package checked, then chosen, or refused with a box.
+  bool ChoosePackage(const QString& path);
   void ShowProfileProblems();
   // One box at a time. Ask shows its box at once: the operator's own
   // question, asked from a press (no other box can be open then). AskThen is
@@ -415,6 +425,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   std::vector<TWaitingBox> FWaitingBoxes;  // oldest first
   QString FHexFileName;
   TImageReader FImageReader;
+  TChosenRelease FRelease;
+  TImageReader FPlainReader;  // the reader of plain files, while a package's is in use
   std::optional<TSerialNumbering> FSerialNumbering;
   std::function<bool(QString* reason)> FBeforeFirstPage;
   std::optional<uint64_t> FSerialNumber;

@@ -183,17 +183,21 @@ void TMainForm::ShowStepResult(TStepResult result) {
 void TMainForm::Open1Click() {
   Guard([&] {
     if (!FView) return;
-    std::optional<QString> chosen = FView->ExecuteOpenDialog(
-        QStringLiteral("*.hex"),
-        QCoreApplication::translate("MainWindow", "Program files (*.hex)|*.hex|All files (*.*)|*.*"));
+    std::optional<QString> chosen = FView->ExecuteOpenDialog(QStringLiteral("*.hex"), FirmwareOpenFilter());
     if (chosen) ChooseHexFile(*chosen);
   });
 }
 
-void TMainForm::ChooseHexFile(const QString& path) {
+bool TMainForm::ChooseHexFile(const QString& path) {
+  if (IsPackagePath(path)) return ChoosePackage(path);
+  if (FRelease.Chosen()) {
+    FRelease.Clear();
+    FImageReader = FPlainReader;
+  }
   FHexFileName = path;
   if (FView) FView->SetStatusText(1, FHexFileName);
   emit HexFileChosen(FHexFileName);
+  return true;
 }
 
 void TMainForm::ButtonWriteClick() {
@@ -546,7 +550,8 @@ void TMainForm::ReportVerifyResult(bool anyPageSent) {
 }
 
 QString TMainForm::RunSummary() const {
-  QStringList lines{QCoreApplication::translate("Details", "File: %1").arg(QuotedText(FHexFileName))};
+  QStringList lines{QCoreApplication::translate("Details", "File: %1").arg(QuotedText(ChosenFileName()))};
+  if (FRelease.Chosen()) lines << FRelease.DetailsLine();
   const struct {
     QString Line;
     const TMemSection* Section;

@@ -29,6 +29,7 @@ const char* const kFieldSerialFile = QT_TRANSLATE_NOOP("StationForm", "&File :")
 const char* const kFieldSerialStart = QT_TRANSLATE_NOOP("StationForm", "Sta&rt :");
 const char* const kFieldSerialStep = QT_TRANSLATE_NOOP("StationForm", "Ste&p :");
 const char* const kFieldSerialOverData = QT_TRANSLATE_NOOP("StationForm", "Also over the f&ile's data");
+const char* const kFieldRequireSigned = QT_TRANSLATE_NOOP("StationForm", "Signed releases onl&y");
 
 QString FieldName(const char* caption) {
   QString name = QCoreApplication::translate("StationForm", caption);
@@ -162,9 +163,7 @@ void TStationForm::ShowProfileState() {
 
 void TStationForm::ButtonFileClick() {
   if (!FForm || Running()) return;
-  const std::optional<QString> chosen = FForm->ExecuteOpenDialog(
-      QStringLiteral("*.hex"),
-      QCoreApplication::translate("MainWindow", "Program files (*.hex)|*.hex|All files (*.*)|*.*"));
+  const std::optional<QString> chosen = FForm->ExecuteOpenDialog(QStringLiteral("*.hex"), FirmwareOpenFilter());
   if (!chosen) return;
   FChoices.HexFile = *chosen;
   FForm->SetCaption(TControl::LabelFile, *chosen);
@@ -183,6 +182,7 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   FChoices.AllowUnwritten = choices.AllowUnwritten;
   FChoices.AnyDevice = choices.AnyDevice;
   FChoices.SkipPassed = choices.SkipPassed;
+  FChoices.RequireSigned = choices.RequireSigned;
   // Start is closed in the window; this holds for every other way in.
   if (!ProfileAllowsStart()) {
     ShowProfileState();
@@ -202,6 +202,31 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
     Refuse(problem);
     return;
   }
+  // A release package is checked whole before the first board, as station
+  // --require-signed checks it; its firmware is then written as a plain file
+  // is, and every board must match its product.
+  const bool isPackage = IsPackagePath(hex);
+  if (FChoices.RequireSigned && !isPackage) {
+    Refuse(InField(kFieldRequireSigned,
+                   QCoreApplication::translate("Station",
+                                               "%1 is a plain firmware file, not a signed release package (.qpkg): "
+                                               "nothing is written")
+                       .arg(QuotedText(hex))));
+    return;
+  }
+  FRelease.Clear();
+  TImageReader reader = FBase.Reader;
+  QString firmware = hex;
+  if (isPackage) {
+    TReleaseChoice choice = OpenReleaseForWindow(hex, std::nullopt);
+    if (choice.Refusal) {
+      if (FForm) FForm->MessageBox(*choice.Refusal, QString(), TMsgIcon::Warning, mbOK, mbOK);
+      return;
+    }
+    reader = choice.Firmware->Reader;
+    firmware = choice.Firmware->FirmwarePath;
+    FRelease.Choose(hex, std::move(choice.Firmware));
+  }
   TPreparedSerial serial;
   std::string serialProblem;
   if (const int status = PrepareSerialNumbering(SerialRequestOf(FChoices.Serial), &serial, &serialProblem)) {
@@ -213,8 +238,8 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   if (serial.Placement && !FChoices.Serial.OverData) {
     // Read as the boards' steps read it, before any of them.
     TFileContents contents;
-    contents.Load(PathBytes(hex));
-    if (const std::optional<TAddressRange> data = SerialOverFileData(*serial.Placement, contents, FBase.Reader)) {
+    contents.Load(PathBytes(firmware));
+    if (const std::optional<TAddressRange> data = SerialOverFileData(*serial.Placement, contents, reader)) {
       const TSerialPlacement& p = *serial.Placement;
       Refuse(InField(kFieldSerial,
                      QCoreApplication::translate("Station",
@@ -228,14 +253,20 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
     }
   }
   // The file chosen here is the one written, whatever the profile names.
-  SetProfileFirmwareFile(hex);
+  SetProfileFirmwareFile(firmware);
   // What a start was made with is offered at the next one.
   TStationChoices kept = FChoices;
   kept.HexFile = hex;
   RememberStationChoices(kept);
   TStationSettings settings = FBase;
-  settings.HexFile = hex;
-  settings.Firmware = DescribeFirmwareFile(hex);
+  settings.HexFile = firmware;
+  settings.Reader = reader;
+  settings.Firmware = DescribeFirmwareFile(firmware);
+  if (const TReleaseFirmware* release = FRelease.Firmware()) {
+    // The records name the package and its release; the digest stays the firmware's own.
+    settings.Firmware.Path = hex;
+    settings.Firmware.Package = TReleaseRecord{release->Version(), release->Signer()};
+  }
   settings.Loop = FChoices.Loop;
   settings.SettleSeconds = FChoices.SettleSeconds;
   settings.EraseFirst = FChoices.EraseFirst;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "Chosenrelease.h"
 #include "Logtarget.h"
 #include "Station.h"
 #include "Stationserial.h"
@@ -31,6 +32,7 @@ struct TStationChoices {
   bool AllowUnwritten = false;             // write a file some of whose data no memory takes
   bool AnyDevice = false;                  // start without a usable profile: every device matches
   bool SkipPassed = false;                 // leave a board that passed with this firmware, by the log
+  bool RequireSigned = false;              // a release package with a trusted signature, nothing else
 };
 
 class TStationForm : public QObject, public IStationView {
@@ -100,6 +102,7 @@ class TStationForm : public QObject, public IStationView {
 
   TStationSettings FBase;
   TStationChoices FChoices;
+  TChosenRelease FRelease;  // the package the running station writes, if it writes one
   IFormView* FForm = nullptr;
   IStationView* FTiles = nullptr;
   std::unique_ptr<TStation> FStation;

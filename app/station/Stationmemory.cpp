@@ -20,6 +20,7 @@ const QString kSettle = QStringLiteral("settle_seconds");
 const QString kErase = QStringLiteral("erase_first");
 const QString kVerifyAll = QStringLiteral("verify_every_page");
 const QString kSkipPassed = QStringLiteral("skip_passed");
+const QString kRequireSigned = QStringLiteral("signed_releases_only");
 const QString kLogKind = QStringLiteral("log_kind");
 const QString kSerialSource = QStringLiteral("serial_source");
 const QString kSerialAddress = QStringLiteral("serial_address");
@@ -52,6 +53,7 @@ TStationChoices RecallStationChoices(const TStationChoices& given) {
   c.EraseFirst = kept.value(kErase, c.EraseFirst).toBool();
   c.VerifyAll = kept.value(kVerifyAll, c.VerifyAll).toBool();
   c.SkipPassed = kept.value(kSkipPassed, c.SkipPassed).toBool();
+  c.RequireSigned = kept.value(kRequireSigned, c.RequireSigned).toBool();
   // Settings kept before the log had a kind: the name says which it is.
   c.LogKind = kept.contains(kLogKind) ? Known(LogKindFromKey(kept.value(kLogKind).toString()), LogKindOf(c.LogFile))
                                       : LogKindOf(c.LogFile);
@@ -80,6 +82,7 @@ void RememberStationChoices(const TStationChoices& c) {
   kept.setValue(kErase, c.EraseFirst);
   kept.setValue(kVerifyAll, c.VerifyAll);
   kept.setValue(kSkipPassed, c.SkipPassed);
+  kept.setValue(kRequireSigned, c.RequireSigned);
   const TStationSerialChoices& n = c.Serial;
   kept.setValue(kSerialSource, SerialSourceKey(n.Source));
   kept.setValue(kSerialAddress, n.Address);

@@ -380,6 +380,18 @@ Leser: %2</translation>
         <source>none (the server closed the connection)</source>
         <translation>keine (der Server hat die Verbindung geschlossen)</translation>
     </message>
+    <message>
+        <source>Release: %1</source>
+        <translation>Release: %1</translation>
+    </message>
+    <message>
+        <source>Package: %1</source>
+        <translation>Paket: %1</translation>
+    </message>
+    <message>
+        <source>%1 (register %2): release package %3 (mask %4), device %5</source>
+        <translation>%1 (Register %2): Release-Paket %3 (Maske %4), Gerät %5</translation>
+    </message>
 </context>
 <context>
     <name>Errors</name>
@@ -636,10 +648,6 @@ Leser: %2</translation>
         <translation>Verbinden</translation>
     </message>
     <message>
-        <source>Program files (*.hex)|*.hex|All files (*.*)|*.*</source>
-        <translation>Programmdateien (*.hex)|*.hex|Alle Dateien (*.*)|*.*</translation>
-    </message>
-    <message>
         <source>Vendor name</source>
         <translation>Herstellername</translation>
     </message>
@@ -722,6 +730,10 @@ Leser: %2</translation>
     <message>
         <source>Write failed</source>
         <translation>Schreiben fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Program files (*.hex;*.qpkg)|*.hex;*.qpkg|Release packages (*.qpkg)|*.qpkg|All files (*.*)|*.*</source>
+        <translation>Programmdateien (*.hex;*.qpkg)|*.hex;*.qpkg|Release-Pakete (*.qpkg)|*.qpkg|Alle Dateien (*.*)|*.*</translation>
     </message>
 </context>
 <context>
@@ -842,6 +854,10 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <source>the board was changed during the run</source>
         <translation>die Platine wurde während des Laufs gewechselt</translation>
     </message>
+    <message>
+        <source>The release package %1 is refused: the check of %2 failed. Nothing of it will be written.</source>
+        <translation>Das Release-Paket %1 wird abgelehnt: die Prüfung %2 ist fehlgeschlagen. Nichts davon wird geschrieben.</translation>
+    </message>
 </context>
 <context>
     <name>ModbusException</name>
@@ -880,6 +896,37 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source>GATEWAY TARGET DEVICE FAILED TO RESPOND</source>
         <translation>GATEWAY-ZIELGERÄT ANTWORTET NICHT</translation>
+    </message>
+</context>
+<context>
+    <name>Package</name>
+    <message>
+        <source>version %1, signer %2</source>
+        <translation>Version %1, Signierer %2</translation>
+    </message>
+    <message>
+        <source>the product</source>
+        <translation>des Produkts</translation>
+    </message>
+    <message>
+        <source>the package file</source>
+        <translation>der Paketdatei</translation>
+    </message>
+    <message>
+        <source>the container (zip)</source>
+        <translation>des Containers (ZIP)</translation>
+    </message>
+    <message>
+        <source>the manifest</source>
+        <translation>des Manifests</translation>
+    </message>
+    <message>
+        <source>the signature</source>
+        <translation>der Signatur</translation>
+    </message>
+    <message>
+        <source>the firmware&apos;s digest</source>
+        <translation>des Firmware-Hashwerts</translation>
     </message>
 </context>
 <context>
@@ -1216,6 +1263,10 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <source>the number&apos;s bytes at %1 would be written over the firmware file&apos;s own data (%2 has data at %3): put the number where the file leaves the memory blank, or check &quot;%4&quot;</source>
         <translation>die Bytes der Nummer bei %1 würden über die eigenen Daten der Firmware-Datei geschrieben (%2 hat Daten bei %3): die Nummer dorthin legen, wo die Datei den Speicher leer lässt, oder „%4“ ankreuzen</translation>
     </message>
+    <message>
+        <source>%1 is a plain firmware file, not a signed release package (.qpkg): nothing is written</source>
+        <translation>%1 ist eine einfache Firmware-Datei, kein signiertes Release-Paket (.qpkg): es wird nichts geschrieben</translation>
+    </message>
 </context>
 <context>
     <name>StationForm</name>
@@ -1430,6 +1481,14 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source>The list file (--serial-list FILE): one value a line, decimal or 0x hex, each once; FILE.state holds the numbers given, which must stay at the list&apos;s top in that order</source>
         <translation>Die Listendatei (--serial-list FILE): ein Wert je Zeile, dezimal oder 0x hex, jeder einmal; FILE.state hält die vergebenen Nummern fest, die in dieser Reihenfolge oben in der Liste stehen bleiben müssen</translation>
+    </message>
+    <message>
+        <source>Signed releases onl&amp;y</source>
+        <translation>Nur s&amp;ignierte Releases</translation>
+    </message>
+    <message>
+        <source>Write only a release package (.qpkg) signed by a key of the trusted-keys folder: a plain firmware file, or a package whose signature no trusted key made, is refused before the first board</source>
+        <translation>Nur ein Release-Paket (.qpkg) schreiben, das mit einem Schlüssel aus dem Ordner der vertrauenswürdigen Schlüssel signiert ist: eine einfache Firmware-Datei oder ein Paket, dessen Signatur von keinem vertrauenswürdigen Schlüssel stammt, wird vor der ersten Platine abgelehnt</translation>
     </message>
 </context>
 <context>

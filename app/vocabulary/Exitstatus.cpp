@@ -30,6 +30,7 @@ std::optional<ExitStatus> StatusOfMessage(TMessageId id) {
     // Told before anything starts; the command line says them itself.
     case TMessageId::ProfileProblems:
     case TMessageId::StationProfileRefused:
+    case TMessageId::PackageRefused:
     // Questions and the texts made where they are shown.
     case TMessageId::StartUpdateQuestion:
     case TMessageId::RunApplicationQuestion:

@@ -118,14 +118,33 @@ QString MismatchDetails(const QString& port, const TIdentificationWords& device,
   lines << QCoreApplication::translate("Details", "Port: %1").arg(port);
   lines << QCoreApplication::translate("Details", "Profile: %1").arg(QuotedText(ProfilePath()));
   const auto& names = TDeviceInfo::FieldNames();
+  // A word the release package's product refuses is told as the package's,
+  // one the profile refuses as the profile's (a word may be both).
+  const std::optional<TProduct>& release = ReleaseProductInUse();
+  TDeviceInfo words;
+  for (size_t i = 0; i < TDeviceInfo::kWordCount; ++i) words[i] = device[i];
+  const uint16_t byRelease = release ? CompareWithProduct(words, *release) : 0;
+  TDeviceInfo profileWords;
+  for (size_t i = 0; i < TDeviceInfo::kWordCount; ++i) profileWords[i] = profile[i];
+  const uint16_t byProfile = CompareDeviceInfo(words, profileWords);
   for (size_t i = 0; i < TDeviceInfo::kWordCount; ++i) {
     if (!(mask & (1u << i))) continue;
-    lines << QCoreApplication::translate("Details", "%1 (register %2): profile %3 (mask %4), device %5")
-                 .arg(QLatin1String(names[i]))
-                 .arg(DeviceRegisters::IdentificationBlock + static_cast<int>(i))
-                 .arg(Hex4(profile[i]), Hex4(ComparedBits(i)), Hex4(device[i]));
+    if ((byProfile & (1u << i)) || !(byRelease & (1u << i)))
+      lines << QCoreApplication::translate("Details", "%1 (register %2): profile %3 (mask %4), device %5")
+                   .arg(QLatin1String(names[i]))
+                   .arg(DeviceRegisters::IdentificationBlock + static_cast<int>(i))
+                   .arg(Hex4(profile[i]), Hex4(ComparedBits(i)), Hex4(device[i]));
+    if (byRelease & (1u << i))
+      lines << ProductWordLine(i, *release, device[i]);
   }
   return lines.join(QLatin1Char('\n'));
+}
+
+QString ProductWordLine(size_t word, const TProduct& product, uint16_t device) {
+  return QCoreApplication::translate("Details", "%1 (register %2): release package %3 (mask %4), device %5")
+      .arg(QLatin1String(TDeviceInfo::FieldNames()[word]))
+      .arg(DeviceRegisters::IdentificationBlock + static_cast<int>(word))
+      .arg(Hex4(product.Values[word]), Hex4(product.Masks[word]), Hex4(device));
 }
 
 QString BoardChangedDetails(const QString& port, const TIdentificationWords& found, const TIdentificationWords& now,

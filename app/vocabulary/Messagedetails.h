@@ -29,9 +29,13 @@ QString TransactionDetails(const QString& port, const QString& request, const TT
 
 // A device that does not match the profile: the port, the profile's file,
 // and one line for each word set in `mask` with its register, the profile's
-// value and the bits compared, and the device's value.
+// value and the bits compared, and the device's value. While a release
+// package is being written, a word its product refuses says so in a line
+// of its own (ProductWordLine).
 QString MismatchDetails(const QString& port, const TIdentificationWords& device, const TIdentificationWords& profile,
                         uint16_t mask);
+// "VendorId (register 4096): release package 0x5154 (mask 0xffff), device 0x1234".
+QString ProductWordLine(size_t word, const TProduct& product, uint16_t device);
 
 // A board whose identification read again differs from the one the search
 // found: the port, both boards' sixteen words, and whether anything had been

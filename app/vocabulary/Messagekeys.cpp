@@ -25,6 +25,7 @@ QString MessageIdKey(TMessageId id) {
     case TMessageId::BoardChanged: return QStringLiteral("board_changed");
     case TMessageId::ProfileProblems: return QStringLiteral("profile_problems");
     case TMessageId::StationProfileRefused: return QStringLiteral("station_profile_refused");
+    case TMessageId::PackageRefused: return QStringLiteral("package_refused");
     case TMessageId::StartUpdateQuestion: return QStringLiteral("start_update_question");
     case TMessageId::RunApplicationQuestion: return QStringLiteral("run_application_question");
     case TMessageId::CloseConnectionQuestion: return QStringLiteral("close_connection_question");

@@ -58,6 +58,10 @@ QString MessageText(TMessageId id) {
           "The device profile %1 has problems:\n%2\nThe station writes only boards that a profile without problems "
           "accepts. Correct the profile and open the station again, or check \"Any device (no profile check)\" to "
           "write every device that answers.");
+    case TMessageId::PackageRefused:
+      return QCoreApplication::translate("Messages",
+                                         "The release package %1 is refused: the check of %2 failed. Nothing of it "
+                                         "will be written.");
     case TMessageId::StartUpdateQuestion:
       return QCoreApplication::translate("Messages", "Do you want to start update device?");
     case TMessageId::RunApplicationQuestion:

@@ -34,6 +34,8 @@ enum class TMessageId {
   // Device profile.
   ProfileProblems,        // the main window at start: the profile's mistakes, each of which lets devices through
   StationProfileRefused,  // the station window: no start on a profile with problems, or on none
+  // Release packages.
+  PackageRefused,  // a window's release package failed a check: which one, and the package
   // Questions.
   StartUpdateQuestion,      // "Do you want to start update device?"
   RunApplicationQuestion,   // "Write successful. Would you like to run application ?"

@@ -53,6 +53,8 @@ uint16_t CompareWithProfile(const TIdentificationWords& words) {
 
 void SetReleaseProduct(const std::optional<TProduct>& product) { ReleaseProduct() = product; }
 
+const std::optional<TProduct>& ReleaseProductInUse() { return ReleaseProduct(); }
+
 TIdentificationWords ProfileWords() {
   TIdentificationWords words{};
   for (size_t i = 0; i < TDeviceInfo::kWordCount; ++i) words[i] = DeviceProfile().SupportedDevice[i];

@@ -26,6 +26,7 @@ void SetProfileFirmwareFile(const QString& path);
 uint16_t CompareWithProfile(const TIdentificationWords& words);
 // The product of the release package being written (nothing: no package).
 void SetReleaseProduct(const std::optional<TProduct>& product);
+const std::optional<TProduct>& ReleaseProductInUse();
 // The profile's sixteen "Supported device" words (0: not compared).
 TIdentificationWords ProfileWords();
 

@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(WindowMessages, MessageStatus,
                                            // Told before anything starts.
                                            MessageCase{TMessageId::ProfileProblems, std::nullopt},
                                            MessageCase{TMessageId::StationProfileRefused, std::nullopt},
+                                           MessageCase{TMessageId::PackageRefused, std::nullopt},
                                            MessageCase{TMessageId::UnwrittenDataQuestion, std::nullopt},
                                            // Questions do not end a run by themselves.
                                            MessageCase{TMessageId::RunApplicationQuestion, std::nullopt},
