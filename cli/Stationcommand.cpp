@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "Controlport.h"
 #include "Exitstatus.h"
 #include "Firmwarecheck.h"
 #include "Helpformat.h"
@@ -24,6 +25,7 @@
 #include "Quotedtext.h"
 #include "Serialoptions.h"
 #include "Station.h"
+#include "Stationcontrol.h"
 #include "Stationdisplay.h"
 #include "Timelimit.h"
 #include "Unitdatabase.h"
@@ -123,6 +125,7 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
                                                package.Signer()};
   }
   settings.Loop = options.Loop;
+  settings.Controlled = !options.Control.empty();
   settings.SettleSeconds = options.SettleSeconds;
   settings.RunApplication = flash.RunApplication;
   settings.ConnectTimeoutSeconds = common.ConnectTimeoutSeconds;
@@ -143,7 +146,21 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
     mode = StationDisplay::Mode::InPlace;
   StationDisplay display(mode, common.Quiet, stderr, stdout);
 
-  TStation station(settings, &display);
+  // The control port sees what the display sees and passes it on.
+  std::unique_ptr<TControlPort> control;
+  if (settings.Controlled) {
+    QString error;
+    control = OpenStationControl(options, &display, &error);
+    if (!control) {
+      out.Error(error);
+      if (out.Report()) out.Report()->SetMessage(error);
+      return ToInt(ExitStatus::Usage);
+    }
+    if (!common.Quiet)
+      std::fprintf(stderr, "control port: listening on %s\n", control->Address().toLocal8Bit().constData());
+  }
+  TStation station(settings, control ? static_cast<IStationView*>(control.get()) : &display);
+  if (control) control->Attach(&station);
   if (!options.LogFile.empty()) {
     QString error;
     if (!station.OpenLog(PathText(options.LogFile), &error)) {
@@ -172,9 +189,10 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   QTimer deadline;
   const QString timedOut = QStringLiteral("the station did not end within %1 s (--timeout)").arg(common.TimeoutSeconds);
   bool deadlinePassed = false;
-  if (!options.Loop) {
+  if (!options.Loop && !settings.Controlled) {
     // A station without --loop ends when its boards are done, or at its time
-    // limit, which ends every run under way as a signal does.
+    // limit, which ends every run under way as a signal does. One that its
+    // control port drives runs until a signal, as with --loop.
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &station, [&] {
       deadlinePassed = true;
@@ -296,6 +314,20 @@ CliCommand StationCommand() {
                             "Start although the device profile has problems, compares no identification word or there "
                             "is none: every device that answers may be written (without it the station refuses such a "
                             "profile, exit 2)"));
+    cmd->add_option("--control", station.Control,
+                    Described("Open a control port for test equipment",
+                              "Open a control port for test equipment at unix:PATH or tcp://127.0.0.1:PORT: one JSON "
+                              "object a line (status, start, stop, wait) and every board's events; the bays then "
+                              "wait for start, and the station runs until SIGINT or SIGTERM"))
+        ->type_name("ENDPOINT");
+    cmd->add_option("--control-token-file", station.ControlTokenFile,
+                    Described("The token the control port's clients show first",
+                              "The token every client of the control port shows first (required for TCP): the first "
+                              "line of FILE, which only its owner may read (mode 0600)"))
+        ->type_name("FILE");
+    cmd->add_flag("--control-allow-remote", station.ControlAllowRemote,
+                  Described("Let --control listen beyond loopback",
+                            "Let --control listen on an address other than loopback (the plant's network)"));
     cmd->add_flag(
         "--require-signed", station.RequireSigned,
         Described("Write only a release package a trusted key signed",
@@ -309,7 +341,7 @@ CliCommand StationCommand() {
       return "station: FIRMWARE is required (or --summary FILE)";
     if (line.Station.SkipPassed && (line.Station.LogFile.empty() || !line.Station.SummaryFile.empty()))
       return "--skip-passed needs --log FILE to look the boards up in";
-    return {};
+    return CheckControlOptions(line.Station);
   };
   c.Needs = [](const CommandLine& line) {
     // --summary reads a unit log: no device, no profile, no firmware.

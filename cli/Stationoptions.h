@@ -19,4 +19,7 @@ struct StationOptions {
   bool AnyDevice = false;       // --any-device
   bool SkipPassed = false;      // --skip-passed: leave a board that passed with this firmware, by the log
   bool RequireSigned = false;   // --require-signed: a release package with a trusted signature, nothing else
+  std::string Control;          // --control unix:PATH or tcp://HOST:PORT: the control port
+  std::string ControlTokenFile; // --control-token-file: the token its clients show first
+  bool ControlAllowRemote = false;  // --control-allow-remote: a TCP port on an address other than loopback
 };

@@ -64,6 +64,7 @@ TStation::TStation(const TStationSettings& settings, IStationView* view, QObject
   }
   if (FSettings.SkipPassed) FSettings.FindPass = [this](const TBoardKey& key) { return FindPass(key); };
   FSettings.BeginRecord = [this](const TUnitRecord& record, QString* reason) { return BeginRecord(record, reason); };
+  FHoldNewBays = FSettings.Controlled;
   FEnumerateTimer.setInterval(kEnumerateIntervalMs);
   connect(&FEnumerateTimer, &QTimer::timeout, this, [this] { Enumerate(); });
 }
@@ -140,6 +141,34 @@ TStationBay* TStation::Bay(int id) const {
   return it == FBays.end() ? nullptr : it->second.get();
 }
 
+std::vector<TStationBay*> TStation::Bays() const {
+  std::vector<TStationBay*> bays;
+  for (const auto& [id, bay] : FBays) bays.push_back(bay.get());
+  return bays;
+}
+
+bool TStation::StartBays(const QString& port) {
+  if (port.isEmpty()) FHoldNewBays = false;
+  bool found = port.isEmpty();
+  for (auto& [id, bay] : FBays)
+    if (port.isEmpty() || bay->Port() == port) {
+      found = true;
+      bay->Resume();
+    }
+  return found;
+}
+
+bool TStation::StopBays(const QString& port) {
+  if (port.isEmpty()) FHoldNewBays = true;
+  bool found = port.isEmpty();
+  for (auto& [id, bay] : FBays)
+    if (port.isEmpty() || bay->Port() == port) {
+      found = true;
+      bay->Hold();
+    }
+  return found;
+}
+
 std::vector<TModbusConnection*> TStation::Links() const {
   std::vector<TModbusConnection*> links;
   for (const auto& [id, bay] : FBays) {
@@ -192,7 +221,10 @@ void TStation::AddBay(const QString& port, const QString& serial) {
   FBays[id] = std::move(bay);
   if (FView) FView->BayAdded(id, b->Display());
   if (!FSerialError.isEmpty()) b->StartNoMoreBoards();
-  b->Start();
+  if (FHoldNewBays)
+    b->Hold();
+  else
+    b->Start();
 }
 
 void TStation::RemoveBay(int id) {
@@ -237,7 +269,8 @@ void TStation::CheckEnd() {
   if (!FRunning || !FLogError.isEmpty()) return;
   // Out of numbers, the station ends once the boards under way are done.
   const bool draining = !FSerialError.isEmpty();
-  if (FSettings.Loop && !draining) return;
+  // A controlled station waits for its next start, as a looping one for its next board.
+  if ((FSettings.Loop || FSettings.Controlled) && !draining) return;
   auto done = [this, draining] {
     for (auto& [id, bay] : FBays)
       if (draining ? bay->Busy() : !bay->Settled()) return false;

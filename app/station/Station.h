@@ -39,6 +39,11 @@ class TStation : public QObject {
   // more, then Ended.
   void Stop(const TStationStop& why = {});
   bool Running() const { return FRunning; }
+  // A control port's start and stop, of every bay (port empty; the bays that
+  // join later follow it) or of the bay on `port`; false when no bay has
+  // that port. A stop lets the board in hand finish (TStationBay::Hold).
+  bool StartBays(const QString& port = {});
+  bool StopBays(const QString& port = {});
 
   const std::vector<TUnitRecord>& Records() const { return FRecords; }
   int Passed() const { return FPassed; }
@@ -53,6 +58,8 @@ class TStation : public QObject {
   // No number could be taken for a board (--serial): the reason, else empty.
   const QString& SerialError() const { return FSerialError; }
   TStationBay* Bay(int id) const;
+  // Every bay, in the order the adapters joined.
+  std::vector<TStationBay*> Bays() const;
   // The links of every adapter (each bay's main window and port search).
   std::vector<TModbusConnection*> Links() const;
   const TStationSettings& Settings() const { return FSettings; }
@@ -96,6 +103,7 @@ class TStation : public QObject {
   int FNextId = 0;
   bool FRunning = false;
   bool FEnded = false;
+  bool FHoldNewBays = false;  // a controlled station's bays wait for its start
   std::vector<QString> FAbsentAtStart;
   std::set<QString> FSeenPorts;
   std::vector<TUnitRecord> FRecords;

@@ -299,10 +299,43 @@ void TStationBay::StartNoMoreBoards() {
   emit Changed(FId);
 }
 
+void TStationBay::Hold() {
+  FHeld = true;
+  if (Busy() || FBoardOpen) {
+    // The board in hand ends as it would; AfterBoard holds the bay then.
+    emit Changed(FId);
+    return;
+  }
+  FProbeTimer.stop();
+  if (FPhase == TPhase::Probing) FSearchView->Close();
+  if (FPhase != TPhase::Done) FPhase = TPhase::Idle;
+  emit Changed(FId);
+}
+
+void TStationBay::Resume() {
+  if (Finished()) return;
+  FHeld = false;
+  if (!FSettings.Loop && !FBoardWanted && !FBoardOpen) {
+    // One more board: the one in the fixture now counts as new.
+    FBoardWanted = true;
+    FBoardPresent = false;
+    FLastIdentity.reset();
+  }
+  if (!Busy() && !FBoardOpen && (FPhase == TPhase::Idle || FPhase == TPhase::Done)) {
+    FPhase = TPhase::Idle;
+    Probe();
+  }
+  emit Changed(FId);
+}
+
 void TStationBay::ScheduleProbe(int delayMs) {
   if (FStopping) return;
   if (FNoMoreBoards) {
     FPhase = TPhase::Done;
+    return;
+  }
+  if (FHeld) {
+    FPhase = TPhase::Idle;
     return;
   }
   FPhase = TPhase::Waiting;
@@ -310,7 +343,7 @@ void TStationBay::ScheduleProbe(int delayMs) {
 }
 
 void TStationBay::Probe() {
-  if (FStopping || FNoMoreBoards) return;
+  if (FStopping || FNoMoreBoards || FHeld) return;
   const int32_t index = AdapterIndexOf(FPort);
   if (index < 0) {
     ScheduleProbe(kProbeIntervalMs);
@@ -368,7 +401,7 @@ void TStationBay::SearchFinished(bool found) {
   const bool otherBoard = FLastIdentity && *FLastIdentity != identity;
   FLastIdentity = identity;
   const bool newBoard = !FBoardPresent || silentLongEnough || otherBoard;
-  if (!newBoard || (FDisplay.Boards > 0 && !FSettings.Loop)) {
+  if (!newBoard || (!FBoardWanted && !FSettings.Loop)) {
     // The same board, still in the fixture (or silent too briefly, as in a reset).
     ScheduleProbe(kProbeIntervalMs);
     return;
@@ -417,6 +450,7 @@ bool TStationBay::LeftAsWritten() {
 
 void TStationBay::BeginBoard() {
   FBoardOpen = true;
+  FBoardWanted = false;
   FRunStarted = false;
   FCloseAfterApplication = false;
   FBoardClock.start();
@@ -560,8 +594,13 @@ void TStationBay::CloseLink() {
 
 void TStationBay::AfterBoard() {
   if (FStopping) return;
-  if (FSettings.Loop && !FNoMoreBoards) {
+  if (FSettings.Loop && !FNoMoreBoards && !FHeld) {
     ScheduleProbe(kProbeIntervalMs);
+  } else if (FSettings.Controlled && !FNoMoreBoards) {
+    // Until the control port's next start.
+    FHeld = true;
+    FPhase = TPhase::Idle;
+    emit Changed(FId);
   } else {
     FPhase = TPhase::Done;
     emit Changed(FId);

@@ -63,6 +63,17 @@ class TStationBay : public QObject {
   // Lets the board under way finish and starts no other: the station has no
   // number left for one.
   void StartNoMoreBoards();
+  // A control port's stop: the board in hand is finished (a write is never
+  // cut), then the bay waits for Resume. Without loop a bay also holds once
+  // its board is done.
+  void Hold();
+  // A control port's start: the bay looks for a board again. Without loop
+  // the board then in the fixture is written, even the one written before:
+  // the tester's start says that a board is there to be written.
+  void Resume();
+  bool Held() const { return FHeld; }
+  // It takes no more boards: out of numbers, or stopped for good.
+  bool Finished() const { return FNoMoreBoards || FStopping; }
 
   TMainForm* MainForm() const { return FMain.get(); }
   TPortSearchForm* PortSearchForm() const { return FSearch.get(); }
@@ -105,6 +116,8 @@ class TStationBay : public QObject {
   TBayDisplay FDisplay;
   bool FStopping = false;
   bool FNoMoreBoards = false;
+  bool FHeld = false;        // stopped by the control port: starts no board until resumed
+  bool FBoardWanted = true;  // without loop: the board to write at this start is still to come
   int FStepPageCount = 0;  // the running step's section: its page count
   TStationStop FStop;
 

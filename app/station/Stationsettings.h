@@ -21,6 +21,10 @@ struct TStationSettings {
   TImageReader Reader;  // the reader every board's steps load the file with
   TFirmwareFile Firmware;
   bool Loop = false;
+  // Driven by a control port (--control): the bays wait for its start, a
+  // bay without Loop writes one board per start, and the station runs until
+  // a signal ends it.
+  bool Controlled = false;
   double SettleSeconds = 2;
   bool RunApplication = false;        // the answer to "Write successful. Would you like to run application ?"
   double ConnectTimeoutSeconds = 30;  // a found board may stay "Connecting..." this long

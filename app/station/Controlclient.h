@@ -1,0 +1,48 @@
+#pragma once
+// One connection to the station's control port: the lines it sends, read a
+// few at a time so that a client that floods the port does not hold up the
+// bays, and what the station sends it, queued up to a bound. A client that
+// does not read what it asked for is dropped once its queue is full, never
+// waited for.
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QObject>
+#include <memory>
+
+class TControlClient : public QObject {
+  Q_OBJECT
+
+ public:
+  // `socket` is a connected QLocalSocket or QTcpSocket, which the client takes.
+  TControlClient(QIODevice* socket, bool tokenRequired, QObject* parent = nullptr);
+  ~TControlClient() override;
+
+  // Queues `line` (a whole line with its newline); a client whose queue
+  // would pass the bound is dropped instead.
+  void Send(const QByteArray& line);
+  // Closes the connection once what is queued has gone (a bad token).
+  void CloseAfterSending();
+  // The token has been shown, or none is needed.
+  bool Trusted() const { return FTrusted; }
+  void SetTrusted() { FTrusted = true; }
+  bool Gone() const { return FGone; }
+
+ signals:
+  void LineReceived(TControlClient* client, const QByteArray& line);
+  // A line longer than the port takes, read and thrown away.
+  void LineTooLong(TControlClient* client);
+  // Closed by the client, or dropped; the port deletes the client later.
+  void Disconnected(TControlClient* client);
+
+ private:
+  void ReadSome();
+  void Drop();
+
+  QIODevice* FSocket;
+  bool FTrusted;
+  bool FGone = false;
+  bool FClosing = false;
+  bool FSkippingLongLine = false;
+  bool FReadScheduled = false;
+};
