@@ -2,13 +2,14 @@
 // One connection to the station's control port: the lines it sends, read a
 // few at a time so that a client that floods the port does not hold up the
 // bays, and what the station sends it, queued up to a bound. A client that
-// does not read what it asked for is dropped once its queue is full, never
-// waited for.
+// asks faster than it reads is read no more until it has read; one that does
+// not read at all (its queue stalls, or passes the bound with events) is
+// dropped, never waited for.
 
 #include <QByteArray>
 #include <QIODevice>
 #include <QObject>
-#include <memory>
+#include <QTimer>
 
 class TControlClient : public QObject {
   Q_OBJECT
@@ -37,6 +38,7 @@ class TControlClient : public QObject {
 
  private:
   void ReadSome();
+  void Written();
   void Drop();
 
   QIODevice* FSocket;
@@ -45,4 +47,6 @@ class TControlClient : public QObject {
   bool FClosing = false;
   bool FSkippingLongLine = false;
   bool FReadScheduled = false;
+  bool FPaused = false;  // its replies wait unread: its lines wait too
+  QTimer FStall;         // paused this long without reading anything: dropped
 };
