@@ -156,8 +156,6 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
       if (out.Report()) out.Report()->SetMessage(error);
       return ToInt(ExitStatus::Usage);
     }
-    if (!common.Quiet)
-      std::fprintf(stderr, "control port: listening on %s\n", control->Address().toLocal8Bit().constData());
   }
   TStation station(settings, control ? static_cast<IStationView*>(control.get()) : &display);
   if (control) control->Attach(&station);
@@ -213,6 +211,10 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
         out.Error(QStringLiteral("%1: no such port").arg(QuotedText(port)));
     }
     station.Start();
+    // Said once the adapters there have joined, so that a client that
+    // connects on this line finds them in its first status.
+    if (control && !common.Quiet)
+      std::fprintf(stderr, "control port: listening on %s\n", control->Address().toLocal8Bit().constData());
     // One that came before the loop ran.
     if (InterruptionSignal() && TInterruptionNotifier::Instance())
       emit TInterruptionNotifier::Instance()->Interrupted(InterruptionSignal());
