@@ -28,6 +28,10 @@ constexpr int kStatementTimeoutMs = 30000;
 struct TColumn {
   const char* Name;
   const char* Type;  // the same words suit SQLite and PostgreSQL
+  // Added after the table's first shape: a table made before lacks it and
+  // gets it when a station opens it (rows written before keep NULL there).
+  // A table that lacks any other column is of another shape, and refused.
+  bool AddedLater = false;
 };
 const TColumn kColumns[] = {
     {"station", "TEXT"},         {"start_time", "TEXT"},
@@ -42,7 +46,8 @@ const TColumn kColumns[] = {
     {"outcome", "TEXT"},         {"exit_status", "INTEGER"},
     {"message", "TEXT"},         {"message_id", "TEXT"},
     {"serial_number", "BIGINT"}, {"serial_address", "BIGINT"},
-    {"serial_source", "TEXT"},   {"record", "TEXT NOT NULL"},
+    {"serial_source", "TEXT"},   {"package_version", "TEXT", true},
+    {"package_signer", "TEXT", true}, {"record", "TEXT NOT NULL"},
 };
 
 QString CreateTableSql(bool postgres) {
@@ -58,6 +63,56 @@ QString CreateTableSql(bool postgres) {
 bool TableExists(QSqlQuery* q, bool postgres) {
   if (!postgres) return false;  // SQLite's IF NOT EXISTS needs no right of its own
   return q->exec(QStringLiteral("SELECT to_regclass('units') IS NOT NULL")) && q->next() && q->value(0).toBool();
+}
+
+// The names of the table's columns; false with the reason.
+bool TableColumns(QSqlDatabase& db, bool postgres, QStringList* names, QString* error) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  const bool read = postgres ? q.exec(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                                     "table_name = 'units' AND table_schema = current_schema()"))
+                             : q.exec(QStringLiteral("PRAGMA table_info(units)"));
+  if (!read) {
+    *error = q.lastError().text();
+    return false;
+  }
+  names->clear();
+  while (q.next()) *names << q.value(postgres ? 0 : 1).toString().toLower();
+  return true;
+}
+
+// Adds the columns a table made by an older version lacks (AddedLater). PostgreSQL adds
+// them under the lock the tables are made under (IF NOT EXISTS); SQLite's
+// ADD COLUMN knows no IF NOT EXISTS, so a column another station added at
+// the same moment counts as added.
+bool AddMissingColumns(QSqlDatabase& db, bool postgres, QString* error) {
+  QStringList have;
+  if (!TableColumns(db, postgres, &have, error)) return false;
+  // A table of another shape is left as it is: the probe row refuses it.
+  for (const TColumn& c : kColumns)
+    if (!c.AddedLater && !have.contains(QLatin1String(c.Name))) return true;
+  QStringList statements;
+  QStringList missing;
+  for (const TColumn& c : kColumns) {
+    if (!c.AddedLater || have.contains(QLatin1String(c.Name))) continue;
+    missing << QLatin1String(c.Name);
+    statements << QStringLiteral("ALTER TABLE units ADD COLUMN %1%2 %3")
+                      .arg(postgres ? QStringLiteral("IF NOT EXISTS ") : QString(), QLatin1String(c.Name),
+                           QLatin1String(c.Type));
+  }
+  if (statements.isEmpty()) return true;
+  if (postgres) return MakeSharedTables(db, postgres, statements, error);
+  QSqlQuery q(db);
+  for (qsizetype i = 0; i < statements.size(); ++i) {
+    if (q.exec(statements[i])) continue;
+    const QString why = q.lastError().text();
+    if (!TableColumns(db, postgres, &have, error)) return false;
+    if (!have.contains(missing[i])) {
+      *error = why;
+      return false;
+    }
+  }
+  return true;
 }
 
 QString InsertSql() {
@@ -112,6 +167,10 @@ std::vector<QVariant> RowValues(const QString& station, const QJsonObject& r) {
   values.push_back(Integer(serial.value(QLatin1String("number"))));
   values.push_back(Integer(serial.value(QLatin1String("address"))));
   values.push_back(Text(serial.value(QLatin1String("source"))));
+  // A release package's version and signer; the firmware's digest is firmware_sha256 for a package too.
+  const QJsonObject package = firmware.value(QLatin1String("package")).toObject();
+  values.push_back(Text(package.value(QLatin1String("version"))));
+  values.push_back(Text(package.value(QLatin1String("signer"))));
   values.push_back(QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact)));
   return values;
 }
@@ -238,6 +297,15 @@ bool PrepareTable(QSqlDatabase& db, bool postgres, const QString& station, QStri
                    : QCoreApplication::translate("UnitLog", "check that the file's folder exists and may be written"));
       return false;
     }
+  }
+  if (QString why; !AddMissingColumns(db, postgres, &why)) {
+    *error = DatabaseProblemText(
+        QCoreApplication::translate("UnitLog", "adding the columns of a release package to its table units"), why,
+        postgres ? QCoreApplication::translate("UnitLog",
+                                               "check that the role may alter the table, or have the table's owner "
+                                               "start the first station of this version")
+                 : QCoreApplication::translate("UnitLog", "check that the file may be written"));
+    return false;
   }
   // A board's row, written and updated as a board's are, then taken back:
   // a missing column, a constraint of another table's shape, a missing right

@@ -1683,5 +1683,17 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <source>check that the role may create tables in the database, or have the database&apos;s owner start the first station</source>
         <translation>prüfen Sie, ob die Rolle in der Datenbank Tabellen anlegen darf, oder lassen Sie den Eigentümer der Datenbank die erste Station starten</translation>
     </message>
+    <message>
+        <source>adding the columns of a release package to its table units</source>
+        <translation>Ergänzen der Spalten eines Release-Pakets in seiner Tabelle units</translation>
+    </message>
+    <message>
+        <source>check that the role may alter the table, or have the table&apos;s owner start the first station of this version</source>
+        <translation>prüfen Sie, ob die Rolle die Tabelle ändern darf, oder lassen Sie den Eigentümer der Tabelle die erste Station dieser Version starten</translation>
+    </message>
+    <message>
+        <source>check that the file may be written</source>
+        <translation>prüfen Sie, ob die Datei geschrieben werden darf</translation>
+    </message>
 </context>
 </TS>

@@ -9,6 +9,7 @@ quarnel-devsim devices (or refusing it before any page). Usage:
 import hashlib
 import json
 import os
+import sqlite3
 import stat
 import struct
 import subprocess
@@ -324,6 +325,46 @@ def case_station_takes_only_signed_releases(ctx):
     check(res.status == 0 and res.stdout.count("already written") >= 2, "--skip-passed knows the package's boards", res)
     for _, _, state in devices:
         check(state["pages_programmed"] == PAGES_PER_BOARD, "each board was written once: %s" % state)
+
+
+# The units table as stations made it before it had the release package's columns.
+OLD_UNITS_TABLE = (
+    "CREATE TABLE units (id INTEGER PRIMARY KEY, station TEXT, start_time TEXT, end_time TEXT, port TEXT, "
+    "adapter_serial TEXT, vendor_id INTEGER, model INTEGER, serial_no INTEGER, firmware_path TEXT, "
+    "firmware_size BIGINT, firmware_sha256 TEXT, flash_write TEXT, eeprom_write TEXT, flash_verify TEXT, "
+    "eeprom_verify TEXT, attempts BIGINT, retries BIGINT, elapsed_seconds DOUBLE PRECISION, outcome TEXT, "
+    "exit_status INTEGER, message TEXT, message_id TEXT, serial_number BIGINT, serial_address BIGINT, "
+    "serial_source TEXT, record TEXT NOT NULL)")
+
+
+def case_station_database_names_the_release(ctx):
+    """A station writing a package into an SQLite log fills the package's version and signer columns beside the
+    firmware's digest; a table made before those columns existed gets them, and its old rows keep NULL there."""
+    package = ctx.package()
+    path = os.path.join(ctx.workdir, "units.sqlite")
+    db = sqlite3.connect(path)
+    db.execute(OLD_UNITS_TABLE)
+    db.execute("INSERT INTO units (station, start_time, port, outcome, record) VALUES "
+               "('old', '2026-12-01T08:00:00.000Z', '/dev/ttyUSB0', 'succeeded', '{}')")
+    db.commit()
+    db.close()
+    st = Station(ctx, 2, link="bay")
+    res = station_run(ctx, st, package, "--log", path)
+    st.stop()
+    check(res.status == 0, "the station writes the package into the old table", res)
+    db = sqlite3.connect(path)
+    db.row_factory = sqlite3.Row
+    rows = db.execute("SELECT * FROM units ORDER BY id").fetchall()
+    db.close()
+    with open(ctx.hex, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    check(len(rows) == 3, "the old row and one row per board: %d rows" % len(rows))
+    old, boards = rows[0], rows[1:]
+    check(old["package_version"] is None and old["package_signer"] is None, "the old row keeps NULL: %s" % dict(old))
+    for row in boards:
+        check(row["package_version"] == "1.4.2" and row["package_signer"] == fingerprint(ctx.pub)
+              and row["firmware_sha256"] == digest and row["outcome"] == "succeeded",
+              "the board's row names the release: %s" % dict(row))
 
 
 CASES = {name[len("case_"):]: fn for name, fn in sorted(globals().items()) if name.startswith("case_")}

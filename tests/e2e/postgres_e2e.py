@@ -155,6 +155,33 @@ def case_postgres_four_boards(ctx):
           "--summary prints the counts", plain)
 
 
+def case_postgres_old_table_gets_the_release_columns(ctx):
+    """A units table made before the release package's columns existed gets them when a station opens it (its
+    owner's role adds them, under the lock the tables are made under); the old rows keep NULL there, as do the rows
+    of a plain firmware file."""
+    columns = [c for c in ("station TEXT, start_time TEXT, end_time TEXT, port TEXT, adapter_serial TEXT, "
+                           "vendor_id INTEGER, model INTEGER, serial_no INTEGER, firmware_path TEXT, "
+                           "firmware_size BIGINT, firmware_sha256 TEXT, flash_write TEXT, eeprom_write TEXT, "
+                           "flash_verify TEXT, eeprom_verify TEXT, attempts BIGINT, retries BIGINT, "
+                           "elapsed_seconds DOUBLE PRECISION, outcome TEXT, exit_status INTEGER, message TEXT, "
+                           "message_id TEXT, serial_number BIGINT, serial_address BIGINT, serial_source TEXT, "
+                           "record TEXT NOT NULL").split(", ")]
+    ctx.pg.psql(DATABASE, "CREATE TABLE units (id BIGSERIAL PRIMARY KEY, %s); ALTER TABLE units OWNER TO %s; "
+                          "INSERT INTO units (station, start_time, port, outcome, record) VALUES "
+                          "('old', '2026-12-01T08:00:00.000Z', '/dev/ttyUSB0', 'succeeded', '{}')"
+                % (", ".join(columns), ROLE))
+    st = Station(ctx, 2)
+    res = ctx.run([st.port(0), st.port(1)], "--log", ctx.pg.url(DATABASE, ROLE, PASSWORD))
+    st.stop()
+    check(res.returncode == 0, "the station writes into the old table", res)
+    rows = ctx.rows()
+    check(len(rows) == 3 and all("package_version" in r and "package_signer" in r for r in rows),
+          "the table has the release package's columns: %s" % rows)
+    check(all(r["package_version"] is None and r["package_signer"] is None for r in rows),
+          "the old row and a plain file's rows hold NULL there: %s" % rows)
+    check([r["outcome"] for r in rows[1:]] == ["succeeded"] * 2, "the boards' rows follow the old one")
+
+
 def case_postgres_server_stops_mid_run(ctx):
     """The server quits (as a crash would) once the first board's row is committed, while the other boards are
     still being written: the bays go on and every board is written, its records wait in the spool (said as the
