@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <optional>
 
 #include "Commands.h"
 #include "Devicequery.h"
@@ -130,6 +131,91 @@ bool GeometryFromDevice(CliOutput& out, bool trace, SectionGeometry* flash, Sect
   }
   return false;
 }
+
+// A file that cannot be read: the error, and in the report the window's words
+// with the place of a refused record.
+int RefuseFile(CliOutput& out, const QString& file, const FirmwareFileCheck& checked) {
+  const ReaderChoice& choice = checked.Choice;
+  const FirmwareRead& check = checked.Check;
+  out.Error(checked.Error);
+  if (out.Report()) {
+    // The window's words as the message, what stderr said as the reason.
+    out.Report()->SetMessage(WindowText(checked));
+    out.Report()->SetReason(checked.Error);
+  }
+  if (checked.Failed == FirmwareFileCheck::Failure::Refused && out.Report()) {
+    QJsonObject o;
+    o.insert(QStringLiteral("file"), file);
+    o.insert(QStringLiteral("format"), FormatName(choice.Reader));
+    o.insert(QStringLiteral("error"), check.Error);
+    if (choice.Reader.Format == ifElf)
+      o.insert(QStringLiteral("offset"), static_cast<qint64>(check.Offset));
+    else
+      o.insert(QStringLiteral("line"), check.Line);
+    out.Report()->Merge(o);
+  }
+  return ToInt(ExitStatus::Usage);
+}
+
+// The two sections' geometry: from the command line, and what it leaves out
+// from the device; false when no device the profile accepts answered.
+bool ChooseGeometry(const CommonOptions& common, const InspectOptions& inspect, CliOutput& out,
+                    SectionGeometry* flash, SectionGeometry* eeprom, QString* source) {
+  *flash = inspect.Flash;
+  *eeprom = inspect.Eeprom;
+  *source = QStringLiteral("command line");
+  if (inspect.HaveFlash && inspect.HaveEeprom) return true;
+  ReadProfile(PathText(common.Config));
+  SectionGeometry devFlash, devEeprom;
+  QString port;
+  if (!GeometryFromDevice(out, common.Trace, &devFlash, &devEeprom, &port)) {
+    out.Error(
+        QStringLiteral("no device the profile accepts answered, so the section geometry is unknown: "
+                       "connect the device, or give --flash and --eeprom START:PAGESIZE:PAGECOUNT[:KIND]"));
+    return false;
+  }
+  if (!inspect.HaveFlash) *flash = devFlash;
+  if (!inspect.HaveEeprom) *eeprom = devEeprom;
+  *source = QStringLiteral("device on ") + QuotedText(port);
+  return true;
+}
+
+// One section's line and JSON object: its geometry, its data and the pages a
+// write step would send; nothing when the file does not read for it.
+std::optional<QJsonObject> ShowSection(CliOutput& out, const TFileContents& contents, const TImageReader& reader,
+                                       const char* name, int number, const SectionGeometry& g) {
+  const SectionContents c = InspectSection(contents, g, reader, number);
+  if (!c.Read.Readable) {
+    out.Error(QStringLiteral("%1 section: %2").arg(QLatin1String(name), c.Read.Problem));
+    return std::nullopt;
+  }
+  QJsonObject s;
+  s.insert(QStringLiteral("section"), QLatin1String(name));
+  s.insert(QStringLiteral("start_address"), static_cast<qint64>(g.StartAddress));
+  s.insert(QStringLiteral("page_size"), g.PageSize);
+  s.insert(QStringLiteral("page_count"), g.PageCount);
+  s.insert(QStringLiteral("kind"), g.Kind);
+  s.insert(QStringLiteral("data_bytes"), static_cast<qint64>(c.DataBytes));
+  QJsonArray pages;
+  for (int p : c.Pages) pages.append(p);
+  s.insert(QStringLiteral("pages"), pages);
+  QString line = QStringLiteral("%1: start 0x%2, %3 pages of %4 bytes, kind %5: %6 data bytes, ")
+                     .arg(QLatin1String(name), -7)
+                     .arg(g.StartAddress, 8, 16, QLatin1Char('0'))
+                     .arg(g.PageCount)
+                     .arg(g.PageSize)
+                     .arg(g.Kind)
+                     .arg(c.DataBytes);
+  if (c.DataBytes == 0)
+    line += QStringLiteral("nothing to send (SKIP)");
+  else
+    line += QStringLiteral("%1 %2 would be sent: %3")
+                .arg(c.Pages.size())
+                .arg(c.Pages.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages"), PageRanges(c.Pages));
+  out.Result(line);
+  return s;
+}
+
 }  // namespace
 
 int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect, CliOutput& out) {
@@ -139,45 +225,12 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
   TFileContents contents;
   contents.Load(PathBytes(file));
   const FirmwareFileCheck checked = CheckFirmwareFile(contents, file, inspect.Format);
+  if (checked.Failed != FirmwareFileCheck::Failure::None) return RefuseFile(out, file, checked);
   const ReaderChoice& choice = checked.Choice;
-  const FirmwareRead& check = checked.Check;
-  if (checked.Failed != FirmwareFileCheck::Failure::None) {
-    out.Error(checked.Error);
-    if (out.Report()) {
-      // The window's words as the message, what stderr said as the reason.
-      out.Report()->SetMessage(WindowText(checked));
-      out.Report()->SetReason(checked.Error);
-    }
-    if (checked.Failed == FirmwareFileCheck::Failure::Refused && out.Report()) {
-      QJsonObject o;
-      o.insert(QStringLiteral("file"), file);
-      o.insert(QStringLiteral("format"), FormatName(choice.Reader));
-      o.insert(QStringLiteral("error"), check.Error);
-      if (choice.Reader.Format == ifElf)
-        o.insert(QStringLiteral("offset"), static_cast<qint64>(check.Offset));
-      else
-        o.insert(QStringLiteral("line"), check.Line);
-      out.Report()->Merge(o);
-    }
-    return ToInt(ExitStatus::Usage);
-  }
 
-  SectionGeometry flash = inspect.Flash, eeprom = inspect.Eeprom;
-  QString source = QStringLiteral("command line");
-  if (!inspect.HaveFlash || !inspect.HaveEeprom) {
-    ReadProfile(PathText(common.Config));
-    SectionGeometry devFlash, devEeprom;
-    QString port;
-    if (!GeometryFromDevice(out, common.Trace, &devFlash, &devEeprom, &port)) {
-      out.Error(
-          QStringLiteral("no device the profile accepts answered, so the section geometry is unknown: "
-                         "connect the device, or give --flash and --eeprom START:PAGESIZE:PAGECOUNT[:KIND]"));
-      return ToInt(ExitStatus::Refused);
-    }
-    if (!inspect.HaveFlash) flash = devFlash;
-    if (!inspect.HaveEeprom) eeprom = devEeprom;
-    source = QStringLiteral("device on ") + QuotedText(port);
-  }
+  SectionGeometry flash, eeprom;
+  QString source;
+  if (!ChooseGeometry(common, inspect, out, &flash, &eeprom, &source)) return ToInt(ExitStatus::Refused);
 
   QJsonArray sections;
   const struct {
@@ -187,37 +240,10 @@ int RunInspectCommand(const CommonOptions& common, const InspectOptions& inspect
   } table[] = {{"flash", &flash, 0}, {"eeprom", &eeprom, 1}};
   out.Result(QStringLiteral("%1 (%2, geometry from the %3)").arg(QuotedText(file), FormatTitle(choice.Reader), source));
   for (const auto& row : table) {
-    const SectionGeometry& g = *row.Geometry;
-    const SectionContents c = InspectSection(contents, g, choice.Reader, row.Number);
-    if (!c.Read.Readable) {
-      out.Error(QStringLiteral("%1 section: %2").arg(QLatin1String(row.Name), c.Read.Problem));
-      return ToInt(ExitStatus::Usage);
-    }
-    QJsonObject s;
-    s.insert(QStringLiteral("section"), QLatin1String(row.Name));
-    s.insert(QStringLiteral("start_address"), static_cast<qint64>(g.StartAddress));
-    s.insert(QStringLiteral("page_size"), g.PageSize);
-    s.insert(QStringLiteral("page_count"), g.PageCount);
-    s.insert(QStringLiteral("kind"), g.Kind);
-    s.insert(QStringLiteral("data_bytes"), static_cast<qint64>(c.DataBytes));
-    QJsonArray pages;
-    for (int p : c.Pages) pages.append(p);
-    s.insert(QStringLiteral("pages"), pages);
-    sections.append(s);
-    QString line = QStringLiteral("%1: start 0x%2, %3 pages of %4 bytes, kind %5: %6 data bytes, ")
-                       .arg(QLatin1String(row.Name), -7)
-                       .arg(g.StartAddress, 8, 16, QLatin1Char('0'))
-                       .arg(g.PageCount)
-                       .arg(g.PageSize)
-                       .arg(g.Kind)
-                       .arg(c.DataBytes);
-    if (c.DataBytes == 0)
-      line += QStringLiteral("nothing to send (SKIP)");
-    else
-      line += QStringLiteral("%1 %2 would be sent: %3")
-                  .arg(c.Pages.size())
-                  .arg(c.Pages.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages"), PageRanges(c.Pages));
-    out.Result(line);
+    const std::optional<QJsonObject> section =
+        ShowSection(out, contents, choice.Reader, row.Name, row.Number, *row.Geometry);
+    if (!section) return ToInt(ExitStatus::Usage);
+    sections.append(*section);
   }
   // The file whole, against both windows: what a write run would ask about.
   const TSectionWindow windows[] = {{flash.StartAddress, uint64_t{flash.PageCount} * flash.PageSize},

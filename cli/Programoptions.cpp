@@ -9,7 +9,10 @@
 #include "Helpformat.h"
 #include "Stationsettings.h"
 
-void AddProgramOptions(CLI::App& program, CommandLine& line) {
+namespace {
+
+// What the program is, its help's layout, and where its options stand.
+void DescribeProgram(CLI::App& program) {
   program.description(
       "Writes a firmware image (Intel HEX, Motorola S-record, ELF or raw binary) into a Modbus RTU "
       "bootloader device (server 247) behind an FTDI USB-serial adapter, as the Quarnel window does, "
@@ -20,7 +23,10 @@ void AddProgramOptions(CLI::App& program, CommandLine& line) {
   program.formatter(std::make_shared<CommandHelpFormatter>());
   program.require_subcommand(1);
   program.fallthrough();  // common options may stand before or after the command
+}
 
+// The adapters and the device: which ports, which profile, which keys.
+void AddDeviceOptions(CLI::App& program, CommandLine& line) {
   program
       .add_option(
           "--port", line.Common.Ports,
@@ -44,6 +50,10 @@ void AddProgramOptions(CLI::App& program, CommandLine& line) {
   program.add_flag("--no-line-timing", line.NoLineTiming,
                    Described("The simulated device answers at once (faster)",
                              "The built-in simulated device answers at once (faster)"));
+}
+
+// What a command prints.
+void AddOutputOptions(CLI::App& program, CommandLine& line) {
   program.add_flag(
       "--json", line.Common.Json,
       Described("Print one JSON object on stdout, nothing else",
@@ -56,6 +66,10 @@ void AddProgramOptions(CLI::App& program, CommandLine& line) {
   program.add_flag("--quiet,-q", line.Common.Quiet,
                    Described("Messages and results only, no progress or notes",
                              "No progress and no notes; messages and results only"));
+}
+
+// How a run writes: the answers it gives and the steps it adds.
+void AddRunOptions(CLI::App& program, CommandLine& line) {
   program.add_flag(
       "--run", line.Flash.RunApplication,
       Described("Start the application after a good write",
@@ -88,6 +102,10 @@ void AddProgramOptions(CLI::App& program, CommandLine& line) {
                 "no memory of the device takes (outside both sections), or records after its end record. The whole "
                 "file is checked before the first page; without this option such a file is refused, nothing is "
                 "written, exit status 2"));
+}
+
+// The time limits of a run and of its connection.
+void AddTimeLimits(CLI::App& program, CommandLine& line) {
   // CLI11's own number checks take "nan" and "inf", and print a 0 as a 300-digit bound.
   const CLI::Validator seconds(CheckSeconds, "SECONDS");
   program
@@ -106,7 +124,10 @@ void AddProgramOptions(CLI::App& program, CommandLine& line) {
               "flash, verify, start, erase, station: how long a found device may stay \"Connecting...\" before the run "
               "gives up, and how long a network port's host may take to answer (default 30)"))
       ->check(seconds);
+}
 
+// How the firmware file reads.
+void AddFormatOptions(CLI::App& program, CommandLine& line) {
   program
       .add_option(
           "--format", line.FormatName,
@@ -122,7 +143,10 @@ void AddProgramOptions(CLI::App& program, CommandLine& line) {
                   Described("The address of a raw binary's first byte",
                             "flash, verify, inspect, station: the address of a raw binary's first byte (--format bin)"))
       ->type_name("ADDRESS");
+}
 
+// The station's settling time.
+void AddStationOptions(CLI::App& program, CommandLine& line) {
   // A station option, here so that it reads the same before or after the
   // command; CLI11's own number check prints a 300-digit bound.
   program
@@ -137,6 +161,10 @@ void AddProgramOptions(CLI::App& program, CommandLine& line) {
             return CheckSettleSeconds(text, &seconds);
           },
           "SECONDS"));
+}
+
+// A number of its own for every board.
+void AddSerialOptions(CLI::App& program, CommandLine& line) {
   const auto serialOption = [&program](const char* name, std::optional<std::string>& into, const std::string& text,
                                        const char* typeName) {
     program
@@ -178,4 +206,17 @@ void AddProgramOptions(CLI::App& program, CommandLine& line) {
                 "flash, station: write the --serial number even where the firmware file has data of its own; "
                 "without it a number whose bytes would overwrite the file's data is refused before the first "
                 "board, exit status 2"));
+}
+
+}  // namespace
+
+void AddProgramOptions(CLI::App& program, CommandLine& line) {
+  DescribeProgram(program);
+  AddDeviceOptions(program, line);
+  AddOutputOptions(program, line);
+  AddRunOptions(program, line);
+  AddTimeLimits(program, line);
+  AddFormatOptions(program, line);
+  AddStationOptions(program, line);
+  AddSerialOptions(program, line);
 }

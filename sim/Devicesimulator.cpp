@@ -278,16 +278,9 @@ bool TDeviceSimulator::WritePaced(const uint8_t* bytes, size_t count, const TLin
   return true;
 }
 
-void TDeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::time_point firstByte,
-                                   Clock::time_point* busyUntil) {
-  Trace('<', frame.data(), frame.size(), "");
-  TLineSettings line;
-  const bool haveLine = ReadLineSettings(FPty.MasterFd(), &line);
-  TDeviceFaults faults;
-  TRequestOutcome outcome;
-  bool reset = false;
-  bool hangUp = false;
-  uint64_t replyNumber = 0;
+TDeviceSimulator::THeardRequest TDeviceSimulator::HearRequest(const std::vector<uint8_t>& frame, bool haveLine,
+                                                              const TLineSettings& line) {
+  THeardRequest heard;
   {
     std::unique_lock<std::mutex> lock(FMutex);
     TDeviceCounters& c = FModel.MutableCounters();
@@ -296,20 +289,21 @@ void TDeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::tim
       if (std::find(c.LineSettingsSeen.begin(), c.LineSettingsSeen.end(), line) == c.LineSettingsSeen.end())
         c.LineSettingsSeen.push_back(line);
     }
-    faults = FFaults;
+    heard.Faults = FFaults;
+    const TDeviceFaults& faults = heard.Faults;
     const TDeviceConfig& config = FModel.Config();
     if (config.RequireLineSettings && haveLine && LineMismatch(config.Line, line)) {
       // What a UART at another rate or framing makes of these bytes is noise.
       ++c.LineMismatches;
       lock.unlock();
       FChanged.notify_all();
-      return;
+      return heard;
     }
     if (Clock::now() < FSilentUntil) {
       // No board in the fixture: nobody hears the request.
       lock.unlock();
       Trace('!', nullptr, 0, "no board");
-      return;
+      return heard;
     }
     ++FRequestsSeen;
     if (faults.NeverAnswer ||
@@ -317,44 +311,29 @@ void TDeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::tim
       ++c.DroppedRequests;
       lock.unlock();
       FChanged.notify_all();
-      return;
+      return heard;
     }
-    outcome = FModel.Handle(frame.data(), frame.size(), faults, NowMs());
-    if (outcome.PageProgrammed) {
+    heard.Outcome = FModel.Handle(frame.data(), frame.size(), faults, NowMs());
+    if (heard.Outcome.PageProgrammed) {
       const uint64_t pages = FModel.Counters().PagesProgrammed;
       if (faults.ResetAfterPages > 0 && pages == static_cast<uint64_t>(faults.ResetAfterPages)) {
-        reset = true;
+        heard.Reset = true;
         // The bootloader comes back after the silence and reads "not running"
         // for as long again while it starts up.
         FModel.Reset(NowMs() + 2 * std::max(faults.ResetSilenceMs, 0));
       }
-      if (faults.HangUpAfterPages > 0 && pages >= static_cast<uint64_t>(faults.HangUpAfterPages)) hangUp = true;
+      if (faults.HangUpAfterPages > 0 && pages >= static_cast<uint64_t>(faults.HangUpAfterPages)) heard.HangUp = true;
     }
-    if (outcome.Answered() && !reset) replyNumber = ++FRepliesMade;
+    if (heard.Outcome.Answered() && !heard.Reset) heard.ReplyNumber = ++FRepliesMade;
   }
   FChanged.notify_all();
-  if (reset) {
-    // The device resets while it programs: no acknowledgement, then silence.
-    *busyUntil = Clock::now() + milliseconds(std::max(faults.ResetSilenceMs, 0));
-    Trace('!', nullptr, 0, "reset");
-    return;
-  }
-  if (!outcome.Answered()) {
-    if (hangUp) HangUp();
-    return;
-  }
+  return heard;
+}
 
-  const TDeviceConfig& config = FModel.Config();
-  Clock::time_point replyAt = Clock::now();
-  if (config.LineTiming && haveLine) {
-    // React only once the request would have finished arriving on the wire.
-    replyAt = std::max(replyAt, firstByte + Us(line.WireTimeUs(frame.size()) + config.TurnaroundMs * 1000.0));
-  }
-  replyAt += milliseconds(std::max(faults.AnswerLateMs, 0));
-  if (!SleepUntil(replyAt)) return;
-
-  std::vector<uint8_t> reply = outcome.Reply;
-  if (faults.CorruptEveryNthReply > 0 && replyNumber % static_cast<uint64_t>(faults.CorruptEveryNthReply) == 0)
+bool TDeviceSimulator::SendReply(const THeardRequest& heard, const TLineSettings& line) {
+  const TDeviceFaults& faults = heard.Faults;
+  std::vector<uint8_t> reply = heard.Outcome.Reply;
+  if (faults.CorruptEveryNthReply > 0 && heard.ReplyNumber % static_cast<uint64_t>(faults.CorruptEveryNthReply) == 0)
     reply.back() ^= 0x5A;
   std::vector<uint8_t> wire;
   for (int i = 0; i < faults.GarbageBytesBeforeReply; ++i) wire.push_back(static_cast<uint8_t>(0xA5 ^ (i * 37)));
@@ -377,15 +356,47 @@ void TDeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::tim
     }
     FChanged.notify_all();
   }
+  return written;
+}
+
+void TDeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::time_point firstByte,
+                                   Clock::time_point* busyUntil) {
+  Trace('<', frame.data(), frame.size(), "");
+  TLineSettings line;
+  const bool haveLine = ReadLineSettings(FPty.MasterFd(), &line);
+  const THeardRequest heard = HearRequest(frame, haveLine, line);
+  const TDeviceFaults& faults = heard.Faults;
+  if (heard.Reset) {
+    // The device resets while it programs: no acknowledgement, then silence.
+    *busyUntil = Clock::now() + milliseconds(std::max(faults.ResetSilenceMs, 0));
+    Trace('!', nullptr, 0, "reset");
+    return;
+  }
+  if (!heard.Outcome.Answered()) {
+    if (heard.HangUp) HangUp();
+    return;
+  }
+
+  const TDeviceConfig& config = FModel.Config();
+  Clock::time_point replyAt = Clock::now();
+  if (config.LineTiming && haveLine) {
+    // React only once the request would have finished arriving on the wire.
+    replyAt = std::max(replyAt, firstByte + Us(line.WireTimeUs(frame.size()) + config.TurnaroundMs * 1000.0));
+  }
+  replyAt += milliseconds(std::max(faults.AnswerLateMs, 0));
+  if (!SleepUntil(replyAt)) return;
+
+  const bool written = SendReply(heard, line);
   if (written && faults.SwapAfterReadOf >= 0 && !FSwappedAfterRead && ReadsRegister(frame, faults.SwapAfterReadOf)) {
     // The answer is the old board's; whatever the host sends next meets the swap.
     FSwappedAfterRead = true;
     SwapToNext(milliseconds(std::max(faults.SwapSilenceMs, 0)));
   }
-  if (outcome.PageProgrammed && config.LineTiming) *busyUntil = Clock::now() + Us(config.PageProgramMs * 1000.0);
-  if (outcome.FlashErased && config.EraseMs > 0)
+  // The device is busy while it programs the page or erases.
+  if (heard.Outcome.PageProgrammed && config.LineTiming) *busyUntil = Clock::now() + Us(config.PageProgramMs * 1000.0);
+  if (heard.Outcome.FlashErased && config.EraseMs > 0)
     *busyUntil = std::max(*busyUntil, Clock::now() + Us(config.EraseMs * 1000.0));
-  if (hangUp) HangUp();
+  if (heard.HangUp) HangUp();
 }
 
 void TDeviceSimulator::Run() {

@@ -92,7 +92,18 @@ class TDeviceSimulator {
   std::array<uint16_t, 16> NextIdentificationLocked() const;
   void WatchExclusion();
   void NoteLineActivity();
+  // One request: heard (the model's answer and the faults it met, under
+  // FMutex), answered at its time, and what the device does after it.
+  struct THeardRequest {
+    TDeviceFaults Faults;
+    TRequestOutcome Outcome;  // not answered: noise, no board, or dropped
+    bool Reset = false;       // the device resets instead of acknowledging
+    bool HangUp = false;      // the line goes after this request
+    uint64_t ReplyNumber = 0;
+  };
   void HandleFrame(const std::vector<uint8_t>& frame, Clock::time_point firstByte, Clock::time_point* busyUntil);
+  THeardRequest HearRequest(const std::vector<uint8_t>& frame, bool haveLine, const TLineSettings& line);
+  bool SendReply(const THeardRequest& heard, const TLineSettings& line);
   bool SleepUntil(Clock::time_point when);
   bool WritePaced(const uint8_t* bytes, size_t count, const TLineSettings& line);
   bool WriteAll(const uint8_t* bytes, size_t count);

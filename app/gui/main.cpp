@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,69 @@ bool NameThePorts(const QStringList& given) {
   return true;
 }
 
+// The station's choices: the last start's, then what the command line says;
+// nothing after saying why a value is refused.
+std::optional<TStationChoices> StationChoicesOf(const QCommandLineParser& parser, const TOptions& options) {
+  TStationChoices choices = RecallStationChoices(TStationChoices());
+  if (!parser.positionalArguments().isEmpty()) choices.HexFile = parser.positionalArguments().constFirst();
+  if (parser.isSet(options.Loop)) choices.Loop = true;
+  if (parser.isSet(options.Settle)) {
+    const std::string problem = CheckSettleSeconds(parser.value(options.Settle).toStdString(), &choices.SettleSeconds);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "quarnel: --settle: %s\n", problem.c_str());
+      return std::nullopt;
+    }
+  }
+  if (parser.isSet(options.Log)) {
+    choices.LogFile = parser.value(options.Log);
+    choices.LogKind = LogKindOf(choices.LogFile);
+  }
+  choices.AnyDevice = parser.isSet(options.AnyDevice);
+  if (parser.isSet(options.Erase)) choices.EraseFirst = true;
+  if (parser.isSet(options.VerifyAll)) choices.VerifyAll = true;
+  if (parser.isSet(options.SkipPassed)) choices.SkipPassed = true;
+  return choices;
+}
+
+// quarnel --station: the station window until it is closed.
+int RunStationWindow(QuarnelApplication& app, const QCommandLineParser& parser, const TOptions& options) {
+  ReadProfile(QString());
+  TStationSettings base;
+  base.RunApplication = parser.isSet(options.Run);
+  const std::optional<TStationChoices> choices = StationChoicesOf(parser, options);
+  if (!choices) return 2;
+  StationWindow window(base, *choices);
+  window.show();
+  if (parser.isSet(options.StartAtOnce))
+    QTimer::singleShot(0, &window, [&window] { window.Logic().ButtonStartClick(window.Choices()); });
+  ScheduleScreenGrabs(parser.values(options.Grab));
+  const int result = app.exec();
+  UninstallQtMessageWindows();
+  return result;
+}
+
+// The main window, with the file given, until it is closed.
+int RunMainWindow(QuarnelApplication& app, const QCommandLineParser& parser, const TOptions& options) {
+  const QStringList files = parser.positionalArguments();
+  if (files.size() > 1) {
+    std::fprintf(stderr, "quarnel: one firmware file at most, not %lld\n", static_cast<long long>(files.size()));
+    return 2;
+  }
+  int result = 0;
+  {
+    QtWindows windows;
+    ScheduleScreenGrabs(parser.values(options.Grab));
+    QString unusable;
+    // Started from a file manager nobody reads stderr: the window says it too.
+    if (!files.isEmpty() && !windows.StartWithFile(files.constFirst(), &unusable))
+      std::fprintf(stderr, "quarnel: %s\n", qPrintable(unusable));
+    windows.Show();
+    result = app.exec();
+  }
+  UninstallQtMessageWindows();
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,56 +246,5 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-
-  int result = 0;
-  if (parser.isSet(options.Station)) {
-    ReadProfile(QString());
-    TStationSettings base;
-    base.RunApplication = parser.isSet(options.Run);
-    // The last start's choices, then what the command line says.
-    TStationChoices choices = RecallStationChoices(TStationChoices());
-    if (!parser.positionalArguments().isEmpty()) choices.HexFile = parser.positionalArguments().constFirst();
-    if (parser.isSet(options.Loop)) choices.Loop = true;
-    if (parser.isSet(options.Settle)) {
-      const std::string problem =
-          CheckSettleSeconds(parser.value(options.Settle).toStdString(), &choices.SettleSeconds);
-      if (!problem.empty()) {
-        std::fprintf(stderr, "quarnel: --settle: %s\n", problem.c_str());
-        return 2;
-      }
-    }
-    if (parser.isSet(options.Log)) {
-      choices.LogFile = parser.value(options.Log);
-      choices.LogKind = LogKindOf(choices.LogFile);
-    }
-    choices.AnyDevice = parser.isSet(options.AnyDevice);
-    if (parser.isSet(options.Erase)) choices.EraseFirst = true;
-    if (parser.isSet(options.VerifyAll)) choices.VerifyAll = true;
-    if (parser.isSet(options.SkipPassed)) choices.SkipPassed = true;
-    StationWindow window(base, choices);
-    window.show();
-    if (parser.isSet(options.StartAtOnce))
-      QTimer::singleShot(0, &window, [&window] { window.Logic().ButtonStartClick(window.Choices()); });
-    ScheduleScreenGrabs(parser.values(options.Grab));
-    result = app.exec();
-    UninstallQtMessageWindows();
-    return result;
-  }
-  const QStringList files = parser.positionalArguments();
-  if (files.size() > 1) {
-    std::fprintf(stderr, "quarnel: one firmware file at most, not %lld\n", static_cast<long long>(files.size()));
-    return 2;
-  }
-  {
-    QtWindows windows;
-    ScheduleScreenGrabs(parser.values(options.Grab));
-    QString unusable;
-    // Started from a file manager nobody reads stderr: the window says it too.
-    if (!files.isEmpty() && !windows.StartWithFile(files.constFirst(), &unusable))
-      std::fprintf(stderr, "quarnel: %s\n", qPrintable(unusable));
-    windows.Show();
-    result = app.exec();
-  }
-  UninstallQtMessageWindows();
-  return result;
+  return parser.isSet(options.Station) ? RunStationWindow(app, parser, options) : RunMainWindow(app, parser, options);
 }

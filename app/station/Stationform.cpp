@@ -171,6 +171,24 @@ void TStationForm::ButtonFileClick() {
 
 void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   if (Running()) return;
+  TakeChoices(choices);
+  const std::optional<QString> hex = StartableFile(choices);
+  if (!hex) return;
+  // The settings are checked by the rules of the command line's options,
+  // before anything is kept or any port opened, and refused in the words of
+  // the window's fields.
+  if (const QString problem = SettingsProblem(FChoices); !problem.isEmpty()) {
+    Refuse(problem);
+    return;
+  }
+  const std::optional<TStartFirmware> firmware = OpenStartFirmware(*hex);
+  if (!firmware) return;
+  TPreparedSerial serial;
+  if (!PrepareSerial(*hex, *firmware, &serial)) return;
+  StartStation(*hex, SettingsOfStart(*hex, *firmware, serial));
+}
+
+void TStationForm::TakeChoices(const TStationChoices& choices) {
   FChoices.Loop = choices.Loop;
   FChoices.SettleSeconds = choices.SettleSeconds;
   FChoices.LogFile = choices.LogFile;
@@ -183,25 +201,25 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   FChoices.AnyDevice = choices.AnyDevice;
   FChoices.SkipPassed = choices.SkipPassed;
   FChoices.RequireSigned = choices.RequireSigned;
+}
+
+std::optional<QString> TStationForm::StartableFile(const TStationChoices& choices) {
   // Start is closed in the window; this holds for every other way in.
   if (!ProfileAllowsStart()) {
     ShowProfileState();
     ShowRunning(false);
-    return;
+    return std::nullopt;
   }
   if (!choices.HexFile.isEmpty()) FChoices.HexFile = choices.HexFile;
   const QString hex = FChoices.HexFile.isEmpty() ? QString() : QFileInfo(FChoices.HexFile).absoluteFilePath();
   if (hex.isEmpty() || !QFileInfo(hex).isFile()) {
     if (FForm) FForm->MessageBox(FormMessage(TMessageId::NoFileSelected), QString(), TMsgIcon::Warning, mbOK, mbOK);
-    return;
+    return std::nullopt;
   }
-  // The settings are checked by the rules of the command line's options,
-  // before anything is kept or any port opened, and refused in the words of
-  // the window's fields.
-  if (const QString problem = SettingsProblem(FChoices); !problem.isEmpty()) {
-    Refuse(problem);
-    return;
-  }
+  return hex;
+}
+
+std::optional<TStationForm::TStartFirmware> TStationForm::OpenStartFirmware(const QString& hex) {
   // A release package is checked whole before the first board, as station
   // --require-signed checks it; its firmware is then written as a plain file
   // is, and every board must match its product.
@@ -212,35 +230,37 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
                                                "%1 is a plain firmware file, not a signed release package (.qpkg): "
                                                "nothing is written")
                        .arg(QuotedText(hex))));
-    return;
+    return std::nullopt;
   }
   FRelease.Clear();
-  TImageReader reader = FBase.Reader;
-  QString firmware = hex;
+  TStartFirmware firmware{hex, FBase.Reader};
   if (isPackage) {
     TReleaseChoice choice = OpenReleaseForWindow(hex, std::nullopt);
     if (choice.Refusal) {
       if (FForm) FForm->MessageBox(*choice.Refusal, QString(), TMsgIcon::Warning, mbOK, mbOK);
-      return;
+      return std::nullopt;
     }
-    reader = choice.Firmware->Reader;
-    firmware = choice.Firmware->FirmwarePath;
+    firmware.Reader = choice.Firmware->Reader;
+    firmware.Path = choice.Firmware->FirmwarePath;
     FRelease.Choose(hex, std::move(choice.Firmware));
   }
-  TPreparedSerial serial;
+  return firmware;
+}
+
+bool TStationForm::PrepareSerial(const QString& hex, const TStartFirmware& firmware, TPreparedSerial* serial) {
   std::string serialProblem;
-  if (const int status = PrepareSerialNumbering(SerialRequestOf(FChoices.Serial), &serial, &serialProblem)) {
+  if (const int status = PrepareSerialNumbering(SerialRequestOf(FChoices.Serial), serial, &serialProblem)) {
     // A usage error is the operator's to correct; a list used up is the line's news.
     Refuse(InFieldWords(QString::fromStdString(serialProblem)),
            status == ToInt(ExitStatus::Usage) ? TMsgIcon::Warning : TMsgIcon::Error);
-    return;
+    return false;
   }
-  if (serial.Placement && !FChoices.Serial.OverData) {
+  if (serial->Placement && !FChoices.Serial.OverData) {
     // Read as the boards' steps read it, before any of them.
     TFileContents contents;
-    contents.Load(PathBytes(firmware));
-    if (const std::optional<TAddressRange> data = SerialOverFileData(*serial.Placement, contents, reader)) {
-      const TSerialPlacement& p = *serial.Placement;
+    contents.Load(PathBytes(firmware.Path));
+    if (const std::optional<TAddressRange> data = SerialOverFileData(*serial->Placement, contents, firmware.Reader)) {
+      const TSerialPlacement& p = *serial->Placement;
       Refuse(InField(kFieldSerial,
                      QCoreApplication::translate("Station",
                                                  "the number's bytes at %1 would be written over the firmware file's "
@@ -249,19 +269,24 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
                          .arg(QString::fromStdString(AddressSpanText(p.Address, uint64_t{p.Address} + p.Bytes)),
                               QuotedText(hex), QString::fromStdString(AddressSpanText(data->Start, data->End)),
                               FieldName(kFieldSerialOverData))));
-      return;
+      return false;
     }
   }
+  return true;
+}
+
+TStationSettings TStationForm::SettingsOfStart(const QString& hex, const TStartFirmware& firmware,
+                                               const TPreparedSerial& serial) {
   // The file chosen here is the one written, whatever the profile names.
-  SetProfileFirmwareFile(firmware);
+  SetProfileFirmwareFile(firmware.Path);
   // What a start was made with is offered at the next one.
   TStationChoices kept = FChoices;
   kept.HexFile = hex;
   RememberStationChoices(kept);
   TStationSettings settings = FBase;
-  settings.HexFile = firmware;
-  settings.Reader = reader;
-  settings.Firmware = DescribeFirmwareFile(firmware);
+  settings.HexFile = firmware.Path;
+  settings.Reader = firmware.Reader;
+  settings.Firmware = DescribeFirmwareFile(firmware.Path);
   if (const TReleaseFirmware* release = FRelease.Firmware()) {
     // The records name the package and its release; the digest stays the firmware's own.
     settings.Firmware.Path = hex;
@@ -276,7 +301,10 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   settings.Serial = serial.Placement;
   settings.TakeSerial = serial.Take;
   if (settings.StationName.isEmpty()) settings.StationName = DefaultStationName();
+  return settings;
+}
 
+void TStationForm::StartStation(const QString& hex, const TStationSettings& settings) {
   RemoveWaitingBays();
   FStation.reset();
   // The figures are those of this start's boards.
@@ -296,8 +324,9 @@ void TStationForm::ButtonStartClick(const TStationChoices& choices) {
   connect(FStation.get(), &TStation::Ended, this, [this] { StationEnded(); });
   if (FForm) {
     FForm->SetCaption(TControl::LabelFile, hex);
-    FForm->SetCaption(TControl::LabelStatus, FChoices.Loop ? QCoreApplication::translate("Station", "Running, board after board")
-                                                  : QCoreApplication::translate("Station", "Running"));
+    FForm->SetCaption(TControl::LabelStatus, FChoices.Loop
+                                                 ? QCoreApplication::translate("Station", "Running, board after board")
+                                                 : QCoreApplication::translate("Station", "Running"));
   }
   ShowRunning(true);
   ShowCounts();

@@ -10,10 +10,12 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Chosenrelease.h"
 #include "Logtarget.h"
+#include "Serialnumbering.h"
 #include "Station.h"
 #include "Stationserial.h"
 #include "Stationsettings.h"
@@ -86,6 +88,21 @@ class TStationForm : public QObject, public IStationView {
   void Ended();
 
  private:
+  // The phases of a start: the window's choices taken, the file chosen
+  // (nothing when the start cannot be made), the firmware it writes (a
+  // release package's, checked whole), the serial numbers prepared (false
+  // when refused), the station's settings, and the station made and started.
+  // Each refusal is shown to the operator where it is found.
+  struct TStartFirmware {
+    QString Path;
+    TImageReader Reader;
+  };
+  void TakeChoices(const TStationChoices& choices);
+  std::optional<QString> StartableFile(const TStationChoices& choices);
+  std::optional<TStartFirmware> OpenStartFirmware(const QString& hex);
+  bool PrepareSerial(const QString& hex, const TStartFirmware& firmware, TPreparedSerial* serial);
+  TStationSettings SettingsOfStart(const QString& hex, const TStartFirmware& firmware, const TPreparedSerial& serial);
+  void StartStation(const QString& hex, const TStationSettings& settings);
   void ShowCounts();
   // A problem with the settings, in the words of the window's fields; empty
   // when they are sound.

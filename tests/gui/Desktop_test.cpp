@@ -122,7 +122,8 @@ TEST_F(DesktopTest, DoubleClickOnWriteGivesOneRun) {
   // instead, and stays connected after the report.
   MessageBoxAnswerer answerer([&](const ShownBox& box) {
     if (box.Text == QStringLiteral("Write successful. Would you like to run application ?")) {
-      for (QLabel* label : {ui.ResultFlashWrite, ui.ResultEepromWrite, ui.ResultFlashVerify, ui.ResultEepromVerify}) resultsAtReport << label->text();
+      for (QLabel* label : {ui.ResultFlashWrite, ui.ResultEepromWrite, ui.ResultFlashVerify, ui.ResultEepromVerify})
+        resultsAtReport << label->text();
       return QMessageBox::No;
     }
     return box.Buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok;

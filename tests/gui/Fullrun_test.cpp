@@ -49,7 +49,8 @@ TEST_F(RealWindowsTest, FindsTheDeviceWritesAndVerifiesAndStartsTheApplication) 
   QString barsAtReport;
   MessageBoxAnswerer answerer([&](const ShownBox& box) {
     if (box.Text.startsWith(QStringLiteral("Write successful")) && resultsAtReport.isEmpty()) {
-      for (const char* result : {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"}) resultsAtReport << Caption(result);
+      for (const char* result : {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"})
+        resultsAtReport << Caption(result);
       vendorAtReport = Caption("Label1");
       detailsAtReport = box.Details.split(QLatin1Char('\n'));
       barsAtReport = windows->Main().Form().ProgressBar1->text();

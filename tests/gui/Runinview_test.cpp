@@ -131,7 +131,8 @@ TEST_P(FailedRunTest, StaysInTheTitleAndItsBarsKeepThePagesReached) {
   EXPECT_EQ(bar->value(), 1);
   EXPECT_TRUE(bar->isTextVisible());
   EXPECT_EQ(bar->text(), QStringLiteral("1 / %1").arg(bar->maximum()));
-  for (const char* result : {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"}) EXPECT_EQ(Caption(result), "---") << result;
+  for (const char* result : {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"})
+    EXPECT_EQ(Caption(result), "---") << result;
 
   // The title keeps it through a status tick, and gives it up for the next file.
   QTest::qWait(1200);
@@ -170,7 +171,8 @@ TEST_F(RunInViewTest, TheReportWaitsForTheDisconnectQuestionAndAYesAfterTheRunKe
     if (box.Text == disconnect) {
       const bool runOver = Form().Phase() == TRunPhase::Report || Form().Phase() == TRunPhase::Ended;
       if (!runOver || Form().ModbusConnection1()->TransactionInFlight()) return QMessageBox::NoButton;
-      for (const char* result : {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"}) resultsAtYes << Caption(result);
+      for (const char* result : {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"})
+        resultsAtYes << Caption(result);
       disconnectAnswered = true;
       return QMessageBox::Yes;
     }
@@ -202,7 +204,8 @@ TEST_F(RunInViewTest, TheReportWaitsForTheDisconnectQuestionAndAYesAfterTheRunKe
   EXPECT_EQ(*ended, TRunOutcome::Succeeded);
   // The finished write keeps its results after the Yes, and is not shown aborted.
   QStringList results;
-  for (const char* result : {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"}) results << Caption(result);
+  for (const char* result : {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"})
+    results << Caption(result);
   EXPECT_EQ(results, ok);
   EXPECT_FALSE(states.contains(csAbortByUser)) << "\"Abort by user\" for a write that had finished";
   EXPECT_EQ(Status(0), StatusText(csDisconnected));

@@ -7,7 +7,8 @@
 
 namespace {
 
-const char* const kResultLabels[] = {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"};
+const char* const kResultLabels[] = {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify",
+                                     "ResultEepromVerify"};
 
 class RunIntegrityTest : public AppFixture {};
 

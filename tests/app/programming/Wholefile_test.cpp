@@ -156,7 +156,8 @@ TEST_P(UnwrittenDataTest, NoWritesNothingAndLeavesWriteAndFileEnabled) {
   EXPECT_EQ(Device->Counters().PagesProgrammed, 0u);
   const std::vector<uint8_t> flash = Device->Flash();
   EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](uint8_t b) { return b == 0xFF; }));
-  for (const char* label : {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"}) EXPECT_EQ(MainView.Caption(label), "---");
+  for (const char* label : {"ResultFlashWrite", "ResultEepromWrite", "ResultFlashVerify", "ResultEepromVerify"})
+    EXPECT_EQ(MainView.Caption(label), "---");
   EXPECT_TRUE(MainView.IsEnabled("ButtonWrite"));
   EXPECT_TRUE(MainView.IsEnabled("File1"));
   EXPECT_FALSE(MainView.HasMessage("Write successful. Would you like to run application ?"));
