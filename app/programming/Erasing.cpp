@@ -65,9 +65,9 @@ void TMainForm::SendErasePoll() {
       EraseAnswered(Info);
       return;
     }
-    if (Info.Status != tsOk) ReadFailed(Info, FPollClient);
+    if (Info.Status != tsOk) ReadFailed(Info, FConnection->PollClient());
   };
-  if (FPollRequests->ReadRegisters(R::ResultRegister, 1, answered) < 0)
+  if (FConnection->PollRequests().ReadRegisters(R::ResultRegister, 1, answered) < 0)
     AbortRun(TRunOutcome::CommandFailed, TMessageId::DeviceNotRespond, TRunEndView::Restore);
 }
 
@@ -82,7 +82,7 @@ void TMainForm::EraseAnswered(const TTransactionInfo& Info) {
         SendErasePoll();
         return;
       }
-      ReadFailed(Info, FPollClient);
+      ReadFailed(Info, FConnection->PollClient());
       return;
   }
   // The value is not examined: the answer says the device is back.

@@ -22,83 +22,22 @@ void TMainForm::ReadFailed(const TTransactionInfo& Info, const TCustomModbusClie
   FState = csDisconnected;
   // Write goes off before the box opens, not at the next tick.
   ShowState();
-  AbortRun(TRunOutcome::DeviceLost, FormMessage(TMessageId::DeviceNotRespond).WithDetails(FailureDetails(Info, client)),
+  AbortRun(TRunOutcome::DeviceLost, FormMessage(TMessageId::DeviceNotRespond).WithDetails(FConnection->FailureDetails(Info, client)),
            TRunEndView::Disconnect);
 }
 
-void TMainForm::StoreDescriptorWord(TMemSection* section, int offset, uint16_t value) {
-  namespace W = R::DescriptorWord;
-  switch (offset) {
-    case W::StartLow: section->StartAddress = (section->StartAddress & 0xFFFF0000u) | value; break;
-    case W::StartHigh: section->StartAddress = (section->StartAddress & 0x0000FFFFu) | (uint32_t{value} << 16); break;
-    case W::AuxLow: section->AuxAddress = (section->AuxAddress & 0xFFFF0000u) | value; break;
-    case W::AuxHigh: section->AuxAddress = (section->AuxAddress & 0x0000FFFFu) | (uint32_t{value} << 16); break;
-    case W::Kind: section->Kind = static_cast<int16_t>(value); break;
-    case W::AuxValue: section->AuxValue = value; break;
-    case W::PageSize: section->PageSize = value; break;
-    case W::PageCount: section->PageCount = value; break;
-    default: break;
-  }
-}
-
-int32_t TMainForm::ReadDevice(uint16_t start, uint16_t count, std::function<void(const TRegValues&)> answered) {
-  return FDeviceRequests->ReadRegisters(
-      start, count, [this, answered = std::move(answered)](const TTransactionInfo& Info, const TRegValues& values, int) {
-        if (Info.Status != tsOk) {
-          ReadFailed(Info, FDeviceClient);
-          return;
-        }
-        answered(values);
-      });
-}
-
-void TMainForm::ReadBootStatus() {
-  ReadDevice(R::BootStatusBlock, R::BootStatusLength,
-             [this](const TRegValues& v) { std::copy_n(v.begin(), FBootStatus.size(), FBootStatus.begin()); });
-}
-
-int32_t TMainForm::ReadIdentificationBlock(std::function<void()> then) {
-  return ReadDevice(R::IdentificationBlock, R::IdentificationLength,
-                    [this, then = std::move(then)](const TRegValues& v) {
-                      std::copy_n(v.begin(), FDeviceInfo.size(), FDeviceInfo.begin());
-                      then();
-                    });
-}
-
-void TMainForm::ReadDescriptor(TMemSection* section) {
-  const uint16_t block = section == FFlashSection ? R::FlashDescriptorBlock : R::EepromDescriptorBlock;
-  ReadDevice(block, R::DescriptorLength, [this, section](const TRegValues& v) {
-    // In ascending order, as the words stand in the block.
-    for (int offset = 0; offset < R::DescriptorLength; ++offset)
-      StoreDescriptorWord(section, offset, v[static_cast<size_t>(offset)]);
-  });
-}
-
-void TMainForm::ReadBootloaderVersion() {
-  ReadDevice(R::BootloaderVersionRegister, 1, [this](const TRegValues& v) {
-    FBootloaderVersion = v[0];
-    CheckBootloader();
-  });
-}
-
 void TMainForm::ReadIdentificationObjects() {
-  FDeviceRequests->ReadIdentification([this](const TTransactionInfo& Info, const TDeviceIdObjectList& ObjectList) {
-    if (Info.Status == tsOk) {
-      for (const TDeviceIdObject* object : ObjectList) {
-        if (!object || object->ObjectId > 6) continue;
-        const QString text =
-            object->Value ? DecodeDeviceText(QByteArrayView(object->Value, object->Length)) : QString();
-        FIdentificationTexts[object->ObjectId] = text;
-        if (FView) FView->SetCaption(kIdentificationLabels[object->ObjectId], text);
-      }
-    }
+  FConnection->ReadIdentificationObjects([this](const TTransactionInfo& Info, const std::vector<int>& stored) {
+    if (FView)
+      for (int objectId : stored)
+        FView->SetCaption(kIdentificationLabels[objectId], FConnection->IdentificationText(objectId));
     ReportTransactionError(Info);
   });
 }
 
 int32_t TMainForm::WriteDevice(uint16_t start, const uint16_t* values, uint16_t count,
                                std::function<void(const TTransactionInfo&)> acknowledged) {
-  return FDeviceRequests->WriteRegisters(
+  return FConnection->DeviceRequests().WriteRegisters(
       start, values, count,
       [this, acknowledged = std::move(acknowledged)](const TTransactionInfo& Info, const TRegValues&, int) {
         // Every acknowledgement shows its status on the hidden panel.
@@ -112,10 +51,10 @@ void TMainForm::EvaluateIdentification() {
   if (CheckDevice() != cdAccepted) return;
   FState = csConnected;
   // Without a search (a connection made otherwise), the board accepted here.
-  if (!FBoardIdentity) FBoardIdentity = FDeviceInfo;
+  FConnection->AdoptBoardIfUnknown();
   ReadIdentificationObjects();
-  ReadDescriptor(FFlashSection);
-  ReadDescriptor(FEepromSection);
+  FConnection->ReadDescriptor(FConnection->FlashSection());
+  FConnection->ReadDescriptor(FConnection->EepromSection());
   UpdateStatus();
   const QString firmware = ProfileFirmwareFile();
   if (!firmware.isEmpty() && PathIsFile(firmware)) {
@@ -140,18 +79,18 @@ void TMainForm::EvaluateIdentification() {
 }
 
 int TMainForm::CheckDevice() {
-  const uint16_t mask = CompareWithProfile(FDeviceInfo);
+  const uint16_t mask = CompareWithProfile(FConnection->DeviceInfo());
   if (mask == 0) {
     // A matching device that is not in its bootloader is examined again on
     // every poll, without a message.
-    return FBootStatus[R::BootFlagWord] == 1 ? cdAccepted : cdNotInBootloader;
+    return FConnection->InBootloader() ? cdAccepted : cdNotInBootloader;
   }
   const TMismatchReply& reply = MismatchReply(mask);
   // The state changes before the box opens.
   FState = reply.HandshakeState;
   Message(
       FormMessage(reply.Handshake)
-          .WithDetails(MismatchDetails(AdapterText(FModbusConnection1->DeviceId()), FDeviceInfo, ProfileWords(), mask)),
+          .WithDetails(MismatchDetails(FConnection->Adapter(), FConnection->DeviceInfo(), ProfileWords(), mask)),
       TMsgIcon::Warning);
   return reply.HandshakeResult;
 }
@@ -164,9 +103,9 @@ void TMainForm::CheckBootloader() {
     return;
   }
   std::optional<TMessageId> refusal;
-  if (FBootStatus[R::BootFlagWord] != 1)
+  if (!FConnection->InBootloader())
     refusal = TMessageId::NotABootloader;
-  else if (FBootloaderVersion > R::HighestBootloaderVersion)
+  else if (FConnection->BootloaderVersion() > R::HighestBootloaderVersion)
     refusal = TMessageId::VersionNotSupported;
   if (refusal) {
     // Write was disabled at the press; no run starts, so it comes back.

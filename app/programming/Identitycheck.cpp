@@ -21,17 +21,17 @@ void TMainForm::ReadIdentityAgain(TIdentityCheck when) {
     else
       EvaluateIdentification();
   };
-  if (ReadIdentificationBlock(answered) < 0)
+  if (FConnection->ReadIdentificationBlock(answered) < 0)
     AbortRun(TRunOutcome::CommandFailed, std::nullopt, TRunEndView::Restore);
 }
 
 void TMainForm::IdentityAnswered() {
   // A connection made without a search knows its board from acceptance.
-  if (!FBoardIdentity) FBoardIdentity = FDeviceInfo;
-  if (FDeviceInfo != *FBoardIdentity) {
-    FChangedIdentity = FDeviceInfo;
-    const QString details = BoardChangedDetails(AdapterText(FModbusConnection1->DeviceId()), *FBoardIdentity,
-                                                FDeviceInfo, FIdentityCheck == TIdentityCheck::AfterLastStep);
+  FConnection->AdoptBoardIfUnknown();
+  if (FConnection->DeviceInfo() != *FConnection->BoardIdentity()) {
+    FChangedIdentity = FConnection->DeviceInfo();
+    const QString details = BoardChangedDetails(FConnection->Adapter(), *FConnection->BoardIdentity(),
+                                                FConnection->DeviceInfo(), FIdentityCheck == TIdentityCheck::AfterLastStep);
     AbortRun(TRunOutcome::BoardChanged, FormMessage(TMessageId::BoardChanged).WithDetails(details),
              TRunEndView::Restore, TMsgIcon::Warning);
     return;

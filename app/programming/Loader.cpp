@@ -26,25 +26,15 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
   Name = "MainForm";
   PageBuffer = std::make_unique<uint8_t[]>(kPageBufferSize);
 
-  FModbusConnection1 = NewDeviceLink(this, "ModbusConnection1", 10);
   // Every request of the two clients carries the completion that handles
-  // its answer (Devicerequests.h).
-  const auto guard = [this](const std::function<void()>& completion) { Guard(completion); };
-  FDeviceClient = NewDeviceClient(this, "DeviceClient", FModbusConnection1);
-  FDeviceRequests = std::make_unique<TDeviceRequests>(FDeviceClient, guard);
+  // its answer; a read that fails is the device lost.
+  FConnection = std::make_unique<TDeviceConnection>(
+      this, [this](const std::function<void()>& completion) { Guard(completion); },
+      [this](const TTransactionInfo& info, const TCustomModbusClient* client) { ReadFailed(info, client); });
   // Any exception reply of the device client, before its request's completion.
-  FDeviceClient->OnTranslateExceptionCode = [this](TComponent* s, uint8_t code, const std::string& text) {
+  FConnection->DeviceClient()->OnTranslateExceptionCode = [this](TComponent* s, uint8_t code, const std::string& text) {
     Guard([&] { ShowExceptionReply(s, code, text); });
   };
-  FPollClient = NewDeviceClient(this, "PollClient", FModbusConnection1);
-  FPollRequests = std::make_unique<TDeviceRequests>(FPollClient, guard);
-
-  FFlashSection = new TMemSection();
-  FFlashSection->SectionNumber = 0;
-  FEepromSection = new TMemSection();
-  FEepromSection->SectionNumber = 1;
-  FSections[0] = FFlashSection;
-  FSections[1] = FEepromSection;
 
   FStatusTimer = new QTimer(this);
   FStatusTimer->setInterval(kTimerIntervalMs);
@@ -68,23 +58,18 @@ TMainForm::TMainForm(QObject* parent) : QObject(parent), TComponent(nullptr) {
 }
 
 TMainForm::~TMainForm() {
-  // The clients outlive these members (they go with the component base):
-  // no completion may reach them from here on.
-  FDeviceRequests.reset();
-  FPollRequests.reset();
   FStatusTimer->stop();
   FTimerClose->stop();
   FPollTimer->stop();
-  // The clients and the link go with the component base; the sections are ours.
-  FSections.fill(nullptr);
   FCurrentSection = nullptr;
-  delete FFlashSection;
-  delete FEepromSection;
+  // The link and the clients go with the component base, after this; no
+  // completion reaches the connection from here on.
+  FConnection.reset();
 }
 
 void TMainForm::SetView(IFormView* view) { FView = view; }
 
-bool TMainForm::Guard(const std::function<void()>& action) { return RunGuarded(FView, action, FModbusConnection1); }
+bool TMainForm::Guard(const std::function<void()>& action) { return RunGuarded(FView, action, FConnection->Link()); }
 
 TModalResult TMainForm::Ask(const TFormMessage& message, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton) {
   if (!FView) return TModalResult::mrNone;
@@ -128,11 +113,6 @@ void TMainForm::ShowWaitingBox() {
 
 void TMainForm::Message(const TFormMessage& message, TMsgIcon icon) { AskThen(message, icon, mbOK, mbOK, {}); }
 
-TMemSection* TMainForm::Section(int slot) const {
-  if (slot < 0 || slot >= kSectionSlots) return nullptr;
-  return FSections[static_cast<size_t>(slot)];
-}
-
 int TMainForm::PagesSent(int step) const {
   if (step < 0 || step >= static_cast<int>(FPagesSent.size())) return 0;
   return FPagesSent[static_cast<size_t>(step)];
@@ -143,18 +123,13 @@ int TMainForm::PagesToSend(int step) const {
   return FPagesToSend[static_cast<size_t>(step)];
 }
 
-QString TMainForm::IdentificationText(int objectId) const {
-  if (objectId < 0 || objectId >= static_cast<int>(FIdentificationTexts.size())) return {};
-  return FIdentificationTexts[static_cast<size_t>(objectId)];
-}
-
 void TMainForm::FormCreate() {
   Guard([&] {
     QStringList items;
     for (int i = 0; i <= 247; ++i) items << QString::asprintf("0x%02X", i);
     FServerAddress = 247;
     if (FView) FView->SetItems(TControl::ComboBox1, items, FServerAddress);
-    FDeviceClient->SetServerAddress(static_cast<uint8_t>(FServerAddress));
+    FConnection->DeviceClient()->SetServerAddress(static_cast<uint8_t>(FServerAddress));
     ReadProfile(FProfilePath);
   });
 }
@@ -183,13 +158,13 @@ void TMainForm::ShowProfileProblems() {
 void TMainForm::ConnectDevice() {
   if (!FPortSearchForm || FPortSearchForm->IsVisible()) return;
   WhileModal([this] { FPortSearchForm->ShowModal(); });
-  FBoardIdentity.reset();
+  FConnection->SetBoardIdentity(std::nullopt);
   if (FPortSearchForm->FFound) {
     // The connection is for the board the search found, whatever answers later.
-    FBoardIdentity = FPortSearchForm->DeviceInfo();
-    FModbusConnection1->SetDeviceId(FPortSearchForm->ModbusConnection1()->DeviceId());
+    FConnection->SetBoardIdentity(FPortSearchForm->DeviceInfo());
+    FConnection->Link()->SetDeviceId(FPortSearchForm->ModbusConnection1()->DeviceId());
     // A failing Open leaves before the state changes.
-    FModbusConnection1->Open();
+    FConnection->Link()->Open();
     FState = csConnecting;
     if (FView) FView->SetCaption(TControl::Button1, QCoreApplication::translate("MainWindow", "Disconnect"));
     if (FPollAtOnce) {
@@ -202,7 +177,7 @@ void TMainForm::ConnectDevice() {
 void TMainForm::DisconnectDevice() { CloseConnection(RunUnderWay() || FPhase == TRunPhase::Requested); }
 
 void TMainForm::CloseLinkKeepingView() {
-  FModbusConnection1->Close();
+  FConnection->Link()->Close();
   // No device is connected from here on: Write must not wait for the next tick.
   if (FView) FView->SetEnabled(TControl::ButtonWrite, false);
   if (FView) FView->SetCaption(TControl::Button1, QCoreApplication::translate("MainWindow", "Connect"));
@@ -259,10 +234,10 @@ void TMainForm::UpdateStatus() {
   // "Abort by user" shown at the press has had its tick.
   if (FState == csAbortByUser && FPrevState == csAbortByUser) FState = csDisconnected;
   const TConnectionState s = FState == csAbortByUser ? csDisconnected : FState;
-  if (FModbusConnection1->Connected() && FState != csConnected) {
+  if (FConnection->Link()->Connected() && FState != csConnected) {
     // The flag first: the identification's answer decides on both.
-    ReadBootStatus();
-    ReadIdentificationBlock([this] { EvaluateIdentification(); });
+    FConnection->ReadBootStatus();
+    FConnection->ReadIdentificationBlock([this] { EvaluateIdentification(); });
   }
   ShowState();
   FState = s;
@@ -287,8 +262,8 @@ void TMainForm::FormClose() {
     // answer, or its last attempt) before the link closes.
     if (RunUnderWay() || FPhase == TRunPhase::Requested) {
       AbortRun(TRunOutcome::Disconnected, std::nullopt, TRunEndView::Keep);
-      DropQueuedRequests({FModbusConnection1});
-      WaitForIdleLinks({FModbusConnection1}, false, kCloseDrainLimitMs);
+      DropQueuedRequests({FConnection->Link()});
+      WaitForIdleLinks({FConnection->Link()}, false, kCloseDrainLimitMs);
     }
     if (FState == csConnected) {
       DisconnectDevice();
@@ -316,7 +291,7 @@ void TMainForm::ServerAddressChange(int index) {
   Guard([&] {
     if (index < 0 || index > 247) return;
     FServerAddress = index;
-    FDeviceClient->SetServerAddress(static_cast<uint8_t>(index));
+    FConnection->DeviceClient()->SetServerAddress(static_cast<uint8_t>(index));
   });
 }
 
@@ -355,11 +330,11 @@ std::optional<TFormMessage> TMainForm::TransactionErrorMessage(const TTransactio
       // Shown even while another such message is open.
       return FormMessage(TMessageId::ExceptionCode)
           .With(ExceptionText(Info.ExceptionCode))
-          .WithDetails(FailureDetails(Info, FDeviceClient));
+          .WithDetails(FConnection->FailureDetails(Info, FConnection->DeviceClient()));
     case tsNoReply:
     case tsBadFrame:
       if (FReportBusy) return std::nullopt;
-      return FormMessage(TMessageId::DeviceNotRespond).WithDetails(FailureDetails(Info, FDeviceClient));
+      return FormMessage(TMessageId::DeviceNotRespond).WithDetails(FConnection->FailureDetails(Info, FConnection->DeviceClient()));
   }
   return std::nullopt;
 }
@@ -384,21 +359,6 @@ void TMainForm::ShowExceptionReply(TComponent* Sender, uint8_t ExceptionCode,
   if (RunUnderWay() || FPhase == TRunPhase::Requested) FRunRefusedByException = true;
   Message(FormMessage(TMessageId::ExceptionCode)
               .With(ExceptionText(Description))
-              .WithDetails(FailureDetails(info, client)));
+              .WithDetails(FConnection->FailureDetails(info, client)));
 }
 
-QString TMainForm::FailureDetails(const TTransactionInfo& Info, const TCustomModbusClient* client) const {
-  return TransactionDetails(AdapterText(FModbusConnection1->DeviceId()),
-                            client ? RequestText(client->TransactionInDispatch()) : QString(), Info,
-                            FModbusConnection1->MaxRetries());
-}
-
-QString TMainForm::RefusedRequestDetails(const QString& request, int32_t result) const {
-  const QString why =
-      result == rqLinkClosed ? QCoreApplication::translate("Details", "the port is closed")
-      : result == rqNoLink
-          ? QCoreApplication::translate("Details", "no port is bound, or a transfer is under way")
-          : QCoreApplication::translate("Details", "the link refused it (no memory, or its queue is full)");
-  return QCoreApplication::translate("Details", "Port: %1\nRequest: %2\nAttempts: 0, not sent: %3")
-      .arg(AdapterText(FModbusConnection1->DeviceId()), request, why);
-}

@@ -24,8 +24,8 @@
 
 #include "Chosenrelease.h"
 #include "Component.h"
+#include "Deviceconnection.h"
 #include "Deviceregisters.h"
-#include "Devicerequests.h"
 #include "Filecheck.h"
 #include "Formstate.h"
 #include "Imagereader.h"
@@ -63,7 +63,6 @@ enum TLoadSectionResult : int {
 };
 
 constexpr int kPageBufferSize = 16384;
-constexpr int kSectionSlots = 16;
 
 class TMainForm : public QObject, public TComponent, public ISearchOwner {
   Q_OBJECT
@@ -175,13 +174,14 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void ShowExceptionReply(TComponent* Sender, uint8_t ExceptionCode, const std::string& Description);
 
   // Components and state, for the front ends and tests.
-  TModbusConnection* ModbusConnection1() const { return FModbusConnection1; }
-  TModbusClientExt* DeviceClient() const { return FDeviceClient; }
-  TModbusClientExt* PollClient() const { return FPollClient; }
+  TDeviceConnection& Connection() const { return *FConnection; }
+  TModbusConnection* ModbusConnection1() const { return FConnection->Link(); }
+  TModbusClientExt* DeviceClient() const { return FConnection->DeviceClient(); }
+  TModbusClientExt* PollClient() const { return FConnection->PollClient(); }
   QTimer* StatusTimer() const { return FStatusTimer; }
-  TMemSection* FlashSection() const { return FFlashSection; }
-  TMemSection* EepromSection() const { return FEepromSection; }
-  TMemSection* Section(int slot) const;
+  TMemSection* FlashSection() const { return FConnection->FlashSection(); }
+  TMemSection* EepromSection() const { return FConnection->EepromSection(); }
+  TMemSection* Section(int slot) const { return FConnection->Section(slot); }
   QString HexFileName() const { return FHexFileName; }
   // The file the operator chose: the release package, or the HEX file.
   QString ChosenFileName() const { return FRelease.Chosen() ? FRelease.Path() : FHexFileName; }
@@ -218,25 +218,25 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   // What each step's result label shows, by the step's number (TRunStep);
   // reset with the progress and at the start of every run.
   TStepResult StepResult(int step) const { return FStepResults.Of(step); }
-  const std::array<uint16_t, 16>& DeviceInfo() const { return FDeviceInfo; }
+  const std::array<uint16_t, 16>& DeviceInfo() const { return FConnection->DeviceInfo(); }
   // The board a connection is for: the identification the port search found
   // it by. A run reads the identification again before its first page (and
   // before an erase) and after its last step; another board's words there end
   // the run with BoardChanged, since what was written went to a board nobody
   // checked, and what passed was not this board.
-  const std::optional<std::array<uint16_t, 16>>& BoardIdentity() const { return FBoardIdentity; }
+  const std::optional<std::array<uint16_t, 16>>& BoardIdentity() const { return FConnection->BoardIdentity(); }
   // The words read again that differ from BoardIdentity: the run ended with
   // BoardChanged. Nothing otherwise, and from the start of the next run.
   const std::optional<std::array<uint16_t, 16>>& ChangedIdentity() const { return FChangedIdentity; }
-  const std::array<uint16_t, 4>& BootStatus() const { return FBootStatus; }
-  uint16_t BootloaderVersion() const { return FBootloaderVersion; }
+  const std::array<uint16_t, 4>& BootStatus() const { return FConnection->BootStatus(); }
+  uint16_t BootloaderVersion() const { return FConnection->BootloaderVersion(); }
   // Pages sent in each step of the last run, by the step's number (TRunStep).
   int PagesSent(int step) const;
   // The pages each step of the last run would send, counted as it started
   // (0 before, and for a step with nothing to send).
   int PagesToSend(int step) const;
   // The texts of the identification objects 0-6 last read.
-  QString IdentificationText(int objectId) const;
+  QString IdentificationText(int objectId) const { return FConnection->IdentificationText(objectId); }
 
  signals:
   void StateChanged(TConnectionState state);  // emitted when the status bar changes
@@ -260,25 +260,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void EraseEnded();  // the flash is erased and the device answers again
 
  private:
-  // Handshake helpers.
-  void StoreDescriptorWord(TMemSection* section, int offset, uint16_t value);
+  // Handshake helpers. A read of the connection that fails: the device is lost.
   void ReadFailed(const TTransactionInfo& Info, const TCustomModbusClient* client);
-  // What the tool saw of a failed request of `client` (the one being
-  // dispatched): the port, the request, the attempts and the answer.
-  QString FailureDetails(const TTransactionInfo& Info, const TCustomModbusClient* client) const;
-  // The same for a request the client refused before it went out (`result`
-  // is the request operation's negative result).
-  QString RefusedRequestDetails(const QString& request, int32_t result) const;
-  // The device client's requests, each with its completion (Devicerequests.h).
-  // A read that fails is the device lost (ReadFailed); `answered` gets the
-  // registers of one that succeeded.
-  int32_t ReadDevice(uint16_t start, uint16_t count, std::function<void(const TRegValues&)> answered);
-  void ReadBootStatus();
-  // The identification block into FDeviceInfo, then `then`.
-  int32_t ReadIdentificationBlock(std::function<void()> then);
-  void ReadDescriptor(TMemSection* section);
-  // The version, read last of the handshake's reads: its answer starts the bootloader check.
-  void ReadBootloaderVersion();
   // The identification objects 0-6, into their labels.
   void ReadIdentificationObjects();
   // Every acknowledgement shows its status on the hidden panel, then goes to `acknowledged`.
@@ -398,11 +381,7 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   TAboutForm* FAboutForm = nullptr;
   QString FProfilePath;
 
-  TModbusConnection* FModbusConnection1 = nullptr;  // owned as components
-  TModbusClientExt* FDeviceClient = nullptr;
-  TModbusClientExt* FPollClient = nullptr;
-  std::unique_ptr<TDeviceRequests> FDeviceRequests;
-  std::unique_ptr<TDeviceRequests> FPollRequests;
+  std::unique_ptr<TDeviceConnection> FConnection;
   QTimer* FStatusTimer = nullptr;  // children of this object
   QTimer* FTimerClose = nullptr;
   QTimer* FPollTimer = nullptr;  // single shot: the end of the Pace phase
@@ -432,17 +411,9 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   std::optional<uint64_t> FSerialNumber;
   int FServerAddress = 247;
 
-  std::array<uint16_t, 16> FDeviceInfo{};
-  std::optional<std::array<uint16_t, 16>> FBoardIdentity;
   std::optional<std::array<uint16_t, 16>> FChangedIdentity;
   TIdentityCheck FIdentityCheck = TIdentityCheck::BeforeFirstPage;
-  std::array<uint16_t, 4> FBootStatus{};
-  uint16_t FBootloaderVersion = 0;
-  std::array<QString, 7> FIdentificationTexts;
 
-  TMemSection* FFlashSection = nullptr;  // owned
-  TMemSection* FEepromSection = nullptr;
-  std::array<TMemSection*, kSectionSlots> FSections{};
   TMemSection* FCurrentSection = nullptr;
   std::optional<TStepControls> FCurrentStepControls;
   int FStep = 0;

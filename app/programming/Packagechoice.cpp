@@ -8,7 +8,7 @@
 
 bool TMainForm::ChoosePackage(const QString& path) {
   const bool connected = FState == csConnected;
-  TReleaseChoice choice = OpenReleaseForWindow(path, connected ? std::optional(FDeviceInfo) : std::nullopt);
+  TReleaseChoice choice = OpenReleaseForWindow(path, connected ? std::optional(FConnection->DeviceInfo()) : std::nullopt);
   if (choice.Refusal) {
     Message(*choice.Refusal, TMsgIcon::Warning);
     return false;

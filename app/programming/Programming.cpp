@@ -38,15 +38,15 @@ void TMainForm::SetFileMenuAndWrite(bool enabled) {
 }
 
 const TMemSection* TMainForm::OversizedSection() const {
-  for (const TMemSection* s : FSections)
+  for (const TMemSection* s : FConnection->Sections())
     if (s && !s->FitsTransfer()) return s;
   return nullptr;
 }
 
 bool TMainForm::SectionWindowsOverlap() const {
   const auto end = [](const TMemSection& s) { return uint64_t{s.StartAddress} + uint64_t{s.PageSize} * s.PageCount; };
-  const TMemSection& f = *FFlashSection;
-  const TMemSection& e = *FEepromSection;
+  const TMemSection& f = *FConnection->FlashSection();
+  const TMemSection& e = *FConnection->EepromSection();
   if (end(f) == f.StartAddress || end(e) == e.StartAddress) return false;
   return f.StartAddress < end(e) && e.StartAddress < end(f);
 }
@@ -64,8 +64,8 @@ bool TMainForm::DescriptorsHeldBack(TProgramMode mode) {
     FDescriptorReread = true;
     if (FPhase != TRunPhase::Requested) MoveRunPhase(TRunPhase::Requested);
     FRequestedMode = mode;
-    ReadDescriptor(FEepromSection);
-    ReadBootloaderVersion();
+    FConnection->ReadDescriptor(FConnection->EepromSection());
+    FConnection->ReadBootloaderVersion([this] { CheckBootloader(); });
     return true;
   }
   FDescriptorReread = false;
@@ -75,12 +75,12 @@ bool TMainForm::DescriptorsHeldBack(TProgramMode mode) {
                                 "Details",
                                 "The device describes its flash (0x%1, %2 pages of %3 bytes) and its EEPROM "
                                 "(0x%4, %5 pages of %6 bytes) at overlapping addresses, also when asked a second time.")
-                                .arg(FFlashSection->StartAddress, 8, 16, QLatin1Char('0'))
-                                .arg(FFlashSection->PageCount)
-                                .arg(FFlashSection->PageSize)
-                                .arg(FEepromSection->StartAddress, 8, 16, QLatin1Char('0'))
-                                .arg(FEepromSection->PageCount)
-                                .arg(FEepromSection->PageSize)),
+                                .arg(FConnection->FlashSection()->StartAddress, 8, 16, QLatin1Char('0'))
+                                .arg(FConnection->FlashSection()->PageCount)
+                                .arg(FConnection->FlashSection()->PageSize)
+                                .arg(FConnection->EepromSection()->StartAddress, 8, 16, QLatin1Char('0'))
+                                .arg(FConnection->EepromSection()->PageCount)
+                                .arg(FConnection->EepromSection()->PageSize)),
            TRunEndView::Restore, TMsgIcon::Error);
   return true;
 }
@@ -138,7 +138,7 @@ bool TMainForm::TakeSerialNumber() {
   if (!FSerialNumbering) return true;
   const TSerialPlacement& p = FSerialNumbering->Placement;
   // Checked against the device's windows before a number is spent on it.
-  const bool inside = std::any_of(FSections.begin(), FSections.end(), [&](const TMemSection* s) {
+  const bool inside = std::any_of(FConnection->Sections().begin(), FConnection->Sections().end(), [&](const TMemSection* s) {
     return s && PlacementInside(p, s->StartAddress, static_cast<uint64_t>(s->PageSize) * s->PageCount);
   });
   if (!inside) {
@@ -219,11 +219,11 @@ void TMainForm::RequestRun(TProgramMode mode) {
     // In this order: the version's answer, last, starts the bootloader check
     // on everything read before it.
     ReadIdentificationObjects();
-    ReadBootStatus();
-    ReadIdentificationBlock([this] { EvaluateIdentification(); });
-    ReadDescriptor(FFlashSection);
-    ReadDescriptor(FEepromSection);
-    ReadBootloaderVersion();
+    FConnection->ReadBootStatus();
+    FConnection->ReadIdentificationBlock([this] { EvaluateIdentification(); });
+    FConnection->ReadDescriptor(FConnection->FlashSection());
+    FConnection->ReadDescriptor(FConnection->EepromSection());
+    FConnection->ReadBootloaderVersion([this] { CheckBootloader(); });
   }
   ResetProgress();
 }
@@ -257,7 +257,7 @@ void TMainForm::StartStep(int index, TProgramMode mode) {
     r = LoadSection(index, contents);
   } catch (...) {
     // A section too large to hold in memory, for instance.
-    ShowError(FView, std::current_exception(), FModbusConnection1);
+    ShowError(FView, std::current_exception(), FConnection->Link());
     r = lsOutOfMemory;
   }
   if (r < 0) {
@@ -343,12 +343,12 @@ void TMainForm::SendNextPage() {
     }
     MoveRunPhase(TRunPhase::Transfer);
     const int32_t id =
-        FDeviceRequests->SendFile(PageBuffer.get(), s->PageSize, [this](const TTransactionInfo& Info) { PageTransferDone(Info); });
+        FConnection->DeviceRequests().SendFile(PageBuffer.get(), s->PageSize, [this](const TTransactionInfo& Info) { PageTransferDone(Info); });
     if (id < 0) {
       // Refused before anything went out: no completion will come.
       AbortRun(TRunOutcome::TransferFailed,
                FormMessage(TMessageId::DataTransferError)
-                   .WithDetails(RefusedRequestDetails(
+                   .WithDetails(FConnection->RefusedRequestDetails(
                        QCoreApplication::translate(
                            "Details", "Write File Record (function 21), file 0, page %1 of section %2, %3 bytes")
                            .arg(s->PageIndex)
@@ -364,7 +364,7 @@ void TMainForm::SendNextPage() {
   emit PageDone(StepIndex(CurrentStep()), s->PageIndex);
   if (s->IsFinished()) {
     MoveRunPhase(TRunPhase::Result);
-    if (ReadDevice(R::ResultRegister, 2, [this](const TRegValues& v) { StepResultRead(v[0]); }) < 0)
+    if (FConnection->Read(R::ResultRegister, 2, [this](const TRegValues& v) { StepResultRead(v[0]); }) < 0)
       AbortRun(TRunOutcome::CommandFailed, std::nullopt, TRunEndView::Restore);
   }
 }
@@ -387,7 +387,7 @@ void TMainForm::PageTransferDone(const TTransactionInfo& Info) {
     return;
   }
   AbortRun(TRunOutcome::TransferFailed,
-           FormMessage(TMessageId::DataTransferError).WithDetails(FailureDetails(Info, FDeviceClient)),
+           FormMessage(TMessageId::DataTransferError).WithDetails(FConnection->FailureDetails(Info, FConnection->DeviceClient())),
            TRunEndView::ResetView);
 }
 
@@ -403,7 +403,7 @@ void TMainForm::SendPageCommand(uint16_t command, uint16_t trailer) {
   if (id < 0)
     AbortRun(TRunOutcome::CommandFailed,
              FormMessage(TMessageId::DeviceNotRespond)
-                 .WithDetails(RefusedRequestDetails(
+                 .WithDetails(FConnection->RefusedRequestDetails(
                      QCoreApplication::translate(
                          "Details", "Write Multiple Registers (function 16), registers %1-%2 (page command)")
                          .arg(R::PageCommandBlock)
@@ -415,7 +415,7 @@ void TMainForm::SendPageCommand(uint16_t command, uint16_t trailer) {
 void TMainForm::PollAfterPageCommand() {
   // With the default end of reply the poll goes out at once: the link's read
   // time-out has already given the device the time to program the page.
-  const int delayMs = FModbusConnection1->FastReplyEnd() ? PollDelayMs(FPollPacing) : 0;
+  const int delayMs = FConnection->Link()->FastReplyEnd() ? PollDelayMs(FPollPacing) : 0;
   if (delayMs <= 0) {
     SendPoll();
     return;
@@ -426,7 +426,7 @@ void TMainForm::PollAfterPageCommand() {
 
 void TMainForm::SendPoll() {
   MoveRunPhase(TRunPhase::Poll);
-  if (FPollRequests->ReadRegisters(R::ResultRegister, 1,
+  if (FConnection->PollRequests().ReadRegisters(R::ResultRegister, 1,
                                    [this](const TTransactionInfo& Info, const TRegValues&, int) { PollAnswered(Info); }) <
       0)
     AbortRun(TRunOutcome::CommandFailed, std::nullopt, TRunEndView::Restore);
@@ -456,12 +456,12 @@ void TMainForm::ShowPollAttempts(const TTransactionInfo& Info) {
 void TMainForm::PollAnswered(const TTransactionInfo& Info) {
   ShowPollAttempts(Info);
   if (Info.Status != tsOk) {
-    ReadFailed(Info, FPollClient);
+    ReadFailed(Info, FConnection->PollClient());
     return;
   }
   // The value is not examined: the answer only paces the transfer.
   if (FPhase == TRunPhase::Poll) {
-    if (FModbusConnection1->FastReplyEnd()) FPollPacing = NextPollPacing(FPollPacing, Info.Attempts <= 1);
+    if (FConnection->Link()->FastReplyEnd()) FPollPacing = NextPollPacing(FPollPacing, Info.Attempts <= 1);
     SendNextPage();
   }
 }
@@ -556,8 +556,8 @@ QString TMainForm::RunSummary() const {
     QString Line;
     const TMemSection* Section;
     int Step;
-  } written[] = {{QCoreApplication::translate("Details", "Flash written: %1 pages, %2 bytes"), FFlashSection, 0},
-                 {QCoreApplication::translate("Details", "EEPROM written: %1 pages, %2 bytes"), FEepromSection, 1}};
+  } written[] = {{QCoreApplication::translate("Details", "Flash written: %1 pages, %2 bytes"), FConnection->FlashSection(), 0},
+                 {QCoreApplication::translate("Details", "EEPROM written: %1 pages, %2 bytes"), FConnection->EepromSection(), 1}};
   for (const auto& w : written) {
     const int pages = PagesSent(w.Step);
     const qint64 bytes = static_cast<qint64>(pages) * (w.Section ? w.Section->PageSize : 0);
