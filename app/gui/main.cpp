@@ -102,8 +102,9 @@ struct TOptions {
          {&Station, &Loop, &Settle, &Log, &Run, &AnyDevice, &StartAtOnce, &Erase, &VerifyAll, &SkipPassed})
       parser.addOption(*o);
     parser.addPositionalArgument(QStringLiteral("FILE.hex"),
-                                 QStringLiteral("The firmware file, chosen at start in place of the profile's "
-                                                "(station: the file every board gets)."),
+                                 QStringLiteral("The firmware file or signed release package (.qpkg), chosen at "
+                                                "start in place of the profile's (station: the file every board "
+                                                "gets)."),
                                  QStringLiteral("[FILE.hex]"));
   }
 };

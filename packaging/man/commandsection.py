@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the COMMANDS section of a CLI11 program's manual page, for help2man's
 --include, from the program's own help: each command's usage, description and
-options. What a command repeats from the program's help (its footer, --help)
+options, and those of a command's own commands. What a command repeats from the program's help (its footer, --help)
 is left out; of the common options, only their names.
 
 Usage: commandsection.py PROGRAM OUTPUT
@@ -24,9 +24,14 @@ def main():
     top = Help(run_help(program))
     everywhere = {entry for entries in top.sections.values() for entry in entries}
     lines = ["[COMMANDS]"]
+    # A command of commands (package) is followed by each of its own (package create, verify, inspect).
+    words = []
     for command in top.commands():
-        sub = Help(run_help(program, command))
-        lines.append(f'.SS "{roff(sub.usage or command)}"')
+        words.append((command,))
+        words.extend((command, own) for own in Help(run_help(program, command)).commands())
+    for path in words:
+        sub = Help(run_help(program, *path))
+        lines.append(f'.SS "{roff(sub.usage or " ".join(path))}"')
         lines.extend(roff(p) for p in sub.preamble)
         for section, entries in sub.sections.items():
             own = [entry for entry in entries if entry not in everywhere]

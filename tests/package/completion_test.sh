@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The bash completion of quarnel-cli, quarnel-devsim and quarnel against the
 # programs it completes: the commands, the options before and after a
-# command (each offered once), and the file names that FILE.hex, FIRMWARE,
-# FILE and PATH arguments complete to.
+# command (each offered once), a command's own commands (package create,
+# verify, inspect) and their options, and the file names that FILE.hex,
+# FIRMWARE, PACKAGE, FILE.qpkg, PUBLIC.pem, PRIVATE.pem, FILE and PATH
+# arguments complete to.
 #
 # Usage: completion_test.sh COMPLETION_FILE QUARNEL_CLI [QUARNEL_DEVSIM [QUARNEL]]
 set -u
@@ -19,7 +21,7 @@ source "$completion"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-touch board.hex board.elf board.srec notes.txt
+touch board.hex board.elf board.srec notes.txt release.qpkg release.pem
 mkdir firmware
 
 # Completes the command line "PROGRAM WORDS..." whose last word is being typed.
@@ -40,7 +42,17 @@ cases=(
   "$cli|fl|flash|list demo"
   "$cli|--co|--config --connect-timeout|--port --json"
   "$cli|-|--port --json --quiet -q --help|flash"
-  "$cli|flash ''|board.hex board.elf board.srec firmware|notes.txt flash"
+  "$cli|flash ''|board.hex board.elf board.srec release.qpkg firmware|notes.txt flash"
+  "$cli|package ''|create verify inspect|board.hex flash"
+  "$cli|package cr|create|verify"
+  "$cli|package create --|--profile --firmware-version --key --notes --output --help|create verify"
+  "$cli|package create ''|board.hex board.elf firmware|notes.txt release.pem create"
+  "$cli|package create --key ''|release.pem firmware|board.hex release.qpkg"
+  "$cli|package create board.hex -o ''|release.qpkg firmware|board.hex release.pem"
+  "$cli|package verify ''|release.qpkg firmware|board.hex notes.txt"
+  "$cli|package inspect --|--json --trusted-key|--profile --key"
+  "$cli|--trusted-key ''|release.pem firmware|board.hex release.qpkg"
+  "$cli|station --re|--require-signed|--run"
   "$cli|verify ''|board.hex board.elf board.srec firmware|notes.txt verify"
   "$cli|--format ''|hex srec elf bin|board.hex"
   "$cli|flash --|--port --run --help|--flash --eeprom --firmware"
@@ -61,7 +73,7 @@ cases=(
 [[ -n $gui ]] && cases+=(
   "$gui|--|--simulator --port --station --loop --settle --log --help|--flash"
   "$gui|--port ''|board.hex notes.txt|--station"
-  "$gui|''|board.hex firmware|notes.txt --station"
+  "$gui|''|board.hex release.qpkg firmware|notes.txt --station"
   "$gui|--log ''|board.hex notes.txt|--station"
 )
 for case in "${cases[@]}"; do

@@ -166,12 +166,19 @@ def check_manuals(root):
         cli = os.path.join(root, "usr", "bin", program)
         top = Help(helped)
         check(top.commands(), "quarnel-cli --help lists commands")
+        # Each command, and the commands of a command (package create, verify, inspect).
+        commands = []
         for command in top.commands():
-            check(f"quarnel-cli {command}" in page, f"the manual page of quarnel-cli has the command {command}")
-            for option in sorted(option_names(run_help(cli, command))):
-                check(option in page, f"the manual page of quarnel-cli shows {command}'s option {option}")
+            commands.append((command,))
+            commands.extend((command, own) for own in Help(run_help(cli, command)).commands())
+        check(("package", "create") in commands, "quarnel-cli package --help lists its commands")
+        for path in commands:
+            named = " ".join(path)
+            check(f"quarnel-cli {named}" in page, f"the manual page of quarnel-cli has the command {named}")
+            for option in sorted(option_names(run_help(cli, *path))):
+                check(option in page, f"the manual page of quarnel-cli shows {named}'s option {option}")
         # --help gives each option one line; the page keeps the long explanations.
-        for words in [()] + [(command,) for command in top.commands()]:
+        for words in [()] + commands:
             for entries in Help(manual_help(cli, *words)).sections.values():
                 for term, text in entries:
                     check(flowing(text) in flowing(page),
