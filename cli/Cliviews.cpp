@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "Errorboundary.h"
-#include "Loader.h"
+#include "Mainform.h"
 #include "Portsearch.h"
 #include "Unwrittentext.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "About.h"
-#include "Loader.h"
+#include "Mainform.h"
 #include "Portsearch.h"
 
 constexpr const char* kApplicationTitle = "Quarnel";

@@ -3,7 +3,7 @@
 // so the wait polls the result register through the link's retries, again
 // and again, until an answer comes or the bound is reached.
 
-#include "Loader.h"
+#include "Mainform.h"
 
 namespace R = DeviceRegisters;
 

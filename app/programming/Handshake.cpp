@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Devicetext.h"
-#include "Loader.h"
+#include "Mainform.h"
 #include "Memsection.h"
 #include "Messagedetails.h"
 #include "Mismatchreplies.h"

@@ -6,7 +6,7 @@
 // that was not the board it verified.
 
 #include "Deviceregisters.h"
-#include "Loader.h"
+#include "Mainform.h"
 #include "Messagedetails.h"
 
 namespace R = DeviceRegisters;

@@ -4,7 +4,7 @@
 // is then the window's file, read by the manifest's reader, and every
 // device the search or the acceptance looks at must match its product.
 
-#include "Loader.h"
+#include "Mainform.h"
 
 bool TMainForm::ChoosePackage(const QString& path) {
   const bool connected = FState == csConnected;

@@ -12,7 +12,7 @@
 #include "Filecontents.h"
 #include "Filefingerprint.h"
 #include "Hexfile.h"
-#include "Loader.h"
+#include "Mainform.h"
 #include "Memsection.h"
 #include "Messagedetails.h"
 #include "Pathtext.h"

@@ -7,7 +7,7 @@
 #include <cassert>
 #include <utility>
 
-#include "Loader.h"
+#include "Mainform.h"
 
 bool TMainForm::RunUnderWay() const {
   switch (FPhase) {

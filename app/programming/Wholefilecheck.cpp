@@ -8,7 +8,7 @@
 #include "Filecheck.h"
 #include "Filecontents.h"
 #include "Filefingerprint.h"
-#include "Loader.h"
+#include "Mainform.h"
 #include "Memsection.h"
 #include "Pathtext.h"
 #include "Unwrittentext.h"

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "Ftd2xx.h"
-#include "Loader.h"
+#include "Mainform.h"
 #include "Pathtext.h"
 #include "Portsearch.h"
 #include "Porturl.h"

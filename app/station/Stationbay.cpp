@@ -10,7 +10,7 @@
 #include "Ftd2xx.h"
 #include "Headlessanswers.h"
 #include "Layertexts.h"
-#include "Loader.h"
+#include "Mainform.h"
 #include "Messagekeys.h"
 #include "Pathtext.h"
 #include "Portsearch.h"

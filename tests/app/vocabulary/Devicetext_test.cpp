@@ -7,7 +7,7 @@
 #include <QByteArray>
 
 #include "Appfixture.h"
-#include "Loader.h"
+#include "Mainform.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Loader.h"
+#include "Mainform.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,15 +1,20 @@
 #pragma once
-// The main window's logic (unit Loader): start-up of the window, the
-// connection lifecycle and its status bar, the device identification and
-// bootloader handshake, and the programming procedure. The window itself is
-// an IFormView; the view calls the handlers below on the widgets' signals.
+// The main window's logic: start-up of the window, the connection lifecycle
+// and its status bar, the acceptance of the device and the bootloader check,
+// and the programming run. The window itself is an IFormView; the view calls
+// the handlers below on the widgets' signals.
 //
-// Split by job: Loader.cpp (construction, lifecycle, UpdateStatus, errors),
-// Handshake.cpp (register dispatch, identification, bootloader check,
-// direct commands), Programming.cpp (the four write and verify steps),
-// Erasing.cpp (the erase step: erase-all, then wait for the device). A
-// run's phases and the events that move it from one to the next are listed
-// at TRunPhase (Formstate.h).
+// The connection to the device is an object of its own (Deviceconnection.h:
+// the link, its clients, every request with its completion, and what the
+// board said). The form's own files: Mainform.cpp (construction, lifecycle,
+// UpdateStatus, the boxes, errors), Handshake.cpp (acceptance, bootloader
+// check, identification objects, direct commands), Programming.cpp (the four
+// write and verify steps and the report), Erasing.cpp (the erase step),
+// Identitycheck.cpp (the board's identification read again during a run),
+// Wholefilecheck.cpp (the whole file against both sections), Packagechoice.cpp
+// (a release package chosen), Runphase.cpp (the one function that moves the
+// run's phase, and its end). A run's phases and the events that move it from
+// one to the next are listed at TRunPhase (Formstate.h).
 
 #include <QByteArray>
 #include <QElapsedTimer>
