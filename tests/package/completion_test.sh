@@ -64,6 +64,8 @@ cases=(
   "$cli|--json flash board.hex --tr|--trace|--timeout"
   "$cli|station --se|--settle|--summary"
   "$cli|station board.hex --an|--any-device|--run"
+  "$cli|station board.hex --control ''|unix: tcp://127.0.0.1:|board.hex"
+  "$cli|station board.hex --control-token-file ''|notes.txt board.hex|unix:"
 )
 [[ -n $devsim ]] && cases+=(
   "$devsim|--|--count --link --trace --state --help|flash"
