@@ -3,18 +3,16 @@
 #include <QTimer>
 
 #include "Errorboundary.h"
+#include "Headlessanswers.h"
+#include "Headlessdriver.h"
 #include "Mainform.h"
 #include "Portsearch.h"
 #include "Unwrittentext.h"
 
 // ---------------------------------------------------------------- main window
 
-CliMainView::CliMainView(TMainForm& form, RunController& run, CliOutput& out, Answers answers)
-    : FForm(form),
-      FRun(run),
-      FOut(out),
-      FAnswers(std::move(answers)),
-      FPolicy({FAnswers.Write, FAnswers.RunApplication, FAnswers.AllowUnwritten}) {
+CliMainView::CliMainView(TMainForm& form, RunController& run, CliOutput& out, THeadlessDriver& driver)
+    : FForm(form), FRun(run), FOut(out), FDriver(driver) {
   QObject::connect(&form, &TMainForm::StepStarted, &FFollower,
                    [this](int step, int pageCount) { StepStarted(step, pageCount); });
   QObject::connect(&form, &TMainForm::PageDone, &FFollower,
@@ -48,12 +46,8 @@ TModalResult CliMainView::MessageBox(const TFormMessage& message, const QString&
   const QString& text = message.Text;
   const bool question = (buttons & (mbYes | mbNo)) != 0;
   if (question) {
-    const TModalResult answer = FPolicy.Answer(message.Id, buttons, defaultButton);
-    if (message.Id == TMessageId::StartUpdateQuestion) {
-      // Asked when the profile's firmware file exists; the file named on the
-      // command line is the one written, whatever the profile names.
-      if (!FAnswers.HexFile.isEmpty()) FForm.SetHexFileName(FAnswers.HexFile);
-    } else if (message.Id == TMessageId::UnwrittenDataQuestion) {
+    const TModalResult answer = FDriver.Answer(message, buttons, defaultButton);
+    if (message.Id == TMessageId::UnwrittenDataQuestion) {
       // What will not be written is a warning also under --quiet; the
       // question itself is answered as --allow-unwritten says.
       if (const std::optional<TFileCheck>& check = FForm.FileCheck())
@@ -66,7 +60,7 @@ TModalResult CliMainView::MessageBox(const TFormMessage& message, const QString&
   }
   // The command line has warned of each of the profile's problems, with the
   // file's name, before the run began.
-  if (message.Id == TMessageId::ProfileProblems) return FPolicy.Answer(message.Id, buttons, defaultButton);
+  if (message.Id == TMessageId::ProfileProblems) return FDriver.Answer(message, buttons, defaultButton);
   FOut.WindowMessage(text, icon, message.Details);
   if (message.Id == TMessageId::ErrorDisplay && icon == TMsgIcon::Error && FErrorDisplayed.isEmpty())
     FErrorDisplayed = text.trimmed();
@@ -92,19 +86,11 @@ TModalResult CliMainView::MessageBox(const TFormMessage& message, const QString&
       if (!run->Finished()) run->Finish(ExitStatus::NoAnswer, reason);
     });
   }
-  return FPolicy.Answer(message.Id, buttons, defaultButton);
+  return FDriver.Answer(message, buttons, defaultButton);
 }
 
 std::optional<QString> CliMainView::ExecuteOpenDialog(const QString&, const QString&) {
-  if (FAnswers.HexFile.isEmpty()) return std::nullopt;
-  if (FAnswers.Write && !FWritePressed) {
-    // The dialog is opened when the device is accepted without a usable
-    // firmware file; the operator then presses Write.
-    FWritePressed = true;
-    TMainForm* form = &FForm;
-    QTimer::singleShot(0, form, [this, form] { RunGuarded(this, [form] { form->ButtonWriteClick(); }); });
-  }
-  return FAnswers.HexFile;
+  return FDriver.AnswerOpenDialog();
 }
 
 void CliMainView::Close() {

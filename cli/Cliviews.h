@@ -11,26 +11,18 @@
 #include <optional>
 
 #include "Clioutput.h"
-#include "Headlessanswers.h"
+#include "Headlessview.h"
 #include "Runcontroller.h"
-#include "View.h"
 
 class TMainForm;
 class TPortSearchForm;
+class THeadlessDriver;
 
-class CliMainView : public IFormView {
+class CliMainView : public THeadlessView {
  public:
-  struct Answers {
-    QString HexFile;              // handed to the file dialog
-    bool RunApplication = false;  // the answer to "Write successful. ..."
-    // Whether the operator writes: Yes to "Do you want to start update
-    // device?", and Write once the file dialog has been answered. Otherwise
-    // the command presses its own button.
-    bool Write = true;
-    bool AllowUnwritten = false;  // the answer to "... Write the rest?"
-  };
-
-  CliMainView(TMainForm& form, RunController& run, CliOutput& out, Answers answers);
+  // The driver answers the questions and the file dialog as the command was
+  // asked; this view says what it answered.
+  CliMainView(TMainForm& form, RunController& run, CliOutput& out, THeadlessDriver& driver);
 
   QString StatusText(int panel) const { return panel == 0 ? FStatus0 : panel == 1 ? FStatus1 : QString(); }
   bool Closed() const { return FClosed; }
@@ -40,17 +32,10 @@ class CliMainView : public IFormView {
 
   // The steps, their pages and results come as the form announces them
   // (StepStarted, PageDone), not by the window's control names.
-  void SetCaption(TControl, const QString&) override {}
-  void SetEnabled(TControl, bool) override {}
-  void SetProgressRange(TControl, int, int) override {}
-  void SetProgressPosition(TControl, int) override {}
   void SetStatusText(int panel, const QString& text) override;
-  void SetCursor(TCursor) override {}
-  void SetActiveControl(TControl) override {}
   TModalResult MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon, unsigned buttons,
                           TMsgButton defaultButton) override;
   std::optional<QString> ExecuteOpenDialog(const QString& fileName, const QString& filter) override;
-  void ShowModal() override {}
   void Close() override;
   bool IsVisible() const override { return !FClosed; }
 
@@ -61,18 +46,16 @@ class CliMainView : public IFormView {
   TMainForm& FForm;
   RunController& FRun;
   CliOutput& FOut;
+  THeadlessDriver& FDriver;
   QString FErrorDisplayed;
-  Answers FAnswers;
-  THeadlessAnswers FPolicy;
   QString FStatus0;
   QString FStatus1;
   std::bitset<4> FOpenedSteps;  // steps whose bar has been opened
-  bool FWritePressed = false;
   bool FClosed = false;
   QObject FFollower;  // the form's announcements reach this view while it lives
 };
 
-class CliPortSearchView : public IFormView {
+class CliPortSearchView : public THeadlessView {
  public:
   CliPortSearchView(TPortSearchForm& form, CliOutput& out);
 
@@ -81,16 +64,8 @@ class CliPortSearchView : public IFormView {
 
   // What the search ends with, the session reads of the form itself
   // (Verdict, Advice), not by its labels' names.
-  void SetCaption(TControl, const QString&) override {}
-  void SetEnabled(TControl, bool) override {}
-  void SetProgressRange(TControl, int, int) override {}
-  void SetProgressPosition(TControl, int) override {}
-  void SetStatusText(int, const QString&) override {}
-  void SetCursor(TCursor) override {}
-  void SetActiveControl(TControl) override {}
   TModalResult MessageBox(const TFormMessage& message, const QString& caption, TMsgIcon icon, unsigned buttons,
                           TMsgButton defaultButton) override;
-  std::optional<QString> ExecuteOpenDialog(const QString&, const QString&) override { return std::nullopt; }
   void ShowModal() override;
   void Close() override;
   bool IsVisible() const override { return FVisible; }

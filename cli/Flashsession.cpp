@@ -10,6 +10,7 @@
 #include "Cliviews.h"
 #include "Errorboundary.h"
 #include "Firmwarecheck.h"
+#include "Headlessdriver.h"
 #include "Interruption.h"
 #include "Linkdrain.h"
 #include "Modbusconnection.h"
@@ -127,10 +128,17 @@ struct Session {
         Forms(std::make_unique<TApplicationForms>()),
         MainForm(*Forms->MainForm),
         SearchForm(*Forms->PortSearchForm),
-        MainView(MainForm, Run, out,
-                 {hexFile, flash.RunApplication, action == SessionAction::Write, flash.AllowUnwritten}),
+        MainView(MainForm, Run, out, Driver),
         SearchView(SearchForm, out),
-        Links{MainForm.ModbusConnection1(), SearchForm.ModbusConnection1()},
+        // The file named on the command line is the one written, whatever
+        // the profile names. The other commands write no file: acceptance
+        // opens the file dialog instead, which is answered with the file to
+        // verify (or none), and the command's button is pressed once the
+        // device is accepted.
+        Driver(MainForm, MainView, SearchForm, SearchView,
+               {hexFile,
+                {action == SessionAction::Write, flash.RunApplication, flash.AllowUnwritten},
+                common.ConnectTimeoutSeconds}),
         TimeLimit(QStringLiteral("the run did not end within %1 s (--timeout)").arg(common.TimeoutSeconds)) {}
 
   const SessionAction Action;
@@ -146,9 +154,8 @@ struct Session {
   TPortSearchForm& SearchForm;
   CliMainView MainView;
   CliPortSearchView SearchView;
-  const std::vector<TModbusConnection*> Links;
+  THeadlessDriver Driver;
   QElapsedTimer EraseClock;
-  QTimer Acceptance;
   QTimer Deadline;
   const QString TimeLimit;
   QString SearchDetail;  // what stderr said of a search that found nothing
@@ -188,12 +195,6 @@ void SetUpForms(Session& s, const FirmwareFileCheck& file, const FlashSessionHoo
           }
           return n ? std::optional<uint64_t>(n->Value) : std::nullopt;
         }});
-  // The file named on the command line is the one written, whatever the
-  // profile names: acceptance then asks "Do you want to start update device?".
-  // The other commands write no file: acceptance opens the file dialog
-  // instead, which the view answers with the file to verify (or none), and
-  // the command's button is pressed once the device is accepted.
-  SetProfileFirmwareFile(s.Action == SessionAction::Write ? s.HexFile : QString());
   mainForm.SetVerifyRunJudgedAlone(s.Action == SessionAction::Verify);
   s.Wire.Attach(mainForm.ModbusConnection1(), "main");
   s.Wire.Attach(searchForm.ModbusConnection1(), "search");
@@ -217,14 +218,8 @@ void SetUpForms(Session& s, const FirmwareFileCheck& file, const FlashSessionHoo
 // device has to be accepted.
 void WatchSearch(Session& s) {
   CliOutput& out = s.Out;
-  TMainForm& mainForm = s.MainForm;
   TPortSearchForm& searchForm = s.SearchForm;
-  // A device that answers but keeps reporting that its bootloader does not
-  // run leaves the window in "Connecting..." without a message.
-  s.Acceptance.setSingleShot(true);
-  s.Acceptance.setInterval(TimeLimitMilliseconds(s.Common.ConnectTimeoutSeconds));
-  QObject::connect(&s.Acceptance, &QTimer::timeout, &s.Run, [&s, &out, &mainForm] {
-    if (mainForm.GetState() != csConnecting) return;
+  QObject::connect(&s.Driver, &THeadlessDriver::AcceptanceLimitPassed, &s.Run, [&s, &out] {
     const QString reason = QStringLiteral(
                                "the device answers but its bootloader does not run (register %1 is "
                                "not 1) after %2 s; start the device in its bootloader and try again")
@@ -240,9 +235,7 @@ void WatchSearch(Session& s) {
       out.Info(QStringLiteral("port search: ") + searchForm.Verdict().trimmed());
       // The main window connects once the search window has closed; from
       // then on the device has its time to be accepted.
-      s.Acceptance.start();
-      // "OK" at once instead of the five-second countdown.
-      QTimer::singleShot(0, &searchForm, [&] { RunGuarded(&searchView, [&] { searchForm.Button1Click(); }); });
+      QTimer::singleShot(0, &searchForm, [&s] { s.Driver.PressSearchOk(); });
       return;
     }
     QString reason = searchForm.Verdict().trimmed();
@@ -341,8 +334,7 @@ void WatchLimits(Session& s) {
     }
     s.TimedOut = true;
     run.Finish(ExitStatus::NoAnswer, s.TimeLimit);
-    DropQueuedRequests(s.Links);
-    RunGuarded(&s.MainView, [&s] { s.MainForm.HaltRun(TRunOutcome::TimedOut); });
+    s.Driver.HaltAtTimeLimit();
   });
   s.Deadline.start(TimeLimitMilliseconds(s.Common.TimeoutSeconds));
 
@@ -351,7 +343,7 @@ void WatchLimits(Session& s) {
   if (TInterruptionNotifier* notifier = TInterruptionNotifier::Instance())
     QObject::connect(notifier, &TInterruptionNotifier::Interrupted, &run, [&s, &run](int signo) {
       s.Interrupted = signo;
-      DropQueuedRequests(s.Links);
+      DropQueuedRequests(s.Driver.Links());
       run.Finish(ExitStatus::NoAnswer, InterruptionText(signo));
     });
   // A signal that came before the loop runs is handled as the loop starts.
@@ -367,8 +359,7 @@ QString Drain(Session& s) {
   if (s.Interrupted || s.TimedOut) {
     // Completions are not delivered any more, so no handler queues the next
     // request; a completion that slipped in before the loop ended is dropped too.
-    DropQueuedRequests(s.Links);
-    WaitForIdleLinks(s.Links, false, kSettleLimitMs);
+    s.Driver.Drain(false, kSettleLimitMs);
     s.Wire.ObserveUndelivered();
     const QString detail = EndedRunAccount(s.Interrupted ? InterruptionText(s.Interrupted) : s.TimeLimit, s.Action,
                                            s.MainForm, s.SearchForm.Found(), s.Wire.Figures(), *s.Report);
@@ -377,7 +368,7 @@ QString Drain(Session& s) {
   }
   // As the window, which stays open: the requests already queued (the
   // result clears of steps that had nothing to send, say) reach the device.
-  WaitForIdleLinks(s.Links, true, kSettleLimitMs);
+  s.Driver.Drain(true, kSettleLimitMs);
   // A device lost in the middle of the run (the cable out, the server gone)
   // leaves what an interrupted run leaves, and the operator is told the same.
   if (s.RunBegun && s.Run.Status() == ExitStatus::NoAnswer &&
@@ -515,7 +506,7 @@ ExitStatus RunDeviceSession(SessionAction action, const CommonOptions& common, c
                      [&s] { RunGuarded(&s.MainView, [&s] { s.MainForm.ApplicationEvents1Activate(); }); });
   QCoreApplication::exec();
   s.Deadline.stop();
-  s.Acceptance.stop();
+  s.Driver.StopAcceptanceLimit();
 
   QString detail = Drain(s);
   const ExitStatus status = ReportSession(s, &detail, hooks);

@@ -111,8 +111,6 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
     return ToInt(ExitStatus::Usage);
   }
   ReadProfile(PathText(common.Config));
-  // The file named on the command line is the one written, whatever the profile names.
-  SetProfileFirmwareFile(hexFile);
 
   TStationSettings settings;
   settings.HexFile = hexFile;

@@ -56,7 +56,7 @@ void TMainForm::EvaluateIdentification() {
   FConnection->ReadDescriptor(FConnection->FlashSection());
   FConnection->ReadDescriptor(FConnection->EepromSection());
   UpdateStatus();
-  const QString firmware = ProfileFirmwareFile();
+  const QString firmware = FOfferedFile.value_or(ProfileFirmwareFile());
   if (!firmware.isEmpty() && PathIsFile(firmware)) {
     if (!IsPackagePath(firmware)) {
       // The file panel of the status bar is not updated on this path.

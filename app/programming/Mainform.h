@@ -193,6 +193,11 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   // The chosen release package; its firmware is HexFileName().
   const TChosenRelease& Release() const { return FRelease; }
   void SetHexFileName(const QString& name) { FHexFileName = name; }
+  // The file a front end without an operator runs, passed before the device
+  // is accepted: acceptance offers it ("Do you want to start update
+  // device?") in place of the profile's file, and an empty one offers none
+  // (the file dialog opens). Without this call the profile's file is offered.
+  void OfferFirmwareFile(const QString& path) { FOfferedFile = path; }
   // The reader every step loads the file with: Intel HEX unless a front end
   // chose another (the command line reads S-records, ELF and raw binaries;
   // the window keeps the HEX reader).
@@ -408,6 +413,7 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   int FBoxesOpen = 0;                      // boxes and modal windows open now, nested
   std::vector<TWaitingBox> FWaitingBoxes;  // oldest first
   QString FHexFileName;
+  std::optional<QString> FOfferedFile;
   TImageReader FImageReader;
   TChosenRelease FRelease;
   TImageReader FPlainReader;  // the reader of plain files, while a package's is in use

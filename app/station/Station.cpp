@@ -172,8 +172,8 @@ bool TStation::StopBays(const QString& port) {
 std::vector<TModbusConnection*> TStation::Links() const {
   std::vector<TModbusConnection*> links;
   for (const auto& [id, bay] : FBays) {
-    links.push_back(bay->MainForm()->ModbusConnection1());
-    links.push_back(bay->PortSearchForm()->ModbusConnection1());
+    const std::vector<TModbusConnection*> own = bay->Links();
+    links.insert(links.end(), own.begin(), own.end());
   }
   return links;
 }

@@ -3,22 +3,22 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "Errorboundary.h"
 #include "Exitstatus.h"
 #include "Ftd2xx.h"
 #include "Headlessanswers.h"
+#include "Headlessdriver.h"
+#include "Headlessview.h"
 #include "Layertexts.h"
 #include "Mainform.h"
 #include "Messagekeys.h"
 #include "Pathtext.h"
 #include "Portsearch.h"
-#include "Profilebridge.h"
-#include "Timelimit.h"
 #include "Transactionsink.h"
 #include "Unwrittentext.h"
-#include "View.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ class TAttemptCounter : public TModbusTransactionSink {
 
 // The port search window of one adapter, without a window: the search runs
 // while the bay calls it visible; mismatch warnings are kept, not shown.
-class TBaySearchView : public IFormView {
+class TBaySearchView : public THeadlessView {
  public:
   explicit TBaySearchView(TStationBay& bay) : FBay(bay) {}
   void Begin() {
@@ -65,21 +65,12 @@ class TBaySearchView : public IFormView {
   }
   const std::optional<TFormMessage>& Mismatch() const { return FMismatch; }
 
-  void SetCaption(TControl, const QString&) override {}
-  void SetEnabled(TControl, bool) override {}
-  void SetProgressRange(TControl, int, int) override {}
-  void SetProgressPosition(TControl, int) override {}
-  void SetStatusText(int, const QString&) override {}
-  void SetCursor(TCursor) override {}
-  void SetActiveControl(TControl) override {}
   TModalResult MessageBox(const TFormMessage& message, const QString&, TMsgIcon icon, unsigned buttons,
                           TMsgButton defaultButton) override {
     if (icon == TMsgIcon::Warning) FMismatch = message;
     return THeadlessAnswers().Answer(message.Id, buttons, defaultButton);
   }
-  std::optional<QString> ExecuteOpenDialog(const QString&, const QString&) override { return std::nullopt; }
-  // The search has already run when the main window shows it.
-  void ShowModal() override {}
+  // The search has already run when the main window shows it (ShowModal).
   void Close() override {
     if (!FVisible) return;
     FVisible = false;
@@ -94,28 +85,20 @@ class TBaySearchView : public IFormView {
   std::optional<TFormMessage> FMismatch;
 };
 
-// The main window of one adapter, answering as the command line's flash does.
-class TBayMainView : public IFormView {
+// The main window of one adapter: the driver answers as the command line's
+// flash does; the steps, pages and results come from the form's announcements.
+class TBayMainView : public THeadlessView {
  public:
-  explicit TBayMainView(TStationBay& bay)
-      : FBay(bay), FAnswers({true, bay.FSettings.RunApplication, bay.FSettings.AllowUnwritten}) {}
-  void NewBoard() { FWritePressed = false; }
+  explicit TBayMainView(TStationBay& bay) : FBay(bay) {}
 
-  // The steps, pages and results come from the form's announcements.
-  void SetCaption(TControl, const QString&) override {}
-  void SetEnabled(TControl, bool) override {}
-  void SetProgressRange(TControl, int, int) override {}
-  void SetProgressPosition(TControl, int) override {}
   void SetStatusText(int panel, const QString& text) override {
     if (panel == 0 && FBay.FPhase == TStationBay::TPhase::Running && !FBay.FRunStarted) FBay.SetState(text);
   }
-  void SetCursor(TCursor) override {}
-  void SetActiveControl(TControl) override {}
   TModalResult MessageBox(const TFormMessage& message, const QString&, TMsgIcon, unsigned buttons,
                           TMsgButton defaultButton) override {
-    const TModalResult answer = FAnswers.Answer(message.Id, buttons, defaultButton);
+    const TModalResult answer = FBay.FDriver->Answer(message, buttons, defaultButton);
     switch (message.Id) {
-      case TMessageId::StartUpdateQuestion: FBay.FMain->SetHexFileName(FBay.FSettings.HexFile); return answer;
+      case TMessageId::StartUpdateQuestion:
       case TMessageId::RunApplicationQuestion:
       case TMessageId::CloseConnectionQuestion: return answer;
       case TMessageId::UnwrittenDataQuestion:
@@ -130,24 +113,13 @@ class TBayMainView : public IFormView {
     return answer;
   }
   std::optional<QString> ExecuteOpenDialog(const QString&, const QString&) override {
-    if (!FWritePressed) {
-      // Asked when the device is accepted without a usable firmware file;
-      // the operator then presses Write.
-      FWritePressed = true;
-      TMainForm* form = FBay.FMain.get();
-      FBay.FDeferred.Post([this, form] { RunGuarded(this, [form] { form->ButtonWriteClick(); }); });
-    }
-    return FBay.FSettings.HexFile;
+    return FBay.FDriver->AnswerOpenDialog();
   }
-  void ShowModal() override {}
   void Close() override { FBay.MainClosed(); }
   bool IsVisible() const override { return true; }
 
  private:
   TStationBay& FBay;
-  // Every board is written: the station has no command that writes nothing.
-  THeadlessAnswers FAnswers;
-  bool FWritePressed = false;
 };
 
 TStationBay::TStationBay(int id, const QString& port, const QString& adapterSerial, const TStationSettings& settings,
@@ -156,6 +128,16 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
   FClock.start();
   FDisplay.Port = port;
   FDisplay.State = QCoreApplication::translate("Station", "waiting");
+  MakeForms();
+  NumberEveryBoard();
+  BeginTheRecordFirst();
+  CountAttempts();
+  FProbeTimer.setSingleShot(true);
+  connect(&FProbeTimer, &QTimer::timeout, this, [this] { Probe(); });
+  FollowTheForms();
+}
+
+void TStationBay::MakeForms() {
   FMainView = std::make_unique<TBayMainView>(*this);
   FSearchView = std::make_unique<TBaySearchView>(*this);
   FMain = std::make_unique<TMainForm>();
@@ -164,47 +146,18 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
   FMain->SetPortSearchForm(FSearch.get());
   FSearch->SetView(FSearchView.get());
   FSearch->SetMainForm(FMain.get());
-  FMain->ModbusConnection1()->SetFastReplyEnd(settings.FastReplyEnd);
-  FMain->SetPollAtOnce(settings.FastReplyEnd);
-  FMain->SetImageReader(settings.Reader);
-  FMain->SetEraseFirst(settings.EraseFirst);
-  FMain->SetVerifyAll(settings.VerifyAll);
-  FSearch->ModbusConnection1()->SetFastReplyEnd(settings.FastReplyEnd);
-  if (settings.Serial) {
-    const TSerialPlacement placement = *settings.Serial;
-    FMain->SetSerialNumbering(TSerialNumbering{
-        placement, [this, placement](QString* reason) -> std::optional<uint64_t> {
-          // The record is begun with the number while the source still holds
-          // it: killed at any moment after, the number is in the log.
-          const TRecordNumber begin = [this, placement](const TSerialNumber& n, QString* why) {
-            FRecord.Serial = MakeSerialRecord(n.Value, placement, n.Source);
-            FRecordBegunWithNumber = BeginRecord(why);
-            return FRecordBegunWithNumber;
-          };
-          FRecordBegunWithNumber = false;
-          const std::optional<TSerialNumber> n =
-              FSettings.TakeSerial ? FSettings.TakeSerial(reason, begin) : std::nullopt;
-          if (!n) return std::nullopt;
-          FRecord.Serial = MakeSerialRecord(n->Value, placement, n->Source);
-          FDisplay.SerialNumber = n->Value;
-          emit Changed(FId);
-          return n->Value;
-        }});
-  }
-  // Once the number is taken and before anything is sent: what the handshake
-  // read and the number go into the log, so that a board written is never
-  // without its record.
-  FMain->SetBeforeFirstPage([this](QString* reason) {
-    if (std::exchange(FRecordBegunWithNumber, false)) return true;
-    return BeginRecord(reason);
-  });
-  FAttempts = std::make_unique<TAttemptCounter>();
-  FMain->ModbusConnection1()->RegisterClient(FAttempts.get());
-
-  FProbeTimer.setSingleShot(true);
-  connect(&FProbeTimer, &QTimer::timeout, this, [this] { Probe(); });
-  FConnectTimer.setSingleShot(true);
-  connect(&FConnectTimer, &QTimer::timeout, this, [this] {
+  FMain->ModbusConnection1()->SetFastReplyEnd(FSettings.FastReplyEnd);
+  FMain->SetPollAtOnce(FSettings.FastReplyEnd);
+  FMain->SetImageReader(FSettings.Reader);
+  FMain->SetEraseFirst(FSettings.EraseFirst);
+  FMain->SetVerifyAll(FSettings.VerifyAll);
+  FSearch->ModbusConnection1()->SetFastReplyEnd(FSettings.FastReplyEnd);
+  // Every board is written: the station has no command that writes nothing.
+  FDriver = std::make_unique<THeadlessDriver>(
+      *FMain, *FMainView, *FSearch, *FSearchView,
+      THeadlessRunChoices{FSettings.HexFile, {true, FSettings.RunApplication, FSettings.AllowUnwritten},
+                          FSettings.ConnectTimeoutSeconds});
+  connect(FDriver.get(), &THeadlessDriver::AcceptanceLimitPassed, this, [this] {
     if (!FBoardOpen || FRunStarted || FPhase != TPhase::Running) return;
     FinishBoard(TStationEnd::NotInBootloader, BoardExitStatus(TStationEnd::NotInBootloader),
                 QCoreApplication::translate("Station", "the board answers but its bootloader does not run after %1 s")
@@ -212,7 +165,47 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
                 QString());
     CloseLink();
   });
+}
 
+void TStationBay::NumberEveryBoard() {
+  if (!FSettings.Serial) return;
+  const TSerialPlacement placement = *FSettings.Serial;
+  FMain->SetSerialNumbering(TSerialNumbering{
+      placement, [this, placement](QString* reason) -> std::optional<uint64_t> {
+        // The record is begun with the number while the source still holds
+        // it: killed at any moment after, the number is in the log.
+        const TRecordNumber begin = [this, placement](const TSerialNumber& n, QString* why) {
+          FRecord.Serial = MakeSerialRecord(n.Value, placement, n.Source);
+          FRecordBegunWithNumber = BeginRecord(why);
+          return FRecordBegunWithNumber;
+        };
+        FRecordBegunWithNumber = false;
+        const std::optional<TSerialNumber> n =
+            FSettings.TakeSerial ? FSettings.TakeSerial(reason, begin) : std::nullopt;
+        if (!n) return std::nullopt;
+        FRecord.Serial = MakeSerialRecord(n->Value, placement, n->Source);
+        FDisplay.SerialNumber = n->Value;
+        emit Changed(FId);
+        return n->Value;
+      }});
+}
+
+void TStationBay::BeginTheRecordFirst() {
+  // Once the number is taken and before anything is sent: what the handshake
+  // read and the number go into the log, so that a board written is never
+  // without its record.
+  FMain->SetBeforeFirstPage([this](QString* reason) {
+    if (std::exchange(FRecordBegunWithNumber, false)) return true;
+    return BeginRecord(reason);
+  });
+}
+
+void TStationBay::CountAttempts() {
+  FAttempts = std::make_unique<TAttemptCounter>();
+  FMain->ModbusConnection1()->RegisterClient(FAttempts.get());
+}
+
+void TStationBay::FollowTheForms() {
   connect(FSearch.get(), &TPortSearchForm::SearchFinished, this, [this](bool found) {
     // Once the search's own handler has returned.
     FDeferred.Post([this, found] { SearchFinished(found); });
@@ -249,10 +242,21 @@ TStationBay::TStationBay(int id, const QString& port, const QString& adapterSeri
   connect(FMain.get(), &TMainForm::RunEnded, this, [this](const TRunEnd& end) { RunEnded(end); });
 }
 
+std::vector<TModbusConnection*> TStationBay::Links() const { return FDriver->Links(); }
+
+void TStationBay::MoveTo(TBayPhase to) {
+  if (!IsBayPhaseMove(FPhase, to)) {
+    qWarning("quarnel: a bay moved from %s to %s, which its phase table does not allow", BayPhaseName(FPhase),
+             BayPhaseName(to));
+    assert(!"a move the bay's phase table does not allow");
+  }
+  FPhase = to;
+}
+
 TStationBay::~TStationBay() {
   FDeferred.Clear();
   FProbeTimer.stop();
-  FConnectTimer.stop();
+  FDriver->StopAcceptanceLimit();
   FMain->ModbusConnection1()->UnregisterClient(FAttempts.get());
   FMain->FormClose();
   FSearch.reset();
@@ -282,11 +286,11 @@ void TStationBay::Stop(const TStationStop& why) {
   if (!FStopping) FStop = why;
   FStopping = true;
   FProbeTimer.stop();
-  FConnectTimer.stop();
+  FDriver->StopAcceptanceLimit();
   if (FPhase == TPhase::Probing) FSearchView->Close();
   // Ends the run under way, which reports its outcome at once.
   if (Busy()) CloseLink();
-  FPhase = TPhase::Idle;
+  MoveTo(TPhase::Idle);
   if (FBoardOpen) FinishBoard(FStop.Outcome, BoardExitStatus(FStop.Outcome), FStop.Message, QString());
 }
 
@@ -295,7 +299,7 @@ void TStationBay::StartNoMoreBoards() {
   if (Busy()) return;
   FProbeTimer.stop();
   if (FPhase == TPhase::Probing) FSearchView->Close();
-  FPhase = TPhase::Done;
+  MoveTo(TPhase::Done);
   emit Changed(FId);
 }
 
@@ -308,7 +312,7 @@ void TStationBay::Hold() {
   }
   FProbeTimer.stop();
   if (FPhase == TPhase::Probing) FSearchView->Close();
-  if (FPhase != TPhase::Done) FPhase = TPhase::Idle;
+  if (FPhase != TPhase::Done) MoveTo(TPhase::Idle);
   emit Changed(FId);
 }
 
@@ -322,7 +326,7 @@ void TStationBay::Resume() {
     FLastIdentity.reset();
   }
   if (!Busy() && !FBoardOpen && (FPhase == TPhase::Idle || FPhase == TPhase::Done)) {
-    FPhase = TPhase::Idle;
+    MoveTo(TPhase::Idle);
     Probe();
   }
   emit Changed(FId);
@@ -331,14 +335,14 @@ void TStationBay::Resume() {
 void TStationBay::ScheduleProbe(int delayMs) {
   if (FStopping) return;
   if (FNoMoreBoards) {
-    FPhase = TPhase::Done;
+    MoveTo(TPhase::Done);
     return;
   }
   if (FHeld) {
-    FPhase = TPhase::Idle;
+    MoveTo(TPhase::Idle);
     return;
   }
-  FPhase = TPhase::Waiting;
+  MoveTo(TPhase::Waiting);
   FProbeTimer.start(delayMs);
 }
 
@@ -349,7 +353,7 @@ void TStationBay::Probe() {
     ScheduleProbe(kProbeIntervalMs);
     return;
   }
-  FPhase = TPhase::Probing;
+  MoveTo(TPhase::Probing);
   FProbeStartMs = FClock.elapsed();
   FSearch->SetOnlyAdapter(index);
   FSearchView->Begin();
@@ -364,9 +368,7 @@ void TStationBay::SearchFinished(bool found) {
   ++FProbes;
   const std::optional<TFormMessage> mismatch = FSearchView->Mismatch();
   if (found) {
-    // "OK" at once instead of the countdown.
-    TPortSearchForm* search = FSearch.get();
-    RunGuarded(FSearchView.get(), [search] { search->Button1Click(); });
+    FDriver->PressSearchOk();
   } else {
     FSearchView->Close();
   }
@@ -418,9 +420,8 @@ void TStationBay::SearchFinished(bool found) {
     AfterBoard();
     return;
   }
-  FPhase = TPhase::Running;
+  MoveTo(TPhase::Running);
   SetState(QCoreApplication::translate("Station", "connecting"));
-  FConnectTimer.start(TimeLimitMilliseconds(FSettings.ConnectTimeoutSeconds));
   TMainForm* form = FMain.get();
   RunGuarded(
       FMainView.get(), [form] { form->ConnectDevice(); }, FMain->ModbusConnection1());
@@ -462,7 +463,7 @@ void TStationBay::BeginBoard() {
   FRecord.Firmware = FSettings.Firmware;
   FAttempts->Attempts = 0;
   FAttempts->Retries = 0;
-  FMainView->NewBoard();
+  FDriver->NewBoard();
   ++FDisplay.Boards;
   FDisplay.DeviceName.clear();
   FDisplay.SerialNo = -1;
@@ -504,7 +505,7 @@ void TStationBay::FinishBoard(const TBoardOutcome& outcome, ExitStatus exit, con
   const int exitStatus = ToInt(exit);
   if (!FBoardOpen) return;
   FBoardOpen = false;
-  FConnectTimer.stop();
+  FDriver->StopAcceptanceLimit();
   Fill(&FRecord);
   FRecord.End = QDateTime::currentDateTimeUtc();
   FRecord.ElapsedSeconds = static_cast<double>(FBoardClock.nsecsElapsed()) / 1e9;
@@ -568,7 +569,7 @@ void TStationBay::RunEnded(const TRunEnd& end) {
   if (outcome == TRunOutcome::Succeeded && FSettings.RunApplication) {
     // The application is started and the window closes a second later;
     // the link closes when it has.
-    FPhase = TPhase::Closing;
+    MoveTo(TPhase::Closing);
     SetState(QCoreApplication::translate("Station", "OK, application started"));
     return;
   }
@@ -599,10 +600,10 @@ void TStationBay::AfterBoard() {
   } else if (FSettings.Controlled && !FNoMoreBoards) {
     // Until the control port's next start.
     FHeld = true;
-    FPhase = TPhase::Idle;
+    MoveTo(TPhase::Idle);
     emit Changed(FId);
   } else {
-    FPhase = TPhase::Done;
+    MoveTo(TPhase::Done);
     emit Changed(FId);
   }
 }

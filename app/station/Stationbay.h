@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "Bayphase.h"
 #include "Deferredcalls.h"
 #include "Exitstatus.h"
 #include "Formstate.h"
@@ -28,19 +30,14 @@ class TPortSearchForm;
 class TBayMainView;
 class TBaySearchView;
 class TAttemptCounter;
+class THeadlessDriver;
+class TModbusConnection;
 
 class TStationBay : public QObject {
   Q_OBJECT
 
  public:
-  enum class TPhase {
-    Idle,     // created, or stopped
-    Probing,  // its port search runs
-    Waiting,  // until the next probe
-    Running,  // the main window's logic has the adapter: connecting, handshake, steps
-    Closing,  // a board's run is over, the application is being started before the link closes
-    Done,     // without loop: its board is done
-  };
+  using TPhase = TBayPhase;
 
   TStationBay(int id, const QString& port, const QString& adapterSerial, const TStationSettings& settings,
               QObject* parent = nullptr);
@@ -76,6 +73,8 @@ class TStationBay : public QObject {
   bool Finished() const { return FNoMoreBoards || FStopping; }
 
   TMainForm* MainForm() const { return FMain.get(); }
+  // Its forms' links, for the drain before a stop.
+  std::vector<TModbusConnection*> Links() const;
   TPortSearchForm* PortSearchForm() const { return FSearch.get(); }
 
  signals:
@@ -89,6 +88,17 @@ class TStationBay : public QObject {
   friend class TBayMainView;
   friend class TBaySearchView;
 
+  // The one way the bay's phase changes: the move is checked against its
+  // table (Bayphase.h).
+  void MoveTo(TBayPhase to);
+  // The constructor's phases: the forms with their views and the driver,
+  // the board's number, its record before the first page, the attempts of
+  // its requests, and what the forms announce.
+  void MakeForms();
+  void NumberEveryBoard();
+  void BeginTheRecordFirst();
+  void CountAttempts();
+  void FollowTheForms();
   void Probe();
   void ScheduleProbe(int delayMs);
   void SearchFinished(bool found);
@@ -125,10 +135,10 @@ class TStationBay : public QObject {
   std::unique_ptr<TBaySearchView> FSearchView;
   std::unique_ptr<TMainForm> FMain;
   std::unique_ptr<TPortSearchForm> FSearch;
+  std::unique_ptr<THeadlessDriver> FDriver;
   std::unique_ptr<TAttemptCounter> FAttempts;
   TDeferredCalls FDeferred;
   QTimer FProbeTimer;
-  QTimer FConnectTimer;
 
   // Board presence, from the answers to the identification poll.
   bool FBoardPresent = false;          // a board has been seen and not gone for the settling time

@@ -277,8 +277,6 @@ bool TStationForm::PrepareSerial(const QString& hex, const TStartFirmware& firmw
 
 TStationSettings TStationForm::SettingsOfStart(const QString& hex, const TStartFirmware& firmware,
                                                const TPreparedSerial& serial) {
-  // The file chosen here is the one written, whatever the profile names.
-  SetProfileFirmwareFile(firmware.Path);
   // What a start was made with is offered at the next one.
   TStationChoices kept = FChoices;
   kept.HexFile = hex;
