@@ -6,6 +6,7 @@ namespace {
 
 const std::vector<std::string> kDeviceCommands = {"flash", "verify", "start", "erase", "list", "inspect", "station"};
 const std::vector<std::string> kSessionCommands = {"flash", "verify", "start", "erase", "demo", "station"};
+const std::vector<std::string> kSerialCommands = {"flash", "station"};
 
 }  // namespace
 
@@ -29,6 +30,13 @@ const std::vector<CommonOptionUse>& CommonOptionUses() {
       {"--address", {"flash", "verify", "inspect", "station", "package"}, true},
       {"--trusted-key", {"flash", "verify", "station", "package"}},
       {"--settle", {"station"}, true},
+      // With another command a usage error of their own (Commandchecks.cpp).
+      {"--serial", kSerialCommands},
+      {"--serial-counter", kSerialCommands},
+      {"--serial-start", kSerialCommands},
+      {"--serial-step", kSerialCommands},
+      {"--serial-list", kSerialCommands},
+      {"--serial-over-data", kSerialCommands},
   };
   return uses;
 }

@@ -665,15 +665,18 @@ def case_usage(ctx):
 
 # (command, common options its --help must list, options it must not list).
 HELP_CASES = [
-    ("flash", ["--port", "--config", "--json", "--trace", "--quiet", "--run", "--fast", "--timeout", "--format"],
-     ["--settle", "--flash"]),
-    ("verify", ["--port", "--config", "--json", "--fast", "--format", "--connect-timeout"], ["--run", "--settle"]),
+    ("flash", ["--port", "--config", "--json", "--trace", "--quiet", "--run", "--fast", "--timeout", "--format",
+               "--serial", "--serial-list"], ["--settle", "--flash"]),
+    ("verify", ["--port", "--config", "--json", "--fast", "--format", "--connect-timeout"],
+     ["--run", "--settle", "--serial"]),
     ("start", ["--port", "--config", "--json", "--fast", "--connect-timeout"], ["--run", "--format", "--settle"]),
     ("erase", ["--port", "--config", "--json", "--fast", "--timeout"], ["--run", "--format", "--erase", "--verify-all"]),
-    ("list", ["--port", "--config", "--json", "--trace"], ["--run", "--fast", "--timeout", "--format"]),
-    ("inspect", ["--port", "--config", "--json", "--format", "--address", "--flash"], ["--run", "--fast"]),
+    ("list", ["--port", "--config", "--json", "--trace"],
+     ["--run", "--fast", "--timeout", "--format", "--serial", "--serial-counter", "--serial-over-data"]),
+    ("inspect", ["--port", "--config", "--json", "--format", "--address", "--flash"], ["--run", "--fast", "--serial"]),
     ("demo", ["--config", "--json", "--timeout", "--firmware"], ["--port", "--run", "--fast", "--format"]),
-    ("station", ["--port", "--config", "--json", "--run", "--fast", "--settle", "--loop", "--log"], ["--flash"]),
+    ("station", ["--port", "--config", "--json", "--run", "--fast", "--settle", "--loop", "--log", "--serial",
+                 "--serial-counter"], ["--flash"]),
 ]
 
 
