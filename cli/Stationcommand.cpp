@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "Commands.h"
 #include "Controlport.h"
@@ -69,33 +70,46 @@ int RefusePackage(CliOutput& out, const QString& error) {
   return ToInt(ExitStatus::PackageRefused);
 }
 
-}  // namespace
+// The firmware a station writes, once checked: a plain file, or a release
+// package's own firmware.
+struct StationFirmware {
+  QString GivenFile;  // as named on the command line, absolute
+  QString HexFile;    // the file each board's steps read
+  bool IsPackage = false;
+  PackageFirmware Package;
+  FirmwareFileCheck File;
+};
 
-int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, const StationOptions& options,
-                      CliOutput& out) {
-  const QString givenFile = PathText(AbsolutePathBytes(options.HexFile));
-  // A release package is checked whole before the first board; its firmware
-  // is then written as a plain file is, and every board must match its product.
-  const bool isPackage = IsPackageFile(givenFile, options.Format);
+// The firmware phase, before any port: a release package is checked whole,
+// its firmware is then checked as a plain file is, and every board must
+// match its product. The exit status when the station must not start.
+std::optional<int> CheckStationFirmware(const CommonOptions& common, const FlashOptions& flash,
+                                        const StationOptions& options, CliOutput& out, StationFirmware* fw) {
+  fw->GivenFile = PathText(AbsolutePathBytes(options.HexFile));
+  const QString& givenFile = fw->GivenFile;
+  fw->IsPackage = IsPackageFile(givenFile, options.Format);
+  const bool isPackage = fw->IsPackage;
   if (options.RequireSigned && !isPackage)
     return RefusePackage(out, QStringLiteral("--require-signed: %1 is a plain firmware file, not a signed release "
                                              "package (.qpkg): nothing is written")
                                   .arg(QuotedText(givenFile)));
-  PackageFirmware package;
+  PackageFirmware& package = fw->Package;
   FirmwareFormat format = options.Format;
-  QString hexFile = givenFile;
+  fw->HexFile = givenFile;
   if (isPackage) {
     package = OpenPackageFirmware(givenFile, common, true);
     if (!package.Warning.isEmpty()) out.Warning(package.Warning);
     if (out.Report()) out.Report()->Merge({{QStringLiteral("package"), package.Json(givenFile)}});
     if (package.Failed) return RefusePackage(out, package.Error);
-    hexFile = package.FirmwarePath;
+    fw->HexFile = package.FirmwarePath;
     format = package.Format;
   }
+  const QString& hexFile = fw->HexFile;
   SetReleaseProduct(isPackage ? std::optional<TProduct>(package.Opened.Manifest.Product) : std::nullopt);
   TFileContents contents;
   contents.Load(PathBytes(hexFile));
-  const FirmwareFileCheck file = CheckFirmwareFile(contents, hexFile, format);
+  fw->File = CheckFirmwareFile(contents, hexFile, format);
+  const FirmwareFileCheck& file = fw->File;
   if (file.Failed != FirmwareFileCheck::Failure::None) {
     out.Error(file.Error);
     if (out.Report()) {
@@ -110,32 +124,96 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
     if (out.Report()) out.Report()->SetMessage(overData);
     return ToInt(ExitStatus::Usage);
   }
-  ReadProfile(PathText(common.Config));
+  return std::nullopt;
+}
 
+// The settings phase: the command line's options as the station's settings.
+TStationSettings StationSettingsOf(const CommonOptions& common, const FlashOptions& flash,
+                                   const StationOptions& options, const StationFirmware& fw) {
   TStationSettings settings;
-  settings.HexFile = hexFile;
-  settings.Reader = file.Choice.Reader;
-  settings.Firmware = DescribeFirmwareFile(hexFile);
-  if (isPackage) {
-    // The records name the package and its release; the digest stays the firmware's own.
-    settings.Firmware.Path = givenFile;
-    settings.Firmware.Package = TReleaseRecord{QString::fromStdString(package.Opened.Manifest.Version),
-                                               package.Signer()};
-  }
-  settings.Loop = options.Loop;
   settings.Controlled = !options.Control.empty();
-  settings.SettleSeconds = options.SettleSeconds;
   settings.RunApplication = flash.RunApplication;
   settings.ConnectTimeoutSeconds = common.ConnectTimeoutSeconds;
   settings.FastReplyEnd = flash.FastReplyEnd;
-  settings.EraseFirst = options.EraseFirst;
-  settings.VerifyAll = options.VerifyAll;
-  settings.AllowUnwritten = options.AllowUnwritten;
-  settings.StationName =
-      options.StationName.empty() ? DefaultStationName() : QString::fromStdString(options.StationName);
-  settings.Serial = flash.Serial;
-  settings.TakeSerial = flash.TakeSerial;
-  settings.SkipPassed = options.SkipPassed;
+  TStationBoardChoices choices;
+  choices.FirmwarePath = fw.HexFile;
+  choices.Reader = fw.File.Choice.Reader;
+  if (fw.IsPackage) {
+    choices.PackagePath = fw.GivenFile;
+    choices.Release =
+        TReleaseRecord{QString::fromStdString(fw.Package.Opened.Manifest.Version), fw.Package.Signer()};
+  }
+  choices.Loop = options.Loop;
+  choices.SettleSeconds = options.SettleSeconds;
+  choices.EraseFirst = options.EraseFirst;
+  choices.VerifyAll = options.VerifyAll;
+  choices.AllowUnwritten = options.AllowUnwritten;
+  choices.SkipPassed = options.SkipPassed;
+  choices.Serial = flash.Serial;
+  choices.TakeSerial = flash.TakeSerial;
+  choices.StationName = QString::fromStdString(options.StationName);
+  ApplyStationChoices(choices, &settings);
+  return settings;
+}
+
+// How a station ended, for its exit status and report.
+struct StationVerdict {
+  int Status = ToInt(ExitStatus::Ok);
+  QString Message;
+  QString Reason;  // as stderr says it, where it says more than the message
+};
+
+// The verdict phase, once the loop has ended: the first cause in this order
+// decides, and stderr says it where the display did not.
+StationVerdict StationVerdictOf(const TStation& station, const StationOptions& options, bool deadlinePassed,
+                                const QString& timedOut, CliOutput& out) {
+  StationVerdict v;
+  int& status = v.Status;
+  QString& message = v.Message;
+  QString& reason = v.Reason;
+  const auto failed = std::find_if(station.Records().begin(), station.Records().end(),
+                                   [](const TUnitRecord& r) { return !r.Passed(); });
+  const std::vector<QString> missing = station.MissingPorts();
+  if (!station.LogError().isEmpty()) {
+    status = kLogUnwritable;
+    message = station.LogError();
+    out.Error(message);
+  } else if (!station.SerialError().isEmpty()) {
+    // The numbers ran out (or their state could not be written): no board goes without one.
+    status = ToInt(ExitStatus::Refused);
+    message = station.SerialError();
+    out.Error(message);
+  } else if (failed != station.Records().end()) {
+    status = failed->ExitStatus;
+    message = QStringLiteral("%1: %2").arg(QuotedText(failed->Port), failed->Message.isEmpty() ? failed->Outcome : failed->Message);
+  } else if (!options.Loop && !missing.empty()) {
+    // Counted as an adapter where no board was found: the station did not
+    // flash every board it was given.
+    status = ToInt(ExitStatus::Refused);
+    message = QStringLiteral("%1: no such port").arg(QuotedText(missing.front()));
+  } else if (deadlinePassed) {
+    // No board failed (or none had started), but the station did not end.
+    status = ToInt(ExitStatus::NoAnswer);
+    message = timedOut;
+  } else if (station.Records().empty() && !InterruptionSignal()) {
+    status = ToInt(ExitStatus::Refused);
+    message = QStringLiteral("no board answered on any adapter");
+    reason = message + QStringLiteral(" (name the ports with --port or QUARNEL_PORTS)");
+    out.Error(reason);
+  }
+  if (message.isEmpty() && InterruptionSignal()) message = InterruptionText(InterruptionSignal());
+  return v;
+}
+
+}  // namespace
+
+int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, const StationOptions& options,
+                      CliOutput& out) {
+  StationFirmware fw;
+  if (const std::optional<int> refused = CheckStationFirmware(common, flash, options, out, &fw)) return *refused;
+  ReadProfile(PathText(common.Config));
+
+  const TStationSettings settings = StationSettingsOf(common, flash, options, fw);
 
   StationDisplay::Mode mode = StationDisplay::Mode::Lines;
   if (common.Json)
@@ -223,40 +301,10 @@ int RunStationCommand(const CommonOptions& common, const FlashOptions& flash, co
   // Kept, not lost: said, and the boards keep their outcomes.
   if (!station.SpoolNote().isEmpty()) out.Warning(station.SpoolNote());
 
-  int status = ToInt(ExitStatus::Ok);
-  QString message;
-  QString reason;  // as stderr says it, where it says more than the message
-  const auto failed = std::find_if(station.Records().begin(), station.Records().end(),
-                                   [](const TUnitRecord& r) { return !r.Passed(); });
-  const std::vector<QString> missing = station.MissingPorts();
-  if (!station.LogError().isEmpty()) {
-    status = kLogUnwritable;
-    message = station.LogError();
-    out.Error(message);
-  } else if (!station.SerialError().isEmpty()) {
-    // The numbers ran out (or their state could not be written): no board goes without one.
-    status = ToInt(ExitStatus::Refused);
-    message = station.SerialError();
-    out.Error(message);
-  } else if (failed != station.Records().end()) {
-    status = failed->ExitStatus;
-    message = QStringLiteral("%1: %2").arg(QuotedText(failed->Port), failed->Message.isEmpty() ? failed->Outcome : failed->Message);
-  } else if (!options.Loop && !missing.empty()) {
-    // Counted as an adapter where no board was found: the station did not
-    // flash every board it was given.
-    status = ToInt(ExitStatus::Refused);
-    message = QStringLiteral("%1: no such port").arg(QuotedText(missing.front()));
-  } else if (deadlinePassed) {
-    // No board failed (or none had started), but the station did not end.
-    status = ToInt(ExitStatus::NoAnswer);
-    message = timedOut;
-  } else if (station.Records().empty() && !InterruptionSignal()) {
-    status = ToInt(ExitStatus::Refused);
-    message = QStringLiteral("no board answered on any adapter");
-    reason = message + QStringLiteral(" (name the ports with --port or QUARNEL_PORTS)");
-    out.Error(reason);
-  }
-  if (message.isEmpty() && InterruptionSignal()) message = InterruptionText(InterruptionSignal());
+  const StationVerdict verdict = StationVerdictOf(station, options, deadlinePassed, timedOut, out);
+  const int status = verdict.Status;
+  const QString& message = verdict.Message;
+  const QString& reason = verdict.Reason;
   if (common.Json) {
     out.Report()->Merge(StationFields(station));
     if (!message.isEmpty()) {

@@ -282,23 +282,22 @@ TStationSettings TStationForm::SettingsOfStart(const QString& hex, const TStartF
   kept.HexFile = hex;
   RememberStationChoices(kept);
   TStationSettings settings = FBase;
-  settings.HexFile = firmware.Path;
-  settings.Reader = firmware.Reader;
-  settings.Firmware = DescribeFirmwareFile(firmware.Path);
+  TStationBoardChoices choices;
+  choices.FirmwarePath = firmware.Path;
+  choices.Reader = firmware.Reader;
   if (const TReleaseFirmware* release = FRelease.Firmware()) {
-    // The records name the package and its release; the digest stays the firmware's own.
-    settings.Firmware.Path = hex;
-    settings.Firmware.Package = TReleaseRecord{release->Version(), release->Signer()};
+    choices.PackagePath = hex;
+    choices.Release = TReleaseRecord{release->Version(), release->Signer()};
   }
-  settings.Loop = FChoices.Loop;
-  settings.SettleSeconds = FChoices.SettleSeconds;
-  settings.EraseFirst = FChoices.EraseFirst;
-  settings.VerifyAll = FChoices.VerifyAll;
-  settings.AllowUnwritten = FChoices.AllowUnwritten;
-  settings.SkipPassed = FChoices.SkipPassed;
-  settings.Serial = serial.Placement;
-  settings.TakeSerial = serial.Take;
-  if (settings.StationName.isEmpty()) settings.StationName = DefaultStationName();
+  choices.Loop = FChoices.Loop;
+  choices.SettleSeconds = FChoices.SettleSeconds;
+  choices.EraseFirst = FChoices.EraseFirst;
+  choices.VerifyAll = FChoices.VerifyAll;
+  choices.AllowUnwritten = FChoices.AllowUnwritten;
+  choices.SkipPassed = FChoices.SkipPassed;
+  choices.Serial = serial.Placement;
+  choices.TakeSerial = serial.Take;
+  ApplyStationChoices(choices, &settings);
   return settings;
 }
 

@@ -50,6 +50,29 @@ struct TStationSettings {
   std::function<bool(const TUnitRecord&, QString* reason)> BeginRecord;
 };
 
+// What the operator chose for a station's boards, in the station window or on
+// quarnel-cli station's command line. ApplyStationChoices fills them into the
+// settings: the one place both front ends do it.
+struct TStationBoardChoices {
+  QString FirmwarePath;  // absolute: the file each board's steps read (a package's own firmware)
+  TImageReader Reader;
+  // A release package: the path the operator named and its release, which
+  // the records name; the digest stays the firmware's own.
+  QString PackagePath;
+  std::optional<TReleaseRecord> Release;
+  bool Loop = false;
+  double SettleSeconds = 2;
+  bool EraseFirst = false;
+  bool VerifyAll = false;
+  bool AllowUnwritten = false;
+  bool SkipPassed = false;
+  std::optional<TSerialPlacement> Serial;
+  TTakeSerial TakeSerial;
+  QString StationName;  // empty: the settings' own, or else the host name
+};
+
+void ApplyStationChoices(const TStationBoardChoices& choices, TStationSettings* settings);
+
 // Why a station ends the runs under way before they are done, as each of
 // their records says it: the operator (Stop, a signal) by default.
 struct TStationStop {
