@@ -2,7 +2,7 @@
 // The main window as the operator sees it: the widgets of MainForm.ui plus
 // the two status bar panels, which a .ui file cannot place in a status bar,
 // the names a screen reader gives the bars and results, File > Open Recent,
-// and a HEX file dropped on the window.
+// and a HEX file or release package dropped on the window.
 
 #include <QMainWindow>
 #include <QStringList>

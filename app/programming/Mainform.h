@@ -200,7 +200,8 @@ class TMainForm : public QObject, public TComponent, public ISearchOwner {
   void OfferFirmwareFile(const QString& path) { FOfferedFile = path; }
   // The reader every step loads the file with: Intel HEX unless a front end
   // chose another (the command line reads S-records, ELF and raw binaries;
-  // the window keeps the HEX reader).
+  // the window keeps the HEX reader, but for a release package's firmware,
+  // which is read by the reader its manifest names).
   void SetImageReader(const TImageReader& reader) { FImageReader = reader; }
   // What the check of the whole file found at the start of the last write
   // run; nothing before one, or when the file could not be read.
