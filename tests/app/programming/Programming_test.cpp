@@ -328,7 +328,12 @@ TEST_P(VerifyAloneTest, ReadsTheDeviceChecksTheBootloaderAndJudgesTheVerifySteps
     ASSERT_TRUE(WaitRunEnded());
     ASSERT_EQ(Outcomes.back(), TRunOutcome::Succeeded);
   } else {
-    ASSERT_TRUE(WaitUntil([&] { return MainView.DialogsOpened == 1; }));
+    // The file dialog opens while the acceptance's descriptor reads are still
+    // on the line: the last of them is heard before the requests are cleared.
+    ASSERT_TRUE(WaitUntil([&] {
+      const std::vector<std::string> heard = RequestTokens();
+      return MainView.DialogsOpened == 1 && std::find(heard.begin(), heard.end(), "R4384x13") != heard.end();
+    }));
   }
   RunEventsFor(100);
   const uint64_t programmed = Device->Counters().PagesProgrammed;
