@@ -79,8 +79,8 @@ TControlParse ParseControlLine(const QByteArray& line) {
         return Refuse(QStringLiteral("malformed"), QStringLiteral("\"token\" must be a string"), name, id);
       request.Token = it.value().toString();
     } else {
-      return Refuse(QStringLiteral("unknown_field"),
-                    QStringLiteral("\"%1\" takes no field \"%2\"").arg(name, key), name, id);
+      return Refuse(QStringLiteral("unknown_field"), QStringLiteral("\"%1\" takes no field \"%2\"").arg(name, key),
+                    name, id);
     }
   }
   if (request.Command == TControlCommand::Auth && !o.contains(QStringLiteral("token")))
@@ -133,8 +133,8 @@ QJsonObject ControlStatusFields(bool running, bool loop, const std::vector<TCont
     bay.insert(QStringLiteral("text"), b.Text);
     bay.insert(QStringLiteral("serial_no"), b.SerialNo >= 0 ? QJsonValue(b.SerialNo) : QJsonValue(QJsonValue::Null));
     // As the record's "serial" gives its "number".
-    bay.insert(QStringLiteral("serial_number"), b.SerialNumber ? QJsonValue(static_cast<qint64>(*b.SerialNumber))
-                                                               : QJsonValue(QJsonValue::Null));
+    bay.insert(QStringLiteral("serial_number"),
+               b.SerialNumber ? QJsonValue(static_cast<qint64>(*b.SerialNumber)) : QJsonValue(QJsonValue::Null));
     bay.insert(QStringLiteral("step"), b.Step ? QJsonValue(QLatin1String(b.Step)) : QJsonValue(QJsonValue::Null));
     bay.insert(QStringLiteral("page"), b.Page);
     bay.insert(QStringLiteral("pages"), b.Pages);

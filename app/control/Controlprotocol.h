@@ -22,17 +22,17 @@ enum class TControlCommand { Auth, Status, Start, Stop, Wait };
 
 struct TControlRequest {
   TControlCommand Command = TControlCommand::Status;
-  QString Name;     // as the line named it: "status", "start", ...
-  QString Port;     // start, stop, wait: the bay of this port only; empty: every bay
-  QString Token;    // auth
-  QJsonValue Id;    // given back in the reply, so that a client can pair them; undefined when not given
+  QString Name;   // as the line named it: "status", "start", ...
+  QString Port;   // start, stop, wait: the bay of this port only; empty: every bay
+  QString Token;  // auth
+  QJsonValue Id;  // given back in the reply, so that a client can pair them; undefined when not given
 };
 
 // Why a line is no request: a code for programs, words for people.
 struct TControlError {
-  QString Code;     // "malformed", "unknown_command", "unknown_field", "line_too_long", "token_required", ...
+  QString Code;  // "malformed", "unknown_command", "unknown_field", "line_too_long", "token_required", ...
   QString Message;
-  QString Name;     // the command the line named, when it named one
+  QString Name;  // the command the line named, when it named one
   QJsonValue Id;
 };
 
@@ -54,11 +54,11 @@ QJsonObject ControlErrorReply(const TControlError& error);
 
 // The machine's words for a bay's state in a status reply.
 enum class TControlBayState {
-  Stopped,   // waits for start
-  Searching, // started: looks for a board in its fixture
-  Writing,   // a board in hand (connecting, handshake, steps)
-  Stopping,  // a board in hand that it finishes before it stops
-  Done,      // takes no more boards (the numbers ran out, or the station ends)
+  Stopped,    // waits for start
+  Searching,  // started: looks for a board in its fixture
+  Writing,    // a board in hand (connecting, handshake, steps)
+  Stopping,   // a board in hand that it finishes before it stops
+  Done,       // takes no more boards (the numbers ran out, or the station ends)
 };
 const char* ControlBayStateKey(TControlBayState state);
 
@@ -72,9 +72,9 @@ struct TControlBayStatus {
   const char* Step = nullptr;            // the step under way ("flash_write" ...), or none
   int Page = 0;
   int Pages = 0;
-  std::array<QString, 4> Results;        // per step, in the order of the step keys given with them
-  int Boards = 0;                        // boards started on this bay
-  QString LastVerdict;                   // "passed", "failed", "already_written", or empty before the first
+  std::array<QString, 4> Results;  // per step, in the order of the step keys given with them
+  int Boards = 0;                  // boards started on this bay
+  QString LastVerdict;             // "passed", "failed", "already_written", or empty before the first
 };
 
 struct TControlCounts {

@@ -29,8 +29,9 @@ bool ReadControlToken(const QString& path, QString* token, QString* error) {
   } else if (!S_ISREG(st.st_mode)) {
     refusal = QStringLiteral("not a regular file");
   } else if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    refusal = QStringLiteral("others may read or change it (mode %1); the token must be its owner's alone: "
-                             "chmod 600 %2")
+    refusal = QStringLiteral(
+                  "others may read or change it (mode %1); the token must be its owner's alone: "
+                  "chmod 600 %2")
                   .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))
                   .arg(path);
   } else {

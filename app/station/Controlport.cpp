@@ -82,8 +82,7 @@ bool TControlPort::Listen(const TControlEndpoint& endpoint, const QString& token
         return false;
       }
       if (SocketAnswers(path)) {
-        *error = QStringLiteral("--control %1: another program listens there (another station?)")
-                     .arg(endpoint.Text());
+        *error = QStringLiteral("--control %1: another program listens there (another station?)").arg(endpoint.Text());
         return false;
       }
       // Left by a station that ended without closing it (killed).
@@ -124,9 +123,11 @@ void TControlPort::Accept(QIODevice* socket) {
   FClients.push_back(client);
   connect(client, &TControlClient::LineReceived, this, &TControlPort::Handle);
   connect(client, &TControlClient::LineTooLong, this, [this](TControlClient* c) {
-    Refuse(c, {QStringLiteral("line_too_long"), QStringLiteral("the line is longer than a request can be; it was "
-                                                               "thrown away"),
-               {}, QJsonValue::Undefined});
+    Refuse(c, {QStringLiteral("line_too_long"),
+               QStringLiteral("the line is longer than a request can be; it was "
+                              "thrown away"),
+               {},
+               QJsonValue::Undefined});
   });
   connect(client, &TControlClient::Disconnected, this, &TControlPort::Forget);
   client->Send(ControlLine(ControlHelloEvent(!FToken.isEmpty())));
@@ -134,8 +135,9 @@ void TControlPort::Accept(QIODevice* socket) {
 
 void TControlPort::Forget(TControlClient* client) {
   FClients.erase(std::remove(FClients.begin(), FClients.end(), client), FClients.end());
-  FWaiters.erase(std::remove_if(FWaiters.begin(), FWaiters.end(), [client](const TWaiter& w) { return w.Client == client; }),
-                 FWaiters.end());
+  FWaiters.erase(
+      std::remove_if(FWaiters.begin(), FWaiters.end(), [client](const TWaiter& w) { return w.Client == client; }),
+      FWaiters.end());
   // Not from inside its own signal.
   client->deleteLater();
 }

@@ -35,30 +35,24 @@ TEST_P(ControlEndpoints, AreReadOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, ControlEndpoints,
-    ::testing::Values(EndpointCase{"unixSocket", "unix:/run/quarnel/control", true, false, true, 0,
-                                   "unix:/run/quarnel/control"},
-                      EndpointCase{"unixWithoutPath", "unix:", false},
-                      EndpointCase{"loopback", "tcp://127.0.0.1:5020", true, true, true, 5020, "tcp://127.0.0.1:5020"},
-                      EndpointCase{"loopbackNet", "tcp://127.0.0.2:5020", true, true, true, 5020,
-                                   "tcp://127.0.0.2:5020"},
-                      EndpointCase{"localhost", "tcp://localhost:5020", true, true, true, 5020,
-                                   "tcp://localhost:5020"},
-                      EndpointCase{"ipv6Loopback", "tcp://[::1]:5020", true, true, true, 5020, "tcp://[::1]:5020"},
-                      EndpointCase{"systemChoosesThePort", "tcp://127.0.0.1:0", true, true, true, 0,
-                                   "tcp://127.0.0.1:0"},
-                      EndpointCase{"everyAddress", "tcp://0.0.0.0:5020", true, true, false, 5020,
-                                   "tcp://0.0.0.0:5020"},
-                      EndpointCase{"plantNetwork", "tcp://192.168.10.5:5020", true, true, false, 5020,
-                                   "tcp://192.168.10.5:5020"},
-                      EndpointCase{"everyIpv6Address", "tcp://[::]:5020", true, true, false, 5020, "tcp://[::]:5020"},
-                      // A name could stand for any address.
-                      EndpointCase{"hostName", "tcp://tester.local:5020", false},
-                      EndpointCase{"noPort", "tcp://127.0.0.1", false},
-                      EndpointCase{"portTooLarge", "tcp://127.0.0.1:65536", false},
-                      EndpointCase{"portNotANumber", "tcp://127.0.0.1:http", false},
-                      EndpointCase{"ipv6WithoutBrackets", "tcp://[::1:5020", false},
-                      EndpointCase{"otherScheme", "udp://127.0.0.1:5020", false},
-                      EndpointCase{"barePath", "/tmp/control.sock", false}),
+    ::testing::Values(
+        EndpointCase{"unixSocket", "unix:/run/quarnel/control", true, false, true, 0, "unix:/run/quarnel/control"},
+        EndpointCase{"unixWithoutPath", "unix:", false},
+        EndpointCase{"loopback", "tcp://127.0.0.1:5020", true, true, true, 5020, "tcp://127.0.0.1:5020"},
+        EndpointCase{"loopbackNet", "tcp://127.0.0.2:5020", true, true, true, 5020, "tcp://127.0.0.2:5020"},
+        EndpointCase{"localhost", "tcp://localhost:5020", true, true, true, 5020, "tcp://localhost:5020"},
+        EndpointCase{"ipv6Loopback", "tcp://[::1]:5020", true, true, true, 5020, "tcp://[::1]:5020"},
+        EndpointCase{"systemChoosesThePort", "tcp://127.0.0.1:0", true, true, true, 0, "tcp://127.0.0.1:0"},
+        EndpointCase{"everyAddress", "tcp://0.0.0.0:5020", true, true, false, 5020, "tcp://0.0.0.0:5020"},
+        EndpointCase{"plantNetwork", "tcp://192.168.10.5:5020", true, true, false, 5020, "tcp://192.168.10.5:5020"},
+        EndpointCase{"everyIpv6Address", "tcp://[::]:5020", true, true, false, 5020, "tcp://[::]:5020"},
+        // A name could stand for any address.
+        EndpointCase{"hostName", "tcp://tester.local:5020", false}, EndpointCase{"noPort", "tcp://127.0.0.1", false},
+        EndpointCase{"portTooLarge", "tcp://127.0.0.1:65536", false},
+        EndpointCase{"portNotANumber", "tcp://127.0.0.1:http", false},
+        EndpointCase{"ipv6WithoutBrackets", "tcp://[::1:5020", false},
+        EndpointCase{"otherScheme", "udp://127.0.0.1:5020", false},
+        EndpointCase{"barePath", "/tmp/control.sock", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,9 +3,8 @@
 
 #include "Controltoken.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -39,17 +38,16 @@ TEST_P(ControlTokenFiles, AreReadOnlyWhenTheOwnersAlone) {
   EXPECT_EQ(token.toStdString(), c.token);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ControlTokenFiles,
-    ::testing::Values(TokenCase{"ownersAlone", "s3cret\n", 0600, "s3cret"},
-                      TokenCase{"readOnlyForTheOwner", "s3cret", 0400, "s3cret"},
-                      TokenCase{"firstLineOnly", "  s3cret  \nsecond line\n", 0600, "s3cret"},
-                      TokenCase{"readableByTheGroup", "s3cret\n", 0640, nullptr, "chmod 600"},
-                      TokenCase{"readableByAll", "s3cret\n", 0644, nullptr, "mode 0644"},
-                      TokenCase{"writableByOthers", "s3cret\n", 0602, nullptr, "chmod 600"},
-                      TokenCase{"empty", "", 0600, nullptr, "no token"},
-                      TokenCase{"blankFirstLine", "\ns3cret\n", 0600, nullptr, "no token"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, ControlTokenFiles,
+                         ::testing::Values(TokenCase{"ownersAlone", "s3cret\n", 0600, "s3cret"},
+                                           TokenCase{"readOnlyForTheOwner", "s3cret", 0400, "s3cret"},
+                                           TokenCase{"firstLineOnly", "  s3cret  \nsecond line\n", 0600, "s3cret"},
+                                           TokenCase{"readableByTheGroup", "s3cret\n", 0640, nullptr, "chmod 600"},
+                                           TokenCase{"readableByAll", "s3cret\n", 0644, nullptr, "mode 0644"},
+                                           TokenCase{"writableByOthers", "s3cret\n", 0602, nullptr, "chmod 600"},
+                                           TokenCase{"empty", "", 0600, nullptr, "no token"},
+                                           TokenCase{"blankFirstLine", "\ns3cret\n", 0600, nullptr, "no token"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ControlTokenFile, ThatIsMissingOrADirectoryIsRefused) {
   QTemporaryDir dir;
