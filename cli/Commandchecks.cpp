@@ -113,8 +113,14 @@ std::optional<int> CheckCommandLine(const std::string& command, const CliCommand
   if (error.empty()) error = ReadFirmwareFormat(line);
   if (error.empty() && entry.Complete) error = entry.Complete(line);
   if (error.empty() && needs.Profile) error = CheckProfile(needs, line, report);
-  if (error.empty() && line.Serial.Any() && !needs.Serial) error = "--serial applies only to flash and station";
+  const bool listAlone = line.Serial.List && !line.Serial.Placement && !line.Serial.Counter && !line.Serial.Start &&
+                         !line.Serial.Step && !line.Serial.OverData;
+  if (error.empty() && needs.SerialList && !listAlone)
+    error = "serials import takes --serial-list postgresql://... and no other --serial option";
+  if (error.empty() && line.Serial.Any() && !needs.Serial && !needs.SerialList)
+    error = "--serial applies only to flash and station";
   if (!error.empty()) return UsageError(report, error);
+  if (needs.SerialList) return std::nullopt;  // the list is loaded, not taken from
 
   const int serialStatus = PrepareSerialNumbering(line.Serial, &line.Flash, &error);
   if (serialStatus == ToInt(ExitStatus::Usage)) return UsageError(report, error);

@@ -25,6 +25,7 @@ struct CommandLine {
   std::string FlashGeometry;
   std::string EepromGeometry;
   bool NoLineTiming = false;
+  std::string SerialsFile;  // serials import FILE
   // Whether an option was given at all (set once parsed).
   std::function<bool(const std::string& option)> Given = [](const std::string&) { return false; };
 };

@@ -25,6 +25,7 @@ struct CommandNeeds {
   bool StationProfile = false;  // writes unattended: no profile, one with problems or one that compares no
                                 // identification word, refused without --any-device
   bool Serial = false;          // takes --serial
+  bool SerialList = false;      // takes --serial-list alone, as the list to load (serials import)
   bool FirmwareOptions = true;  // --format and --address, where the command takes them at all
   bool Simulator = true;        // --simulator starts the built-in device around it (demo starts its own)
   bool Progress = true;         // page progress on stderr
@@ -53,6 +54,7 @@ CliCommand InspectCommand();
 CliCommand DemoCommand();
 CliCommand StationCommand();
 CliCommand PackageCommand();
+CliCommand SerialsCommand();
 
 int RunFlashCommand(const CommonOptions& common, const FlashOptions& flash, CliOutput& out);
 // The hidden Verify: the two verify steps of FIRMWARE against the device, nothing written.

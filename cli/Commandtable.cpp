@@ -2,5 +2,5 @@
 
 std::vector<CliCommand> CliCommands() {
   return {FlashCommand(), VerifyCommand(),  StartCommand(), EraseCommand(),
-          ListCommand(),  InspectCommand(), DemoCommand(),  StationCommand(), PackageCommand()};
+          ListCommand(),  InspectCommand(), DemoCommand(),  StationCommand(), PackageCommand(), SerialsCommand()};
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <tuple>
 
+#include "Databaseserials.h"
 #include "Exitstatus.h"
 #include "Filecheck.h"
 #include "Filecontents.h"
@@ -52,19 +53,33 @@ int PrepareSerialNumbering(const TSerialRequest& o, TPreparedSerial* prepared, s
   // A new counter that would start with a number too large is not made at all.
   if (o.Counter && start && !SerialFits(*start, placement) && ::access(o.Counter->c_str(), F_OK) != 0)
     return doesNotFit(*start, "--serial-start");
+  const std::string& given = o.Counter ? *o.Counter : *o.List;
+  const bool inDatabase = TDatabaseSerialSource::Names(given);
   auto source = std::make_shared<TSerialSource>();
+  auto shared = std::make_shared<TDatabaseSerialSource>();
   bool exhausted = false;
-  const bool opened = o.Counter ? source->OpenCounter(*o.Counter, start, step, &reason)
-                                : source->OpenList(*o.List, &reason, &exhausted);
+  bool opened = false;
+  if (inDatabase)
+    opened = o.Counter ? shared->OpenCounter(given, start, step, &reason) : shared->OpenList(given, &reason, &exhausted);
+  else
+    opened = o.Counter ? source->OpenCounter(given, start, step, &reason) : source->OpenList(given, &reason, &exhausted);
   uint64_t largest = 0;
-  if (!opened || !source->Peek(&reason, &exhausted, &largest)) {
-    // A list used up stops before any board, as it would at the board that found it so.
+  if (!opened || !(inDatabase ? shared->Peek(&reason, &exhausted, &largest)
+                              : source->Peek(&reason, &exhausted, &largest))) {
+    // A list used up stops before any board, as it would at the board that
+    // found it so; a database that cannot be used, as a log that cannot.
     *error = reason;
-    return exhausted ? ToInt(ExitStatus::Refused) : usage;
+    if (exhausted) return ToInt(ExitStatus::Refused);
+    return inDatabase && shared->DatabaseFault() ? ToInt(ExitStatus::ReportUnwritable) : usage;
   }
-  if (!SerialFits(largest, placement)) return doesNotFit(largest, source->Path());
+  if (!SerialFits(largest, placement)) return doesNotFit(largest, inDatabase ? shared->Path() : source->Path());
   prepared->Placement = placement;
-  prepared->Take = [source](QString* why, const TRecordNumber& record) -> std::optional<TSerialNumber> {
+  // The one source in use is kept for the boards.
+  if (inDatabase)
+    source.reset();
+  else
+    shared.reset();
+  prepared->Take = [source, shared](QString* why, const TRecordNumber& record) -> std::optional<TSerialNumber> {
     std::string text;
     TSerialSource::TBeforeSpent beforeSpent;
     if (record)
@@ -74,7 +89,8 @@ int PrepareSerialNumbering(const TSerialRequest& o, TPreparedSerial* prepared, s
         *error = reason.toStdString();
         return false;
       };
-    std::optional<TSerialNumber> n = source->Take(&text, nullptr, beforeSpent);
+    std::optional<TSerialNumber> n =
+        source ? source->Take(&text, nullptr, beforeSpent) : shared->Take(&text, nullptr, beforeSpent);
     if (!n && why) *why = QString::fromStdString(text);
     return n;
   };

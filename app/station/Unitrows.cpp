@@ -244,10 +244,11 @@ bool Connect(const QString& name, const QString& target, bool* postgres, QString
     // keepalives, a statement that waits gives up after 30 s, and one that
     // waits for a lock another session holds (LOCK TABLE) after 2 s. (A
     // server process that is stopped on a host that still answers is not
-    // found by any of these.)
+    // found by any of these.) The server's notices ("already exists,
+    // skipping") are not the station's to print.
     db.setConnectOptions(QStringLiteral("connect_timeout=10;tcp_user_timeout=10000;keepalives_idle=5;"
                                         "keepalives_interval=2;keepalives_count=3;"
-                                        "options='-c statement_timeout=%1 -c lock_timeout=%2'")
+                                        "options='-c statement_timeout=%1 -c lock_timeout=%2 -c client_min_messages=warning'")
                              .arg(kStatementTimeoutMs)
                              .arg(kLockWaitMs));
   } else {

@@ -13,6 +13,7 @@ figures and totals that equal the records. Without the server's package every ca
 
 import json
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -79,6 +80,37 @@ def finish(proc, what):
     return result(proc, out, err)
 
 
+def end_by_sigint(proc, what):
+    proc.send_signal(signal.SIGINT)
+    return finish(proc, what)
+
+
+def wait_for(condition, what, procs):
+    deadline = time.monotonic() + EVENT_LIMIT_S
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        for proc in procs:
+            if proc.poll() is not None:
+                raise Failure("a station ended before %s (exit %s)\n%s" % (what, proc.returncode,
+                                                                          proc.stderr.read()[-4000:]))
+        time.sleep(0.2)
+    raise Failure("no %s within %d s" % (what, EVENT_LIMIT_S))
+
+
+def numbers_in(rows):
+    return [r["serial_number"] for r in rows if r["serial_number"] is not None]
+
+
+def check_disjoint_and_recorded(rows, spent, what):
+    """Every number spent is in exactly one record, and no record holds one that was not spent."""
+    numbers = numbers_in(rows)
+    check(len(numbers) == len(set(numbers)), "%s: no number is in two records: %s" % (what, sorted(numbers)))
+    check(sorted(numbers) == sorted(spent), "%s: every number spent is in a record: records %s, spent %s"
+          % (what, sorted(numbers), sorted(spent)))
+
+
 # ------------------------------------------------------------------ cases
 
 def case_two_stations_start_at_once(ctx):
@@ -99,6 +131,44 @@ def case_two_stations_start_at_once(ctx):
         rows = ctx.rows(database)
         check(sorted(r["station"] for r in rows) == ["a", "b"] and all(r["outcome"] == "succeeded" for r in rows),
               "round %d: a row from each station: %s" % (round_, [(r["station"], r["outcome"]) for r in rows]))
+
+
+STATIONS = ("line-a", "line-b")
+BOARDS_EACH = 4
+COUNTER_START = 7000
+
+
+def case_two_stations_share_a_counter(ctx):
+    """Two stations on machines of their own, board after board on two adapters each, take their numbers from
+    one counter in the database and log into it: every station writes its boards, the numbers are disjoint and
+    each one the counter gave is in one record, and each row names its station and its port."""
+    database, url = ctx.new_database()
+    serial = ("--serial", "0x%x:4" % SERIAL_AT, "--serial-counter", url + "#board", "--serial-start",
+              str(COUNTER_START))
+    benches = [Station(ctx, 2, "--swap-every", "5", "--swap-silence", "2.5", link=name + "-bay") for name in STATIONS]
+    procs = [ctx.start_station(name, [bench.port(0), bench.port(1)], "--loop", "--settle", "1", "--log", url, *serial)
+             for name, bench in zip(STATIONS, benches)]
+
+    def each_has_its_boards():
+        if not ctx.pg.has_table(database, "units"):
+            return None
+        rows = ctx.rows(database)
+        passed = [r["station"] for r in rows if r["outcome"] == "succeeded"]
+        return all(passed.count(name) >= BOARDS_EACH for name in STATIONS)
+    wait_for(each_has_its_boards, "%d boards passed on each station" % BOARDS_EACH, procs)
+    for proc, name in zip(procs, STATIONS):
+        res = end_by_sigint(proc, name)
+        check(res.status == -signal.SIGINT, "%s ends by SIGINT" % name, res)
+    for bench in benches:
+        bench.stop()
+    rows = ctx.rows(database)
+    (counter,) = ctx.pg.query(database, "SELECT next_number, step FROM serial_counters WHERE name = 'board'")
+    check_disjoint_and_recorded(rows, range(COUNTER_START, counter["next_number"]), "two stations on one counter")
+    for row in rows:
+        check(row["station"] in STATIONS and row["port"].startswith(os.path.join(ctx.workdir, row["station"] + "-bay")),
+              "the row names its station and its port: %s %s" % (row["station"], row["port"]))
+        check(json.loads(row["record"])["serial"]["source"] == "counter %s#board" % url.replace(":" + PASSWORD, ""),
+              "the record names the counter without the password: %s" % row["record"])
 
 
 # A database a station cannot use, and the words its refusal must hold besides the driver's own: what it was
