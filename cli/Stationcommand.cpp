@@ -338,6 +338,13 @@ CliCommand StationCommand() {
                     Described("Print the figures of a unit log FILE",
                               "Print the counts per outcome, the yield and the mean time per board of a unit log"))
         ->type_name("FILE");
+    cmd->add_option("--since", station.Since,
+                    "--summary: only the boards started at or after TIME: a local date (2027-01-05, from its "
+                    "midnight) or an ISO time (2027-01-05T06:00, local; with Z or +01:00 as it says)")
+        ->type_name("TIME");
+    cmd->add_option("--until", station.Until,
+                    "--summary: only the boards started before TIME: a local date counts that whole day")
+        ->type_name("TIME");
     cmd->add_flag("--loop", station.Loop,
                   Described("Board after board, until SIGINT or SIGTERM",
                             "Board after board: each adapter goes on with the next board once its board was away "
@@ -387,6 +394,8 @@ CliCommand StationCommand() {
   c.Complete = [](CommandLine& line) -> std::string {
     if (line.Station.SummaryFile.empty() && line.Station.HexFile.empty())
       return "station: FIRMWARE is required (or --summary FILE)";
+    if ((!line.Station.Since.empty() || !line.Station.Until.empty()) && line.Station.SummaryFile.empty())
+      return "--since and --until apply only to --summary";
     if (line.Station.SkipPassed && (line.Station.LogFile.empty() || !line.Station.SummaryFile.empty()))
       return "--skip-passed needs --log FILE to look the boards up in";
     return CheckControlOptions(line.Station);

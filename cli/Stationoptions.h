@@ -13,6 +13,7 @@ struct StationOptions {
   std::string StationName;      // names the station in a database log's rows; the host name when empty
   std::string LogFile;          // append one JSON line per board started
   std::string SummaryFile;      // summarise this log instead of flashing
+  std::string Since, Until;     // --summary: the period, as given (a local date or an ISO time)
   bool EraseFirst = false;      // --erase
   bool VerifyAll = false;       // --verify-all
   bool AllowUnwritten = false;  // --allow-unwritten

@@ -22,6 +22,7 @@
 #include "Logtarget.h"
 #include "Stationmemory.h"
 #include "Stationtile.h"
+#include "Unitdatabase.h"
 #include "ui_AboutForm.h"
 #include "ui_StationForm.h"
 
@@ -51,6 +52,8 @@ StationWindow::StationWindow(const TStationSettings& base, const TStationChoices
   FUi->CheckAnyDevice->setChecked(choices.AnyDevice);
   FUi->CheckSkipPassed->setChecked(choices.SkipPassed);
   FUi->CheckRequireSigned->setChecked(choices.RequireSigned);
+  FUi->EditStationName->setText(choices.StationName);
+  FUi->EditStationName->setPlaceholderText(DefaultStationName());
   ShowLogAndSerialChoices(choices);
   connect(FUi->ButtonStart, &QPushButton::clicked, this, [this] { FLogic->ButtonStartClick(Choices()); });
   connect(FUi->ButtonStop, &QPushButton::clicked, this, [this] { FLogic->ButtonStopClick(); });
@@ -180,6 +183,7 @@ TStationChoices StationWindow::Choices() const {
   c.AnyDevice = FUi->CheckAnyDevice->isChecked();
   c.SkipPassed = FUi->CheckSkipPassed->isChecked();
   c.RequireSigned = FUi->CheckRequireSigned->isChecked();
+  c.StationName = FUi->EditStationName->text().trimmed();
   c.LogKind = LogKindOf(c.LogFile);
   TStationSerialChoices& n = c.Serial;
   n.Source = static_cast<TSerialSourceKind>(FUi->ComboSerialSource->currentIndex());

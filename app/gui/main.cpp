@@ -85,6 +85,10 @@ struct TOptions {
                            QStringLiteral("Station: erases the whole flash before writing (\"Erase all first\").")};
   QCommandLineOption VerifyAll{QStringLiteral("verify-all"),
                                QStringLiteral("Station: verifies every page, blank ones too (\"Verify every page\").")};
+  QCommandLineOption StationName{QStringLiteral("station-name"),
+                                 QStringLiteral("Station: the station's name in the log's records (\"Station "
+                                                "name\"; default: the host name)."),
+                                 QStringLiteral("NAME")};
   QCommandLineOption SkipPassed{QStringLiteral("skip-passed"),
                                 QStringLiteral("Station: leaves a board that passed with this firmware, by the log, "
                                                "as it is (\"Skip boards already written\").")};
@@ -99,7 +103,8 @@ struct TOptions {
     parser.addOption(Port);
     parser.addOption(Grab);
     for (const QCommandLineOption* o :
-         {&Station, &Loop, &Settle, &Log, &Run, &AnyDevice, &StartAtOnce, &Erase, &VerifyAll, &SkipPassed})
+         {&Station, &Loop, &Settle, &Log, &Run, &AnyDevice, &StartAtOnce, &Erase, &VerifyAll, &SkipPassed,
+          &StationName})
       parser.addOption(*o);
     parser.addPositionalArgument(QStringLiteral("FILE.hex"),
                                  QStringLiteral("The firmware file or signed release package (.qpkg), chosen at "
@@ -176,6 +181,7 @@ std::optional<TStationChoices> StationChoicesOf(const QCommandLineParser& parser
   if (parser.isSet(options.Erase)) choices.EraseFirst = true;
   if (parser.isSet(options.VerifyAll)) choices.VerifyAll = true;
   if (parser.isSet(options.SkipPassed)) choices.SkipPassed = true;
+  if (parser.isSet(options.StationName)) choices.StationName = parser.value(options.StationName);
   return choices;
 }
 

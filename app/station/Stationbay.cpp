@@ -458,6 +458,7 @@ void TStationBay::BeginBoard() {
   FRecord = TUnitRecord();
   FRecord.RecordId = NewRecordId();
   FRecord.Start = QDateTime::currentDateTimeUtc();
+  FRecord.Station = FSettings.StationName;
   FRecord.Port = FPort;
   FRecord.AdapterSerial = FAdapterSerial;
   FRecord.Firmware = FSettings.Firmware;

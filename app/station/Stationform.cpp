@@ -201,6 +201,7 @@ void TStationForm::TakeChoices(const TStationChoices& choices) {
   FChoices.AnyDevice = choices.AnyDevice;
   FChoices.SkipPassed = choices.SkipPassed;
   FChoices.RequireSigned = choices.RequireSigned;
+  FChoices.StationName = choices.StationName.trimmed();
 }
 
 std::optional<QString> TStationForm::StartableFile(const TStationChoices& choices) {
@@ -297,6 +298,7 @@ TStationSettings TStationForm::SettingsOfStart(const QString& hex, const TStartF
   choices.SkipPassed = FChoices.SkipPassed;
   choices.Serial = serial.Placement;
   choices.TakeSerial = serial.Take;
+  choices.StationName = FChoices.StationName;
   ApplyStationChoices(choices, &settings);
   return settings;
 }
@@ -444,7 +446,7 @@ void TStationForm::BayRemoved(int bay, const QString& port) {
 }
 
 void TStationForm::UnitFinished(int bay, const TUnitRecord& record) {
-  FFigures.Count(record.Passed(), record.Outcome, record.ElapsedSeconds, record.Start, record.End);
+  FFigures.Count(record.Passed(), record.Outcome, record.ElapsedSeconds, record.Start, record.End, record.Message);
   if (FTiles) FTiles->UnitFinished(bay, record);
   ShowCounts();
 }

@@ -35,6 +35,7 @@ struct TStationChoices {
   bool AnyDevice = false;                  // start without a usable profile: every device matches
   bool SkipPassed = false;                 // leave a board that passed with this firmware, by the log
   bool RequireSigned = false;              // a release package with a trusted signature, nothing else
+  QString StationName;                     // names the station in every record; empty: the host name
 };
 
 class TStationForm : public QObject, public IStationView {

@@ -21,6 +21,7 @@ const QString kErase = QStringLiteral("erase_first");
 const QString kVerifyAll = QStringLiteral("verify_every_page");
 const QString kSkipPassed = QStringLiteral("skip_passed");
 const QString kRequireSigned = QStringLiteral("signed_releases_only");
+const QString kStationName = QStringLiteral("station_name");
 const QString kLogKind = QStringLiteral("log_kind");
 const QString kSerialSource = QStringLiteral("serial_source");
 const QString kSerialAddress = QStringLiteral("serial_address");
@@ -54,6 +55,7 @@ TStationChoices RecallStationChoices(const TStationChoices& given) {
   c.VerifyAll = kept.value(kVerifyAll, c.VerifyAll).toBool();
   c.SkipPassed = kept.value(kSkipPassed, c.SkipPassed).toBool();
   c.RequireSigned = kept.value(kRequireSigned, c.RequireSigned).toBool();
+  c.StationName = kept.value(kStationName, c.StationName).toString();
   // Settings kept before the log had a kind: the name says which it is.
   c.LogKind = kept.contains(kLogKind) ? Known(LogKindFromKey(kept.value(kLogKind).toString()), LogKindOf(c.LogFile))
                                       : LogKindOf(c.LogFile);
@@ -83,6 +85,7 @@ void RememberStationChoices(const TStationChoices& c) {
   kept.setValue(kVerifyAll, c.VerifyAll);
   kept.setValue(kSkipPassed, c.SkipPassed);
   kept.setValue(kRequireSigned, c.RequireSigned);
+  kept.setValue(kStationName, c.StationName);
   const TStationSerialChoices& n = c.Serial;
   kept.setValue(kSerialSource, SerialSourceKey(n.Source));
   kept.setValue(kSerialAddress, n.Address);

@@ -36,7 +36,7 @@ struct TStationSettings {
   // A number of its own for every board (--serial), and where the numbers
   // come from: the station's source, shared by its adapters.
   std::optional<TSerialPlacement> Serial;
-  QString StationName;  // names the station in a database log's rows (--station-name; the host name)
+  QString StationName;  // names the station in every record (--station-name; the host name)
   TTakeSerial TakeSerial;
   // A board that already passed with this firmware, by the log, is left as
   // it is (--skip-passed): looked up once the port search has read its

@@ -197,7 +197,7 @@ bool SummariseUnitDatabase(const QString& target, TUnitLogSummary* s, QString* e
       QSqlQuery q(db);
       q.setForwardOnly(true);
       if (q.exec(QStringLiteral("SELECT id, record FROM units ORDER BY id"))) {
-        *s = TUnitLogSummary();
+        ResetUnitLogSummary(s);
         while (q.next()) {
           const QJsonObject record = QJsonDocument::fromJson(q.value(1).toString().toUtf8()).object();
           if (!IsUnitRecord(record)) {

@@ -122,25 +122,27 @@ QJsonObject ParseRecord(const QByteArray& raw, bool* blank) {
 
 }  // namespace
 
-void TUnitLogSummary::Count(bool passed, const QString& outcome, double seconds, const QDateTime& start,
-                            const QDateTime& end) {
+void TUnitFigures::Count(bool passed, const QString& outcome, double seconds, const QDateTime& start,
+                         const QDateTime& end, const QString& reason) {
   ++Outcomes[outcome];
   if (outcome == kAlreadyWrittenOutcome) {
     ++AlreadyWritten;
     return;
   }
   ++Boards;
-  if (passed)
+  if (passed) {
     ++Passed;
-  else
+  } else {
     ++Failed;
+    ++FailureReasons[reason.isEmpty() ? outcome : reason];
+  }
   TotalSeconds += seconds;
   // A record whose times cannot be read counts, but does not stretch the span.
   if (start.isValid() && (!FirstStart.isValid() || start < FirstStart)) FirstStart = start;
   if (end.isValid() && (!LastEnd.isValid() || end > LastEnd)) LastEnd = end;
 }
 
-double TUnitLogSummary::BoardsPerHour() const {
+double TUnitFigures::BoardsPerHour() const {
   if (!Boards || !FirstStart.isValid() || !LastEnd.isValid()) return 0.0;
   const qint64 ms = FirstStart.msecsTo(LastEnd);
   if (ms <= 0) return 0.0;
@@ -154,16 +156,31 @@ bool IsUnitRecord(const QJsonObject& o) {
 
 void CountUnitRecord(const QJsonObject& o, TUnitLogSummary* s) {
   const QDateTime start = QDateTime::fromString(o.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs);
-  if (IsRecordBegin(o)) {
-    // Begun and never ended: what the board holds is not known.
-    ++s->NeverEnded;
-    s->Count(false, kInterruptedOutcome, 0.0, start, QDateTime());
-  } else {
-    s->Count(o.value(QStringLiteral("exit_status")).toInt() == 0, o.value(QStringLiteral("outcome")).toString(),
-             o.value(QStringLiteral("elapsed_seconds")).toDouble(), start,
-             QDateTime::fromString(o.value(QStringLiteral("end")).toString(), Qt::ISODateWithMs));
-  }
-  if (o.value(QStringLiteral("serial")).isObject()) ++s->SerialNumbers;
+  // A period counts the boards started in it; one whose start cannot be read is in none.
+  if ((s->Since.isValid() || s->Until.isValid()) && !start.isValid()) return;
+  if ((s->Since.isValid() && start < s->Since) || (s->Until.isValid() && start >= s->Until)) return;
+  auto countInto = [&](TUnitFigures* f) {
+    if (IsRecordBegin(o)) {
+      // Begun and never ended: what the board holds is not known.
+      ++f->NeverEnded;
+      f->Count(false, kInterruptedOutcome, 0.0, start, QDateTime(), kNeverEndedReason);
+    } else {
+      f->Count(o.value(QStringLiteral("exit_status")).toInt() == 0, o.value(QStringLiteral("outcome")).toString(),
+               o.value(QStringLiteral("elapsed_seconds")).toDouble(), start,
+               QDateTime::fromString(o.value(QStringLiteral("end")).toString(), Qt::ISODateWithMs),
+               o.value(QStringLiteral("message")).toString());
+    }
+    if (o.value(QStringLiteral("serial")).isObject()) ++f->SerialNumbers;
+  };
+  countInto(s);
+  countInto(&s->Stations[o.value(QStringLiteral("station")).toString()]);
+}
+
+void ResetUnitLogSummary(TUnitLogSummary* s) {
+  TUnitLogSummary fresh;
+  fresh.Since = s->Since;
+  fresh.Until = s->Until;
+  *s = fresh;
 }
 
 void TUnitRecordTally::AddLine(const QByteArray& line, int number, bool overlong) {
@@ -196,7 +213,7 @@ void TUnitRecordTally::Finish() {
 
 bool SummariseUnitLog(const QString& path, TUnitLogSummary* s, QString* error,
                       const std::function<bool()>& stopRequested) {
-  *s = TUnitLogSummary();
+  ResetUnitLogSummary(s);
   TUnitRecordTally tally(s);
   const bool read = ReadUnitLogLines(
       path, [&tally](const QByteArray& line, int number, bool overlong) { tally.AddLine(line, number, overlong); },

@@ -54,7 +54,9 @@ class TUnitLog {
   QString FPath;
 };
 
-struct TUnitLogSummary {
+// The figures of a set of boards: a log's, one station's in it, or the
+// station window's.
+struct TUnitFigures {
   int Boards = 0;
   int Passed = 0;
   int Failed = 0;
@@ -62,18 +64,21 @@ struct TUnitLogSummary {
   // (--skip-passed): not among Boards, Passed and Failed, nor in the times.
   int AlreadyWritten = 0;
   std::map<QString, int> Outcomes;  // outcome key -> boards
+  // Failed boards by what ended them: the record's message, else its outcome.
+  std::map<QString, int> FailureReasons;
   double TotalSeconds = 0;
   int SerialNumbers = 0;             // numbers spent (--serial), on boards that ended or not
   // Boards whose record was begun and never ended: among Boards and Failed,
   // under the outcome "interrupted", and out of the times.
   int NeverEnded = 0;
-  std::vector<int> UnreadableLines;  // line numbers that hold no unit record
   QDateTime FirstStart;              // the earliest board's start, the latest board's end
   QDateTime LastEnd;
 
   // One board that ended; the log's reader and the station window both count
-  // through here, so that their figures agree.
-  void Count(bool passed, const QString& outcome, double seconds, const QDateTime& start, const QDateTime& end);
+  // through here, so that their figures agree. `reason`: what ended a board
+  // that failed.
+  void Count(bool passed, const QString& outcome, double seconds, const QDateTime& start, const QDateTime& end,
+             const QString& reason = {});
 
   double Yield() const { return Boards ? static_cast<double>(Passed) / Boards : 0.0; }
   double MeanSeconds() const { return Boards > NeverEnded ? TotalSeconds / (Boards - NeverEnded) : 0.0; }
@@ -82,9 +87,24 @@ struct TUnitLogSummary {
   double BoardsPerHour() const;
 };
 
-// Counts one record into the summary: an ended record by its outcome, a
-// begin (one never ended) as "interrupted".
+// A log's figures in all and per station (by the records' "station"; ""
+// for records of a version that did not name it), for the boards started in
+// the period when one is set.
+struct TUnitLogSummary : TUnitFigures {
+  std::vector<int> UnreadableLines;  // line numbers that hold no unit record
+  std::map<QString, TUnitFigures> Stations;
+  QDateTime Since;  // when valid, only boards started at or after it count
+  QDateTime Until;  // when valid, only boards started before it count
+};
+
+// Counts one record into the summary and its station's figures: an ended
+// record by its outcome, a begin (one never ended) as "interrupted"; a
+// record started outside the summary's period not at all.
 void CountUnitRecord(const QJsonObject& record, TUnitLogSummary* summary);
+// Empties the summary's figures, keeping its period.
+void ResetUnitLogSummary(TUnitLogSummary* summary);
+// The failure reason of a board begun and never ended.
+inline const QString kNeverEndedReason = QStringLiteral("begun, never ended");
 // Whether a record's JSON is a unit record at all: a begin, or an ended one.
 bool IsUnitRecord(const QJsonObject& record);
 

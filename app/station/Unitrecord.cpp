@@ -30,6 +30,7 @@ void InsertBoard(const TUnitRecord& r, QJsonObject* into) {
   QJsonObject& o = *into;
   if (!r.RecordId.isEmpty()) o.insert(kRecordIdKey, r.RecordId);
   o.insert(QStringLiteral("start"), IsoUtc(r.Start));
+  o.insert(QStringLiteral("station"), r.Station);
   o.insert(QStringLiteral("port"), r.Port);
   o.insert(QStringLiteral("adapter_serial"), r.AdapterSerial);
   o.insert(QStringLiteral("identification"),

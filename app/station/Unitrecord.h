@@ -55,6 +55,7 @@ struct TUnitRecord {
   QString RecordId;  // joins the record's begin and its end in the log
   QDateTime Start;   // UTC
   QDateTime End;
+  QString Station;  // the station that wrote it (--station-name; the host name)
   QString Port;
   QString AdapterSerial;  // USB serial number of the adapter, empty where it has none
   bool HaveIdentification = false;

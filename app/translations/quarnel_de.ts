@@ -1490,6 +1490,14 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <source>Write only a release package (.qpkg) signed by a key of the trusted-keys folder: a plain firmware file, or a package whose signature no trusted key made, is refused before the first board</source>
         <translation>Nur ein Release-Paket (.qpkg) schreiben, das mit einem Schlüssel aus dem Ordner der vertrauenswürdigen Schlüssel signiert ist: eine einfache Firmware-Datei oder ein Paket, dessen Signatur von keinem vertrauenswürdigen Schlüssel stammt, wird vor der ersten Platine abgelehnt</translation>
     </message>
+    <message>
+        <source>Station na&amp;me :</source>
+        <translation>Stationsna&amp;me :</translation>
+    </message>
+    <message>
+        <source>The station&apos;s name in every record of the log (--station-name), so that the records of a line&apos;s stations can be told apart; empty: the host name</source>
+        <translation>Der Name der Station in jedem Datensatz des Protokolls (--station-name), damit sich die Datensätze der Stationen einer Linie unterscheiden lassen; leer: der Hostname</translation>
+    </message>
 </context>
 <context>
     <name>StationTile</name>

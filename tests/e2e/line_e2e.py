@@ -169,6 +169,116 @@ def case_two_stations_share_a_counter(ctx):
               "the row names its station and its port: %s %s" % (row["station"], row["port"]))
         check(json.loads(row["record"])["serial"]["source"] == "counter %s#board" % url.replace(":" + PASSWORD, ""),
               "the record names the counter without the password: %s" % row["record"])
+    check_summary_equals_rows(ctx, url, rows)
+
+
+def summary(ctx, url, *options):
+    proc = subprocess.run([ctx.cli, "--json", "station", "--summary", url, *options], cwd=ctx.workdir,
+                          env=ctx.machine("reader"), capture_output=True, text=True, timeout=RUN_LIMIT_S)
+    return json_report(result(proc))
+
+
+def check_summary_equals_rows(ctx, url, rows):
+    """station --summary of the database: its totals, and each station's, are those of the rows; a period
+    before the first board holds none of them, one around them all of them."""
+    def figures(of):
+        failed = [r for r in of if r["outcome"] != "succeeded"]
+        return {"boards": len(of), "passed": len(of) - len(failed), "failed": len(failed),
+                "serial_numbers_spent": len(numbers_in(of)),
+                "never_ended": len([r for r in of if r["outcome"] is None])}
+    s = summary(ctx, url)
+    check({k: s[k] for k in figures(rows)} == figures(rows), "the summary's totals are the rows': %s %s"
+          % ({k: s[k] for k in figures(rows)}, figures(rows)))
+    names = sorted({r["station"] for r in rows})
+    check(sorted(s["stations"]) == names, "the summary names each station: %s" % sorted(s["stations"]))
+    for name in names:
+        mine = [r for r in rows if r["station"] == name]
+        got = {k: s["stations"][name][k] for k in figures(mine)}
+        check(got == figures(mine), "%s: the summary's figures are its rows': %s %s" % (name, got, figures(mine)))
+        check(s["stations"][name]["boards_per_hour"] > 0 and s["stations"][name]["mean_seconds"] > 0,
+              "%s: boards per hour and the mean time: %s" % (name, s["stations"][name]))
+    check(sum(s["failure_reasons"].values()) == s["failed"], "the failure reasons count every failed board: %s" % s)
+    starts = sorted(r["start_time"] for r in rows)
+    before = summary(ctx, url, "--until", "2000-01-01")
+    check(before["boards"] == 0 and before["stations"] == {}, "a period before the boards holds none: %s" % before)
+    around = summary(ctx, url, "--since", starts[0], "--until", "2999-12-31")
+    check(around["boards"] == s["boards"], "a period from the first start holds every board: %s" % around)
+    after = summary(ctx, url, "--since", starts[-1].replace("Z", "") + "+00:00")
+    check(after["boards"] == starts.count(starts[-1]), "a period from the last start holds that board alone: %s"
+          % after)
+
+
+def case_station_killed_mid_board(ctx):
+    """Two stations on one counter with boards that take a real line's time; one is killed with SIGKILL while
+    its boards are being written and started again on its machine, which commits what its spool holds: no
+    number is given twice, each one the counter gave is in a record, and the killed boards are records begun
+    and never ended."""
+    database, url = ctx.new_database()
+    serial = ("--serial", "0x%x:4" % SERIAL_AT, "--serial-counter", url, "--serial-start", str(COUNTER_START))
+    benches = [Station(ctx, 2, line_timing=True, link=name + "-bay") for name in STATIONS]
+    ports = [[bench.port(0), bench.port(1)] for bench in benches]
+    procs = [ctx.start_station(name, p, "--loop", "--log", url, *serial) for name, p in zip(STATIONS, ports)]
+
+    def begun_on(name):
+        """Boards of the station begun and not ended, once its rows show them."""
+        if not ctx.pg.has_table(database, "units"):
+            return None
+        return [r for r in ctx.rows(database) if r["station"] == name and r["outcome"] is None] or None
+    wait_for(lambda: begun_on(STATIONS[0]), "a board being written on %s" % STATIONS[0], procs)
+    procs[0].kill()
+    procs[0].wait(timeout=RUN_LIMIT_S)
+    benches[0].stop()
+    # The other station goes on meanwhile, then ends.
+    res = end_by_sigint(procs[1], STATIONS[1])
+    check(res.status == -signal.SIGINT, "%s ends by SIGINT" % STATIONS[1], res)
+    benches[1].stop()
+    again = Station(ctx, 1, link="again-bay")
+    res = finish(ctx.start_station(STATIONS[0], [again.port(0)], "--log", url, *serial), "the station started again")
+    again.stop()
+    check(res.status == 0, "the killed station starts again and writes its board", res)
+    rows = ctx.rows(database)
+    (counter,) = ctx.pg.query(database, "SELECT next_number FROM serial_counters WHERE name = 'serial'")
+    check_disjoint_and_recorded(rows, range(COUNTER_START, counter["next_number"]), "a station killed mid-board")
+    never_ended = [r for r in rows if r["station"] == STATIONS[0] and r["outcome"] is None]
+    check(never_ended, "the boards the kill cut are records begun and never ended: %s"
+          % [(r["port"], r["outcome"]) for r in rows])
+    check_summary_equals_rows(ctx, url, rows)
+
+
+LIST_SIZE = 12
+
+
+def case_two_stations_share_a_list(ctx):
+    """A list loaded once into the database (loaded again, it is refused whole), then taken from by two
+    stations at once: the numbers given are disjoint, each given one is in a record, and the list's rows say
+    which are given."""
+    database, url = ctx.new_database()
+    numbers = [0x0050C2000000 + 7 * i for i in range(LIST_SIZE)]
+    path = ctx.write("macs.txt", "# labels\n" + "".join("0x%x\n" % n for n in numbers))
+    target = url + "#mac"
+    loaded = subprocess.run([ctx.cli, "serials", "import", path, "--serial-list", target], capture_output=True,
+                            text=True, timeout=RUN_LIMIT_S)
+    check(loaded.returncode == 0 and "loaded %d numbers" % LIST_SIZE in loaded.stdout, "the list loads",
+          result(loaded))
+    ctx.write("more.txt", "0x%x\n0x%x\n" % (numbers[-1] + 1, numbers[3]))
+    again = subprocess.run([ctx.cli, "serials", "import", "more.txt", "--serial-list", target], cwd=ctx.workdir,
+                           capture_output=True, text=True, timeout=RUN_LIMIT_S)
+    check(again.returncode == 3 and str(numbers[3]) in again.stderr and "nothing was loaded" in again.stderr,
+          "a list that holds a number already is refused whole", result(again))
+    check(len(ctx.pg.query(database, "SELECT number FROM serial_lists")) == LIST_SIZE, "nothing more was loaded")
+    serial = ("--serial", "0x%x:6:be" % SERIAL_AT, "--serial-list", target)
+    benches = [Station(ctx, 4, link=name + "-bay") for name in STATIONS]
+    procs = [ctx.start_station(name, [bench.port(i) for i in range(4)], "--log", url, "--json", *serial)
+             for name, bench in zip(STATIONS, benches)]
+    results = [finish(proc, name) for proc, name in zip(procs, STATIONS)]
+    for bench in benches:
+        bench.stop()
+    for name, res in zip(STATIONS, results):
+        report = json_report(res)
+        check(res.status == 0 and report["totals"]["passed"] == 4, "%s writes its four boards" % name, res)
+    given = [r["number"] for r in ctx.pg.query(database, "SELECT number FROM serial_lists WHERE given_at IS NOT NULL")]
+    check(len(given) == 8 and set(given) <= set(numbers), "eight numbers of the list are given: %s" % given)
+    check_disjoint_and_recorded(ctx.rows(database), given, "two stations on one list")
 
 
 # A database a station cannot use, and the words its refusal must hold besides the driver's own: what it was
