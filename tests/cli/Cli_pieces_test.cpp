@@ -157,7 +157,7 @@ TEST(CommandTable, RegistersEveryCommandTheCommonOptionsName) {
     registered.insert(sub->get_name());
   }
   EXPECT_EQ(registered, (std::set<std::string>{"flash", "verify", "start", "erase", "list", "inspect", "demo",
-                                               "station", "package"}));
+                                               "station", "package", "serials"}));
   for (const CommonOptionUse& use : CommonOptionUses())
     for (const std::string& name : use.Commands) EXPECT_EQ(registered.count(name), 1u) << use.Name << ": " << name;
 }
