@@ -181,9 +181,12 @@ void AddSerialOptions(CLI::App& program, CommandLine& line) {
                 "given twice"),
       "ADDRESS:BYTES[:le|be|ascii]");
   serialOption("--serial-counter", line.Serial.Counter,
-               Described("Take the numbers from a counter FILE",
+               Described("Take the numbers from a counter FILE or database",
                          "flash, station: take the numbers from the counter FILE (it holds the next number; shared by "
-                         "stations under a lock)"),
+                         "the stations of one machine under a lock), or from the counter NAME in the table "
+                         "serial_counters of postgresql://user@host:port/dbname#NAME (\"serial\" without #NAME), "
+                         "shared by the stations of any number of machines: each number is committed in a transaction "
+                         "of its own before the board's first page, and never given twice"),
                "FILE");
   serialOption("--serial-start", line.Serial.Start,
                Described("The first number of a new counter FILE",
@@ -198,7 +201,9 @@ void AddSerialOptions(CLI::App& program, CommandLine& line) {
       Described(
           "Take the numbers from a list FILE, one a line",
           "flash, station: take the numbers from FILE, one a line (decimal or 0x hex, each once), in order; FILE.state "
-          "holds the numbers given, and the list's top must still hold them in that order"),
+          "holds the numbers given, and the list's top must still hold them in that order; or from the list NAME "
+          "that quarnel-cli serials import loaded into postgresql://user@host:port/dbname#NAME, shared by the "
+          "stations of any number of machines"),
       "FILE");
   program.add_flag(
       "--serial-over-data", line.Serial.OverData,

@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "Databaseserials.h"
 #include "Exitstatus.h"
+#include "Helpformat.h"
 #include "Serialfiles.h"
 #include "Seriallist.h"
 
@@ -57,12 +58,16 @@ CliCommand SerialsCommand() {
   CliCommand c;
   c.Register = [](CLI::App& program, CommandLine& line) {
     CLI::App* cmd = program.add_subcommand(
-        "serials", "Load a list of numbers into the line's database for --serial-list postgresql://...");
+        "serials", Described("Load a list of numbers into the line's database",
+                             "Load a list of numbers (MAC addresses, pre-printed labels) into the line's database "
+                             "once, for the stations' --serial-list postgresql://...#NAME"));
     cmd->require_subcommand(1);
     CLI::App* import = cmd->add_subcommand(
-        "import", "Load FILE (one number a line, each once) as the list --serial-list URL[#NAME] names; a list that "
-                  "holds any of them already is refused and nothing is loaded");
-    import->add_option("FILE", line.SerialsFile, "The list file: one value a line, decimal or 0x hex")
+        "import", Described("Load FILE as the list --serial-list URL#NAME",
+                            "Load FILE (one number a line, each once) as the list --serial-list URL[#NAME] names; a "
+                            "list that holds any of them already is refused (exit 3) and nothing is loaded"));
+    import->add_option("FILE", line.SerialsFile,
+                       Described("The list file", "The list file: one value a line, decimal or 0x hex"))
         ->required()
         ->type_name("");
     return cmd;

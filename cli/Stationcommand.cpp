@@ -336,14 +336,19 @@ CliCommand StationCommand() {
         ->type_name("");
     cmd->add_option("--summary", station.SummaryFile,
                     Described("Print the figures of a unit log FILE",
-                              "Print the counts per outcome, the yield and the mean time per board of a unit log"))
+                              "Print the figures of a unit log (a file, or a database's URL), in all and per "
+                              "station: boards started, passed, failed, already written, the yield, boards per hour, "
+                              "the mean time per board, the numbers spent and the failure reasons with their counts"))
         ->type_name("FILE");
     cmd->add_option("--since", station.Since,
-                    "--summary: only the boards started at or after TIME: a local date (2027-01-05, from its "
-                    "midnight) or an ISO time (2027-01-05T06:00, local; with Z or +01:00 as it says)")
+                    Described("--summary: boards started at TIME or later",
+                              "--summary: only the boards started at or after TIME: a local date (2027-01-05, from "
+                              "its midnight) or an ISO time (2027-01-05T06:00, local; with Z or +01:00 as it says)"))
         ->type_name("TIME");
     cmd->add_option("--until", station.Until,
-                    "--summary: only the boards started before TIME: a local date counts that whole day")
+                    Described("--summary: boards started before TIME",
+                              "--summary: only the boards started before TIME: a local date counts that whole day, "
+                              "an ISO time as for --since"))
         ->type_name("TIME");
     cmd->add_flag("--loop", station.Loop,
                   Described("Board after board, until SIGINT or SIGTERM",
@@ -356,8 +361,9 @@ CliCommand StationCommand() {
                      "its units table instead, and postgresql://user@host:port/dbname a row in that database's"))
         ->type_name("FILE");
     cmd->add_option("--station-name", station.StationName,
-                    Described("The station's name in a database log",
-                              "The station's name in a database log's rows (default: the host name)"))
+                    Described("The station's name in the log's records",
+                              "The station's name in every record of the log, a database's rows and a JSON-lines "
+                              "file's lines alike (default: the host name)"))
         ->type_name("NAME");
     cmd->add_flag("--skip-passed", station.SkipPassed,
                   Described("Leave boards the --log has as passed alone",
