@@ -35,7 +35,8 @@ const std::vector<CommonOptionUse>& CommonOptionUses() {
       {"--serial-counter", kSerialCommands},
       {"--serial-start", kSerialCommands},
       {"--serial-step", kSerialCommands},
-      {"--serial-list", kSerialCommands},
+      // serials import loads the list it names.
+      {"--serial-list", {"flash", "station", "serials"}},
       {"--serial-over-data", kSerialCommands},
   };
   return uses;
