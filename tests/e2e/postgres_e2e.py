@@ -14,6 +14,7 @@ shown. Without the server's package every case reports SKIP (exit 77). Usage:
 
 import json
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -387,6 +388,133 @@ def case_postgres_latest_record_decides(ctx):
         ctx.pg.create_database(name, ROLE)
         return ctx.pg.url(name, ROLE, PASSWORD)
     check_latest_record_decides(ctx, log_of)
+
+
+# The station's answer limit in the cases where the server stops answering; the bound on its end leaves a loaded
+# machine room, and is far below the hang it replaces. A limit the cases with a signal never reach.
+ANSWER_LIMIT_S = 3
+END_MARGIN_S = 20
+LONG_LIMIT_S = 600
+
+
+def numbers(counter):
+    """A number for every board from the counter, which the first station makes."""
+    start = [] if os.path.exists(counter) else ["--serial-start", "100"]
+    return ["--serial", "0x%x:4" % SERIAL_AT, "--serial-counter", counter, *start]
+
+
+def wait_until_open(proc):
+    """Waits until the station has opened its log: it then says that its adapter is not there yet."""
+    for line in iter(proc.stderr.readline, ""):
+        if "joins the station once it exists" in line:
+            return
+    raise Failure("the station ended before its log was open (exit %s)" % proc.wait(timeout=RUN_LIMIT_S))
+
+
+def stop_answering(ctx, moment, limit, counter):
+    """Starts a station with the answer limit and stops the server (SIGSTOP) at the moment: as the log is opened,
+    during a commit (a board's row is in and the next board is still being written, so that a commit waits on the
+    server while a board is in hand), or during a --skip-passed look-up (the adapter appears once the log is open;
+    no record of an earlier station may wait in the spool, or its commit would wait first).
+    Returns the station's process, the moment the server stopped and the devices."""
+    url = ctx.pg.url(DATABASE, ROLE, PASSWORD)
+    options = ["--log", url, "--json", "--database-timeout", str(limit), *numbers(counter)]
+    if moment == "opening":
+        st = Station(ctx, 1, link="opening")
+        ctx.pg.pause()
+        return ctx.start([st.port(0)], *options), time.monotonic(), st
+    if moment == "a commit":
+        # Board 1 is not ready for a long time (its boot flag reads 0), which the tool waits.
+        st = Station(ctx, 2, "--device-option", "1:--boot-flag-zero-ms %d" % (1000 * (limit + END_MARGIN_S)),
+                     link="commit")
+        proc = ctx.start([st.port(0), st.port(1)], "--loop", *options)
+        ctx.wait_for_rows(len(ctx.rows()) + 1 if ctx.pg.has_table(DATABASE, "units") else 1, proc)
+        ctx.pg.pause()
+        return proc, time.monotonic(), st
+    late = os.path.join(ctx.workdir, "late0")
+    proc = ctx.start([late], "--loop", "--skip-passed", *options)
+    wait_until_open(proc)
+    ctx.pg.pause()
+    stopped = time.monotonic()
+    return proc, stopped, Station(ctx, 1, link="late")
+
+
+def check_nothing_twice(ctx, counter, what):
+    """Once the server answers again, a new station commits what the others left in their spools: every record
+    is in one row, and no number is in two."""
+    st = Station(ctx, 1, link="after")
+    res = ctx.run([st.port(0)], "--log", ctx.pg.url(DATABASE, ROLE, PASSWORD), "--json", *numbers(counter))
+    st.stop()
+    check(res.returncode == 0 and ctx.spools() == [], "%s: the next station commits the spools" % what, res)
+    rows = ctx.rows()
+    ids = [json.loads(r["record"])["record_id"] for r in rows]
+    given = [r["serial_number"] for r in rows if r["serial_number"] is not None]
+    check(len(ids) == len(set(ids)), "%s: every record is in one row: %s" % (what, ids))
+    check(len(given) == len(set(given)), "%s: no number is given twice: %s" % (what, sorted(given)))
+
+
+def case_postgres_server_stops_answering(ctx):
+    """A server that stops answering (SIGSTOP on its processes: its host still takes the connections) as the log
+    is opened, during a commit and during a --skip-passed look-up: the station ends within its answer limit
+    (--database-timeout) with exit 6, saying the database did not answer; the board in hand ends failed with the
+    reason; once the server answers again a new station gives no number twice."""
+    counter = os.path.join(ctx.workdir, "serial.counter")
+    # The look-up first: no record of an earlier station waits to be committed meanwhile.
+    for moment in ("a look-up", "opening", "a commit"):
+        proc, stopped, st = stop_answering(ctx, moment, ANSWER_LIMIT_S, counter)
+        try:
+            out, err = proc.communicate(timeout=ANSWER_LIMIT_S + END_MARGIN_S)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
+            raise Failure("%s: the station did not end within %d s of the server's stop" % (moment, END_MARGIN_S))
+        finally:
+            ended = time.monotonic() - stopped
+            st.stop()
+            ctx.pg.resume()
+        res = result(proc, out, err)
+        report = json_report(res)
+        said = "did not answer within %d s" % ANSWER_LIMIT_S
+        check(proc.returncode == 6 and said in report["message"], "%s: exit 6, saying the database %s (after %.1f "
+              "s)" % (moment, said, ended), res)
+        check_no_password([out, err], moment)
+        if moment == "a commit":
+            in_hand = [b for b in report["boards"] if b["port"] == st.port(1)]
+            check(len(in_hand) == 1 and in_hand[0]["outcome"] == "interrupted" and said in in_hand[0]["message"],
+                  "%s: the board in hand ends failed with the reason: %s" % (moment, in_hand))
+        if moment == "a look-up":
+            check(report["boards"] and report["boards"][0]["exit_status"] == 6 and said in report["boards"][0]["message"]
+                  and st.stop()[0][2]["boards"][0]["pages_programmed"] == 0,
+                  "%s: the board looked up ends failed, not written: %s" % (moment, report["boards"]))
+    check_nothing_twice(ctx, counter, "after the server stopped answering")
+
+
+def case_postgres_signal_while_the_server_stops_answering(ctx):
+    """SIGINT or SIGTERM while the station waits on a server that does not answer (as the log is opened, during
+    a commit, during a look-up) ends it at once by the signal, with its account; nothing is given twice after."""
+    counter = os.path.join(ctx.workdir, "serial.counter")
+    for moment, sig in (("a look-up", signal.SIGTERM), ("opening", signal.SIGINT), ("a commit", signal.SIGINT)):
+        proc, stopped, st = stop_answering(ctx, moment, LONG_LIMIT_S, counter)
+        try:
+            time.sleep(1)  # the station is waiting on the server by now
+            proc.send_signal(sig)
+            sent = time.monotonic()
+            out, err = proc.communicate(timeout=END_MARGIN_S)
+            ended = time.monotonic() - sent
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
+            raise Failure("%s: the station did not end on %s" % (moment, sig.name))
+        finally:
+            st.stop()
+            ctx.pg.resume()
+        res = result(proc, out, err)
+        check(proc.returncode == -sig, "%s: the station ends by %s (status %s, after %.1f s)"
+              % (moment, sig.name, proc.returncode, ended), res)
+        report = json_report(res, status=128 + sig)
+        check(report["interrupted"] == sig.name, "%s: its account names the signal: %s" % (moment, out[-2000:]))
+        check_no_password([out, err], moment)
+    check_nothing_twice(ctx, counter, "after the signals")
 
 
 CASES = {name[len("case_"):]: fn for name, fn in sorted(globals().items()) if name.startswith("case_")}
