@@ -7,6 +7,7 @@
 #include <set>
 
 #include "Ftd2xx.h"
+#include "Logtarget.h"
 #include "Mainform.h"
 #include "Pathtext.h"
 #include "Portsearch.h"
@@ -99,7 +100,9 @@ bool TStation::OpenLog(const QString& path, QString* error) {
 }
 
 bool TStation::BeginOpenLog(const QString& path, QString* error) {
-  if (!TUnitDatabase::Names(path)) {
+  // A file on this machine answers at once (SQLite waits for another
+  // writer's lock only a moment); a server may not answer at all.
+  if (LogKindOf(path) != TLogKind::Postgres) {
     if (!OpenLog(path, error) && error && error->isEmpty()) *error = QStringLiteral("cannot open the log");
     return false;
   }

@@ -52,10 +52,9 @@ void StationBench::StartDevices(const std::vector<TDeviceSetup>& setups) {
   ports = std::make_unique<quarnel_test::ScopedPorts>(paths);
 }
 
-void StationBench::OpenWindow(TStationChoices choices) {
+void StationBench::OpenWindow(TStationChoices choices, const TStationSettings& base) {
   window.reset();
   choices.HexFile = hex;
-  TStationSettings base;
   window = std::make_unique<StationWindow>(base, choices);
   window->show();
 }
