@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -213,33 +212,3 @@ void QtFormView::SetItems(TControl control, const QStringList& items, int itemIn
 }
 
 bool QtFormView::OpenUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
-
-void QtFormView::ShowWaiting(const QString& text, std::function<void()> cancel) {
-  HideWaiting();
-  // Modal to the window only, and shown by itself: the event loop goes on.
-  // Qt's own Cancel button (and its translation); no range: a busy bar.
-  auto* box = new QProgressDialog(FWindow);
-  box->setLabelText(text);
-  box->setRange(0, 0);
-  box->setObjectName(QStringLiteral("WaitingBox"));
-  box->setWindowTitle(FWindow ? FWindow->windowTitle() : QString());
-  box->setWindowModality(Qt::WindowModal);
-  box->setMinimumDuration(0);
-  box->setAutoClose(false);
-  box->setAutoReset(false);
-  QObject::connect(box, &QProgressDialog::canceled, box, [this, cancel] {
-    HideWaiting();
-    if (cancel) cancel();
-  });
-  FWaiting = box;
-  box->show();
-}
-
-void QtFormView::HideWaiting() {
-  if (!FWaiting) return;
-  QProgressDialog* box = FWaiting;
-  FWaiting.clear();
-  QObject::disconnect(box, &QProgressDialog::canceled, nullptr, nullptr);
-  box->hide();
-  box->deleteLater();
-}

@@ -10,8 +10,6 @@
 
 #include "View.h"
 
-class QProgressDialog;
-
 class QtFormView : public IFormView {
  public:
   explicit QtFormView(QWidget* window);
@@ -31,8 +29,6 @@ class QtFormView : public IFormView {
   bool IsVisible() const override;
   void SetItems(TControl control, const QStringList& items, int itemIndex) override;
   bool OpenUrl(const QString& url) override;
-  void ShowWaiting(const QString& text, std::function<void()> cancel) override;
-  void HideWaiting() override;
 
   QWidget* Window() const { return FWindow; }
   // Where the Open dialog starts; the working folder when empty or gone.
@@ -51,5 +47,4 @@ class QtFormView : public IFormView {
   QPointer<QWidget> FWindow;
   QSet<QString> FUnknownControls;
   QString FOpenFolder;
-  QPointer<QProgressDialog> FWaiting;
 };

@@ -7,7 +7,6 @@
 #include <set>
 
 #include "Ftd2xx.h"
-#include "Logtarget.h"
 #include "Mainform.h"
 #include "Pathtext.h"
 #include "Portsearch.h"
@@ -100,9 +99,7 @@ bool TStation::OpenLog(const QString& path, QString* error) {
 }
 
 bool TStation::BeginOpenLog(const QString& path, QString* error) {
-  // A file on this machine answers at once (SQLite waits for another
-  // writer's lock only a moment); a server may not answer at all.
-  if (LogKindOf(path) != TLogKind::Postgres) {
+  if (!TUnitDatabase::Names(path)) {
     if (!OpenLog(path, error) && error && error->isEmpty()) *error = QStringLiteral("cannot open the log");
     return false;
   }

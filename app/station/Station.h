@@ -34,9 +34,9 @@ class TStation : public QObject {
   // cannot be opened (with SkipPassed: or not read back).
   bool OpenLog(const QString& path, QString* error);
   // The same for a window, which goes on meanwhile: true when `path` names a
-  // PostgreSQL database, which then opens on its worker until LogOpening
-  // says it is done; a file (JSON lines, SQLite) is opened at once (false,
-  // and `error` says whether it failed).
+  // database, which then opens on its worker until LogOpening says it is
+  // done; a file log is opened at once (false, and `error` says whether it
+  // failed).
   bool BeginOpenLog(const QString& path, QString* error);
   TUnitDatabase::TOpening LogOpening(QString* error) { return FDatabase.FinishOpen(error); }
 

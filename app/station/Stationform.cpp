@@ -19,8 +19,6 @@
 namespace {
 // A safety net only: each link's own time-outs and retries end its transaction.
 constexpr int kDrainLimitMs = 10000;
-// How often the window looks whether its database log is open yet.
-constexpr int kOpeningLookMs = 50;
 
 // The captions of the window's fields, as the operator reads them there:
 // an error names the field, not the command line's option.
@@ -94,10 +92,7 @@ QString SerialFieldsProblem(const TStationSerialChoices& n) {
 }
 }  // namespace
 
-TStationForm::TStationForm(const TStationSettings& base, QObject* parent) : QObject(parent), FBase(base) {
-  FOpeningTimer.setInterval(kOpeningLookMs);
-  connect(&FOpeningTimer, &QTimer::timeout, this, [this] { LookAtOpening(); });
-}
+TStationForm::TStationForm(const TStationSettings& base, QObject* parent) : QObject(parent), FBase(base) {}
 
 TStationForm::~TStationForm() { FStation.reset(); }
 
@@ -175,7 +170,7 @@ void TStationForm::ButtonFileClick() {
 }
 
 void TStationForm::ButtonStartClick(const TStationChoices& choices) {
-  if (Running() || OpeningLog()) return;
+  if (Running()) return;
   TakeChoices(choices);
   const std::optional<QString> hex = StartableFile(choices);
   if (!hex) return;
@@ -318,59 +313,13 @@ void TStationForm::StartStation(const QString& hex, const TStationSettings& sett
   auto station = std::make_unique<TStation>(settings, this);
   if (!FChoices.LogFile.isEmpty()) {
     QString error;
-    if (station->BeginOpenLog(FChoices.LogFile, &error)) {
-      // A database answers on its worker meanwhile; the window goes on, and Cancel gives it up.
-      FStation = std::move(station);
-      FOpeningHex = hex;
-      ShowRunning(true);
-      const QString connecting = QCoreApplication::translate("Station", "Connecting to the database...");
-      if (FForm) {
-        FForm->SetCaption(TControl::LabelStatus, connecting);
-        FForm->ShowWaiting(connecting, [this] { CancelOpening(); });
-      }
-      FOpeningTimer.start();
-      return;
-    }
-    if (!error.isEmpty()) {
+    if (!station->OpenLog(FChoices.LogFile, &error)) {
       if (FForm)
         FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, error), QString(), TMsgIcon::Error, mbOK, mbOK);
       return;
     }
   }
   FStation = std::move(station);
-  RunStation(hex);
-}
-
-void TStationForm::LookAtOpening() {
-  if (!FStation) return;
-  QString error;
-  const TUnitDatabase::TOpening opening = FStation->LogOpening(&error);
-  if (opening == TUnitDatabase::TOpening::Opening) return;
-  FOpeningTimer.stop();
-  if (FForm) FForm->HideWaiting();
-  if (opening == TUnitDatabase::TOpening::Open) {
-    RunStation(FOpeningHex);
-    return;
-  }
-  FStation.reset();
-  ShowRunning(false);
-  ShowProfileState();
-  ShowWaitingBays();
-  if (FForm) FForm->MessageBox(FormMessage(TMessageId::ErrorDisplay, error), QString(), TMsgIcon::Error, mbOK, mbOK);
-}
-
-void TStationForm::CancelOpening() {
-  if (!OpeningLog()) return;
-  FOpeningTimer.stop();
-  if (FForm) FForm->HideWaiting();
-  // The worker is left to end by itself; nothing waits for the database.
-  FStation.reset();
-  ShowRunning(false);
-  ShowProfileState();
-  ShowWaitingBays();
-}
-
-void TStationForm::RunStation(const QString& hex) {
   connect(FStation.get(), &TStation::Ended, this, [this] { StationEnded(); });
   if (FForm) {
     FForm->SetCaption(TControl::LabelFile, hex);
@@ -396,10 +345,6 @@ void TStationForm::Refuse(const QString& problem, TMsgIcon icon) {
 }
 
 void TStationForm::ButtonStopClick() {
-  if (OpeningLog()) {
-    CancelOpening();
-    return;
-  }
   if (!Running()) return;
   const std::vector<TModbusConnection*> links = FStation->Links();
   DropQueuedRequests(links);

@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,9 +69,6 @@ class TStationForm : public QObject, public IStationView {
   int BoardsBeingWritten() const;
 
   TStation* Station() const { return FStation.get(); }
-  // A database log is being opened after Start: the window says so with
-  // Cancel, and the station starts once it is open.
-  bool OpeningLog() const { return FOpeningTimer.isActive(); }
   // What keeps the profile from refusing the boards it should (a missing or
   // unreadable file included), as FormCreate found it; empty when it is sound.
   const QStringList& ProfileFindings() const { return FProfileFindings; }
@@ -114,11 +110,6 @@ class TStationForm : public QObject, public IStationView {
   QString SettingsProblem(const TStationChoices& choices) const;
   void Refuse(const QString& problem, TMsgIcon icon = TMsgIcon::Warning);
   void ShowRunning(bool running);
-  // The station's log is open (or it has none): its bays start.
-  void RunStation(const QString& hex);
-  void LookAtOpening();
-  // Gives up the log being opened; Start is open again.
-  void CancelOpening();
   void StationEnded();
   // The profile is sound, or the operator chose to write any device.
   bool ProfileAllowsStart() const { return FProfileFindings.isEmpty() || FChoices.AnyDevice; }
@@ -139,6 +130,4 @@ class TStationForm : public QObject, public IStationView {
   std::map<int, int> FBoardsStarted;  // bay -> boards started on it
   int FBoardsOfRemovedBays = 0;
   std::vector<std::pair<int, QString>> FWaitingBays;
-  QTimer FOpeningTimer;  // looks whether the database log is open yet
-  QString FOpeningHex;
 };

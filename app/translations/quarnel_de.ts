@@ -1267,10 +1267,6 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
         <source>%1 is a plain firmware file, not a signed release package (.qpkg): nothing is written</source>
         <translation>%1 ist eine einfache Firmware-Datei, kein signiertes Release-Paket (.qpkg): es wird nichts geschrieben</translation>
     </message>
-    <message>
-        <source>Connecting to the database...</source>
-        <translation>Verbindung zur Datenbank wird hergestellt...</translation>
-    </message>
 </context>
 <context>
     <name>StationForm</name>
@@ -1706,18 +1702,6 @@ Die Station schreibt nur Platinen, die ein fehlerfreies Profil annimmt. Korrigie
     <message>
         <source>check that the file may be written</source>
         <translation>prüfen Sie, ob die Datei geschrieben werden darf</translation>
-    </message>
-    <message>
-        <source>the database did not answer within %1 s</source>
-        <translation>die Datenbank hat nicht innerhalb von %1 s geantwortet</translation>
-    </message>
-    <message>
-        <source>cannot open the log %1: it is not open</source>
-        <translation>das Protokoll %1 kann nicht geöffnet werden: es ist nicht geöffnet</translation>
-    </message>
-    <message>
-        <source>cannot open the log %1: the station was stopped while it waited for the database</source>
-        <translation>das Protokoll %1 kann nicht geöffnet werden: die Station wurde angehalten, während sie auf die Datenbank wartete</translation>
     </message>
 </context>
 </TS>

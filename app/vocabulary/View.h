@@ -12,7 +12,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 #include "Controls.h"
@@ -65,15 +64,6 @@ class IFormView {
     (void)items;
     (void)itemIndex;
   }
-  // A box that says what the logic waits for, with Cancel, while the event
-  // loop goes on (the window repaints, timers run); `cancel` runs when the
-  // operator presses Cancel or closes the box. HideWaiting takes it away
-  // without calling it.
-  virtual void ShowWaiting(const QString& text, std::function<void()> cancel) {
-    (void)text;
-    (void)cancel;
-  }
-  virtual void HideWaiting() {}
   // Opens an address with the system's default handler; false when that failed.
   virtual bool OpenUrl(const QString& url) {
     (void)url;

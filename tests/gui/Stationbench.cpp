@@ -52,9 +52,10 @@ void StationBench::StartDevices(const std::vector<TDeviceSetup>& setups) {
   ports = std::make_unique<quarnel_test::ScopedPorts>(paths);
 }
 
-void StationBench::OpenWindow(TStationChoices choices, const TStationSettings& base) {
+void StationBench::OpenWindow(TStationChoices choices) {
   window.reset();
   choices.HexFile = hex;
+  TStationSettings base;
   window = std::make_unique<StationWindow>(base, choices);
   window->show();
 }

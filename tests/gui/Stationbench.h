@@ -40,9 +40,8 @@ class StationBench : public ::testing::Test {
   // Writes the file and the profile, reads the profile, starts `setups` and
   // shows their ports; call from SetUp with ASSERT_NO_FATAL_FAILURE.
   void StartDevices(const std::vector<TDeviceSetup>& setups);
-  // A new window on the bench's file with `choices` otherwise, and what the
-  // window does not choose from `base`.
-  void OpenWindow(TStationChoices choices, const TStationSettings& base = {});
+  // A new window on the bench's file with `choices` otherwise.
+  void OpenWindow(TStationChoices choices);
   void TearDown() override;
   // The text of the label `name` on the tile of `device`.
   QString TileText(size_t device, const char* name);
