@@ -153,9 +153,6 @@ TStationSettings StationSettingsOf(const CommonOptions& common, const FlashOptio
   choices.TakeSerial = flash.TakeSerial;
   choices.StationName = QString::fromStdString(options.StationName);
   ApplyStationChoices(choices, &settings);
-  settings.DatabaseTimeoutSeconds = options.DatabaseTimeoutSeconds;
-  // A signal ends a wait for the database at once; the station then ends as for any signal.
-  settings.StopRequested = [] { return InterruptionSignal() != 0; };
   return settings;
 }
 
@@ -363,13 +360,6 @@ CliCommand StationCommand() {
                      "Append one JSON line per board started to FILE; a FILE ending in .sqlite or .db gets a row of "
                      "its units table instead, and postgresql://user@host:port/dbname a row in that database's"))
         ->type_name("FILE");
-    cmd->add_option("--database-timeout", station.DatabaseTimeoutSeconds,
-                    Described("Wait at most SECONDS for a database log (10)",
-                              "How long a database --log may take to answer, in seconds (default 10): opening it, "
-                              "a --skip-passed look-up, a commit. A database that does not answer within it stops "
-                              "the station, exit 6; the board under way ends failed, saying why"))
-        ->type_name("SECONDS")
-        ->check(CLI::Range(1.0, 3600.0));
     cmd->add_option("--station-name", station.StationName,
                     Described("The station's name in the log's records",
                               "The station's name in every record of the log, a database's rows and a JSON-lines "

@@ -12,7 +12,6 @@ struct StationOptions {
   double SettleSeconds = 2;     // silence on an adapter before an answer counts as a new board
   std::string StationName;      // names the station in a database log's rows; the host name when empty
   std::string LogFile;          // append one JSON line per board started
-  double DatabaseTimeoutSeconds = 10;  // how long a database log may take to answer
   std::string SummaryFile;      // summarise this log instead of flashing
   std::string Since, Until;     // --summary: the period, as given (a local date or an ISO time)
   bool EraseFirst = false;      // --erase

@@ -18,7 +18,6 @@ packages=(
   fonts-liberation2 fonts-wine
   python3 python3-jsonschema  # the --json report is checked against its schema
   libqt6sql6-sqlite libqt6sql6-psql  # station --log FILE.sqlite and postgresql://
-  libpq-dev  # the socket under a PostgreSQL connection, which frees a station from a server that stopped answering
   postgresql-15  # the database log's tests run a server of their own
   ser2net  # the network ports' tests put a serial device server in front of the simulator
   python3-serial  # ... and read the simulator through it with a second RFC 2217 client

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <set>
 
 #include "Ftd2xx.h"
@@ -15,8 +14,6 @@
 
 namespace {
 constexpr int kEnumerateIntervalMs = 1000;
-// A commit the database does not answer is found this soon after the limit.
-constexpr int kDatabaseWatchMs = 250;
 
 struct TListedPort {
   QString Path;
@@ -70,10 +67,6 @@ TStation::TStation(const TStationSettings& settings, IStationView* view, QObject
   FHoldNewBays = FSettings.Controlled;
   FEnumerateTimer.setInterval(kEnumerateIntervalMs);
   connect(&FEnumerateTimer, &QTimer::timeout, this, [this] { Enumerate(); });
-  FDatabaseWatch.setInterval(kDatabaseWatchMs);
-  connect(&FDatabaseWatch, &QTimer::timeout, this, [this] {
-    if (const QString stalled = FDatabase.Stalled(); !stalled.isEmpty()) LogFailed(stalled);
-  });
 }
 
 TStation::~TStation() {
@@ -85,26 +78,10 @@ TStation::~TStation() {
   FBays.clear();
 }
 
-TDatabaseLimits TStation::DatabaseLimits() const {
-  TDatabaseLimits limits;
-  limits.AnswerLimitMs = static_cast<int>(std::clamp(FSettings.DatabaseTimeoutSeconds * 1000.0, 1000.0, 2.0e9));
-  limits.StopRequested = FSettings.StopRequested;
-  return limits;
-}
-
 bool TStation::OpenLog(const QString& path, QString* error) {
-  if (TUnitDatabase::Names(path)) return FDatabase.Open(path, FSettings.StationName, DatabaseLimits(), error);
+  if (TUnitDatabase::Names(path)) return FDatabase.Open(path, FSettings.StationName, error);
   if (FSettings.SkipPassed && !ReadPassedBoards(path, &FPasses, error)) return false;
   return FLog.Open(path, error);
-}
-
-bool TStation::BeginOpenLog(const QString& path, QString* error) {
-  if (!TUnitDatabase::Names(path)) {
-    if (!OpenLog(path, error) && error && error->isEmpty()) *error = QStringLiteral("cannot open the log");
-    return false;
-  }
-  FDatabase.BeginOpen(path, FSettings.StationName, DatabaseLimits());
-  return true;
 }
 
 TPassLookup TStation::FindPass(const TBoardKey& key) {
@@ -141,10 +118,7 @@ bool TStation::BeginRecord(const TUnitRecord& record, QString* reason) {
 void TStation::LogFailed(const QString& error) {
   if (!FLogError.isEmpty()) return;
   FLogError = error;
-  // The boards under way end failed, their records saying why.
-  TStationStop why;
-  why.Message = QStringLiteral("%1: %2").arg(why.Message, error);
-  FDeferred.Post([this, why] { Stop(why); });
+  FDeferred.Post([this] { Stop(); });
 }
 
 std::vector<QString> TStation::AbsentPorts() { return ListedPorts().Absent; }
@@ -210,7 +184,6 @@ void TStation::Start() {
   FAbsentAtStart = AbsentPorts();
   Enumerate();
   FEnumerateTimer.start();
-  if (FDatabase.IsOpen()) FDatabaseWatch.start();
   CheckEnd();
 }
 
@@ -320,7 +293,6 @@ void TStation::End(const TStationStop& why) {
   FRunning = false;
   FEnded = true;
   FEnumerateTimer.stop();
-  FDatabaseWatch.stop();
   for (auto& [id, bay] : FBays) bay->Stop(why);
   FLog.Close();
   FDatabase.Close();

@@ -33,12 +33,6 @@ class TStation : public QObject {
   // Appends every board's record to `path`; false with the reason when it
   // cannot be opened (with SkipPassed: or not read back).
   bool OpenLog(const QString& path, QString* error);
-  // The same for a window, which goes on meanwhile: true when `path` names a
-  // database, which then opens on its worker until LogOpening says it is
-  // done; a file log is opened at once (false, and `error` says whether it
-  // failed).
-  bool BeginOpenLog(const QString& path, QString* error);
-  TUnitDatabase::TOpening LogOpening(QString* error) { return FDatabase.FinishOpen(error); }
 
   void Start();
   // Ends the runs under way (they are logged, each saying `why`), probes no
@@ -91,7 +85,6 @@ class TStation : public QObject {
   void CheckEnd();
   void End(const TStationStop& why = {});
   TPassLookup FindPass(const TBoardKey& key);
-  TDatabaseLimits DatabaseLimits() const;
   bool BeginRecord(const TUnitRecord& record, QString* reason);
   // The log cannot be written: nothing more starts.
   void LogFailed(const QString& error);
@@ -106,7 +99,6 @@ class TStation : public QObject {
   QString FSpoolNote;
   TDeferredCalls FDeferred;
   QTimer FEnumerateTimer;
-  QTimer FDatabaseWatch;  // looks for a commit the database does not answer
   std::map<int, std::unique_ptr<TStationBay>> FBays;
   int FNextId = 0;
   bool FRunning = false;

@@ -433,11 +433,7 @@ bool TStationBay::LeftAsWritten() {
   FRecord.Identification = FSearch->DeviceInfo();
   FDisplay.SerialNo = FRecord.Identification[6];
   const TPassLookup pass = FSettings.FindPass(BoardKeyOf(FRecord.Identification, FSettings.Firmware));
-  if (pass.Stopped) {
-    // The station is being stopped: the board ends as its stop says.
-    FinishBoard(TStationEnd::Interrupted, BoardExitStatus(TStationEnd::Interrupted), TStationStop().Message,
-                QString());
-  } else if (pass.Failed()) {
+  if (pass.Failed()) {
     // The class of a log that cannot be written: the station stops on it.
     FinishBoard(TStationEnd::Error, ExitStatus::ReportUnwritable, pass.Error, QString());
   } else if (pass.PassStart) {

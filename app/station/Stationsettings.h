@@ -37,10 +37,6 @@ struct TStationSettings {
   // come from: the station's source, shared by its adapters.
   std::optional<TSerialPlacement> Serial;
   QString StationName;  // names the station in every record (--station-name; the host name)
-  // How long the station waits for a database log to answer (opening, a
-  // look-up, a commit), and what ends such a wait at once (a signal).
-  double DatabaseTimeoutSeconds = 10;
-  std::function<bool()> StopRequested;
   TTakeSerial TakeSerial;
   // A board that already passed with this firmware, by the log, is left as
   // it is (--skip-passed): looked up once the port search has read its

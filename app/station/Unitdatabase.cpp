@@ -13,11 +13,7 @@
 #include <QVariant>
 #include <atomic>
 #include <map>
-#include <utility>
-#include <vector>
 
-#include "Databaseworker.h"
-#include "Sqlsocket.h"
 #include "Unitdatabasewriter.h"
 #include "Unitrows.h"
 
@@ -66,87 +62,36 @@ bool TUnitDatabase::Names(const QString& target) {
   return IsPostgresUrl(target) || target.endsWith(QLatin1String(".sqlite")) || target.endsWith(QLatin1String(".db"));
 }
 
-// What the worker found while opening, kept beyond an asker that gave up.
-struct TUnitDatabase::TOpened {
-  bool Ready = false;
-  QString Reason;
-};
-
 TUnitDatabase::TUnitDatabase() : FConnection(NextConnectionName()) {}
 
 TUnitDatabase::~TUnitDatabase() { Close(); }
 
-QString TUnitDatabase::NoAnswer() const {
-  return QCoreApplication::translate("UnitLog", "the database did not answer within %1 s")
-      .arg(FLimits.AnswerLimitMs / 1000.0);
-}
-
-void TUnitDatabase::BeginOpen(const QString& target, const QString& station, const TDatabaseLimits& limits) {
+bool TUnitDatabase::Open(const QString& target, const QString& station, QString* error) {
   Close();
   FLeftInSpool.clear();
-  FGiven = target;
   FTarget = Shown(target);
   FStation = station;
-  FLimits = limits;
-  FWorker = std::make_unique<TDatabaseWorker>();
-  FOpening = std::make_shared<TOpened>();
-  FOpeningSince.start();
-  FWorker->Post([opened = FOpening, name = FConnection, target, station, shown = FTarget,
-                 limit = limits.AnswerLimitMs](TSqlSocketWatch& socket) {
-    bool postgres = false;
-    QString reason;
-    bool ready = UnitRows::Connect(name, target, &postgres, &reason, {}, limit, &socket);
-    if (ready) {
-      QSqlDatabase db = QSqlDatabase::database(name, false);
-      QString why;
-      ready = UnitRows::PrepareTable(db, postgres, station, &why);
-      if (!ready) reason = QCoreApplication::translate("UnitLog", "cannot open the log %1: %2").arg(shown, why);
-    }
-    opened->Ready = ready;
-    opened->Reason = reason;
-  });
-}
-
-TUnitDatabase::TOpening TUnitDatabase::FinishOpen(QString* error) {
-  if (FOpen) return TOpening::Open;
-  if (!FWorker || !FOpening) {
-    if (error) *error = QCoreApplication::translate("UnitLog", "cannot open the log %1: it is not open").arg(FTarget);
-    return TOpening::Failed;
-  }
+  bool postgres = false;
   QString reason;
-  if (!FWorker->Idle()) {
-    if (FOpeningSince.elapsed() < FLimits.AnswerLimitMs) return TOpening::Opening;
-    reason = QCoreApplication::translate("UnitLog", "cannot open the log %1: %2").arg(FTarget, NoAnswer());
-  } else if (FOpening->Ready) {
-    auto writer = std::make_unique<TUnitDatabaseWriter>();
-    if (writer->Start(FGiven, FStation, UnitSpoolPath(FGiven), &reason, FLimits.AnswerLimitMs)) {
-      FWriter = std::move(writer);
-      FOpening.reset();
-      FOpen = true;
-      return TOpening::Open;
-    }
-  } else {
-    reason = FOpening->Reason;
+  bool ready = UnitRows::Connect(FConnection, target, &postgres, &reason);
+  if (ready) {
+    QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    QString why;
+    ready = UnitRows::PrepareTable(db, postgres, station, &why);
+    if (!ready) reason = QCoreApplication::translate("UnitLog", "cannot open the log %1: %2").arg(FTarget, why);
   }
-  if (error) *error = reason;
-  Close();
-  return TOpening::Failed;
-}
-
-bool TUnitDatabase::Open(const QString& target, const QString& station, const TDatabaseLimits& limits,
-                         QString* error) {
-  BeginOpen(target, station, limits);
-  const TDatabaseWorker::TWait wait =
-      FWorker->Wait(std::chrono::milliseconds(limits.AnswerLimitMs), limits.StopRequested);
-  if (wait == TDatabaseWorker::TWait::Stopped) {
-    if (error)
-      *error = QCoreApplication::translate("UnitLog", "cannot open the log %1: the station was stopped while it "
-                                                      "waited for the database")
-                   .arg(FTarget);
+  if (ready) {
+    auto writer = std::make_unique<TUnitDatabaseWriter>();
+    ready = writer->Start(target, station, UnitSpoolPath(target), &reason);
+    if (ready) FWriter = std::move(writer);
+  }
+  if (!ready) {
+    if (error) *error = reason;
     Close();
     return false;
   }
-  return FinishOpen(error) == TOpening::Open;
+  FOpen = true;
+  return true;
 }
 
 void TUnitDatabase::Close() {
@@ -161,16 +106,17 @@ void TUnitDatabase::Close() {
                          .arg(FTarget, FWriter->LastError());
     FWriter.reset();
   }
-  if (FWorker) {
-    // The connection is the worker's: closed there, after what it is doing.
-    if (!FWorker->Idle()) FWorker->Interrupt();
-    FWorker->Post([name = FConnection](TSqlSocketWatch& socket) { UnitRows::Close(name, &socket); });
-    FWorker.reset();
+  if (QSqlDatabase::contains(FConnection)) {
+    {
+      QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(FConnection);
   }
-  FOpening.reset();
   FOpen = false;
   FIndexed = false;
 }
+
 bool TUnitDatabase::Begin(const TUnitRecord& r, QString* error) {
   if (!FOpen || !FWriter) {
     if (error) *error = QCoreApplication::translate("UnitLog", "cannot write the log %1: it is not open").arg(FTarget);
@@ -189,75 +135,39 @@ bool TUnitDatabase::Append(const TUnitRecord& r, QString* error) {
 
 TPassLookup TUnitDatabase::FindPass(const TBoardKey& key) {
   TPassLookup found;
+  QSqlDatabase db = QSqlDatabase::database(FConnection, false);
   auto fail = [&](const QString& why) {
     found.Error =
         QCoreApplication::translate("UnitLog", "cannot look the board up in the log %1: %2").arg(FTarget, why);
     return found;
   };
-  if (!FOpen || !FWorker) return fail(QCoreApplication::translate("UnitLog", "it is not open"));
+  if (!FOpen || !db.isOpen()) return fail(QCoreApplication::translate("UnitLog", "it is not open"));
   if (key.FirmwareSha256.isEmpty()) return found;
-  // The rows the worker read, kept beyond a wait that gave up.
-  struct TRows {
-    std::vector<QJsonObject> Records;
-    QString Error;
-  };
-  auto rows = std::make_shared<TRows>();
-  const bool index = !std::exchange(FIndexed, true);
-  const TDatabaseWorker::TWait wait = FWorker->Run(
-      [rows, index, name = FConnection, serialNo = static_cast<int>(key.SerialNo)](TSqlSocketWatch&) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (!db.isOpen()) {
-          rows->Error = QCoreApplication::translate("UnitLog", "it is not open");
-          return;
-        }
-        if (index) {
-          // A log of many boards is looked up once per board: by its SerialNo
-          // first. Without the index the look-up still answers, only slower.
-          QSqlQuery(db).exec(QStringLiteral("CREATE INDEX IF NOT EXISTS units_serial_no ON units (serial_no)"));
-          QSqlQuery(db).exec(QStringLiteral("CREATE INDEX IF NOT EXISTS units_outcome ON units (outcome)"));
-        }
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        // The columns narrow the rows to those that can name the board: its
-        // SerialNo's (of any kind, which the rule needs), and the runs that
-        // found another board in their board's place. The records' JSON
-        // decides, in the order they were written, by the rule the JSON-lines
-        // log is read with.
-        if (!q.prepare(QStringLiteral("SELECT id, record FROM units WHERE serial_no = ? UNION "
-                                      "SELECT id, record FROM units WHERE outcome = ? ORDER BY id"))) {
-          rows->Error = q.lastError().text();
-          return;
-        }
-        q.addBindValue(serialNo);
-        q.addBindValue(OutcomeKey(TRunOutcome::BoardChanged));
-        if (!q.exec()) {
-          rows->Error = q.lastError().text();
-          return;
-        }
-        while (q.next()) rows->Records.push_back(QJsonDocument::fromJson(q.value(1).toString().toUtf8()).object());
-      },
-      std::chrono::milliseconds(FLimits.AnswerLimitMs), FLimits.StopRequested);
-  if (wait == TDatabaseWorker::TWait::Stopped) {
-    FWorker->Interrupt();
-    found.Stopped = true;
-    return found;
+  if (!FIndexed) {
+    // A log of many boards is looked up once per board: by its SerialNo
+    // first. Without the index the look-up still answers, only slower.
+    FIndexed = true;
+    QSqlQuery(db).exec(QStringLiteral("CREATE INDEX IF NOT EXISTS units_serial_no ON units (serial_no)"));
+    QSqlQuery(db).exec(QStringLiteral("CREATE INDEX IF NOT EXISTS units_outcome ON units (outcome)"));
   }
-  if (wait == TDatabaseWorker::TWait::TimedOut) {
-    FWorker->Interrupt();
-    return fail(NoAnswer());
-  }
-  if (!rows->Error.isEmpty()) return fail(rows->Error);
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  // The columns narrow the rows to those that can name the board: its
+  // SerialNo's (of any kind, which the rule needs), and the runs that found
+  // another board in their board's place. The records' JSON decides, in the
+  // order they were written, by the rule the JSON-lines log is read with.
+  if (!q.prepare(QStringLiteral("SELECT id, record FROM units WHERE serial_no = ? UNION "
+                                "SELECT id, record FROM units WHERE outcome = ? ORDER BY id")))
+    return fail(q.lastError().text());
+  q.addBindValue(static_cast<int>(key.SerialNo));
+  q.addBindValue(OutcomeKey(TRunOutcome::BoardChanged));
+  if (!q.exec()) return fail(q.lastError().text());
   TPassedBoards history;
-  for (const QJsonObject& record : rows->Records) history.Add(record);
+  while (q.next()) history.Add(QJsonDocument::fromJson(q.value(1).toString().toUtf8()).object());
   // The records the writer has not committed yet are the station's latest.
   if (FWriter)
     for (const QJsonObject& record : FWriter->Waiting()) history.Add(record);
   return history.Find(key);
-}
-
-QString TUnitDatabase::Stalled() {
-  if (!FWriter || !FWriter->Stalled()) return QString();
-  return QCoreApplication::translate("UnitLog", "cannot write the log %1: %2").arg(FTarget, NoAnswer());
 }
 
 bool SummariseUnitDatabase(const QString& target, TUnitLogSummary* s, QString* error) {

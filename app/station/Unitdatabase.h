@@ -9,29 +9,15 @@
 // a transaction of its own by a writer thread, after it is synced into the
 // spool beside the log (see Unitdatabasewriter.h); SQLite in WAL mode with
 // full synchronous writes, so a committed row survives a power cut.
-// Opening and the look-ups run on a worker with a connection of its own
-// (Databaseworker.h), each within the station's answer limit: a database that
-// does not answer is a log that cannot be written, said within the limit,
-// and a station told to stop never waits for it.
 
-#include <QElapsedTimer>
 #include <QString>
-#include <functional>
 #include <memory>
 
 #include "Unitlog.h"
 #include "Unitlookup.h"
 #include "Unitrecord.h"
 
-class TDatabaseWorker;
 class TUnitDatabaseWriter;
-
-// How long the station waits for its database, and what ends the wait at
-// once (a signal on the command line).
-struct TDatabaseLimits {
-  int AnswerLimitMs = 10000;
-  std::function<bool()> StopRequested;
-};
 
 class TUnitDatabase {
  public:
@@ -47,16 +33,8 @@ class TUnitDatabase {
   // Connects (creating the SQLite file and the table when missing), checks
   // that the table takes a board's row, takes the spool and starts the
   // writer, which commits what an earlier station left in the spool first;
-  // false with the reason (also when the database did not answer within the
-  // limit, or the wait was told to stop). `station` names the station in
-  // every row.
-  bool Open(const QString& target, const QString& station, const TDatabaseLimits& limits, QString* error);
-  // The same for a window: BeginOpen returns at once, and FinishOpen says
-  // whether it is still opening, open or failed (with the reason) once the
-  // worker is done or the limit has passed. Close gives it up.
-  enum class TOpening { Opening, Open, Failed };
-  void BeginOpen(const QString& target, const QString& station, const TDatabaseLimits& limits);
-  TOpening FinishOpen(QString* error);
+  // false with the reason. `station` names the station in every row.
+  bool Open(const QString& target, const QString& station, QString* error);
   bool IsOpen() const { return FOpen; }
   // The record's begin and its end: spooled before the call returns, then
   // committed by the writer; false with the reason when the spool cannot
@@ -66,9 +44,6 @@ class TUnitDatabase {
   // Looks for a pass of the key's board with its firmware among the rows
   // committed so far, by any station that writes this database.
   TPassLookup FindPass(const TBoardKey& key);
-  // A commit has waited for the server longer than the limit: the reason
-  // (and the commit is freed); else empty.
-  QString Stalled();
   // Gives the writer a few seconds for the records left, then closes.
   void Close();
   // After Close: the records the database did not take, which wait in the
@@ -76,18 +51,9 @@ class TUnitDatabase {
   const QString& LeftInSpool() const { return FLeftInSpool; }
 
  private:
-  struct TOpened;
-  // What the database did not answer within the limit, as a reason.
-  QString NoAnswer() const;
-
-  QString FConnection;  // Qt SQL's name of this object's connection, on the worker
+  QString FConnection;  // Qt SQL's name of this object's connection
   QString FTarget;      // as given, without a password
-  QString FGiven;       // as given
   QString FStation;
-  TDatabaseLimits FLimits;
-  std::unique_ptr<TDatabaseWorker> FWorker;
-  std::shared_ptr<TOpened> FOpening;  // what the worker found while opening
-  QElapsedTimer FOpeningSince;
   std::unique_ptr<TUnitDatabaseWriter> FWriter;
   QString FLeftInSpool;
   bool FOpen = false;

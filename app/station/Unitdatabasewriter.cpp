@@ -8,13 +8,10 @@
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
 #include <optional>
-#include <thread>
 
 #include "Pathtext.h"
-#include "Sqlsocket.h"
 #include "Unitdatabase.h"
 #include "Unitrows.h"
 
@@ -22,20 +19,22 @@ namespace {
 
 // After a commit the database did not take, the next try comes this much later.
 constexpr auto kRetryInterval = std::chrono::milliseconds(1000);
-// A stopping station gives the database this long for the records left,
-// and each commit a second of it: a server that answers takes a record in
-// milliseconds. One that fails or does not answer ends the wait; what is
-// left stays in the spool.
+// A stopping station gives the database this long for the records left.
 constexpr auto kFlushOnStop = std::chrono::milliseconds(5000);
-constexpr auto kCommitOnStop = std::chrono::milliseconds(1000);
-// A thread freed through its socket that is still not back (it is
-// connecting) is left to end by itself after this.
-constexpr auto kFreedWait = std::chrono::milliseconds(300);
-constexpr auto kStopPoll = std::chrono::milliseconds(20);
+constexpr auto kRetryWhileStopping = std::chrono::milliseconds(200);
 
 QString NextWriterConnection() {
   static std::atomic<int> next{0};
   return QStringLiteral("quarnel-units-writer-%1").arg(next++);
+}
+
+void Disconnect(const QString& name) {
+  if (!QSqlDatabase::contains(name)) return;
+  {
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(name);
 }
 
 QByteArray SpoolLine(const TSpooledRecord& r) {
@@ -73,136 +72,86 @@ bool ReadUnitSpool(const QString& path, std::deque<TSpooledRecord>* into, QStrin
       error);
 }
 
-using TClock = std::chrono::steady_clock;
-
-struct TUnitDatabaseWriter::TShared {
-  QString Station;
-  int AnswerLimitMs = UnitRows::kAnswerLimitMs;
-  TUnitLog Spool;
-  std::mutex Mutex;
-  std::condition_variable Wake;
-  std::deque<TSpooledRecord> Queue;  // spooled, not yet committed, in order
-  bool Stopping = false;
-  bool Abandoned = false;  // the owner went without it: it touches nothing more
-  bool Ended = false;
-  QString LastError;
-  std::optional<TClock::time_point> AttemptSince;  // a commit (or its connection) under way since
-  TSqlSocketWatch Socket;
-
-  void Run(const QString& target);
-};
-
-TUnitDatabaseWriter::TUnitDatabaseWriter() : FShared(std::make_shared<TShared>()) {}
-
 TUnitDatabaseWriter::~TUnitDatabaseWriter() { Stop(); }
 
 bool TUnitDatabaseWriter::Start(const QString& target, const QString& station, const QString& spoolPath,
-                                QString* error, int answerLimitMs) {
-  TShared& s = *FShared;
-  s.Station = station;
-  s.AnswerLimitMs = answerLimitMs;
-  FSpoolPath = spoolPath;
+                                QString* error) {
+  FStation = station;
   if (const QString folder = QFileInfo(spoolPath).absolutePath(); !QDir().mkpath(folder)) {
     *error = QCoreApplication::translate("UnitLog", "cannot make the folder %1 for the spool of the log %2")
                  .arg(folder, LogTargetWithoutPassword(target));
     return false;
   }
-  if (!s.Spool.Open(spoolPath, error)) return false;
-  if (!s.Spool.LockExclusive()) {
+  if (!FSpool.Open(spoolPath, error)) return false;
+  if (!FSpool.LockExclusive()) {
     *error = QCoreApplication::translate("UnitLog", "the spool %1 of the log %2 is in use by another station")
                  .arg(spoolPath, LogTargetWithoutPassword(target));
-    s.Spool.Close();
+    FSpool.Close();
     return false;
   }
   // What an earlier station could not commit goes first.
-  if (!ReadUnitSpool(spoolPath, &s.Queue, error)) {
-    s.Spool.Close();
+  if (!ReadUnitSpool(spoolPath, &FQueue, error)) {
+    FSpool.Close();
     return false;
   }
-  // The thread holds what it uses: it may outlive this object.
-  std::thread([shared = FShared, target] { shared->Run(target); }).detach();
-  FStarted = true;
+  FStopping = false;
+  FThread = std::thread([this, target] { Run(target); });
   return true;
 }
 
 bool TUnitDatabaseWriter::Add(const QJsonObject& record, QString* error) {
-  TSpooledRecord entry{FShared->Station, record};
-  std::lock_guard<std::mutex> lock(FShared->Mutex);
-  if (!FShared->Spool.AppendLine(SpoolLine(entry), error)) return false;
-  FShared->Queue.push_back(std::move(entry));
-  FShared->Wake.notify_all();
+  TSpooledRecord entry{FStation, record};
+  std::lock_guard<std::mutex> lock(FMutex);
+  if (!FSpool.AppendLine(SpoolLine(entry), error)) return false;
+  FQueue.push_back(std::move(entry));
+  FWake.notify_one();
   return true;
 }
 
 std::vector<QJsonObject> TUnitDatabaseWriter::Waiting() const {
-  std::lock_guard<std::mutex> lock(FShared->Mutex);
+  std::lock_guard<std::mutex> lock(FMutex);
   std::vector<QJsonObject> records;
-  for (const TSpooledRecord& r : FShared->Queue) records.push_back(r.Record);
+  for (const TSpooledRecord& r : FQueue) records.push_back(r.Record);
   return records;
 }
 
-bool TUnitDatabaseWriter::Stalled() {
-  std::unique_lock<std::mutex> lock(FShared->Mutex);
-  if (!FShared->AttemptSince ||
-      TClock::now() - *FShared->AttemptSince <= std::chrono::milliseconds(FShared->AnswerLimitMs))
-    return false;
-  lock.unlock();
-  FShared->Socket.Interrupt();
-  return true;
-}
-
 void TUnitDatabaseWriter::Stop() {
-  if (!FStarted) return;
-  FStarted = false;
-  TShared& s = *FShared;
-  std::unique_lock<std::mutex> lock(s.Mutex);
-  s.Stopping = true;
-  s.Wake.notify_all();
-  const auto giveUpAt = TClock::now() + kFlushOnStop;
-  std::optional<TClock::time_point> freedAt;
-  while (!s.Ended) {
-    const auto now = TClock::now();
-    if (now >= giveUpAt || (freedAt && now - *freedAt >= kFreedWait)) break;
-    if (!freedAt && s.AttemptSince && now - *s.AttemptSince >= kCommitOnStop) {
-      // A server that does not answer: its commit is freed, and not waited for.
-      freedAt = now;
-      lock.unlock();
-      s.Socket.Interrupt();
-      lock.lock();
-      continue;
-    }
-    s.Wake.wait_for(lock, kStopPoll);
+  if (!FThread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FStopping = true;
   }
-  FLeft = static_cast<int>(s.Queue.size());
-  FLastError = s.LastError;
-  if (!s.Ended) {
-    // Still connecting to a server that does not answer: it ends by itself
-    // (its connect_timeout), and then lets go of the spool.
-    s.Abandoned = true;
-    s.Socket.Interrupt();
-    return;
-  }
+  FWake.notify_one();
+  FThread.join();
+  FLeft = static_cast<int>(FQueue.size());
   // An empty spool is no file beside the log; one with records stays for the next start.
-  if (FLeft == 0) ::unlink(PathBytes(FSpoolPath).c_str());
-  s.Spool.Close();
+  if (FLeft == 0) ::unlink(PathBytes(FSpool.Path()).c_str());
+  FSpool.Close();
 }
 
-void TUnitDatabaseWriter::TShared::Run(const QString& target) {
+void TUnitDatabaseWriter::Run(QString target) {
   const QString name = NextWriterConnection();
   bool connected = false;
-  std::unique_lock<std::mutex> lock(Mutex);
+  std::optional<std::chrono::steady_clock::time_point> giveUpAt;
   for (;;) {
-    Wake.wait(lock, [this] { return Stopping || !Queue.empty(); });
-    if (Queue.empty() || Abandoned) break;
-    const TSpooledRecord next = Queue.front();
-    AttemptSince = TClock::now();
-    lock.unlock();
+    TSpooledRecord next;
+    {
+      std::unique_lock<std::mutex> lock(FMutex);
+      FWake.wait(lock, [this] { return FStopping || !FQueue.empty(); });
+      if (FQueue.empty()) break;
+      if (FStopping) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!giveUpAt) giveUpAt = now + kFlushOnStop;
+        if (now >= *giveUpAt) break;
+      }
+      next = FQueue.front();
+    }
     QString error;
     bool committed = false;
     if (!connected) {
       bool postgres = false;
-      connected = UnitRows::Connect(name, target, &postgres, &error, {}, AnswerLimitMs, &Socket);
-      if (!connected) UnitRows::Close(name, &Socket);
+      connected = UnitRows::Connect(name, target, &postgres, &error);
+      if (!connected) Disconnect(name);
     }
     if (connected) {
       QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -210,29 +159,22 @@ void TUnitDatabaseWriter::TShared::Run(const QString& target) {
     }
     if (!committed && connected) {
       // A connection that failed once is made again for the next try.
-      UnitRows::Close(name, &Socket);
+      Disconnect(name);
       connected = false;
     }
-    lock.lock();
-    AttemptSince.reset();
-    if (Abandoned) break;
+    std::unique_lock<std::mutex> lock(FMutex);
     if (committed) {
-      Queue.pop_front();
+      FQueue.pop_front();
       QString ignored;
       // Every record spooled is in the database now.
-      if (Queue.empty()) Spool.Empty(&ignored);
+      if (FQueue.empty()) FSpool.Empty(&ignored);
       continue;
     }
-    LastError = error;
-    // A stopping station leaves the rest in the spool.
-    if (Stopping) break;
-    Wake.wait_for(lock, kRetryInterval, [this] { return Stopping; });
+    FLastError = error;
+    if (FStopping)
+      FWake.wait_for(lock, kRetryWhileStopping);
+    else
+      FWake.wait_for(lock, kRetryInterval, [this] { return FStopping; });
   }
-  lock.unlock();
-  UnitRows::Close(name, &Socket);
-  lock.lock();
-  // The owner has gone: the spool is let go here, its records kept for the next start.
-  if (Abandoned) Spool.Close();
-  Ended = true;
-  Wake.notify_all();
+  Disconnect(name);
 }

@@ -8,16 +8,14 @@
 // appended and synced before the call returns, so a record taken is never
 // lost to a crash, a kill or a database that is away; once all are
 // committed the spool is emptied. A spool left with records is committed
-// first by the next station that opens the log. A commit the server does
-// not answer within the station's limit is found (Stalled) and freed; a
-// stopping writer waits for a server that answers, never for one that does
-// not: its thread is then left to end by itself, and touches nothing more.
+// first by the next station that opens the log.
 
 #include <QJsonObject>
 #include <QString>
-#include <chrono>
+#include <condition_variable>
 #include <deque>
-#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Unitlog.h"
@@ -30,24 +28,19 @@ struct TSpooledRecord {
 
 class TUnitDatabaseWriter {
  public:
-  TUnitDatabaseWriter();
+  TUnitDatabaseWriter() = default;
   ~TUnitDatabaseWriter();
   TUnitDatabaseWriter(const TUnitDatabaseWriter&) = delete;
   TUnitDatabaseWriter& operator=(const TUnitDatabaseWriter&) = delete;
 
   // Takes the spool at `spoolPath` (a second station on it is refused), the
-  // records left in it first, and starts the thread, which gives the server
-  // `answerLimitMs` for each connection and statement; false with the reason.
-  bool Start(const QString& target, const QString& station, const QString& spoolPath, QString* error,
-             int answerLimitMs);
+  // records left in it first, and starts the thread; false with the reason.
+  bool Start(const QString& target, const QString& station, const QString& spoolPath, QString* error);
   // Spools the record's JSON and hands it to the thread; false with the
   // reason when the spool cannot take it.
   bool Add(const QJsonObject& record, QString* error);
   // Records spooled and not committed yet, in order.
   std::vector<QJsonObject> Waiting() const;
-  // Whether a commit (or the connection for it) has waited for the server
-  // longer than the answer limit; it is then freed, and fails.
-  bool Stalled();
   // Commits what it can of the rest within a few seconds and ends the
   // thread; what is left stays in the spool.
   void Stop();
@@ -55,13 +48,18 @@ class TUnitDatabaseWriter {
   // After Stop: records left in the spool, and why the database did not take them.
   int Left() const { return FLeft; }
   const QString& LastError() const { return FLastError; }
-  const QString& SpoolPath() const { return FSpoolPath; }
+  const QString& SpoolPath() const { return FSpool.Path(); }
 
  private:
-  struct TShared;
-  std::shared_ptr<TShared> FShared;
-  bool FStarted = false;
-  QString FSpoolPath;
+  void Run(QString target);
+
+  QString FStation;
+  TUnitLog FSpool;
+  std::thread FThread;
+  mutable std::mutex FMutex;
+  std::condition_variable FWake;
+  std::deque<TSpooledRecord> FQueue;  // spooled, not yet committed, in order
+  bool FStopping = false;
   int FLeft = 0;
   QString FLastError;
 };

@@ -37,11 +37,10 @@ TBoardKey BoardKeyOf(const std::array<uint16_t, 16>& identification, const TFirm
 bool IsPassOf(const QJsonObject& record, const TBoardKey& key);
 
 // What a look-up found: a pass (the start of its record), none, or that the
-// log could not be read (the reason) or the station stopped meanwhile.
+// log could not be read (the reason).
 struct TPassLookup {
   std::optional<QString> PassStart;
   QString Error;
-  bool Stopped = false;  // the station was told to stop while it waited for the answer
   bool Failed() const { return !Error.isEmpty(); }
 };
 

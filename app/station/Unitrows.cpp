@@ -10,11 +10,9 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
-#include <algorithm>
 #include <vector>
 
 #include "Databaseschema.h"
-#include "Sqlsocket.h"
 #include "Unitdatabase.h"
 #include "Unitrecord.h"
 
@@ -22,6 +20,9 @@ namespace UnitRows {
 namespace {
 
 QString Shown(const QString& target) { return LogTargetWithoutPassword(target); }
+
+// How long a PostgreSQL statement may wait for the server, in ms.
+constexpr int kStatementTimeoutMs = 30000;
 
 // The columns besides the id, in the order of the insert.
 struct TColumn {
@@ -215,8 +216,7 @@ bool IsPostgresUrl(const QString& target) {
   return target.startsWith(QLatin1String("postgresql://")) || target.startsWith(QLatin1String("postgres://"));
 }
 
-bool Connect(const QString& name, const QString& target, bool* postgres, QString* error, const QString& what,
-             int answerLimitMs, TSqlSocketWatch* socket) {
+bool Connect(const QString& name, const QString& target, bool* postgres, QString* error, const QString& what) {
   *postgres = IsPostgresUrl(target);
   const QString opening = what.isEmpty() ? QStringLiteral("the log %1").arg(Shown(target)) : what;
   const QString driver = *postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
@@ -239,21 +239,18 @@ bool Connect(const QString& name, const QString& target, bool* postgres, QString
     db.setPassword(url.password());
     db.setDatabaseName(url.path().mid(1));
     // A server that does not answer is a log that cannot be written, soon:
-    // a connection gives up a second after the answer limit (whole seconds),
-    // by which the station has said so; a write the network does not take fails
-    // after 10 s, a server host gone silent is found by the keepalives, a
-    // statement gives up after the answer limit, and one that waits for a
-    // lock another session holds (LOCK TABLE) after 2 s. A server process
-    // that is stopped on a host that still answers is found by none of
-    // these: the station's own limit frees its thread (Sqlsocket.h). The
-    // server's notices ("already exists, skipping") are not the station's to
-    // print.
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1;tcp_user_timeout=10000;keepalives_idle=5;"
+    // a connection takes at most 10 s; a write the network does not take
+    // fails after 10 s, a server host gone silent is found by the
+    // keepalives, a statement that waits gives up after 30 s, and one that
+    // waits for a lock another session holds (LOCK TABLE) after 2 s. (A
+    // server process that is stopped on a host that still answers is not
+    // found by any of these.) The server's notices ("already exists,
+    // skipping") are not the station's to print.
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;tcp_user_timeout=10000;keepalives_idle=5;"
                                         "keepalives_interval=2;keepalives_count=3;"
-                                        "options='-c statement_timeout=%2 -c lock_timeout=%3 -c client_min_messages=warning'")
-                             .arg((answerLimitMs + 999) / 1000 + 1)
-                             .arg(answerLimitMs)
-                             .arg(std::min(kLockWaitMs, answerLimitMs)));
+                                        "options='-c statement_timeout=%1 -c lock_timeout=%2 -c client_min_messages=warning'")
+                             .arg(kStatementTimeoutMs)
+                             .arg(kLockWaitMs));
   } else {
     db.setDatabaseName(target);
     // Another writer's transaction is waited for this long, not failed at once.
@@ -273,18 +270,7 @@ bool Connect(const QString& name, const QString& target, bool* postgres, QString
                                                               "written")));
     return false;
   }
-  if (socket) socket->Watch(db);
   return true;
-}
-
-void Close(const QString& name, TSqlSocketWatch* socket) {
-  if (socket) socket->Forget();
-  if (!QSqlDatabase::contains(name)) return;
-  {
-    QSqlDatabase db = QSqlDatabase::database(name, false);
-    db.close();
-  }
-  QSqlDatabase::removeDatabase(name);
 }
 
 bool PrepareTable(QSqlDatabase& db, bool postgres, const QString& station, QString* error) {

@@ -12,7 +12,6 @@
 #include <QString>
 
 class QSqlDatabase;
-class TSqlSocketWatch;
 
 namespace UnitRows {
 
@@ -23,20 +22,10 @@ bool IsPostgresUrl(const QString& target);
 // tried again later.
 constexpr int kLockWaitMs = 2000;
 
-// How long a station waits for its database to answer, unless told
-// another (station --database-timeout): a connection, a statement, a look-up,
-// a commit.
-constexpr int kAnswerLimitMs = 10000;
-
 // Opens the connection `name` to `target` (in the calling thread, which
-// alone may use it), giving the server `answerLimitMs` for the connection and
-// for each statement; false with the reason, which begins "cannot open" and
-// `what` ("the log URL" when empty). With `socket`, the connection's socket
-// is watched from then on (Close forgets it).
-bool Connect(const QString& name, const QString& target, bool* postgres, QString* error, const QString& what = {},
-             int answerLimitMs = kAnswerLimitMs, TSqlSocketWatch* socket = nullptr);
-// Closes the connection `name` and forgets it (and its socket).
-void Close(const QString& name, TSqlSocketWatch* socket = nullptr);
+// alone may use it); false with the reason, which begins "cannot open" and
+// `what` ("the log URL" when empty).
+bool Connect(const QString& name, const QString& target, bool* postgres, QString* error, const QString& what = {});
 
 // Makes the table when it is missing (in WAL mode with full synchronous
 // writes, for SQLite) and writes a row to it that is rolled back; false with

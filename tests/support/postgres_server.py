@@ -168,8 +168,6 @@ class PostgresServer:
         if pid is None:
             return
         if process_alive(pid):
-            self.pid = pid
-            self.resume()  # a server the case stopped (pause) and left so
             self._run("pg_ctl", "stop", "-w", "-t", str(START_LIMIT_S), "-m", mode, "-D", self.data, check=False)
         deadline = time.monotonic() + START_LIMIT_S
         while process_alive(pid) and time.monotonic() < deadline:
@@ -179,36 +177,6 @@ class PostgresServer:
             while process_alive(pid):
                 time.sleep(0.05)
         self.pid = None
-
-    def processes(self):
-        """The server's processes: the postmaster first, then its children (one per connection, and its workers)."""
-        pids = [self.pid]
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    if int(f.read().rsplit(")", 1)[1].split()[1]) == self.pid:
-                        pids.append(int(entry))
-            except (OSError, IndexError, ValueError):
-                pass
-        return pids
-
-    def pause(self):
-        """Stops every process of the server (SIGSTOP), the postmaster first so that it starts no other: a server
-        that takes connections on its host's kernel and answers nothing, as a hung server does."""
-        self._signal(self.processes(), signal.SIGSTOP)
-
-    def resume(self):
-        self._signal(reversed(self.processes()), signal.SIGCONT)
-
-    @staticmethod
-    def _signal(pids, sig):
-        for pid in pids:
-            try:
-                os.kill(pid, sig)
-            except ProcessLookupError:
-                pass  # a connection's process that has ended meanwhile
 
     def running(self):
         return self.pid is not None and process_alive(self.pid)

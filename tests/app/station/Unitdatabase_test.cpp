@@ -49,7 +49,7 @@ TEST(UnitDatabaseTest, ErrorsOfAnUnreachableServerNameTheUrlWithoutItsPassword) 
   const QString shown = QStringLiteral("postgresql://line@127.0.0.1:1/factory");
   TUnitDatabase db;
   QString error;
-  ASSERT_FALSE(db.Open(target, QStringLiteral("line 3"), {}, &error));
+  ASSERT_FALSE(db.Open(target, QStringLiteral("line 3"), &error));
   EXPECT_FALSE(db.IsOpen());
   EXPECT_TRUE(error.startsWith(QStringLiteral("cannot open the log ") + shown)) << error.toStdString();
   EXPECT_FALSE(error.contains(QStringLiteral("s3cret"))) << error.toStdString();
@@ -107,7 +107,7 @@ TEST(UnitDatabaseTest, ASpoolIsCommittedAtTheNextStartEachRecordOnce) {
   QString error;
   {
     TUnitDatabase db;
-    ASSERT_TRUE(db.Open(path, QStringLiteral("line 1"), {}, &error)) << error.toStdString();
+    ASSERT_TRUE(db.Open(path, QStringLiteral("line 1"), &error)) << error.toStdString();
     ASSERT_TRUE(db.Begin(first, &error) && db.Append(first, &error)) << error.toStdString();
     db.Close();
     EXPECT_TRUE(db.LeftInSpool().isEmpty()) << db.LeftInSpool().toStdString();
@@ -132,7 +132,7 @@ TEST(UnitDatabaseTest, ASpoolIsCommittedAtTheNextStartEachRecordOnce) {
   EXPECT_EQ(s.NeverEnded, 1);
   {
     TUnitDatabase db;
-    ASSERT_TRUE(db.Open(path, QStringLiteral("line 2"), {}, &error)) << error.toStdString();
+    ASSERT_TRUE(db.Open(path, QStringLiteral("line 2"), &error)) << error.toStdString();
     db.Close();
     EXPECT_TRUE(db.LeftInSpool().isEmpty()) << db.LeftInSpool().toStdString();
   }

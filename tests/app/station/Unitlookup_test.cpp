@@ -160,7 +160,7 @@ TEST(PassLookup, JsonLinesLogAndSqliteTableAnswerAlike) {
   ASSERT_TRUE(ReadPassedBoards(lines, &passes, &error)) << error.toStdString();
   const QString sqlite = dir.filePath(QStringLiteral("units.sqlite"));
   TUnitDatabase db;
-  ASSERT_TRUE(db.Open(sqlite, QStringLiteral("line 1"), {}, &error)) << error.toStdString();
+  ASSERT_TRUE(db.Open(sqlite, QStringLiteral("line 1"), &error)) << error.toStdString();
   for (const TUnitRecord& r : records) ASSERT_TRUE(db.Append(r, &error)) << error.toStdString();
 
   TBoardKey failedKey = Key();
