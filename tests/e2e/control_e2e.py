@@ -432,6 +432,11 @@ def case_flood(ctx):
     t = threading.Thread(target=read_all, daemon=True)
     t.start()
     watcher.ask({"cmd": "start"})
+    # The watcher reads its events all along: a client that does not read for
+    # long is dropped, and the deaf client's sending below may take a while.
+    ended = []
+    watching = threading.Thread(target=lambda: ended.extend(watcher.board_ends(4)), daemon=True)
+    watching.start()
     deaf.sock.setblocking(False)
     sent = 0
     sender = threading.Thread(target=lambda: reader.sock.sendall(flood), daemon=True)
@@ -445,7 +450,9 @@ def case_flood(ctx):
             time.sleep(0.05)
         except (BrokenPipeError, ConnectionResetError):
             break
-    records = watcher.board_ends(4)
+    watching.join(EVENT_LIMIT_S)
+    records = ended
+    check(len(records) == 4, "the watcher sees the 4 boards end: %s" % records)
     check(all(r["outcome"] == "succeeded" for r in records), "the boards are written during the flood: %s" % records)
     t.join(EVENT_LIMIT_S)
     check(len(answers) == 10000, "the reading client gets every reply (%d)\n%s" % (len(answers), st.text()))
